@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark under bench/ in a Release build.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export VELTO_BUILD_DIR="${VELTO_BUILD_DIR:-$here/build-release}"
+export VELTO_BUILD_TYPE=Release
+"$here/scripts/install-deps.sh"
+"$here/scripts/build.sh"
+for b in "$VELTO_BUILD_DIR"/bench/bench_*; do
+  [ -x "$b" ] || continue
+  echo "== $(basename "$b")"
+  "$b" "$@"
+done

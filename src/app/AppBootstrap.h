@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QObject>
+
+namespace velto::app {
+
+int runApplication(int argc, char** argv);
+
+} // namespace velto::app

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "common/core/BuildSettings.h"
+
+namespace velto {
+
+class BackendClient;
+class PreferenceStore;
+class Clock;
+class Files;
+class AppInfo;
+class ExternalLinks;
+
+// The services of one running application, created once at start-up and handed to every
+// screen. Tests build one with an embedded backend on a temporary file and fakes for the rest.
+// Later platform services (biometrics, printers, push …) are added here as their screens come.
+struct AppContext
+{
+    BuildSettings settings;
+    BackendClient* backend = nullptr;
+    PreferenceStore* prefs = nullptr;
+    Clock* clock = nullptr;
+    Files* files = nullptr;
+    AppInfo* appInfo = nullptr;
+    ExternalLinks* links = nullptr;
+};
+
+} // namespace velto

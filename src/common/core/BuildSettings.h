@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+namespace velto {
+
+// The settings fixed for a build: which backends the application talks to and the few texts
+// that must not be literals in code. Read once at start-up from one INI file; every key has a
+// default for the embedded mode, so no file is needed.
+struct BuildSettings
+{
+    // Configuration backend read at start-up. "local:" names the embedded store.
+    QString configBackendUrl = QStringLiteral("local:");
+    QString configBackendKey = QStringLiteral("velto-local-anon");
+    // Sent as "x-app-key" to the configuration backend, which checks it.
+    QString appKey = QStringLiteral("velto-desktop-app");
+    // One-time-code backend; empty address = the embedded store's own otp function.
+    QString otpBackendUrl;
+    QString otpBackendKey;
+    QString loginEmailDomain = QStringLiteral("velto.app");
+    QString portalCodeSalt = QStringLiteral("VELTO|");
+    QString probeHost = QStringLiteral("one.one.one.one");
+    QString supportWhatsAppNumber = QStringLiteral("9647700000000");
+    QString whatsAppHost = QStringLiteral("https://wa.me/");
+    QString aboutPhone1;
+    QString aboutPhone2;
+    QString aboutWebsite;
+    QString aboutFacebook;
+    QString aboutInstagram;
+    QString aboutRightsNotice;
+    // The embedded store's file; empty = "velto.db" in the user's data directory.
+    QString dataFile;
+
+    // Where the settings file is looked for: $VELTO_SETTINGS, else "velto.ini" in the user's
+    // configuration directory.
+    static QString defaultPath();
+    // Missing file or keys keep their defaults.
+    static BuildSettings load(const QString& path = defaultPath());
+
+    QString resolvedDataFile() const;
+    bool usesEmbeddedConfig() const { return configBackendUrl.startsWith(QLatin1String("local:")); }
+};
+
+} // namespace velto

@@ -1,0 +1,6 @@
+#include "app/AppBootstrap.h"
+
+int main(int argc, char** argv)
+{
+    return velto::app::runApplication(argc, argv);
+}

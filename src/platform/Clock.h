@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+
+namespace velto {
+
+// Every "now" and "today" of the application comes from here, so tests can fix the date.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;   // local time
+    QDate today() const { return now().date(); }
+    qint64 nowMs() const { return now().toMSecsSinceEpoch(); }
+};
+
+class SystemClock : public Clock
+{
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+};
+
+} // namespace velto

@@ -1,0 +1,201 @@
+#include "platform/PreferenceStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace velto {
+
+namespace {
+
+QString typeName(PreferenceStore::Type t)
+{
+    switch (t) {
+    case PreferenceStore::Type::Text:
+        return QStringLiteral("text");
+    case PreferenceStore::Type::Bool:
+        return QStringLiteral("bool");
+    case PreferenceStore::Type::Int:
+        return QStringLiteral("int");
+    case PreferenceStore::Type::Absent:
+        break;
+    }
+    return QStringLiteral("absent");
+}
+
+PreferenceStore::Type typeOfValue(const QVariant& v)
+{
+    if (!v.isValid())
+        return PreferenceStore::Type::Absent;
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+        return PreferenceStore::Type::Bool;
+    case QMetaType::LongLong:
+        return PreferenceStore::Type::Int;
+    default:
+        return PreferenceStore::Type::Text;
+    }
+}
+
+} // namespace
+
+Error PreferenceStore::typeMismatch(const QString& key, Type stored, Type asked)
+{
+    return Error{QStringLiteral("type_mismatch"),
+                 QStringLiteral("preference \"%1\" holds %2, read as %3").arg(key, typeName(stored), typeName(asked)),
+                 {}};
+}
+
+QString PreferenceStore::text(const QString& key, const QString& fallback) const
+{
+    auto v = getText(key);
+    return v.ok() && v->has_value() ? **v : fallback;
+}
+
+bool PreferenceStore::flag(const QString& key, bool fallback) const
+{
+    auto v = getBool(key);
+    return v.ok() && v->has_value() ? **v : fallback;
+}
+
+qint64 PreferenceStore::integer(const QString& key, qint64 fallback) const
+{
+    auto v = getInt(key);
+    return v.ok() && v->has_value() ? **v : fallback;
+}
+
+// --- FilePreferenceStore ---
+
+FilePreferenceStore::FilePreferenceStore(QString path) : m_path(std::move(path))
+{
+    QFile f(m_path);
+    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+        return;
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    f.close();
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+        QFile::rename(m_path, m_path + QStringLiteral(".damaged"));
+        return;
+    }
+    const QJsonObject obj = doc.object();
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        const QJsonValue v = it.value();
+        if (v.isBool())
+            m_values.insert(it.key(), v.toBool());
+        else if (v.isDouble())
+            m_values.insert(it.key(), qint64(v.toDouble()));
+        else if (v.isString())
+            m_values.insert(it.key(), v.toString());
+    }
+}
+
+QString FilePreferenceStore::defaultPath()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return dir + QStringLiteral("/preferences.json");
+}
+
+PreferenceStore::Type FilePreferenceStore::typeOf(const QString& key) const
+{
+    return typeOfValue(m_values.value(key));
+}
+
+QStringList FilePreferenceStore::keys() const
+{
+    return m_values.keys();
+}
+
+Result<std::optional<QString>> FilePreferenceStore::getText(const QString& key) const
+{
+    const Type t = typeOf(key);
+    if (t == Type::Absent)
+        return std::optional<QString>{};
+    if (t != Type::Text)
+        return typeMismatch(key, t, Type::Text);
+    return std::optional<QString>{m_values.value(key).toString()};
+}
+
+Result<std::optional<bool>> FilePreferenceStore::getBool(const QString& key) const
+{
+    const Type t = typeOf(key);
+    if (t == Type::Absent)
+        return std::optional<bool>{};
+    if (t != Type::Bool)
+        return typeMismatch(key, t, Type::Bool);
+    return std::optional<bool>{m_values.value(key).toBool()};
+}
+
+Result<std::optional<qint64>> FilePreferenceStore::getInt(const QString& key) const
+{
+    const Type t = typeOf(key);
+    if (t == Type::Absent)
+        return std::optional<qint64>{};
+    if (t != Type::Int)
+        return typeMismatch(key, t, Type::Int);
+    return std::optional<qint64>{m_values.value(key).toLongLong()};
+}
+
+Status FilePreferenceStore::setText(const QString& key, const QString& value)
+{
+    m_values.insert(key, value);
+    return save();
+}
+
+Status FilePreferenceStore::setBool(const QString& key, bool value)
+{
+    m_values.insert(key, value);
+    return save();
+}
+
+Status FilePreferenceStore::setInt(const QString& key, qint64 value)
+{
+    m_values.insert(key, value);
+    return save();
+}
+
+Status FilePreferenceStore::remove(const QString& key)
+{
+    if (m_values.remove(key) == 0)
+        return {};
+    return save();
+}
+
+Status FilePreferenceStore::clear()
+{
+    m_values.clear();
+    return save();
+}
+
+Status FilePreferenceStore::save()
+{
+    QJsonObject obj;
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
+        const QVariant& v = it.value();
+        switch (typeOfValue(v)) {
+        case Type::Bool:
+            obj.insert(it.key(), v.toBool());
+            break;
+        case Type::Int:
+            obj.insert(it.key(), double(v.toLongLong()));
+            break;
+        default:
+            obj.insert(it.key(), v.toString());
+            break;
+        }
+    }
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly))
+        return Status::failure(QStringLiteral("io"), QStringLiteral("cannot write preferences: ") + f.errorString());
+    f.write(QJsonDocument(obj).toJson(QJsonDocument::Compact));
+    if (!f.commit())
+        return Status::failure(QStringLiteral("io"), QStringLiteral("cannot write preferences: ") + f.errorString());
+    return {};
+}
+
+} // namespace velto
