@@ -233,6 +233,11 @@ Status Database::open(const QString& path)
         close();
         return st;
     }
+    st = registerSqlFunctions(*this);
+    if (!st) {
+        close();
+        return st;
+    }
     st = migrate();
     if (!st) {
         close();

@@ -17,6 +17,10 @@ struct Migration
 
 const QList<Migration>& migrations();
 
+// SQL functions the schema's triggers and the query compiler use; registered on every
+// connection before the migrations run.
+Status registerSqlFunctions(Database& db);
+
 // The tables, keys and triggers of the data backend's public schema.
 Status createPublicSchema(Database& db);
 // The store's own tables: accounts and sessions, the change log, codes, notices, config.

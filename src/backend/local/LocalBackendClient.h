@@ -1,0 +1,54 @@
+#pragma once
+
+#include "backend/BackendClient.h"
+
+#include <memory>
+
+namespace velto {
+class Clock;
+class PreferenceStore;
+} // namespace velto
+
+namespace velto::local {
+
+class Database;
+class QueryEngine;
+
+// The embedded data backend behind the BackendClient API: one store file, row security,
+// procedures, authentication with sessions kept in the preference store, realtime changes
+// (this process's and other processes' on the same file) and the edge functions.
+class LocalBackendClient : public BackendClient
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QString path;                 // store file, or ":memory:"
+        QString appKey;               // checked against "x-app-key" on app_config
+        QString anonKey;              // the public key the config row names
+        QString storageLabel = QStringLiteral("local");   // session key "sb-" + label + "-auth-token"
+    };
+
+    LocalBackendClient(Options options, PreferenceStore& prefs, const Clock& clock, QObject* parent = nullptr);
+    ~LocalBackendClient() override;
+
+    // Opens the store; every call fails until this has succeeded.
+    Status open();
+
+    QCoro::Task<Result<RowList>> executeQuery(Query query) override;
+    QCoro::Task<Result<QVariant>> rpc(const QString& name, const QVariantMap& params = {}) override;
+    AuthClient& auth() override;
+    FunctionsClient& functions() override;
+
+    Database& database();
+
+protected:
+    void channelSubscribed(RealtimeChannel* channel) override;
+    void channelRemoved(RealtimeChannel* channel) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace velto::local

@@ -1,0 +1,3 @@
+list(APPEND VELTO_BACKEND_SERVICE_SOURCES
+  local/InternalSchema.cpp
+  local/LocalBackendClient.h)
