@@ -1,0 +1,74 @@
+#pragma once
+
+#include "ui/Completer.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QVariant>
+#include <QWidget>
+
+class QStackedLayout;
+
+namespace velto::ui {
+
+class Page;
+
+// The one stack of pages in the main window. Only the top page is visible. Every way onto the
+// stack (push, replace, replaceAll) gives a task that completes with the page's result when the
+// page leaves the stack: the value handed to pop()/finish(), or a null QVariant when the page was
+// replaced or removed without a result. Pages that leave the stack are deleted later; the
+// navigator takes ownership of every page handed to it.
+//
+// The returned tasks start at once; a caller that does not need the result may drop the task.
+class Navigator : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Navigator(QWidget* parent = nullptr);
+    // Completes every pending push with a null result.
+    ~Navigator() override;
+
+    QCoro::Task<QVariant> push(Page* page);
+
+    // Pops the top page; its push completes with `result`. The last page is never popped (false).
+    bool pop(const QVariant& result = {});
+
+    // Puts `page` in place of the top page, whose push completes with a null result.
+    QCoro::Task<QVariant> replace(Page* page);
+
+    // Removes every page (each push completing with a null result) and shows `page` alone.
+    QCoro::Task<QVariant> replaceAll(Page* page);
+
+    // Removes `page` wherever it stands in the stack; its push completes with `result`. The last
+    // page is never removed (false).
+    bool remove(Page* page, const QVariant& result = {});
+
+    Page* top() const;
+    int depth() const { return int(m_entries.size()); }
+    bool canPop() const { return depth() > 1; }
+    QList<Page*> pages() const;
+
+    // The navigator that shows `widget` (its nearest Navigator ancestor), or null.
+    static Navigator* of(const QWidget* widget);
+
+signals:
+    // The visible page changed (after a push, pop, replace or replaceAll).
+    void topChanged(velto::ui::Page* top);
+
+private:
+    struct Entry
+    {
+        Page* page;
+        Completer<QVariant> result;
+    };
+
+    Completer<QVariant> insertOnTop(Page* page);
+    void detach(int index, const QVariant& result);
+    void showTop();
+    static QCoro::Task<QVariant> wait(Completer<QVariant> result);
+
+    QStackedLayout* m_layout;
+    QList<Entry> m_entries;
+};
+
+} // namespace velto::ui

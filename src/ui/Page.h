@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+namespace velto::ui {
+
+class Navigator;
+
+// Base of every screen shown by the Navigator: a widget with a title that can close itself with a
+// result. A page removed from the stack is deleted (deleteLater), so the state objects it owns
+// release their channels and timers with it.
+//
+// After a `co_await` the page may have been closed meanwhile. Take a guard before awaiting and
+// stop when it no longer holds:
+//
+//     const PageGuard alive(this);
+//     auto rows = co_await m_state->load();
+//     if (!alive)
+//         co_return;   // the screen was closed while loading
+//
+// A state object (no widgets) does the same with a plain QPointer to itself.
+class Page : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Page(QWidget* parent = nullptr);
+    ~Page() override;
+
+    QString title() const { return m_title; }
+    void setTitle(const QString& title);
+
+    // The navigator whose stack holds this page; null before it is pushed and after it is removed.
+    Navigator* navigator() const { return m_navigator; }
+
+    // True while the page is on a navigator's stack (false once it is popped, replaced or removed,
+    // even before its deletion).
+    bool isMounted() const { return m_navigator != nullptr; }
+
+    // Removes this page from its navigator's stack; the `push` that showed it completes with
+    // `result`. Returns false when the page is not on a stack or is the only page.
+    bool finish(const QVariant& result = {});
+
+    // The page that holds `widget` (the widget itself or its nearest Page ancestor), or null.
+    static Page* enclosing(const QWidget* widget);
+
+signals:
+    void titleChanged(const QString& title);
+
+private:
+    friend class Navigator;
+    QPointer<Navigator> m_navigator;
+    QString m_title;
+};
+
+// "If the screen still exists": holds while `widget` exists and, when it lies on a page, that page
+// is still on its navigator's stack.
+class PageGuard
+{
+public:
+    explicit PageGuard(const QWidget* widget);
+
+    bool isMounted() const;
+    explicit operator bool() const { return isMounted(); }
+
+private:
+    QPointer<const QWidget> m_widget;
+    QPointer<const Page> m_page;
+};
+
+} // namespace velto::ui
