@@ -10,6 +10,9 @@ class Clock;
 class Files;
 class AppInfo;
 class ExternalLinks;
+class DesktopWindow;
+class Biometrics;
+class AppLifecycle;
 
 // The services of one running application, created once at start-up and handed to every
 // screen. Tests build one with an embedded backend on a temporary file and fakes for the rest.
@@ -23,6 +26,9 @@ struct AppContext
     Files* files = nullptr;
     AppInfo* appInfo = nullptr;
     ExternalLinks* links = nullptr;
+    DesktopWindow* window = nullptr;
+    Biometrics* biometrics = nullptr;
+    AppLifecycle* lifecycle = nullptr;
 };
 
 } // namespace velto

@@ -1,0 +1,39 @@
+#include "common/PasswordGate.h"
+
+#include "backend/BackendClient.h"
+#include "common/AppContext.h"
+#include "platform/PreferenceStore.h"
+
+#include <QCryptographicHash>
+
+namespace velto {
+
+QString passwordDigest(const QString& password)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(password.trimmed().toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QCoro::Task<Result<PasswordCheck>> verifyUserPassword(const AppContext& context, const QString& typed,
+                                                      IdentityKind kind)
+{
+    const bool merchant = kind == IdentityKind::Merchant;
+    const QString key = merchant ? QStringLiteral("UserID") : QStringLiteral("CustomerUserID");
+    const QString table =
+        merchant ? QStringLiteral("users_full_profile") : QStringLiteral("Customer_full_profile");
+
+    const QString userId = context.prefs->text(key);
+    if (userId.isEmpty())
+        co_return PasswordCheck::NoIdentity;
+
+    auto row = co_await context.backend->from(table)
+                   .select(QStringLiteral("id"))
+                   .eq(QStringLiteral("id"), userId)
+                   .eq(QStringLiteral("password_hash"), passwordDigest(typed))
+                   .maybeSingle();
+    if (!row)
+        co_return row.error();
+    co_return row->has_value() ? PasswordCheck::Confirmed : PasswordCheck::Wrong;
+}
+
+} // namespace velto
