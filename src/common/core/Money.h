@@ -17,5 +17,8 @@ double parseAmount(const QString& text);
 // Formats with a pattern of the "#,##0", "#,##0.##", "#,##0.###" or "#,###" family, Latin digits,
 // "," groups and "." decimals; `minusMark` puts U+200E before a minus sign (the "ar" locale).
 QString formatNumber(double value, const QString& pattern, bool minusMark = false);
+// The same for a whole number, exact over the whole 64-bit range (a double keeps only 15 to 17
+// significant digits, so a long typed amount would change its last digits).
+QString formatWholeNumber(qint64 value, const QString& pattern, bool minusMark = false);
 
 } // namespace velto
