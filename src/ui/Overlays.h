@@ -112,7 +112,7 @@ public:
     // One snack bar at a time: a new one takes the place of the one showing.
     void showSnackBar(const SnackBarOptions& options);
     void hideSnackBar();
-    SnackBar* currentSnackBar() const { return m_snackBar; }
+    SnackBar* currentSnackBar() const;
 
     // The sheet layer showing `content` (tests and the sheet's own drag logic).
     OverlayLayer* layerOf(const QWidget* insideContent) const;
@@ -123,13 +123,14 @@ protected:
 
 private:
     QCoro::Task<QVariant> open(OverlayLayer* layer);
-    void layerClosed(OverlayLayer* layer);
-    void followCovered();
+    void layerClosing(OverlayLayer* layer);
+    void layerFinished(OverlayLayer* layer);
     void keepFocusInTopLayer(QWidget* now);
 
     QWidget* m_covered;
     QList<OverlayLayer*> m_layers;
-    QPointer<SnackBar> m_snackBar;
+    QList<QPointer<QWidget>> m_focusBefore;
+    QPointer<QWidget> m_snackBar;
 };
 
 // Convenience for screens: the host of `anchor`'s window.
@@ -138,5 +139,7 @@ QCoro::Task<QVariant> showBottomSheet(const QWidget* anchor, QWidget* content, S
 void showSnackBar(const QWidget* anchor, const SnackBarOptions& options);
 // Closes the dialog or sheet that holds `insideContent` (as a page's pop does for pages).
 bool closeOverlay(const QWidget* insideContent, const QVariant& result = {});
+// True when `widget` lies in a dialog or sheet that has been closed (it is about to be deleted).
+bool isInClosedOverlay(const QWidget* widget);
 
 } // namespace velto::ui

@@ -34,12 +34,13 @@ public:
     // The navigator whose stack holds this page; null before it is pushed and after it is removed.
     Navigator* navigator() const { return m_navigator; }
 
-    // True while the page is on a navigator's stack (false once it is popped, replaced or removed,
-    // even before its deletion).
-    bool isMounted() const { return m_navigator != nullptr; }
+    // True until the page leaves the place that shows it (popped, replaced or removed from the stack,
+    // or its dialog or sheet closed), even before its deletion.
+    bool isMounted() const { return !m_unmounted; }
 
-    // Removes this page from its navigator's stack; the `push` that showed it completes with
-    // `result`. Returns false when the page is not on a stack or is the only page.
+    // Closes this page with `result`: removes it from its navigator's stack (the `push` that showed
+    // it completes with `result`) or, for a page shown inside a dialog or sheet, closes that overlay.
+    // Returns false when neither applies or the page is the stack's only page.
     bool finish(const QVariant& result = {});
 
     // The page that holds `widget` (the widget itself or its nearest Page ancestor), or null.
@@ -50,12 +51,14 @@ signals:
 
 private:
     friend class Navigator;
-    QPointer<Navigator> m_navigator;
+    friend class OverlayHost;
+    Navigator* m_navigator = nullptr;
     QString m_title;
+    bool m_unmounted = false;
 };
 
-// "If the screen still exists": holds while `widget` exists and, when it lies on a page, that page
-// is still on its navigator's stack.
+// "If the screen still exists": holds while `widget` exists, the page it lies on (if any) is still
+// mounted and the dialog or sheet it lies in (if any) has not closed.
 class PageGuard
 {
 public:

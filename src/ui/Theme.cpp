@@ -23,11 +23,67 @@ QFont font(qreal pointSize, QFont::Weight weight)
     return f;
 }
 
+QFont pixelFont(int pixelSize, QFont::Weight weight)
+{
+    QFont f;
+    f.setFamilies(fontFamilies());
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    return f;
+}
+
+void installFonts()
+{
+    static const bool installed = [] {
+        for (const char* file : {":/fonts/Tajawal-Regular.ttf", ":/fonts/Tajawal-Bold.ttf",
+                                 ":/fonts/MaterialIcons-Regular.ttf"})
+            if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
+                qWarning("Theme: could not load the font %s", file);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+QString styleSheet()
+{
+    const QString p = primary.name();
+    const QString pd = primaryDark.name();
+    const QString g = grey.name();
+    return QStringLiteral(R"(
+QPushButton {
+    background: %1; color: white; border: none; border-radius: 10px;
+    padding: 10px 20px; font-weight: bold;
+}
+QPushButton:hover { background: %2; }
+QPushButton:pressed { background: %2; }
+QPushButton:disabled { background: #BDBDBD; color: #F5F5F5; }
+QPushButton[flat="true"] { background: transparent; color: %1; }
+QPushButton[flat="true"]:hover { background: rgba(0, 150, 136, 0.08); }
+QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QDateEdit, QSpinBox {
+    background: white; color: #212121; border: 1px solid %3; border-radius: 12px;
+    padding: 8px 12px; selection-background-color: %1;
+}
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QDateEdit:focus, QSpinBox:focus {
+    border: 2px solid %1; padding: 7px 11px;
+}
+QLineEdit:disabled { background: #F5F5F5; color: #9E9E9E; }
+QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: %1; border: 2px solid %1; }
+QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid %3; border-radius: 3px; background: white; }
+QRadioButton::indicator { width: 16px; height: 16px; border: 2px solid %3; border-radius: 10px; background: white; }
+QToolTip { background: #616161; color: white; border: none; border-radius: 4px; padding: 4px 8px; }
+QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }
+QScrollBar::handle:vertical { background: #BDBDBD; border-radius: 4px; min-height: 24px; }
+QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
+QScrollBar:horizontal { background: transparent; height: 8px; margin: 0; }
+QScrollBar::handle:horizontal { background: #BDBDBD; border-radius: 4px; min-width: 24px; }
+QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }
+)")
+        .arg(p, pd, g);
+}
+
 void apply(QApplication& app)
 {
-    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Tajawal-Regular.ttf"));
-    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Tajawal-Bold.ttf"));
-    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+    installFonts();
 
     QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Iraq));
     app.setLayoutDirection(Qt::RightToLeft);
@@ -37,11 +93,20 @@ void apply(QApplication& app)
     if (qtTranslator->load(QLocale(QLocale::Arabic), QStringLiteral("qtbase"), QStringLiteral("_"),
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(qtTranslator);
+    else
+        qWarning("Theme: Qt's Arabic translations (qtbase_ar.qm) were not found");
 
     QPalette pal = app.palette();
-    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::Window, background);
+    pal.setColor(QPalette::Base, background);
+    pal.setColor(QPalette::WindowText, textColor);
+    pal.setColor(QPalette::Text, textColor);
     pal.setColor(QPalette::Highlight, primary);
+    pal.setColor(QPalette::HighlightedText, Qt::white);
+    pal.setColor(QPalette::Button, primary);
+    pal.setColor(QPalette::ButtonText, Qt::white);
     app.setPalette(pal);
+    app.setStyleSheet(styleSheet());
 }
 
 } // namespace velto::ui::Theme

@@ -1,0 +1,143 @@
+#include "ui/Navigator.h"
+
+#include "ui/Page.h"
+
+#include <QStackedLayout>
+
+namespace velto::ui {
+
+Navigator::Navigator(QWidget* parent) : QWidget(parent), m_layout(new QStackedLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+}
+
+Navigator::~Navigator()
+{
+    for (auto& entry : m_entries) {
+        disconnect(entry.page, &QObject::destroyed, this, nullptr);
+        entry.page->m_navigator = nullptr;
+        entry.page->m_unmounted = true;
+        entry.result.complete(QVariant());
+    }
+    m_entries.clear();
+}
+
+QCoro::Task<QVariant> Navigator::wait(Completer<QVariant> result)
+{
+    co_return co_await result;
+}
+
+Completer<QVariant> Navigator::insertOnTop(Page* page)
+{
+    Q_ASSERT(page && !page->isMounted());
+    page->m_navigator = this;
+    m_layout->addWidget(page);
+    m_entries.append(Entry{page, {}});
+    // A page deleted by someone else leaves the stack as if removed without a result.
+    connect(page, &QObject::destroyed, this, [this](QObject* gone) {
+        const auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                                     [gone](const Entry& entry) { return entry.page == gone; });
+        if (it == m_entries.end())
+            return;
+        const bool wasTop = it == m_entries.end() - 1;
+        const auto result = it->result;
+        m_entries.erase(it);
+        result.complete(QVariant());
+        if (wasTop)
+            showTop();
+    });
+    return m_entries.last().result;
+}
+
+void Navigator::detach(int index, const QVariant& result)
+{
+    Entry entry = m_entries.takeAt(index);
+    disconnect(entry.page, &QObject::destroyed, this, nullptr);
+    entry.page->m_navigator = nullptr;
+    entry.page->m_unmounted = true;
+    m_layout->removeWidget(entry.page);
+    entry.page->hide();
+    entry.page->deleteLater();
+    entry.result.complete(result);
+}
+
+void Navigator::showTop()
+{
+    if (m_entries.isEmpty())
+        return;
+    Page* page = m_entries.last().page;
+    m_layout->setCurrentWidget(page);
+    emit topChanged(page);
+}
+
+QCoro::Task<QVariant> Navigator::push(Page* page)
+{
+    auto result = insertOnTop(page);
+    showTop();
+    return wait(result);
+}
+
+bool Navigator::pop(const QVariant& result)
+{
+    return canPop() && remove(m_entries.last().page, result);
+}
+
+QCoro::Task<QVariant> Navigator::replace(Page* page)
+{
+    auto result = insertOnTop(page);
+    // Show the new page before the old one goes, so the stack is never seen empty.
+    showTop();
+    if (depth() > 1)
+        detach(depth() - 2, QVariant());
+    return wait(result);
+}
+
+QCoro::Task<QVariant> Navigator::replaceAll(Page* page)
+{
+    auto result = insertOnTop(page);
+    showTop();
+    // Topmost first, as their pushes would have completed had they been popped one by one.
+    while (depth() > 1)
+        detach(depth() - 2, QVariant());
+    return wait(result);
+}
+
+bool Navigator::remove(Page* page, const QVariant& result)
+{
+    const auto it = std::find_if(m_entries.cbegin(), m_entries.cend(),
+                                 [page](const Entry& entry) { return entry.page == page; });
+    if (it == m_entries.cend() || !canPop())
+        return false;
+    const int index = int(it - m_entries.cbegin());
+    const bool wasTop = index == depth() - 1;
+    if (wasTop)
+        m_layout->setCurrentWidget(m_entries.at(index - 1).page);
+    detach(index, result);
+    if (wasTop)
+        showTop();
+    return true;
+}
+
+Page* Navigator::top() const
+{
+    return m_entries.isEmpty() ? nullptr : m_entries.last().page;
+}
+
+QList<Page*> Navigator::pages() const
+{
+    QList<Page*> list;
+    list.reserve(m_entries.size());
+    for (const auto& entry : m_entries)
+        list.append(entry.page);
+    return list;
+}
+
+Navigator* Navigator::of(const QWidget* widget)
+{
+    for (auto* w = const_cast<QWidget*>(widget); w; w = w->parentWidget())
+        if (auto* navigator = qobject_cast<Navigator*>(w))
+            return navigator;
+    return nullptr;
+}
+
+} // namespace velto::ui

@@ -1,0 +1,219 @@
+#include "ui/Navigator.h"
+#include "ui/Page.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QTest>
+
+using namespace velto::ui;
+
+namespace {
+
+Page* page(const QString& title)
+{
+    auto* p = new Page;
+    p->setTitle(title);
+    return p;
+}
+
+// Awaits `task` on behalf of a test: the value it gave, or an invalid marker while still pending.
+struct Outcome
+{
+    bool done = false;
+    QVariant value;
+};
+
+QCoro::Task<> record(QCoro::Task<QVariant> task, std::shared_ptr<Outcome> out)
+{
+    out->value = co_await task;
+    out->done = true;
+}
+
+std::shared_ptr<Outcome> watch(QCoro::Task<QVariant> task)
+{
+    auto out = std::make_shared<Outcome>();
+    record(std::move(task), out);
+    return out;
+}
+
+bool completes(const std::shared_ptr<Outcome>& out)
+{
+    return QTest::qWaitFor([&] { return out->done; }, 1000);
+}
+
+} // namespace
+
+class NavigatorTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pushThenPopCompletesWithTheResult()
+    {
+        Navigator nav;
+        nav.push(page("root"));
+        auto* second = page("second");
+        auto result = watch(nav.push(second));
+        QCOMPARE(nav.depth(), 2);
+        QCOMPARE(nav.top(), second);
+        QVERIFY(nav.canPop());
+
+        QPointer<Page> gone = second;
+        QVERIFY(nav.pop(QStringLiteral("picked")));
+        // The pop returns before the awaiting code runs.
+        QVERIFY(!result->done);
+        QVERIFY(!second->isMounted());
+        QVERIFY(completes(result));
+        QCOMPARE(result->value.toString(), QStringLiteral("picked"));
+        QCOMPARE(nav.depth(), 1);
+        QCOMPARE(nav.top()->title(), QStringLiteral("root"));
+        QTRY_VERIFY(gone.isNull()); // deleted later, so its state objects are released
+    }
+
+    void finishClosesThePageWhereverItStands()
+    {
+        Navigator nav;
+        nav.push(page("root"));
+        auto* middle = page("middle");
+        auto middleResult = watch(nav.push(middle));
+        auto topResult = watch(nav.push(page("top")));
+
+        QVERIFY(middle->finish(42));
+        QVERIFY(completes(middleResult));
+        QCOMPARE(middleResult->value.toInt(), 42);
+        QCOMPARE(nav.depth(), 2);
+        QCOMPARE(nav.top()->title(), QStringLiteral("top"));
+        QVERIFY(!topResult->done);
+    }
+
+    void theLastPageStays()
+    {
+        Navigator nav;
+        auto* root = page("root");
+        auto rootResult = watch(nav.push(root));
+        QVERIFY(!nav.canPop());
+        QVERIFY(!nav.pop());
+        QVERIFY(!root->finish());
+        QCOMPARE(nav.depth(), 1);
+        QVERIFY(root->isMounted());
+        QTest::qWait(10);
+        QVERIFY(!rootResult->done);
+    }
+
+    void replaceCompletesTheReplacedPageWithNull()
+    {
+        Navigator nav;
+        nav.push(page("root"));
+        auto replacedResult = watch(nav.push(page("login")));
+        auto* shell = page("shell");
+        auto shellResult = watch(nav.replace(shell));
+
+        QVERIFY(completes(replacedResult));
+        QVERIFY(replacedResult->value.isNull());
+        QCOMPARE(nav.depth(), 2);
+        QCOMPARE(nav.top(), shell);
+        QCOMPARE(nav.pages().first()->title(), QStringLiteral("root"));
+
+        // The new page's own task follows the new page.
+        QVERIFY(nav.pop(QStringLiteral("bye")));
+        QVERIFY(completes(shellResult));
+        QCOMPARE(shellResult->value.toString(), QStringLiteral("bye"));
+    }
+
+    void replaceAllLeavesOnlyTheNewPage()
+    {
+        Navigator nav;
+        QList<std::shared_ptr<Outcome>> old;
+        QList<QPointer<Page>> oldPages;
+        for (const char* title : {"a", "b", "c"}) {
+            auto* p = page(title);
+            oldPages.append(p);
+            old.append(watch(nav.push(p)));
+        }
+        QList<Page*> seenTops;
+        connect(&nav, &Navigator::topChanged, this, [&](Page* top) { seenTops.append(top); });
+        auto* fresh = page("fresh");
+        nav.replaceAll(fresh);
+
+        QCOMPARE(nav.depth(), 1);
+        QCOMPARE(nav.top(), fresh);
+        for (const auto& outcome : old) {
+            QVERIFY(completes(outcome));
+            QVERIFY(outcome->value.isNull());
+        }
+        // No old page ever became visible again on the way.
+        QCOMPARE(seenTops, QList<Page*>{fresh});
+        for (const auto& p : oldPages)
+            QTRY_VERIFY(p.isNull());
+    }
+
+    void onlyTheTopPageIsVisible()
+    {
+        Navigator nav;
+        nav.resize(400, 300);
+        auto* root = page("root");
+        auto* second = page("second");
+        nav.push(root);
+        nav.push(second);
+        nav.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&nav));
+        QVERIFY(second->isVisible());
+        QVERIFY(!root->isVisible());
+        QCOMPARE(second->geometry(), nav.rect());
+        nav.pop();
+        QVERIFY(root->isVisible());
+    }
+
+    void guardTellsWhetherTheScreenStillExists()
+    {
+        Navigator nav;
+        nav.push(page("root"));
+        auto* screen = page("screen");
+        auto* child = new QWidget(screen);
+        nav.push(screen);
+        const PageGuard guard(child);
+        QVERIFY(guard);
+        nav.pop();
+        // Popped but not yet deleted: the guard already says "gone".
+        QVERIFY(!guard);
+        QTRY_VERIFY(!guard.isMounted());
+    }
+
+    void aDeletedPageLeavesTheStack()
+    {
+        Navigator nav;
+        nav.push(page("root"));
+        auto* doomed = page("doomed");
+        auto result = watch(nav.push(doomed));
+        delete doomed;
+        QCOMPARE(nav.depth(), 1);
+        QVERIFY(completes(result));
+        QVERIFY(result->value.isNull());
+    }
+
+    void destroyingTheNavigatorCompletesPendingPushes()
+    {
+        auto* nav = new Navigator;
+        auto root = watch(nav->push(page("root")));
+        auto top = watch(nav->push(page("top")));
+        delete nav;
+        QVERIFY(completes(root));
+        QVERIFY(completes(top));
+        QVERIFY(top->value.isNull());
+    }
+
+    void navigatorOfFindsTheEnclosingNavigator()
+    {
+        Navigator nav;
+        auto* p = page("root");
+        auto* deep = new QWidget(new QWidget(p));
+        nav.push(p);
+        QCOMPARE(Navigator::of(deep), &nav);
+        QCOMPARE(p->navigator(), &nav);
+        QCOMPARE(Page::enclosing(deep), p);
+        QWidget loose;
+        QCOMPARE(Navigator::of(&loose), nullptr);
+    }
+};
+
+QTEST_MAIN(NavigatorTest)
+#include "NavigatorTest.moc"
