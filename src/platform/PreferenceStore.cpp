@@ -88,7 +88,8 @@ FilePreferenceStore::FilePreferenceStore(QString path) : m_path(std::move(path))
         if (v.isBool())
             m_values.insert(it.key(), v.toBool());
         else if (v.isDouble())
-            m_values.insert(it.key(), qint64(v.toDouble()));
+            // Integers are kept exactly (a double holds only 53 bits); a fraction is truncated.
+            m_values.insert(it.key(), v.toInteger(qint64(v.toDouble())));
         else if (v.isString())
             m_values.insert(it.key(), v.toString());
     }
@@ -181,7 +182,7 @@ Status FilePreferenceStore::save()
             obj.insert(it.key(), v.toBool());
             break;
         case Type::Int:
-            obj.insert(it.key(), double(v.toLongLong()));
+            obj.insert(it.key(), QJsonValue(v.toLongLong()));
             break;
         default:
             obj.insert(it.key(), v.toString());

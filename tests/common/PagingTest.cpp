@@ -1,0 +1,262 @@
+#include "common/Paging.h"
+
+#include "backend/BackendClient.h"
+#include "support/FakePlatform.h"
+
+#include <QCoro/QCoroTimer>
+#include <QTest>
+
+#include <chrono>
+
+using namespace velto;
+
+namespace {
+
+// A table of `rowCount` rows numbered 0, 1, … that answers a page after a turn of the event loop
+// and records every query it is sent. One offset can be made to fail.
+class PagedFakeBackend : public BackendClient
+{
+public:
+    explicit PagedFakeBackend(int rowCount) : m_rowCount(rowCount) {}
+
+    QCoro::Task<Result<RowList>> executeQuery(Query query) override
+    {
+        queries.append(query);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        if (query.offset && *query.offset == failOffset)
+            co_return Error{QLatin1String("network"), QLatin1String("connection reset"), {}};
+        const qint64 from = query.offset.value_or(0);
+        const qint64 to = query.limit ? std::min<qint64>(m_rowCount, from + *query.limit) : m_rowCount;
+        RowList rows;
+        auto columns = std::make_shared<const RowColumns>(QStringList{"n", "customer_id"});
+        for (qint64 n = from; n < to; ++n)
+            rows.append(RowMap(columns, {n, customerOf ? customerOf(n) : QVariant()}));
+        co_return rows;
+    }
+    QCoro::Task<Result<QVariant>> rpc(const QString&, const QVariantMap&) override { co_return QVariant(); }
+    AuthClient& auth() override { qFatal("no auth in this fake"); }
+    FunctionsClient& functions() override { qFatal("no functions in this fake"); }
+
+    QList<Query> queries;
+    qint64 failOffset = -1;
+    std::function<QVariant(qint64)> customerOf;
+
+private:
+    int m_rowCount;
+};
+
+// QCoro::waitFor wants a default-constructible result, which Result<T> is not.
+template <typename T> T await(QCoro::Task<T> task)
+{
+    std::optional<T> out;
+    QCoro::waitFor([&]() -> QCoro::Task<> { out.emplace(co_await std::move(task)); }());
+    return std::move(*out);
+}
+
+QList<qint64> numbers(const RowList& rows)
+{
+    QList<qint64> out;
+    for (const RowMap& row : rows)
+        out.append(row.value("n").toLongLong());
+    return out;
+}
+
+QList<qint64> range(qint64 count)
+{
+    QList<qint64> out;
+    for (qint64 i = 0; i < count; ++i)
+        out.append(i);
+    return out;
+}
+
+bool sameFilters(const QList<Filter>& a, const QList<Filter>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].column != b[i].column || a[i].op != b[i].op || a[i].value != b[i].value)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class PagingTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pages_data()
+    {
+        QTest::addColumn<int>("rowCount");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("no rows") << 0 << 1;
+        QTest::newRow("999 rows") << 999 << 1;
+        QTest::newRow("exactly one page") << 1000 << 2;
+        QTest::newRow("one page and one row") << 1001 << 2;
+        QTest::newRow("2500 rows") << 2500 << 3;
+        QTest::newRow("three full pages") << 3000 << 4;
+    }
+    void pages()
+    {
+        QFETCH(int, rowCount);
+        QFETCH(int, requests);
+        PagedFakeBackend backend(rowCount);
+        const Result<RowList> rows = await(loadAllPages(backend, "customers", "id, cust_name", {}));
+        QVERIFY(rows.ok());
+        QCOMPARE(numbers(*rows), range(rowCount)); // all rows, page after page, in order
+        QCOMPARE(backend.queries.size(), requests);
+        for (int page = 0; page < requests; ++page) {
+            const Query& q = backend.queries.at(page);
+            QCOMPARE(q.offset, std::optional<qint64>(page * 1000));
+            QCOMPARE(q.limit, std::optional<qint64>(1000));
+        }
+    }
+
+    void sameRequestOnEveryPage()
+    {
+        PagedFakeBackend backend(2500);
+        const QList<Filter> filters{
+            {"user_id", FilterOp::Eq, QStringLiteral("u-1")},
+            {"payment_date", FilterOp::Gte, QStringLiteral("2025-07-01")},
+            {"payment_date", FilterOp::Lte, QStringLiteral("2025-07-31")},
+            {"delegate_id", FilterOp::Is, QVariant()},
+            {"type", FilterOp::Neq, QStringLiteral("حساب مورد")},
+            {"group_id", FilterOp::In, QVariantList{"g1", "g2"}},
+            {"debt_pages.book_id", FilterOp::Eq, QStringLiteral("b-7")},
+        };
+        const QString columns = QStringLiteral("id, amount_paid, customers(cust_name), debt_pages(book_id)");
+        const Result<RowList> rows =
+            await(loadAllPages(backend, "payments", columns, filters, "payment_date", SortOrder::Asc));
+        QVERIFY(rows.ok());
+        QCOMPARE(backend.queries.size(), 3);
+        for (const Query& q : std::as_const(backend.queries)) {
+            QCOMPARE(q.table, QStringLiteral("payments"));
+            QCOMPARE(q.kind, QueryKind::Select);
+            QCOMPARE(q.columns, columns);
+            QVERIFY(sameFilters(q.filters, filters));
+            QCOMPARE(q.order.size(), 1);
+            QCOMPARE(q.order.first().column, QStringLiteral("payment_date"));
+            QCOMPARE(q.order.first().direction, SortOrder::Asc);
+            QCOMPARE(q.order.first().nulls, Nulls::Last);
+        }
+    }
+
+    void defaultOrderIsNewestFirst()
+    {
+        PagedFakeBackend backend(10);
+        QVERIFY(await(loadAllPages(backend, "customers", "id", {})).ok());
+        const OrderBy& order = backend.queries.first().order.first();
+        QCOMPARE(order.column, QStringLiteral("created_at"));
+        QCOMPARE(order.direction, SortOrder::Desc);
+        QCOMPARE(order.nulls, Nulls::Last);
+    }
+
+    void failingPageFailsTheWholeLoad_data()
+    {
+        QTest::addColumn<int>("failingPage");
+        QTest::newRow("first") << 0;
+        QTest::newRow("second") << 1;
+        QTest::newRow("last") << 2;
+    }
+    void failingPageFailsTheWholeLoad()
+    {
+        QFETCH(int, failingPage);
+        PagedFakeBackend backend(2500);
+        backend.failOffset = failingPage * 1000;
+        const Result<RowList> rows = await(loadAllPages(backend, "customers", "id", {}));
+        QVERIFY(!rows.ok());
+        QCOMPARE(rows.error().code, QStringLiteral("network"));
+        QCOMPARE(rows.error().message, QStringLiteral("connection reset"));
+        QCOMPARE(backend.queries.size(), failingPage + 1); // nothing asked after the failure
+    }
+
+    void eachCallStartsAgain()
+    {
+        PagedFakeBackend backend(1500);
+        QVERIFY(await(loadAllPages(backend, "customers", "id", {})).ok());
+        const Result<RowList> again = await(loadAllPages(backend, "customers", "id", {}));
+        QCOMPARE(again->size(), 1500);
+        QCOMPARE(backend.queries.at(2).offset, std::optional<qint64>(0));
+    }
+
+    void concurrentLoadsKeepTheirOwnRows()
+    {
+        PagedFakeBackend small(1200);
+        PagedFakeBackend large(2100);
+        QCoro::Task<Result<RowList>> a = loadAllPages(small, "customers", "id", {});
+        QCoro::Task<Result<RowList>> b = loadAllPages(large, "customers", "id", {});
+        const Result<RowList> rowsA = await(std::move(a));
+        const Result<RowList> rowsB = await(std::move(b));
+        QCOMPARE(numbers(*rowsA), range(1200));
+        QCOMPARE(numbers(*rowsB), range(2100));
+    }
+
+    void pageLargerThanAskedIsAnError()
+    {
+        // A backend that ignored the range would otherwise be asked for pages for ever.
+        class IgnoresRange : public PagedFakeBackend
+        {
+        public:
+            IgnoresRange() : PagedFakeBackend(1500) {}
+            QCoro::Task<Result<RowList>> executeQuery(Query query) override
+            {
+                query.offset.reset();
+                query.limit.reset();
+                co_return co_await PagedFakeBackend::executeQuery(std::move(query));
+            }
+        } backend;
+        const Result<RowList> rows = await(loadAllPages(backend, "customers", "id", {}));
+        QVERIFY(!rows.ok());
+        QCOMPARE(backend.queries.size(), 1);
+    }
+
+    void countsPerCustomer()
+    {
+        // 2,300 contracts: customer "c-0" has every 100th, "c-1" the rest; beyond one page.
+        PagedFakeBackend backend(2300);
+        backend.customerOf = [](qint64 n) {
+            return n % 100 == 0 ? QStringLiteral("c-0") : QStringLiteral("c-1");
+        };
+        test::FakePreferenceStore prefs;
+        QVERIFY(prefs.setText("UserID", "merchant-1").ok());
+        QHash<QString, int> counts{{"stale", 9}};
+
+        QVERIFY(await(countInstallmentsPerCustomer(backend, prefs, counts)).ok());
+        QCOMPARE(counts, (QHash<QString, int>{{"c-0", 23}, {"c-1", 2277}}));
+        QCOMPARE(counts.value("no-contracts"), 0);
+        QCOMPARE(backend.queries.size(), 3);
+        for (const Query& q : std::as_const(backend.queries)) {
+            QCOMPARE(q.table, QStringLiteral("installments"));
+            QCOMPARE(q.columns, QStringLiteral("customer_id"));
+            QVERIFY(sameFilters(q.filters, {{"user_id", FilterOp::Eq, QStringLiteral("merchant-1")}}));
+        }
+    }
+
+    void countsWithoutMerchantDoNothing()
+    {
+        PagedFakeBackend backend(5);
+        test::FakePreferenceStore prefs;
+        QHash<QString, int> counts{{"c-0", 2}};
+        QVERIFY(await(countInstallmentsPerCustomer(backend, prefs, counts)).ok());
+        QCOMPARE(counts, (QHash<QString, int>{{"c-0", 2}}));
+        QVERIFY(backend.queries.isEmpty());
+    }
+
+    void failedCountKeepsTheOldCounts()
+    {
+        PagedFakeBackend backend(1500);
+        backend.customerOf = [](qint64) { return QStringLiteral("c-9"); };
+        backend.failOffset = 1000;
+        test::FakePreferenceStore prefs;
+        QVERIFY(prefs.setText("UserID", "merchant-1").ok());
+        QHash<QString, int> counts{{"c-0", 2}};
+        const Status status = await(countInstallmentsPerCustomer(backend, prefs, counts));
+        QVERIFY(!status.ok());
+        QCOMPARE(status.error().code, QStringLiteral("network"));
+        QCOMPARE(counts, (QHash<QString, int>{{"c-0", 2}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(PagingTest)
+#include "PagingTest.moc"
