@@ -13,6 +13,8 @@ class ExternalLinks;
 class DesktopWindow;
 class Biometrics;
 class AppLifecycle;
+class PushNotifications;
+class ImagePicker;
 
 // The services of one running application, created once at start-up and handed to every
 // screen. Tests build one with an embedded backend on a temporary file and fakes for the rest.
@@ -29,6 +31,8 @@ struct AppContext
     DesktopWindow* window = nullptr;
     Biometrics* biometrics = nullptr;
     AppLifecycle* lifecycle = nullptr;
+    PushNotifications* push = nullptr;
+    ImagePicker* imagePicker = nullptr;
 };
 
 } // namespace velto

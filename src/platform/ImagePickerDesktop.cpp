@@ -1,0 +1,27 @@
+#include "platform/ImagePicker.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QStandardPaths>
+
+namespace velto {
+
+QCoro::Task<Result<std::optional<PickedImage>>> DesktopImagePicker::pickFromGallery(ImagePickOptions options)
+{
+    const QString path =
+        QFileDialog::getOpenFileName(QApplication::activeWindow(), QStringLiteral("اختر صورة"),
+                                     QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                                     QStringLiteral("الصور (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
+    if (path.isEmpty())
+        co_return std::optional<PickedImage>{};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        co_return Result<std::optional<PickedImage>>::failure(QStringLiteral("io"), file.errorString());
+    auto bytes = applyPickOptions(file.readAll(), options);
+    if (!bytes)
+        co_return bytes.error();
+    co_return std::optional<PickedImage>{PickedImage{path, std::move(*bytes)}};
+}
+
+} // namespace velto

@@ -1,0 +1,318 @@
+#include "AccountFakes.h"
+
+#include "common/PasswordGate.h"
+
+#include <QUuid>
+
+namespace velto::test {
+
+namespace {
+
+QString kindName(QueryKind kind)
+{
+    switch (kind) {
+    case QueryKind::Select:
+        return QStringLiteral("select");
+    case QueryKind::Insert:
+        return QStringLiteral("insert");
+    case QueryKind::Update:
+        return QStringLiteral("update");
+    case QueryKind::Upsert:
+        return QStringLiteral("upsert");
+    case QueryKind::Delete:
+        return QStringLiteral("delete");
+    }
+    return {};
+}
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    if (a.typeId() == QMetaType::Bool || b.typeId() == QMetaType::Bool)
+        return a.toBool() == b.toBool() && a.typeId() == b.typeId();
+    return a.toString() == b.toString();
+}
+
+bool matches(const RowMap& row, const QList<Filter>& filters)
+{
+    for (const Filter& f : filters) {
+        const QVariant v = row.value(f.column);
+        switch (f.op) {
+        case FilterOp::Eq:
+            if (!row.contains(f.column) || !sameValue(v, f.value))
+                return false;
+            break;
+        case FilterOp::Neq:
+            if (sameValue(v, f.value))
+                return false;
+            break;
+        case FilterOp::Is:
+            if (!sameValue(v, f.value))
+                return false;
+            break;
+        default:
+            qFatal("filter not supported by the fake");
+        }
+    }
+    return true;
+}
+
+RowMap project(const RowMap& row, const QString& columns)
+{
+    if (columns.trimmed() == QStringLiteral("*"))
+        return row;
+    RowMap out;
+    for (const QString& c : columns.split(QLatin1Char(','))) {
+        const QString name = c.trimmed();
+        out.insert(name, row.value(name));
+    }
+    return out;
+}
+
+} // namespace
+
+// --- auth ---
+
+QCoro::Task<Result<AuthUser>> AccountFakeAuth::signUp(const QString& email, const QString& password)
+{
+    ++signUps;
+    if (accounts.contains(email))
+        co_return Result<AuthUser>::failure(QStringLiteral("user_already_exists"),
+                                            QStringLiteral("User already registered"));
+    const Account account{QUuid::createUuid().toString(QUuid::WithoutBraces), password};
+    accounts.insert(email, account);
+    session =
+        AuthSession{QStringLiteral("access"), QStringLiteral("refresh"), 0, AuthUser{account.id, email, {}}};
+    co_return session->user;
+}
+
+QCoro::Task<Result<AuthSession>> AccountFakeAuth::signInWithPassword(const QString& email,
+                                                                     const QString& password)
+{
+    const auto it = accounts.constFind(email);
+    if (it == accounts.constEnd() || it->password != password)
+        co_return Result<AuthSession>::failure(QStringLiteral("invalid_credentials"),
+                                               QStringLiteral("Invalid login credentials"));
+    session =
+        AuthSession{QStringLiteral("access"), QStringLiteral("refresh"), 0, AuthUser{it->id, email, {}}};
+    co_return *session;
+}
+
+QCoro::Task<Status> AccountFakeAuth::signOut()
+{
+    ++signOuts;
+    session.reset();
+    if (failSignOut)
+        co_return Status::failure(QStringLiteral("network"), QStringLiteral("offline"));
+    co_return Status{};
+}
+
+QCoro::Task<Result<AuthUser>> AccountFakeAuth::updatePassword(const QString& newPassword)
+{
+    if (!session)
+        co_return Result<AuthUser>::failure(QStringLiteral("401"), QStringLiteral("Auth session missing!"));
+    accounts[session->user.email].password = newPassword;
+    if (onPasswordChanged)
+        onPasswordChanged(session->user.id, newPassword);
+    co_return session->user;
+}
+
+std::optional<AuthUser> AccountFakeAuth::currentUser() const
+{
+    return session ? std::optional<AuthUser>(session->user) : std::nullopt;
+}
+
+std::optional<AuthSession> AccountFakeAuth::currentSession() const
+{
+    return session;
+}
+
+// --- functions ---
+
+QCoro::Task<Result<FunctionResponse>>
+AccountFakeFunctions::invoke(const QString& name, const QJsonObject& body, const QString& subPath)
+{
+    Q_UNUSED(name);
+    calls.append({subPath, body});
+    if (!answer)
+        co_return FunctionResponse{200, QByteArrayLiteral("{\"valid\":true}")};
+    co_return answer(subPath, body);
+}
+
+// --- backend ---
+
+AccountFakeBackend::AccountFakeBackend()
+{
+    m_auth.onPasswordChanged = [this](const QString& userId, const QString& password) {
+        if (RowMap* row = findRow(QStringLiteral("users_full_profile"), QStringLiteral("id"), userId))
+            row->insert(QStringLiteral("password_hash"), passwordDigest(password));
+    };
+}
+
+RowMap* AccountFakeBackend::findRow(const QString& table, const QString& column, const QVariant& value)
+{
+    for (RowMap& row : tables[table])
+        if (sameValue(row.value(column), value))
+            return &row;
+    return nullptr;
+}
+
+QList<Query> AccountFakeBackend::queriesOn(const QString& table, std::optional<QueryKind> kind) const
+{
+    QList<Query> out;
+    for (const Query& q : queries)
+        if (q.table == table && (!kind || q.kind == *kind))
+            out.append(q);
+    return out;
+}
+
+QCoro::Task<Result<RowList>> AccountFakeBackend::executeQuery(Query query)
+{
+    queries.append(query);
+    const QString key = query.table + QLatin1Char(':') + kindName(query.kind);
+    if (failNext.contains(key))
+        co_return failNext.take(key);
+    RowList& rows = tables[query.table];
+    RowList out;
+    switch (query.kind) {
+    case QueryKind::Select: {
+        RowList found;
+        for (const RowMap& row : rows)
+            if (matches(row, query.filters))
+                found.append(row);
+        if (!query.order.isEmpty()) {
+            const OrderBy order = query.order.first();
+            std::stable_sort(found.begin(), found.end(), [&order](const RowMap& a, const RowMap& b) {
+                const QString x = a.text(order.column), y = b.text(order.column);
+                return order.direction == SortOrder::Desc ? y < x : x < y;
+            });
+        }
+        for (const RowMap& row : found) {
+            if (query.limit && out.size() >= *query.limit)
+                break;
+            out.append(project(row, query.columns));
+        }
+        break;
+    }
+    case QueryKind::Insert:
+        for (RowMap row : query.rows) {
+            if (!row.contains(QStringLiteral("id")))
+                row.insert(QStringLiteral("id"), QString::number(rows.size() + 1));
+            if (!row.contains(QStringLiteral("created_at")))
+                row.insert(QStringLiteral("created_at"),
+                           QStringLiteral("2025-07-15T10:00:%1").arg(rows.size(), 2, 10, QLatin1Char('0')));
+            rows.append(row);
+            out.append(row);
+        }
+        break;
+    case QueryKind::Update:
+        for (RowMap& row : rows) {
+            if (!matches(row, query.filters))
+                continue;
+            for (int i = 0; i < query.values.size(); ++i)
+                row.insert(query.values.keyAt(i), query.values.valueAt(i));
+            out.append(row);
+        }
+        break;
+    default:
+        qFatal("query kind not supported by the fake");
+    }
+    co_return query.returning || query.kind == QueryKind::Select ? out : RowList{};
+}
+
+QCoro::Task<Result<QVariant>> AccountFakeBackend::rpc(const QString& name, const QVariantMap& params)
+{
+    rpcCalls.append({name, params});
+    const auto it = procedures.constFind(name);
+    if (it == procedures.constEnd())
+        co_return Result<QVariant>::failure(QStringLiteral("42883"), QStringLiteral("function not found"));
+    co_return (*it)(params);
+}
+
+// --- platform ---
+
+QCoro::Task<Status> FakePush::login(QString externalUserId)
+{
+    logins.append(externalUserId);
+    if (fail)
+        co_return Status::failure(QStringLiteral("network"), QStringLiteral("push unreachable"));
+    co_return Status{};
+}
+
+QCoro::Task<Status> FakePush::logout()
+{
+    ++logouts;
+    if (fail)
+        co_return Status::failure(QStringLiteral("network"), QStringLiteral("push unreachable"));
+    co_return Status{};
+}
+
+QCoro::Task<Result<std::optional<PickedImage>>> FakeImagePicker::pickFromGallery(ImagePickOptions options)
+{
+    asked.append(options);
+    if (!next)
+        co_return std::optional<PickedImage>{};
+    co_return std::optional<PickedImage>{PickedImage{QStringLiteral("photo.jpg"), *next}};
+}
+
+QCoro::Task<bool> FakeBiometrics::isDeviceSupported()
+{
+    co_return supported;
+}
+
+QCoro::Task<bool> FakeBiometrics::canCheckBiometrics()
+{
+    co_return canCheck;
+}
+
+QCoro::Task<QList<BiometricKind>> FakeBiometrics::availableBiometrics()
+{
+    co_return QList<BiometricKind>{BiometricKind::Fingerprint};
+}
+
+QCoro::Task<Result<bool>> FakeBiometrics::authenticate(const QString& reason, BiometricCheckOptions)
+{
+    reasons.append(reason);
+    co_return answer;
+}
+
+// --- fixture ---
+
+AccountFixture::AccountFixture()
+{
+    context.backend = &backend;
+    context.prefs = &prefs;
+    context.clock = &clock;
+    context.push = &push;
+    context.imagePicker = &picker;
+    context.biometrics = &biometrics;
+}
+
+QString AccountFixture::addMerchant(const QString& phone, const QString& password, bool signedIn)
+{
+    const QString email = phone.mid(1) + QStringLiteral("@") + context.settings.loginEmailDomain;
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    backend.m_auth.accounts.insert(email, {id, password});
+    backend.tables[QStringLiteral("users_full_profile")].append(RowMap{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("email"), email},
+        {QStringLiteral("phone"), phone},
+        {QStringLiteral("display_name"), QStringLiteral("تاجر")},
+        {QStringLiteral("password_hash"), passwordDigest(password)},
+        {QStringLiteral("gender"), QStringLiteral("ذكر")},
+        {QStringLiteral("city"), QStringLiteral("بغداد")},
+        {QStringLiteral("district"), QStringLiteral("الكرادة")},
+        {QStringLiteral("profile_image_base64"), QVariant()},
+    });
+    backend.tables[QStringLiteral("user_settings")].append(RowMap{{QStringLiteral("user_id"), id}});
+    if (signedIn) {
+        backend.m_auth.session =
+            AuthSession{QStringLiteral("a"), QStringLiteral("r"), 0, AuthUser{id, email, {}}};
+        (void)prefs.setBool(QStringLiteral("isLoggedIn"), true);
+        (void)prefs.setText(QStringLiteral("UserID"), id);
+    }
+    return id;
+}
+
+} // namespace velto::test
