@@ -12,8 +12,7 @@ namespace velto::ui {
 // A one-shot result that a coroutine can wait for: the navigator's pages and the overlays complete
 // one when they close. The waiting coroutine resumes from the event loop, never inside the call
 // that completes it, so code after `co_await` never runs in the middle of a pop or a close.
-template <typename T>
-class Completer
+template <typename T> class Completer
 {
     struct State
     {
@@ -33,8 +32,8 @@ public:
             return;
         m_state->value = std::move(value);
         if (auto waiter = std::exchange(m_state->waiter, {}))
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
     }
 
     struct Awaiter

@@ -141,9 +141,8 @@ DialogLayer::DialogLayer(QWidget* content, const DialogOptions& options, QWidget
 
 void DialogLayer::relayout()
 {
-    const QRect available =
-        rect().adjusted(m_options.horizontalInset, m_options.verticalInset, -m_options.horizontalInset,
-                        -m_options.verticalInset);
+    const QRect available = rect().adjusted(m_options.horizontalInset, m_options.verticalInset,
+                                            -m_options.horizontalInset, -m_options.verticalInset);
     m_content->ensurePolished();
     const QSize hint = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
     const int width = m_options.fillWidth ? available.width() : std::min(hint.width(), available.width());
@@ -240,9 +239,9 @@ int SheetLayer::naturalHeight() const
     m_content->ensurePolished();
     const int strip = m_options.handle ? handleStripHeight : 0;
     const int width = this->width();
-    const int content = m_content->hasHeightForWidth() ? m_content->heightForWidth(width)
-                                                       : m_content->sizeHint().height();
-    return std::max(content, m_content->minimumSizeHint().height()) + strip;
+    const int content =
+        m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+    return std::max({content, m_content->minimumSizeHint().height(), m_content->minimumHeight()}) + strip;
 }
 
 QRect SheetLayer::surfaceRect() const

@@ -106,6 +106,7 @@ public:
 
 protected:
     void relayout() override;
+    void progressChanged() override { relayout(); }
     void paintSurface(QPainter& painter) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

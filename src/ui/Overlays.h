@@ -18,7 +18,13 @@ class SnackBar;
 // Black at 54 % opacity, the dim barrier behind modal dialogs and sheets.
 inline const QColor defaultBarrierColor{0, 0, 0, 0x8A};
 
-enum class DialogTransition { FadeScale, Fade, SlideUp, None };
+enum class DialogTransition
+{
+    FadeScale,
+    Fade,
+    SlideUp,
+    None
+};
 
 struct DialogOptions
 {
@@ -61,7 +67,14 @@ struct SheetOptions
 
 struct SnackBarOptions
 {
-    enum class Style { Dark, Red, Green, Teal, Orange };
+    enum class Style
+    {
+        Dark,
+        Red,
+        Green,
+        Teal,
+        Orange
+    };
 
     QString text;
     Style style = Style::Dark;

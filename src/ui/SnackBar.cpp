@@ -116,7 +116,8 @@ void SnackBar::reposition()
     const int side = m_options.floating ? floatingSideMargin : 0;
     const int bottom = m_options.floating ? floatingBottomMargin : 0;
     const int width = std::max(0, covered->width() - 2 * side);
-    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+    const int height =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
     setGeometry(side, covered->height() - bottom - height, width, height);
 }
 

@@ -35,8 +35,8 @@ QFont pixelFont(int pixelSize, QFont::Weight weight)
 void installFonts()
 {
     static const bool installed = [] {
-        for (const char* file : {":/fonts/Tajawal-Regular.ttf", ":/fonts/Tajawal-Bold.ttf",
-                                 ":/fonts/MaterialIcons-Regular.ttf"})
+        for (const char* file :
+             {":/fonts/Tajawal-Regular.ttf", ":/fonts/Tajawal-Bold.ttf", ":/fonts/MaterialIcons-Regular.ttf"})
             if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
                 qWarning("Theme: could not load the font %s", file);
         return true;

@@ -1,4 +1,6 @@
 #include "ui/Navigator.h"
+
+#include "TaskWatch.h"
 #include "ui/Page.h"
 
 #include <QCoro/QCoroTask>
@@ -6,6 +8,9 @@
 #include <QTest>
 
 using namespace velto::ui;
+using velto::ui::test::completes;
+using velto::ui::test::watch;
+using Outcome = velto::ui::test::Outcome<QVariant>;
 
 namespace {
 
@@ -14,31 +19,6 @@ Page* page(const QString& title)
     auto* p = new Page;
     p->setTitle(title);
     return p;
-}
-
-// Awaits `task` on behalf of a test: the value it gave, or an invalid marker while still pending.
-struct Outcome
-{
-    bool done = false;
-    QVariant value;
-};
-
-QCoro::Task<> record(QCoro::Task<QVariant> task, std::shared_ptr<Outcome> out)
-{
-    out->value = co_await task;
-    out->done = true;
-}
-
-std::shared_ptr<Outcome> watch(QCoro::Task<QVariant> task)
-{
-    auto out = std::make_shared<Outcome>();
-    record(std::move(task), out);
-    return out;
-}
-
-bool completes(const std::shared_ptr<Outcome>& out)
-{
-    return QTest::qWaitFor([&] { return out->done; }, 1000);
 }
 
 } // namespace

@@ -1,0 +1,442 @@
+#include "ui/Overlays.h"
+
+#include "TaskWatch.h"
+#include "ui/Navigator.h"
+#include "ui/OverlayLayer.h"
+#include "ui/Page.h"
+#include "ui/SnackBar.h"
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace velto::ui;
+using velto::ui::test::completes;
+using velto::ui::test::watch;
+
+namespace {
+
+// The main window's arrangement: the navigator with one page, the overlay host over both.
+struct Window
+{
+    QWidget root;
+    Navigator* navigator;
+    OverlayHost* host;
+    QPushButton* pageButton;
+
+    Window()
+    {
+        root.resize(800, 600);
+        auto* layout = new QVBoxLayout(&root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator;
+        layout->addWidget(navigator);
+        auto* page = new Page;
+        pageButton = new QPushButton(QStringLiteral("زر الصفحة"), page);
+        pageButton->setGeometry(10, 10, 200, 40);
+        navigator->push(page);
+        host = new OverlayHost(&root);
+        root.show();
+        QVERIFY2(QTest::qWaitForWindowExposed(&root), "window not shown");
+    }
+};
+
+// Dialog content with one button that closes the dialog with "yes".
+QWidget* confirmContent(QPushButton** buttonOut = nullptr)
+{
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->addWidget(new QLabel(QStringLiteral("هل أنت متأكد؟")));
+    auto* yes = new QPushButton(QStringLiteral("نعم"));
+    layout->addWidget(yes);
+    QObject::connect(yes, &QPushButton::clicked, yes, [yes] { closeOverlay(yes, QStringLiteral("yes")); });
+    if (buttonOut)
+        *buttonOut = yes;
+    return content;
+}
+
+QWidget* block(int height)
+{
+    auto* w = new QWidget;
+    w->setMinimumHeight(height);
+    return w;
+}
+
+} // namespace
+
+class OverlaysTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        Theme::installFonts();
+    }
+
+    void dialogClosesWithTheResultItsContentGives()
+    {
+        Window w;
+        QPushButton* yes = nullptr;
+        QPointer<QWidget> content = confirmContent(&yes);
+        auto result = watch(w.host->showDialog(content));
+        QCOMPARE(w.host->modalCount(), 1);
+        QVERIFY(w.host->isVisible());
+        // Shown centred once the entrance transition has ended.
+        QTRY_VERIFY(yes->isVisible());
+        QCOMPARE(content->geometry().center(), w.host->rect().center());
+
+        QTest::mouseClick(yes, Qt::LeftButton);
+        QVERIFY(completes(result));
+        QCOMPARE(result->value.toString(), QStringLiteral("yes"));
+        QTRY_COMPARE(w.host->modalCount(), 0);
+        QVERIFY(!w.host->isVisible());
+        QTRY_VERIFY(content.isNull());
+    }
+
+    void barrierDismissal_data()
+    {
+        QTest::addColumn<bool>("dismissible");
+        QTest::addColumn<bool>("useEscape");
+        QTest::newRow("tap outside closes") << true << false;
+        QTest::newRow("escape closes") << true << true;
+        QTest::newRow("tap outside ignored") << false << false;
+        QTest::newRow("escape ignored") << false << true;
+    }
+
+    void barrierDismissal()
+    {
+        QFETCH(bool, dismissible);
+        QFETCH(bool, useEscape);
+        Window w;
+        QSignalSpy pageClicks(w.pageButton, &QPushButton::clicked);
+        DialogOptions options;
+        options.barrierDismissible = dismissible;
+        options.durationMs = 0;
+        auto result = watch(w.host->showDialog(confirmContent(), options));
+        auto* layer = w.host->topLayer();
+        QVERIFY(layer);
+        QTRY_VERIFY(layer->content()->isVisible());
+
+        // The page's button lies under the barrier: the tap reaches the barrier only.
+        const QPoint onPageButton = w.pageButton->mapTo(&w.root, w.pageButton->rect().center());
+        QVERIFY(!layer->surfaceRect().contains(onPageButton));
+        if (useEscape)
+            QTest::keyClick(layer, Qt::Key_Escape);
+        else
+            QTest::mouseClick(layer, Qt::LeftButton, {}, onPageButton);
+        QCOMPARE(pageClicks.count(), 0);
+
+        if (dismissible) {
+            QVERIFY(completes(result));
+            QVERIFY(result->value.isNull());
+            QTRY_COMPARE(w.host->modalCount(), 0);
+        } else {
+            QTest::qWait(50);
+            QVERIFY(!result->done);
+            QCOMPARE(w.host->modalCount(), 1);
+        }
+    }
+
+    void entranceTransitions_data()
+    {
+        QTest::addColumn<DialogTransition>("transition");
+        QTest::newRow("fade and scale") << DialogTransition::FadeScale;
+        QTest::newRow("fade") << DialogTransition::Fade;
+        QTest::newRow("slide up") << DialogTransition::SlideUp;
+    }
+
+    void entranceTransitions()
+    {
+        QFETCH(DialogTransition, transition);
+        Window w;
+        DialogOptions options;
+        options.transition = transition;
+        options.durationMs = 120;
+        QWidget* content = confirmContent();
+        auto result = watch(w.host->showDialog(content, options));
+        auto* layer = w.host->topLayer();
+        // While moving, a picture of the content is drawn and the live content waits.
+        QVERIFY(layer->progress() < 1.0);
+        QVERIFY(!content->isVisible());
+        const QImage midway = w.root.grab().toImage();
+        QVERIFY(!midway.isNull());
+        QTRY_COMPARE(layer->progress(), 1.0);
+        QVERIFY(content->isVisible());
+
+        // The closing transition runs backwards; the result is there at once.
+        QVERIFY(w.host->closeTop(7));
+        QVERIFY(completes(result));
+        QCOMPARE(result->value.toInt(), 7);
+        QVERIFY(layer->isClosing());
+        QTRY_COMPARE(w.host->modalCount(), 0);
+    }
+
+    void sheetOpensAtItsInitialFraction()
+    {
+        Window w;
+        SheetOptions options;
+        options.initial = 0.85;
+        options.min = 0.5;
+        options.max = 0.95;
+        QWidget* content = block(50);
+        watch(w.host->showBottomSheet(content, options));
+        auto* sheet = qobject_cast<SheetLayer*>(w.host->topLayer());
+        QVERIFY(sheet);
+        QTRY_COMPARE(sheet->progress(), 1.0);
+        const QRect surface = sheet->surfaceRect();
+        QCOMPARE(surface.height(), 510); // 85 % of 600
+        QCOMPARE(surface.bottom(), w.root.rect().bottom());
+        QCOMPARE(surface.width(), w.root.width());
+        // The content lies under the handle strip and fills the rest of the sheet.
+        QCOMPARE(content->geometry().bottom(), surface.bottom());
+        QVERIFY(content->geometry().top() > surface.top());
+    }
+
+    void sheetDragSnapsToTheNearestSize_data()
+    {
+        QTest::addColumn<int>("dragBy");
+        QTest::addColumn<bool>("dismissBelowMin");
+        QTest::addColumn<double>("settlesAt"); // negative: the sheet closes
+        // From 85 % of a 600 px window, snapping to 50 % and 85 %.
+        QTest::newRow("down to 60 % settles at 50 %") << 150 << true << 0.5;
+        QTest::newRow("down to 70 % goes back to 85 %") << 90 << true << 0.85;
+        QTest::newRow("up beyond the largest size stops at 95 %, settles at 85 %") << -200 << true << 0.85;
+        QTest::newRow("below the smallest size closes") << 240 << true << -1.0;
+        QTest::newRow("below the smallest size, kept open") << 240 << false << 0.5;
+    }
+
+    void sheetDragSnapsToTheNearestSize()
+    {
+        QFETCH(int, dragBy);
+        QFETCH(bool, dismissBelowMin);
+        QFETCH(double, settlesAt);
+        Window w;
+        SheetOptions options;
+        options.initial = 0.85;
+        options.min = 0.5;
+        options.max = 0.95;
+        options.snapSizes = {0.5, 0.85};
+        options.dismissBelowMin = dismissBelowMin;
+        auto result = watch(w.host->showBottomSheet(block(50), options));
+        auto* sheet = qobject_cast<SheetLayer*>(w.host->topLayer());
+        QTRY_COMPARE(sheet->progress(), 1.0);
+
+        const QPoint start = sheet->handleRect().center();
+        QTest::mousePress(sheet, Qt::LeftButton, {}, start);
+        QTest::mouseMove(sheet, start + QPoint(0, dragBy / 2));
+        QTest::mouseMove(sheet, start + QPoint(0, dragBy));
+        QVERIFY(sheet->fraction() <= 0.95 + 1e-9);
+        QTest::mouseRelease(sheet, Qt::LeftButton, {}, start + QPoint(0, dragBy));
+
+        if (settlesAt < 0) {
+            QVERIFY(completes(result));
+            QVERIFY(result->value.isNull());
+            QTRY_COMPARE(w.host->modalCount(), 0);
+            return;
+        }
+        QTRY_VERIFY(qAbs(sheet->fraction() - settlesAt) < 1e-6);
+        QCOMPARE(sheet->surfaceRect().height(), qRound(settlesAt * 600));
+        QVERIFY(!result->done);
+    }
+
+    void sheetWithoutSnapSizesStaysWhereReleased()
+    {
+        SheetOptions options;
+        options.initial = 0.5;
+        options.min = 0.3;
+        options.max = 0.9;
+        Window w;
+        watch(w.host->showBottomSheet(block(10), options));
+        auto* sheet = qobject_cast<SheetLayer*>(w.host->topLayer());
+        QTRY_COMPARE(sheet->progress(), 1.0);
+        const QPoint start = sheet->handleRect().center();
+        QTest::mousePress(sheet, Qt::LeftButton, {}, start);
+        QTest::mouseMove(sheet, start - QPoint(0, 60));
+        QTest::mouseRelease(sheet, Qt::LeftButton, {}, start - QPoint(0, 60));
+        QTRY_VERIFY(qAbs(sheet->fraction() - 0.6) < 1e-6);
+    }
+
+    void sheetWithoutDragTakesItsContentsHeight()
+    {
+        Window w;
+        SheetOptions options;
+        options.draggable = false;
+        options.handle = false;
+        watch(w.host->showBottomSheet(block(180), options));
+        auto* sheet = qobject_cast<SheetLayer*>(w.host->topLayer());
+        QTRY_COMPARE(sheet->progress(), 1.0);
+        QCOMPARE(sheet->surfaceRect().height(), 180);
+        // Taller content is capped at the largest fraction.
+        options.max = 0.5;
+        watch(w.host->showBottomSheet(block(900), options));
+        auto* tall = qobject_cast<SheetLayer*>(w.host->topLayer());
+        QTRY_COMPARE(tall->progress(), 1.0);
+        QCOMPARE(tall->surfaceRect().height(), 300);
+        QCOMPARE(w.host->modalCount(), 2);
+    }
+
+    void aPageShownInASheetClosesItWithFinish()
+    {
+        Window w;
+        auto* page = new Page;
+        auto* field = new QLineEdit(page);
+        const PageGuard guard(field);
+        auto result = watch(w.host->showBottomSheet(page));
+        QVERIFY(guard);
+        QVERIFY(page->finish(QStringLiteral("saved")));
+        QVERIFY(!guard); // "the screen no longer exists" from the moment it closed
+        QVERIFY(completes(result));
+        QCOMPARE(result->value.toString(), QStringLiteral("saved"));
+        QVERIFY(!page->finish()); // already closing
+    }
+
+    void stackedOverlaysCloseTopFirst()
+    {
+        Window w;
+        QWidget* sheetContent = block(40);
+        auto sheet = watch(w.host->showBottomSheet(sheetContent));
+        QPushButton* yes = nullptr;
+        auto dialog = watch(w.host->showDialog(confirmContent(&yes)));
+        QCOMPARE(w.host->modalCount(), 2);
+        QTRY_VERIFY(yes->isVisible());
+        // A tap on the top barrier closes only the dialog.
+        QTest::mouseClick(w.host->topLayer(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(completes(dialog));
+        QTRY_COMPARE(w.host->modalCount(), 1);
+        QVERIFY(!sheet->done);
+        QVERIFY(closeOverlay(sheetContent, 1));
+        QVERIFY(completes(sheet));
+        QCOMPARE(sheet->value.toInt(), 1);
+    }
+
+    void focusStaysInTheTopOverlay()
+    {
+        Window w;
+        QApplication::setActiveWindow(&w.root);
+        w.pageButton->setFocus();
+        auto* content = new QWidget;
+        auto* field = new QLineEdit(content);
+        new QVBoxLayout(content);
+        content->layout()->addWidget(field);
+        DialogOptions options;
+        options.durationMs = 0;
+        watch(w.host->showDialog(content, options));
+        QTRY_VERIFY(content->isVisible());
+        field->setFocus();
+        QVERIFY(field->hasFocus());
+        // Something behind the barrier asking for the focus does not get it.
+        w.pageButton->setFocus();
+        QVERIFY(!w.pageButton->hasFocus());
+        w.host->closeTop();
+        QTRY_COMPARE(w.host->modalCount(), 0);
+        QTRY_VERIFY(w.pageButton->hasFocus());
+    }
+
+    void snackBarHidesAfterItsDuration()
+    {
+        Window w;
+        SnackBarOptions options;
+        options.text = QStringLiteral("تم حفظ الإعدادات بنجاح");
+        options.style = SnackBarOptions::Style::Green;
+        options.durationSeconds = 0.3;
+        w.host->showSnackBar(options);
+        QPointer<SnackBar> bar = w.host->currentSnackBar();
+        QVERIFY(bar);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->text(), options.text);
+        QTest::qWait(150);
+        QVERIFY(bar && !bar->isHiding());
+        QTRY_VERIFY_WITH_TIMEOUT(bar.isNull(), 2000);
+    }
+
+    void aNewSnackBarReplacesTheShownOne()
+    {
+        Window w;
+        w.host->showSnackBar({.text = QStringLiteral("الأول")});
+        QPointer<SnackBar> first = w.host->currentSnackBar();
+        w.host->showSnackBar({.text = QStringLiteral("الثاني"), .style = SnackBarOptions::Style::Red});
+        QVERIFY(first->isHiding());
+        QCOMPARE(w.host->currentSnackBar()->text(), QStringLiteral("الثاني"));
+        QTRY_VERIFY(first.isNull());
+        QVERIFY(w.host->currentSnackBar());
+    }
+
+    void snackBarPlacement_data()
+    {
+        QTest::addColumn<bool>("floating");
+        QTest::addColumn<int>("sideMargin");
+        QTest::newRow("floating") << true << 15;
+        QTest::newRow("plain") << false << 0;
+    }
+
+    void snackBarPlacement()
+    {
+        QFETCH(bool, floating);
+        QFETCH(int, sideMargin);
+        Window w;
+        w.host->showSnackBar(
+            {.text = QStringLiteral("رسالة"), .floating = floating, .icon = QStringLiteral("error")});
+        auto* bar = w.host->currentSnackBar();
+        QCOMPARE(bar->x(), sideMargin);
+        QCOMPARE(bar->width(), w.root.width() - 2 * sideMargin);
+        QVERIFY(bar->geometry().bottom() <= w.root.rect().bottom());
+        QVERIFY(bar->geometry().bottom() >= w.root.rect().bottom() - 10);
+        // Right to left: the icon comes first, at the right, before the text.
+        auto* text = bar->findChild<QLabel*>(QStringLiteral("snackText"));
+        QLabel* iconLabel = nullptr;
+        for (auto* label : bar->findChildren<QLabel*>())
+            if (label != text)
+                iconLabel = label;
+        QVERIFY(iconLabel && text);
+        QVERIFY(iconLabel->geometry().left() > text->geometry().left());
+        // Over an open dialog the snack bar stays visible on top.
+        watch(w.host->showDialog(confirmContent()));
+        QVERIFY(bar->isVisible());
+        QVERIFY(w.root.childAt(bar->geometry().center()) != w.host->topLayer());
+        // It follows the window's size.
+        w.root.resize(1000, 700);
+        QTRY_COMPARE(bar->width(), 1000 - 2 * sideMargin);
+    }
+
+    void snackBarCloseButtonHidesItEarly()
+    {
+        Window w;
+        w.host->showSnackBar(
+            {.text = QStringLiteral("تم إضافة الصفحة بنجاح"), .durationSeconds = 30, .closeButton = true});
+        QPointer<SnackBar> bar = w.host->currentSnackBar();
+        auto* close = bar->findChild<QWidget*>(QStringLiteral("snackClose"));
+        QVERIFY(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(bar.isNull());
+    }
+
+    void helpersFindTheHostFromAnyWidget()
+    {
+        Window w;
+        QCOMPARE(OverlayHost::of(w.pageButton), w.host);
+        auto* inner = new QLabel(QStringLiteral("داخل"));
+        auto* content = new QWidget;
+        (new QVBoxLayout(content))->addWidget(inner);
+        auto result = watch(showDialog(w.pageButton, content));
+        QCOMPARE(OverlayHost::of(inner), w.host);
+        QVERIFY(closeOverlay(inner, 3));
+        QVERIFY(completes(result));
+        QCOMPARE(result->value.toInt(), 3);
+
+        // Without a host the dialog counts as dismissed.
+        QWidget loose;
+        QTest::ignoreMessage(QtWarningMsg, "showDialog: no OverlayHost covers the anchor");
+        auto none = watch(showDialog(&loose, new QWidget));
+        QVERIFY(completes(none));
+        QVERIFY(none->value.isNull());
+    }
+};
+
+QTEST_MAIN(OverlaysTest)
+#include "OverlaysTest.moc"
