@@ -1,12 +1,162 @@
 #include "app/AppBootstrap.h"
 
+#include "app/AppRestarter.h"
+#include "app/BackendConnection.h"
+#include "app/DesktopWindowSetup.h"
+#include "app/RootApp.h"
+#include "app/WaitingPage.h"
+#include "backend/BackendClient.h"
+#include "common/AppContext.h"
+#include "common/core/Diagnostics.h"
+#include "platform/AppInfo.h"
+#include "platform/AppLifecycle.h"
+#include "platform/Biometrics.h"
+#include "platform/Clock.h"
+#include "platform/DesktopWindow.h"
+#include "platform/ExternalLinks.h"
+#include "platform/Files.h"
+#include "platform/PreferenceStore.h"
+#include "ui/Icons.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
 
 namespace velto::app {
+
+StartupFailureView::StartupFailureView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("StartupFailureView"));
+    auto* column = new QVBoxLayout(this);
+    column->addStretch();
+    column->addWidget(ui::iconLabel(QStringLiteral("cloud_off"), ui::Theme::grey, 72, this), 0,
+                      Qt::AlignHCenter);
+    auto* message = new QLabel(messageText(), this);
+    message->setFont(ui::Theme::pixelFont(20, QFont::Bold));
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    column->addWidget(message);
+    m_details = new QLabel(this);
+    m_details->setObjectName(QStringLiteral("startupFailureDetails"));
+    m_details->setStyleSheet(QStringLiteral("color: #757575;"));
+    m_details->setAlignment(Qt::AlignCenter);
+    m_details->setWordWrap(true);
+    column->addWidget(m_details);
+    column->addSpacing(16);
+    m_retry = new QPushButton(QStringLiteral("إعادة المحاولة"), this);
+    m_retry->setObjectName(QStringLiteral("startupRetry"));
+    m_retry->setCursor(Qt::PointingHandCursor);
+    m_retry->setMinimumWidth(220);
+    column->addWidget(m_retry, 0, Qt::AlignHCenter);
+    column->addStretch();
+    connect(m_retry, &QPushButton::clicked, this, &StartupFailureView::retryRequested);
+}
+
+void StartupFailureView::setDetails(const QString& details)
+{
+    m_details->setText(details);
+}
+
+namespace {
+
+// The application's one window and the services that live as long as the process.
+class AppWindow : public QWidget
+{
+public:
+    AppWindow()
+        : m_settings(BuildSettings::load()), m_prefs(FilePreferenceStore::defaultPath()),
+          m_backends(m_prefs, m_clock)
+    {
+        setObjectName(QStringLiteral("AppWindow"));
+        setLayoutDirection(Qt::RightToLeft);
+        m_stack = new QStackedLayout(this);
+        m_stack->addWidget(new WaitingPage(this));
+        m_lifecycle = new QtAppLifecycle(this);
+
+        m_context.settings = m_settings;
+        m_context.prefs = &m_prefs;
+        m_context.clock = &m_clock;
+        m_context.files = &m_files;
+        m_context.appInfo = &m_appInfo;
+        m_context.links = &m_links;
+        m_context.biometrics = &m_biometrics;
+        m_context.lifecycle = m_lifecycle;
+    }
+
+    QCoro::Task<void> start()
+    {
+        // The native window must exist for the window service to manage it.
+        winId();
+        m_window = std::make_unique<QtDesktopWindow>(windowHandle(), [this](const QColor& color) {
+            QPalette pal = palette();
+            pal.setColor(QPalette::Window, color);
+            setPalette(pal);
+            setAutoFillBackground(true);
+        });
+        m_context.window = m_window.get();
+        QPointer<AppWindow> self(this);
+        if (Status ready = co_await m_window->initialize(); !ready)
+            diag::log(QStringLiteral("⚠️ desktop window: ") + ready.error().toString());
+        if (!self)
+            co_return;
+        configureDesktopWindow(*m_window);
+        co_await connectBackend();
+    }
+
+private:
+    QCoro::Task<void> connectBackend()
+    {
+        QPointer<AppWindow> self(this);
+        auto backend = co_await connectDataBackend(m_backends, m_settings);
+        if (!self)
+            co_return;
+        if (!backend) {
+            showFailure(backend.error());
+            co_return;
+        }
+        m_backend = std::move(*backend);
+        m_context.backend = m_backend.get();
+        auto* root =
+            new AppRestarter([this](QWidget* parent) { return new RootApp(m_context, parent); }, this);
+        m_stack->addWidget(root);
+        m_stack->setCurrentWidget(root);
+    }
+
+    void showFailure(const Error& error)
+    {
+        if (!m_failure) {
+            m_failure = new StartupFailureView(this);
+            m_stack->addWidget(m_failure);
+            QObject::connect(m_failure, &StartupFailureView::retryRequested, this, [this] {
+                m_stack->setCurrentIndex(0);
+                connectBackend();
+            });
+        }
+        m_failure->setDetails(error.message);
+        m_stack->setCurrentWidget(m_failure);
+    }
+
+    BuildSettings m_settings;
+    FilePreferenceStore m_prefs;
+    SystemClock m_clock;
+    DesktopFiles m_files;
+    BuildAppInfo m_appInfo;
+    DesktopExternalLinks m_links;
+    DesktopBiometrics m_biometrics;
+    QtAppLifecycle* m_lifecycle;
+    LocalBackendFactory m_backends;
+    std::unique_ptr<QtDesktopWindow> m_window;
+    std::unique_ptr<BackendClient> m_backend;
+    AppContext m_context;
+    QStackedLayout* m_stack;
+    StartupFailureView* m_failure = nullptr;
+};
+
+} // namespace
 
 int runApplication(int argc, char** argv)
 {
@@ -15,14 +165,8 @@ int runApplication(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("velto"));
     ui::Theme::apply(app);
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("تطبيق فيلتو"));
-    window.setMinimumSize(1600, 1000);
-    window.setMaximumSize(1920, 1080);
-    auto* label = new QLabel(QStringLiteral("تطبيق فيلتو"));
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.show();
+    AppWindow window;
+    window.start();
     return app.exec();
 }
 

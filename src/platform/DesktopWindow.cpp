@@ -11,9 +11,9 @@ namespace velto {
 
 namespace {
 
-Display displayOf(const QScreen* screen)
+DesktopDisplay desktopDisplayOf(const QScreen* screen)
 {
-    return Display{screen->geometry(), screen->availableGeometry()};
+    return DesktopDisplay{screen->geometry(), screen->availableGeometry()};
 }
 
 } // namespace
@@ -75,18 +75,18 @@ void QtDesktopWindow::restore()
         m_window->setWindowStates(m_window->windowStates() & ~Qt::WindowMinimized);
 }
 
-QList<Display> QtDesktopWindow::displays() const
+QList<DesktopDisplay> QtDesktopWindow::displays() const
 {
-    QList<Display> out;
+    QList<DesktopDisplay> out;
     for (const QScreen* screen : QGuiApplication::screens())
-        out.append(displayOf(screen));
+        out.append(desktopDisplayOf(screen));
     return out;
 }
 
-std::optional<Display> QtDesktopWindow::primaryDisplay() const
+std::optional<DesktopDisplay> QtDesktopWindow::primaryDisplay() const
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        return displayOf(screen);
+        return desktopDisplayOf(screen);
     return std::nullopt;
 }
 

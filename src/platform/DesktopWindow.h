@@ -20,11 +20,11 @@ namespace velto {
 
 // One display as the window service sees it: its whole area and the part left free by task
 // bars and docks.
-struct Display
+struct DesktopDisplay
 {
     QRect geometry;
     QRect workArea;
-    bool operator==(const Display&) const = default;
+    bool operator==(const DesktopDisplay&) const = default;
 };
 
 // The application's one top-level window as the desktop shows it.
@@ -45,8 +45,8 @@ public:
     virtual bool isMinimized() const = 0;
     virtual void restore() = 0;
 
-    virtual QList<Display> displays() const = 0;
-    virtual std::optional<Display> primaryDisplay() const = 0;
+    virtual QList<DesktopDisplay> displays() const = 0;
+    virtual std::optional<DesktopDisplay> primaryDisplay() const = 0;
     virtual QPoint cursorPosition() const = 0;
 
     virtual QSize size() const = 0;
@@ -77,8 +77,8 @@ public:
     bool isMinimized() const override;
     void restore() override;
 
-    QList<Display> displays() const override;
-    std::optional<Display> primaryDisplay() const override;
+    QList<DesktopDisplay> displays() const override;
+    std::optional<DesktopDisplay> primaryDisplay() const override;
     QPoint cursorPosition() const override;
 
     QSize size() const override;

@@ -42,6 +42,7 @@ BuildSettings BuildSettings::load(const QString& path)
     read("about/facebook", s.aboutFacebook);
     read("about/instagram", s.aboutInstagram);
     read("about/rightsNotice", s.aboutRightsNotice);
+    read("about/creditLine", s.creditLine);
     read("store/dataFile", s.dataFile);
     return s;
 }

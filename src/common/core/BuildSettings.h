@@ -28,6 +28,8 @@ struct BuildSettings
     QString aboutFacebook;
     QString aboutInstagram;
     QString aboutRightsNotice;
+    // The maker's credit in the side panel's footer.
+    QString creditLine = QStringLiteral("تطوير فريق فيلتو");
     // The embedded store's file; empty = "velto.db" in the user's data directory.
     QString dataFile;
 

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/AppConfig.h"
+#include "common/core/BuildSettings.h"
+#include "common/core/Result.h"
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+namespace velto {
+class BackendClient;
+class Clock;
+class PreferenceStore;
+} // namespace velto
+
+namespace velto::app {
+
+// The address under which a configuration row names the embedded data backend.
+inline constexpr auto embeddedDataBackendUrl = "local:default";
+
+// Makes the two clients of start-up: the one-query client of the configuration backend and the
+// data backend's client that every screen then uses.
+class BackendFactory
+{
+public:
+    virtual ~BackendFactory() = default;
+    virtual Result<std::unique_ptr<BackendClient>> configBackend(const BuildSettings& settings) = 0;
+    virtual Result<std::unique_ptr<BackendClient>> dataBackend(const AppConfig& config,
+                                                               const BuildSettings& settings) = 0;
+};
+
+// The embedded store on the data file. The remote client is not part of this build: any address
+// other than the embedded one is refused with a clear error.
+class LocalBackendFactory : public BackendFactory
+{
+public:
+    LocalBackendFactory(PreferenceStore& prefs, const Clock& clock) : m_prefs(prefs), m_clock(clock) {}
+    Result<std::unique_ptr<BackendClient>> configBackend(const BuildSettings& settings) override;
+    Result<std::unique_ptr<BackendClient>> dataBackend(const AppConfig& config,
+                                                       const BuildSettings& settings) override;
+
+private:
+    PreferenceStore& m_prefs;
+    const Clock& m_clock;
+};
+
+// The first label of the backend's host, which names the stored session
+// ("sb-" + label + "-auth-token"); "local" for the embedded store.
+QString sessionStorageLabel(const QString& backendUrl);
+
+// Start-up steps 4 and 5: reads the configuration row and makes the data backend's client from
+// it, writing the diagnostic lines of each outcome.
+QCoro::Task<Result<std::unique_ptr<BackendClient>>> connectDataBackend(BackendFactory& factory,
+                                                                       const BuildSettings& settings);
+
+} // namespace velto::app
