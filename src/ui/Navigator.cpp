@@ -31,6 +31,7 @@ Completer<QVariant> Navigator::insertOnTop(Page* page)
 {
     Q_ASSERT(page && !page->isMounted());
     page->m_navigator = this;
+    page->m_mountedAt.start();
     m_layout->addWidget(page);
     m_entries.append(Entry{page, {}});
     // A page deleted by someone else leaves the stack as if removed without a result.

@@ -69,6 +69,7 @@ void OverlayLayer::animateTo(qreal target, int durationMs)
 
 void OverlayLayer::open()
 {
+    m_openedAt.start();
     if (parentWidget())
         setGeometry(parentWidget()->rect());
     relayout();

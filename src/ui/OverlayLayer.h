@@ -3,6 +3,7 @@
 #include "ui/Completer.h"
 #include "ui/Overlays.h"
 
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QPointer>
 #include <QVariantAnimation>
@@ -26,6 +27,7 @@ public:
     QWidget* content() const { return m_content; }
     bool isClosing() const { return m_closing; }
     qreal progress() const { return m_progress; }
+    int msSinceOpened() const { return m_openedAt.isValid() ? int(m_openedAt.elapsed()) : -1; }
     Completer<QVariant> result() const { return m_result; }
 
     void open();
@@ -62,6 +64,7 @@ private:
     int m_durationMs;
     bool m_closing = false;
     qreal m_progress = 0;
+    QElapsedTimer m_openedAt;
     QVariantAnimation m_animation;
     Completer<QVariant> m_result;
 };

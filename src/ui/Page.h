@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -37,6 +38,8 @@ public:
     // True until the page leaves the place that shows it (popped, replaced or removed from the stack,
     // or its dialog or sheet closed), even before its deletion.
     bool isMounted() const { return !m_unmounted; }
+    // Milliseconds since the page was put on its navigator's stack (entrance animations use it).
+    int msSinceMounted() const { return m_mountedAt.isValid() ? int(m_mountedAt.elapsed()) : -1; }
 
     // Closes this page with `result`: removes it from its navigator's stack (the `push` that showed
     // it completes with `result`) or, for a page shown inside a dialog or sheet, closes that overlay.
@@ -55,6 +58,7 @@ private:
     Navigator* m_navigator = nullptr;
     QString m_title;
     bool m_unmounted = false;
+    QElapsedTimer m_mountedAt;
 };
 
 // "If the screen still exists": holds while `widget` exists, the page it lies on (if any) is still

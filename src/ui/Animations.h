@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QEasingCurve>
+#include <QGraphicsEffect>
+#include <QPointF>
+
+#include <numbers>
+
+class QWidget;
+
+namespace velto::ui {
+
+// Draws a widget moved, turned and faded without touching its geometry, so it keeps its place in
+// its layout and stays usable while it moves.
+class TransformEffect : public QGraphicsEffect
+{
+    Q_OBJECT
+public:
+    explicit TransformEffect(QObject* parent = nullptr);
+
+    void setOffset(QPointF offset);
+    void setRotation(qreal radians);
+    void setOpacity(qreal opacity);
+    QPointF offset() const { return m_offset; }
+    qreal rotation() const { return m_rotation; }
+    qreal opacity() const { return m_opacity; }
+
+protected:
+    QRectF boundingRectFor(const QRectF& rect) const override;
+    void draw(QPainter* painter) override;
+
+private:
+    QPointF m_offset;
+    qreal m_rotation = 0;
+    qreal m_opacity = 1;
+};
+
+// The overshooting ease-out curve of list entrances: cubic (0.175, 0.885, 0.32, 1.275).
+QEasingCurve easeOutBack();
+// Ease-out quartic: cubic (0.165, 0.84, 0.44, 1).
+QEasingCurve easeOutQuart();
+
+// How long ago the page or overlay that shows `widget` opened, in milliseconds; -1 when the widget
+// is on neither.
+int msSinceRouteOpened(const QWidget* widget);
+
+// The entrance of the i-th item of a list: it slides up into place from (0.5 + 0.1 × i) of its own
+// height below and fades in, over the part from 0.1 × i to the end of its route's opening animation
+// (`routeDurationMs` long), with the overshooting ease-out curve. An item built after that animation
+// has ended appears at once.
+void staggeredSlideIn(QWidget* widget, int index, int routeDurationMs = 300);
+
+// A short shake: the widget turns back and forth (`oscillations` half-swings over `durationMs`, at
+// most `maxRadians`) and comes to rest where it was.
+void shake(QWidget* widget, int durationMs = 300, qreal oscillations = 4,
+           qreal maxRadians = std::numbers::pi / 36);
+
+// Fades a widget in from transparent when it is first shown.
+void fadeIn(QWidget* widget, int durationMs = 200);
+
+// The haptic tap of the spec's touch devices: the desktop has none, so it does nothing.
+inline void hapticTap() {}
+
+} // namespace velto::ui

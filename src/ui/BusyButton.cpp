@@ -1,0 +1,62 @@
+#include "ui/BusyButton.h"
+
+#include "ui/BusyIndicator.h"
+
+#include <QPointer>
+
+namespace velto::ui {
+
+BusyButton::BusyButton(const QString& text, QWidget* parent)
+    : QPushButton(text, parent), m_spinner(new BusyIndicator(this, 22, Qt::white))
+{
+    m_spinner->setStrokeWidth(3);
+    m_spinner->hide();
+    connect(this, &QPushButton::clicked, this, [this] { trigger(); });
+}
+
+void BusyButton::setAction(Action action)
+{
+    m_action = std::move(action);
+}
+
+QCoro::Task<> BusyButton::trigger()
+{
+    if (m_busy || !m_action)
+        co_return;
+    const QPointer<BusyButton> self(this);
+    // The action runs from a copy: it may replace the button's action or delete the button.
+    const Action action = m_action;
+    setBusy(true);
+    co_await action();
+    if (self)
+        self->setBusy(false);
+}
+
+void BusyButton::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    if (busy) {
+        // Keep the button's size while the label gives way to the spinner.
+        setMinimumSize(size());
+        m_label = text();
+        setText(QString());
+    } else {
+        setText(m_label);
+        setMinimumSize(0, 0);
+    }
+    setEnabled(!busy);
+    m_spinner->setVisible(busy);
+    m_spinner->raise();
+    emit busyChanged(busy);
+}
+
+void BusyButton::resizeEvent(QResizeEvent* event)
+{
+    QPushButton::resizeEvent(event);
+    const QSize s = m_spinner->sizeHint();
+    m_spinner->setGeometry(QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s));
+}
+
+} // namespace velto::ui

@@ -1,0 +1,110 @@
+#include "ui/ChoiceChips.h"
+
+#include "ui/FlowLayout.h"
+#include "ui/Theme.h"
+
+#include <QButtonGroup>
+#include <QPainter>
+
+namespace velto::ui {
+
+namespace {
+constexpr int chipHeight = 32;
+constexpr int chipPadding = 14;
+} // namespace
+
+ChoiceChip::ChoiceChip(const QString& text, QWidget* parent)
+    : QAbstractButton(parent), m_accent(Theme::primary)
+{
+    setText(text);
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFont(Theme::pixelFont(14));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void ChoiceChip::setAccent(const QColor& accent)
+{
+    m_accent = accent;
+    update();
+}
+
+QSize ChoiceChip::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(text()) + 2 * chipPadding, chipHeight};
+}
+
+void ChoiceChip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const bool on = isChecked();
+    painter.setPen(on ? Qt::NoPen : QPen(QColor(0xE0, 0xE0, 0xE0)));
+    painter.setBrush(on ? m_accent : QColor(0xF5, 0xF5, 0xF5));
+    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter.setPen(on ? QColor(Qt::white) : Theme::textColor);
+    if (hasFocus()) {
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), box.height() / 2, box.height() / 2);
+    }
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+ChoiceChipGroup::ChoiceChipGroup(QWidget* parent, int spacing)
+    : QWidget(parent), m_group(new QButtonGroup(this)), m_accent(Theme::primary)
+{
+    new FlowLayout(this, spacing);
+    // Tapping the selected chip again keeps it selected, as with radio buttons.
+    m_group->setExclusive(true);
+    connect(m_group, &QButtonGroup::buttonClicked, this,
+            [this](QAbstractButton* chip) { emit selected(chip->property("chipValue")); });
+}
+
+ChoiceChip* ChoiceChipGroup::addChip(const QString& text, const QVariant& value)
+{
+    auto* chip = new ChoiceChip(text, this);
+    chip->setProperty("chipValue", value);
+    chip->setAccent(m_accent);
+    m_group->addButton(chip);
+    layout()->addWidget(chip);
+    return chip;
+}
+
+QList<ChoiceChip*> ChoiceChipGroup::chips() const
+{
+    QList<ChoiceChip*> list;
+    for (auto* button : m_group->buttons())
+        list.append(static_cast<ChoiceChip*>(button));
+    return list;
+}
+
+QVariant ChoiceChipGroup::selectedValue() const
+{
+    auto* chip = m_group->checkedButton();
+    return chip ? chip->property("chipValue") : QVariant();
+}
+
+void ChoiceChipGroup::setSelectedValue(const QVariant& value)
+{
+    for (auto* chip : m_group->buttons()) {
+        if (chip->property("chipValue") == value) {
+            chip->setChecked(true);
+            return;
+        }
+    }
+    // No chip carries it: clear the selection, which an exclusive group refuses to do directly.
+    m_group->setExclusive(false);
+    for (auto* chip : m_group->buttons())
+        chip->setChecked(false);
+    m_group->setExclusive(true);
+}
+
+void ChoiceChipGroup::setAccent(const QColor& accent)
+{
+    m_accent = accent;
+    for (auto* chip : chips())
+        chip->setAccent(accent);
+}
+
+} // namespace velto::ui

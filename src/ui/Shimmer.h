@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QColor>
+#include <QGraphicsEffect>
+#include <QWidget>
+
+class QVariantAnimation;
+
+namespace velto::ui {
+
+// The loading placeholder's shimmer: whatever the widget paints takes a grey gradient whose
+// highlight sweeps across it from left to right, once per period, without end.
+class ShimmerEffect : public QGraphicsEffect
+{
+    Q_OBJECT
+public:
+    explicit ShimmerEffect(QColor base = QColor(0xBD, 0xBD, 0xBD),
+                           QColor highlight = QColor(0xF5, 0xF5, 0xF5), int periodMs = 1500,
+                           QObject* parent = nullptr);
+    qreal phase() const { return m_phase; }
+
+protected:
+    void draw(QPainter* painter) override;
+
+private:
+    QColor m_base;
+    QColor m_highlight;
+    qreal m_phase = 0;
+    QVariantAnimation* m_sweep;
+};
+
+// A rounded block of a placeholder (a bar of text, a square of an icon) for the shimmer to paint.
+class PlaceholderBlock : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PlaceholderBlock(QSize size, int cornerRadius = 6, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    int m_radius;
+};
+
+// Puts a shimmer on `widget` (its placeholder shapes); the effect belongs to the widget.
+ShimmerEffect* applyShimmer(QWidget* widget, QColor base = QColor(0xBD, 0xBD, 0xBD),
+                            QColor highlight = QColor(0xF5, 0xF5, 0xF5));
+
+} // namespace velto::ui

@@ -1,0 +1,188 @@
+#include "ui/Animations.h"
+#include "ui/BusyButton.h"
+#include "ui/BusyIndicator.h"
+#include "ui/ChoiceChips.h"
+#include "ui/Navigator.h"
+#include "ui/Page.h"
+#include "ui/Shimmer.h"
+
+#include <QCoro/QCoroTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+using namespace velto::ui;
+using namespace std::chrono_literals;
+
+class PiecesTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void busyButtonRunsOneActionAtATime()
+    {
+        QWidget window;
+        auto* button = new BusyButton(QStringLiteral("حفظ"), &window);
+        window.show();
+        int started = 0;
+        bool release = false;
+        button->setAction([&]() -> QCoro::Task<> {
+            ++started;
+            while (!release)
+                co_await QCoro::sleepFor(5ms);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(button->isBusy());
+        QVERIFY(!button->isEnabled());
+        QVERIFY(button->text().isEmpty()); // the spinner stands in for the label
+        auto* spinner = button->findChild<BusyIndicator*>();
+        QVERIFY(spinner && spinner->isVisible() && spinner->isSpinning());
+        // Neither a second press nor a direct trigger starts it again.
+        QTest::mouseClick(button, Qt::LeftButton);
+        button->trigger();
+        QCOMPARE(started, 1);
+
+        release = true;
+        QTRY_VERIFY(!button->isBusy());
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->text(), QStringLiteral("حفظ"));
+        QVERIFY(!spinner->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(started, 2);
+        release = true;
+        QTRY_VERIFY(!button->isBusy());
+    }
+
+    void busyButtonDeletedByItsActionIsLeftAlone()
+    {
+        auto* window = new QWidget;
+        QPointer<BusyButton> button = new BusyButton(QStringLiteral("حذف"), window);
+        button->setAction([window]() -> QCoro::Task<> {
+            co_await QCoro::sleepFor(5ms);
+            delete window; // the screen closes while the action runs
+        });
+        button->trigger();
+        QTRY_VERIFY(button.isNull());
+    }
+
+    void choiceChipsSelectOneAndWrapFromTheRight()
+    {
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        window.resize(240, 200);
+        auto* group = new ChoiceChipGroup(&window);
+        group->setGeometry(0, 0, 240, 200);
+        QSignalSpy picked(group, &ChoiceChipGroup::selected);
+        auto* daily = group->addChip(QStringLiteral("يومي"), QStringLiteral("daily"));
+        auto* weekly = group->addChip(QStringLiteral("أسبوعي"), QStringLiteral("weekly"));
+        auto* monthly = group->addChip(QStringLiteral("شهري"), QStringLiteral("monthly"));
+        auto* last = group->addChip(QStringLiteral("جميع الأنواع الأخرى"), QStringLiteral("all"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(group->selectedValue().isNull());
+
+        QTest::mouseClick(weekly, Qt::LeftButton);
+        QCOMPARE(group->selectedValue().toString(), QStringLiteral("weekly"));
+        QCOMPARE(picked.count(), 1);
+        QTest::mouseClick(monthly, Qt::LeftButton);
+        QVERIFY(!weekly->isChecked() && monthly->isChecked());
+        group->setSelectedValue(QStringLiteral("daily"));
+        QVERIFY(daily->isChecked());
+        QCOMPARE(picked.count(), 2); // setting by code emits nothing
+        group->setSelectedValue(QVariant());
+        QVERIFY(group->selectedValue().isNull());
+
+        // Right to left: the first chip at the right edge, the next to its left; a chip that does
+        // not fit wraps to a second row.
+        QCOMPARE(daily->geometry().right(), group->width() - 1);
+        QVERIFY(weekly->geometry().right() < daily->geometry().left());
+        QCOMPARE(weekly->y(), daily->y());
+        QVERIFY(last->y() > daily->y());
+        QCOMPARE(last->geometry().right(), group->width() - 1);
+        QVERIFY(group->heightForWidth(240) > daily->height());
+    }
+
+    void staggeredSlideInRunsWithTheRouteOpening()
+    {
+        Navigator navigator;
+        navigator.resize(400, 600);
+        auto* page = new Page;
+        auto* column = new QVBoxLayout(page);
+        navigator.push(page);
+        navigator.show();
+        QList<QWidget*> cards;
+        for (int i = 0; i < 3; ++i) {
+            auto* card = new QWidget;
+            card->setFixedHeight(80);
+            column->addWidget(card);
+            cards.append(card);
+            staggeredSlideIn(card, i);
+        }
+        QCoreApplication::processEvents();
+        const QRect place = cards[2]->geometry();
+        auto* effect = qobject_cast<TransformEffect*>(cards[2]->graphicsEffect());
+        QVERIFY(effect);
+        QVERIFY(effect->offset().y() > 0);
+        QVERIFY(effect->opacity() < 1);
+        // Drawn moved, never moved: the layout keeps its place.
+        QCOMPARE(cards[2]->geometry(), place);
+        QTRY_VERIFY(!cards[0]->graphicsEffect() && !cards[2]->graphicsEffect());
+
+        // Built after the opening animation ended: shown at once.
+        auto* late = new QWidget;
+        column->addWidget(late);
+        staggeredSlideIn(late, 0);
+        QVERIFY(!late->graphicsEffect());
+    }
+
+    void shakeTurnsAndComesToRest()
+    {
+        QWidget window;
+        auto* card = new QWidget(&window);
+        card->setGeometry(50, 50, 200, 100);
+        window.show();
+        shake(card, 300);
+        auto* effect = qobject_cast<TransformEffect*>(card->graphicsEffect());
+        QVERIFY(effect);
+        qreal widest = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (card->graphicsEffect() && clock.elapsed() < 2000) {
+            widest = std::max(widest, std::abs(effect->rotation()));
+            QTest::qWait(10);
+        }
+        QVERIFY(!card->graphicsEffect());
+        QVERIFY(widest > 0.02);
+        QVERIFY(widest <= std::numbers::pi / 36 + 1e-9);
+        QCOMPARE(card->geometry(), QRect(50, 50, 200, 100));
+    }
+
+    void shimmerSweepsAndPaints()
+    {
+        QWidget window;
+        window.resize(300, 60);
+        QPalette white = window.palette();
+        white.setColor(QPalette::Window, Qt::white);
+        window.setPalette(white);
+        auto* placeholder = new QWidget(&window);
+        placeholder->setGeometry(window.rect());
+        auto* bar = new PlaceholderBlock(QSize(200, 20), 6, placeholder);
+        bar->move(50, 20);
+        auto* effect = applyShimmer(placeholder, QColor(0x80, 0x80, 0x80), QColor(0xF5, 0xF5, 0xF5));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const qreal first = effect->phase();
+        QTRY_VERIFY(effect->phase() != first);
+        // The bar takes the gradient's greys; around it the window stays white.
+        const QImage picture = window.grab().toImage();
+        const QColor onBar = picture.pixelColor(150, 30);
+        QVERIFY2(onBar.red() >= 0x7E && onBar.red() <= 0xF7, qPrintable(onBar.name()));
+        QVERIFY(onBar != QColor(0xE0, 0xE0, 0xE0)); // not the block's own colour
+        QCOMPARE(picture.pixelColor(10, 5), QColor(Qt::white));
+    }
+};
+
+QTEST_MAIN(PiecesTest)
+#include "PiecesTest.moc"
