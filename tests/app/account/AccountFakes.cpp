@@ -2,6 +2,7 @@
 
 #include "common/PasswordGate.h"
 
+#include <QCoro/QCoroTimer>
 #include <QUuid>
 
 namespace velto::test {
@@ -70,9 +71,25 @@ RowMap project(const RowMap& row, const QString& columns)
     return out;
 }
 
+// Outside the coroutines: g++ 12 loses values of braced temporaries built inside one.
+AuthSession sessionFor(const QString& id, const QString& email)
+{
+    AuthSession session;
+    session.accessToken = QStringLiteral("access");
+    session.refreshToken = QStringLiteral("refresh");
+    session.user.id = id;
+    session.user.email = email;
+    return session;
+}
+
 } // namespace
 
 // --- auth ---
+
+void AccountFakeAuth::startSession(const QString& id, const QString& email)
+{
+    session = sessionFor(id, email);
+}
 
 QCoro::Task<Result<AuthUser>> AccountFakeAuth::signUp(const QString& email, const QString& password)
 {
@@ -82,9 +99,10 @@ QCoro::Task<Result<AuthUser>> AccountFakeAuth::signUp(const QString& email, cons
                                             QStringLiteral("User already registered"));
     const Account account{QUuid::createUuid().toString(QUuid::WithoutBraces), password};
     accounts.insert(email, account);
-    session =
-        AuthSession{QStringLiteral("access"), QStringLiteral("refresh"), 0, AuthUser{account.id, email, {}}};
-    co_return session->user;
+    startSession(account.id, email);
+    // A copy: g++ 12 moves from the operand of co_return even when it is a member.
+    const AuthUser user = session->user;
+    co_return user;
 }
 
 QCoro::Task<Result<AuthSession>> AccountFakeAuth::signInWithPassword(const QString& email,
@@ -94,9 +112,9 @@ QCoro::Task<Result<AuthSession>> AccountFakeAuth::signInWithPassword(const QStri
     if (it == accounts.constEnd() || it->password != password)
         co_return Result<AuthSession>::failure(QStringLiteral("invalid_credentials"),
                                                QStringLiteral("Invalid login credentials"));
-    session =
-        AuthSession{QStringLiteral("access"), QStringLiteral("refresh"), 0, AuthUser{it->id, email, {}}};
-    co_return *session;
+    startSession(it->id, email);
+    const AuthSession copy = *session;
+    co_return copy;
 }
 
 QCoro::Task<Status> AccountFakeAuth::signOut()
@@ -115,7 +133,9 @@ QCoro::Task<Result<AuthUser>> AccountFakeAuth::updatePassword(const QString& new
     accounts[session->user.email].password = newPassword;
     if (onPasswordChanged)
         onPasswordChanged(session->user.id, newPassword);
-    co_return session->user;
+    // A copy: g++ 12 moves from the operand of co_return even when it is a member.
+    const AuthUser user = session->user;
+    co_return user;
 }
 
 std::optional<AuthUser> AccountFakeAuth::currentUser() const
@@ -170,6 +190,8 @@ QList<Query> AccountFakeBackend::queriesOn(const QString& table, std::optional<Q
 QCoro::Task<Result<RowList>> AccountFakeBackend::executeQuery(Query query)
 {
     queries.append(query);
+    // Answers come later on the event loop, as a real backend's do.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
     const QString key = query.table + QLatin1Char(':') + kindName(query.kind);
     if (failNext.contains(key))
         co_return failNext.take(key);
@@ -274,7 +296,8 @@ QCoro::Task<QList<BiometricKind>> FakeBiometrics::availableBiometrics()
 QCoro::Task<Result<bool>> FakeBiometrics::authenticate(const QString& reason, BiometricCheckOptions)
 {
     reasons.append(reason);
-    co_return answer;
+    const Result<bool> copy = answer;
+    co_return copy;
 }
 
 // --- fixture ---
@@ -307,8 +330,7 @@ QString AccountFixture::addMerchant(const QString& phone, const QString& passwor
     });
     backend.tables[QStringLiteral("user_settings")].append(RowMap{{QStringLiteral("user_id"), id}});
     if (signedIn) {
-        backend.m_auth.session =
-            AuthSession{QStringLiteral("a"), QStringLiteral("r"), 0, AuthUser{id, email, {}}};
+        backend.m_auth.session = sessionFor(id, email);
         (void)prefs.setBool(QStringLiteral("isLoggedIn"), true);
         (void)prefs.setText(QStringLiteral("UserID"), id);
     }

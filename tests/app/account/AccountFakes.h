@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/account/AccountIdentity.h"
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
 #include "platform/Biometrics.h"
@@ -35,6 +36,7 @@ public:
     QHash<QString, Account> accounts; // by e-mail
     std::optional<AuthSession> session;
     std::function<void(const QString& userId, const QString& password)> onPasswordChanged;
+    void startSession(const QString& id, const QString& email);
     int signUps = 0;
     int signOuts = 0;
     bool failSignOut = false;
@@ -123,6 +125,14 @@ struct AccountFixture
     // A merchant with profile and settings rows, signed in, identity stored.
     QString addMerchant(const QString& phone, const QString& password, bool signedIn = true);
 };
+
+// Every notice a state object emits, in order.
+template <typename State> std::shared_ptr<QStringList> noticesOf(State* state)
+{
+    auto texts = std::make_shared<QStringList>();
+    QObject::connect(state, &State::notice, state, [texts](const app::Notice& n) { texts->append(n.text); });
+    return texts;
+}
 
 // Runs a task to its end on a nested event loop. Unlike QCoro::waitFor it takes results that
 // have no default value (Result<T>).

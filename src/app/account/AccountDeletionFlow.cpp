@@ -1,0 +1,165 @@
+#include "app/account/AccountDeletionFlow.h"
+
+#include "backend/BackendClient.h"
+#include "common/AppContext.h"
+#include "common/core/Diagnostics.h"
+#include "platform/Biometrics.h"
+#include "platform/PreferenceStore.h"
+
+#include <QPointer>
+
+namespace velto::app {
+
+// --- DeletionCountdown ---
+
+DeletionCountdown::DeletionCountdown(QObject* parent) : QObject(parent)
+{
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, &DeletionCountdown::tick);
+}
+
+QString DeletionCountdown::buttonText() const
+{
+    if (m_ready)
+        return QStringLiteral("متابعة الحذف النهائي");
+    return QStringLiteral("انتظر ") + QString::number(m_seconds) + QStringLiteral(" ثانية");
+}
+
+void DeletionCountdown::start()
+{
+    m_seconds = 10;
+    m_ready = false;
+    m_timer.start();
+    Q_EMIT changed();
+}
+
+void DeletionCountdown::tick()
+{
+    if (m_seconds > 1) {
+        --m_seconds;
+    } else {
+        m_timer.stop();
+        m_seconds = 0;
+        m_ready = true;
+    }
+    Q_EMIT changed();
+}
+
+// --- AccountDeletionFlow ---
+
+AccountDeletionFlow::AccountDeletionFlow(AppContext& context, QObject* parent)
+    : QObject(parent), m_context(context)
+{}
+
+QString AccountDeletionFlow::warningText()
+{
+    const QString q = QStringLiteral("\"");
+    return QStringList{
+        QStringLiteral("⚠️ يرجى القراءة بعناية قبل المتابعة:"),
+        QString(),
+        QStringLiteral("• سيتم حذف حسابك نهائيًا من تطبيق فيلتو ."),
+        QStringLiteral("• سيتم حذف جميع بياناتك المرتبطة بالحساب، بما في ذلك:"),
+        QStringLiteral("   - بيانات الزبائن المسجّلين بالحساب."),
+        QStringLiteral("   - الأقساط، التسديدات، الديون، والملاحظات."),
+        QStringLiteral("   - إعدادات الحساب والمجموعات المرتبطة بك."),
+        QString(),
+        QStringLiteral("• لن تتمكن من تسجيل الدخول مرة أخرى بنفس هذا الحساب بعد الحذف."),
+        QStringLiteral("• لا يمكن استرجاع البيانات من داخل التطبيق بعد تنفيذ عملية الحذف."),
+        QString(),
+        QStringLiteral("✅ استمرارك بالضغط على زر ") + q + QStringLiteral("متابعة الحذف النهائي") + q +
+            QStringLiteral(
+                " بعد انتهاء العد التنازلي يُعتبر موافقة قانونية منك على حذف جميع بياناتك المرتبطة بهذا "
+                "الحساب من التطبيق."),
+        QString(),
+        QStringLiteral("إذا لم تكن متأكدًا ١٠٠٪ من رغبتك بحذف الحساب، يُفضّل الضغط على ") + q +
+            QStringLiteral("رجوع") + q + QStringLiteral("."),
+    }
+        .join(QLatin1Char('\n'));
+}
+
+QCoro::Task<bool> AccountDeletionFlow::confirmDeletionBiometric()
+{
+    Biometrics* biometrics = m_context.biometrics;
+    if (!biometrics)
+        co_return true;
+    QPointer<AccountDeletionFlow> self(this);
+    const bool canCheck = co_await biometrics->canCheckBiometrics();
+    const bool supported = co_await biometrics->isDeviceSupported();
+    if (!canCheck || !supported)
+        co_return true; // no usable biometrics: the step is passed over
+    BiometricCheckOptions options;
+    options.biometricOnly = true;
+    options.stickyAuth = true;
+    options.useErrorDialogs = true;
+    const auto passed = co_await biometrics->authenticate(
+        QStringLiteral("للاستمرار في حذف الحساب، يرجى تأكيد هويتك بالبصمة."), options);
+    if (!passed) {
+        diag::log(QStringLiteral("Biometric error: ") + passed.error().toString());
+        co_return true;
+    }
+    if (!*passed) {
+        if (self)
+            Q_EMIT notice(Notice{QStringLiteral("لم يتم تأكيد الهوية بالبصمة، تم إلغاء العملية."),
+                                 NoticeStyle::Plain, 4});
+        co_return false;
+    }
+    co_return true;
+}
+
+bool AccountDeletionFlow::checkPhrase(const QString& typed)
+{
+    if (typed.trimmed() == kDeletionPhrase)
+        return true;
+    Q_EMIT notice(Notice{QStringLiteral("يجب كتابة العبارة بالضبط: اريد حذف حسابي"), NoticeStyle::Plain, 4});
+    return false;
+}
+
+QCoro::Task<bool> AccountDeletionFlow::deleteMerchantAccount()
+{
+    const auto userId = storedUserId(*m_context.prefs);
+    if (!userId) {
+        Q_EMIT notice(Notice{QStringLiteral("تعذر تحديد حساب المستخدم. يرجى تسجيل الدخول من جديد."),
+                             NoticeStyle::Plain, 4});
+        co_return false;
+    }
+    QPointer<AccountDeletionFlow> self(this);
+    const QVariantMap params{
+        {QStringLiteral("p_user_id"), *userId},
+        {QStringLiteral("p_reason"), m_reason.isEmpty() ? QVariant() : QVariant(m_reason)}};
+    const auto reply = co_await m_context.backend->rpc(QStringLiteral("delete_user_account"), params);
+    if (!reply) {
+        if (self)
+            Q_EMIT notice(Notice{QStringLiteral("حدث خطأ أثناء حذف الحساب: ") + reply.error().message,
+                                 NoticeStyle::Plain, 4});
+        co_return false;
+    }
+    const bool isMap = reply->typeId() == QMetaType::QVariantMap;
+    if (!isMap && !reply->isNull()) {
+        if (self)
+            Q_EMIT notice(Notice{QStringLiteral("حدث خطأ أثناء حذف الحساب: ") +
+                                     QStringLiteral("unexpected reply of type ") +
+                                     QString::fromLatin1(reply->typeName()),
+                                 NoticeStyle::Plain, 4});
+        co_return false;
+    }
+    const QVariant success = reply->toMap().value(QStringLiteral("success"));
+    if (!isMap || success.typeId() != QMetaType::Bool || !success.toBool()) {
+        if (self)
+            Q_EMIT notice(
+                Notice{QStringLiteral("فشل حذف الحساب، يرجى المحاولة مرة أخرى."), NoticeStyle::Plain, 4});
+        co_return false;
+    }
+    const Status cleared = co_await signOutAndClearDevice(m_context);
+    if (!cleared) {
+        if (self)
+            Q_EMIT notice(Notice{QStringLiteral("حدث خطأ أثناء حذف الحساب: ") + cleared.error().message,
+                                 NoticeStyle::Plain, 4});
+        co_return false;
+    }
+    if (self)
+        Q_EMIT accountDeleted(
+            Notice{QStringLiteral("تم حذف حسابك نهائياً. شكراً لاستخدامك تطبيقنا."), NoticeStyle::Plain, 4});
+    co_return true;
+}
+
+} // namespace velto::app

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/account/AccountIdentity.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QTimer>
+
+namespace velto {
+struct AppContext;
+}
+
+namespace velto::app {
+
+inline const QString kDeletionPhrase = QStringLiteral("اريد حذف حسابي");
+
+// The wait of the final warning before the account can be deleted: 10 seconds in 1-second steps.
+class DeletionCountdown : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DeletionCountdown(QObject* parent = nullptr);
+
+    int seconds() const { return m_seconds; }
+    bool ready() const { return m_ready; }
+    bool running() const { return m_timer.isActive(); }
+    // "انتظر N ثانية" while waiting, then "متابعة الحذف النهائي".
+    QString buttonText() const;
+
+    // From 10 again, whatever ran before.
+    void start();
+    void stop() { m_timer.stop(); }
+    void setTickInterval(int ms) { m_timer.setInterval(ms); }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void tick();
+
+    QTimer m_timer;
+    int m_seconds = 10;
+    bool m_ready = false;
+};
+
+// The account deletion after the password gate: reason, warning, biometric check, phrase and
+// the procedure call. Nothing reaches the backend before the phrase is typed.
+class AccountDeletionFlow : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AccountDeletionFlow(AppContext& context, QObject* parent = nullptr);
+
+    // Trimmed; an empty reason is sent as null.
+    void setReason(const QString& typed) { m_reason = typed.trimmed(); }
+    const QString& reason() const { return m_reason; }
+
+    QCoro::Task<bool> confirmDeletionBiometric();
+    // true when the trimmed text is the phrase; otherwise a notice and false.
+    bool checkPhrase(const QString& typed);
+    // true when the account is gone and the device cleared.
+    QCoro::Task<bool> deleteMerchantAccount();
+
+    static QString warningText();
+
+Q_SIGNALS:
+    void notice(const velto::app::Notice& notice);
+    // The account is gone: leave for the login screen, then show the farewell there.
+    void accountDeleted(const velto::app::Notice& farewell);
+
+private:
+    AppContext& m_context;
+    QString m_reason;
+};
+
+} // namespace velto::app

@@ -1,0 +1,44 @@
+#include "app/account/AccountIdentity.h"
+
+#include "backend/BackendClient.h"
+#include "common/AppContext.h"
+#include "common/core/Diagnostics.h"
+#include "platform/PreferenceStore.h"
+#include "platform/PushNotifications.h"
+
+namespace velto::app {
+
+std::optional<QString> storedUserId(const PreferenceStore& prefs)
+{
+    const auto value = prefs.getText(prefkey::UserID);
+    if (!value || !value->has_value() || (*value)->isEmpty())
+        return std::nullopt;
+    return **value;
+}
+
+Status storeMerchantIdentity(PreferenceStore& prefs, const QString& userId)
+{
+    if (auto s = prefs.setBool(prefkey::isLoggedIn, true); !s)
+        return s;
+    return prefs.setText(prefkey::UserID, userId);
+}
+
+QCoro::Task<Status> signOutAndClearDevice(AppContext& context)
+{
+    if (context.push) {
+        const Status pushed = co_await context.push->logout();
+        if (!pushed)
+            diag::log(
+                QStringLiteral("⚠️ تعذر تسجيل الخروج من خدمة الإشعارات: ") +
+                pushed.error().message);
+    }
+    if (context.backend) {
+        const Status signedOut = co_await context.backend->auth().signOut();
+        if (!signedOut)
+            diag::log(QStringLiteral("⚠️ تعذر تسجيل الخروج من الحساب: ") +
+                      signedOut.error().message);
+    }
+    co_return context.prefs->clear();
+}
+
+} // namespace velto::app

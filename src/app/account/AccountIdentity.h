@@ -1,0 +1,52 @@
+#pragma once
+
+#include "common/core/Result.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+namespace velto {
+struct AppContext;
+class PreferenceStore;
+} // namespace velto
+
+namespace velto::app {
+
+// Preference keys of the signed-in identity and the profile cache.
+namespace prefkey {
+inline const QString UserID = QStringLiteral("UserID");
+inline const QString isLoggedIn = QStringLiteral("isLoggedIn");
+inline const QString isDelegate = QStringLiteral("isDelegate");
+inline const QString DelegateID = QStringLiteral("DelegateID");
+inline const QString cachedProfile = QStringLiteral("cachedProfile");
+} // namespace prefkey
+
+// How a state object wants a message shown; the view picks the snack bar.
+enum class NoticeStyle
+{
+    Plain,          // plain snack bar
+    FloatingRed,    // failure
+    FloatingOrange, // a check that could not be made
+    FloatingGreen,  // success
+};
+
+struct Notice
+{
+    QString text;
+    NoticeStyle style = NoticeStyle::Plain;
+    int seconds = 4;
+};
+
+// The signed-in merchant's id, or nothing when none is stored (or it is not a text).
+std::optional<QString> storedUserId(const PreferenceStore& prefs);
+
+// Writes `isLoggedIn` = true, then `UserID`, as every merchant sign-in does.
+Status storeMerchantIdentity(PreferenceStore& prefs, const QString& userId);
+
+// Leaves the account on this device: signs out of the push service and the backend's
+// authentication (both best effort, failures only logged), then clears the whole preference
+// store, which also removes the backend's stored sign-in. Without the sign-out the running
+// client would stay signed in as the merchant after the store was cleared.
+QCoro::Task<Status> signOutAndClearDevice(AppContext& context);
+
+} // namespace velto::app

@@ -1,0 +1,167 @@
+#include "app/account/AccountScreenState.h"
+
+#include "backend/BackendClient.h"
+#include "common/AppContext.h"
+#include "common/core/Diagnostics.h"
+#include "common/core/Phone.h"
+#include "platform/ImagePicker.h"
+#include "platform/PreferenceStore.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+
+namespace velto::app {
+
+namespace {
+
+const QString kNoConnection = QStringLiteral("لا يوجد اتصال بالإنترنت");
+
+std::optional<QByteArray> decodePhoto(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return std::nullopt;
+    const QString text = value.toString();
+    if (text.isEmpty())
+        return std::nullopt;
+    return QByteArray::fromBase64(text.toLatin1());
+}
+
+} // namespace
+
+AccountScreenState::AccountScreenState(AppContext& context, QObject* parent)
+    : QObject(parent), m_context(context)
+{}
+
+QString AccountScreenState::displayPhone() const
+{
+    return phoneForDisplay(m_phone);
+}
+
+QString AccountScreenState::cachedProfileJson(const QString& name, const QString& phone,
+                                              const std::optional<QByteArray>& photo)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("display_name"), name);
+    object.insert(QStringLiteral("phone"), phone);
+    object.insert(QStringLiteral("profile_image_base64"),
+                  photo ? QJsonValue(QString::fromLatin1(photo->toBase64())) : QJsonValue(QJsonValue::Null));
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+void AccountScreenState::show(const QString& name, const QString& phone,
+                              const std::optional<QByteArray>& photo)
+{
+    m_name = name;
+    m_phone = phone;
+    m_photo = photo;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> AccountScreenState::loadCachedMerchantProfile()
+{
+    const auto userId = storedUserId(*m_context.prefs);
+    if (!userId)
+        co_return;
+    const QString cache = m_context.prefs->text(prefkey::cachedProfile);
+    bool hadCache = false;
+    if (!cache.isEmpty()) {
+        const QJsonDocument document = QJsonDocument::fromJson(cache.toUtf8());
+        if (document.isObject()) {
+            const QJsonObject o = document.object();
+            hadCache = true;
+            show(o.value(QStringLiteral("display_name")).toString(),
+                 o.value(QStringLiteral("phone")).toString(),
+                 decodePhoto(o.value(QStringLiteral("profile_image_base64")).toVariant()));
+        }
+    }
+    QPointer<AccountScreenState> self(this);
+    auto row = co_await m_context.backend->from(QStringLiteral("users_full_profile"))
+                   .select(QStringLiteral("display_name, phone, profile_image_base64"))
+                   .eq(QStringLiteral("id"), *userId)
+                   .single();
+    if (!self)
+        co_return;
+    Status written;
+    if (row) {
+        show(row->text(QStringLiteral("display_name")), row->text(QStringLiteral("phone")),
+             decodePhoto(row->value(QStringLiteral("profile_image_base64"))));
+        written =
+            m_context.prefs->setText(prefkey::cachedProfile, cachedProfileJson(m_name, m_phone, m_photo));
+    }
+    if (!row || !written) {
+        const Error& e = !row ? row.error() : written.error();
+        diag::log(QStringLiteral("⚠️ خطأ أثناء جلب بيانات المستخدم: ") +
+                  e.toString());
+        if (!hadCache)
+            Q_EMIT notice(Notice{kNoConnection, NoticeStyle::Plain, 4});
+    }
+}
+
+QCoro::Task<void> AccountScreenState::changeProfilePhoto()
+{
+    if (!m_context.imagePicker)
+        co_return;
+    QPointer<AccountScreenState> self(this);
+    auto picked = co_await m_context.imagePicker->pickFromGallery();
+    if (!self)
+        co_return;
+    if (!picked) {
+        diag::log(QStringLiteral("⚠️ تعذر قراءة الصورة: ") + picked.error().message);
+        co_return;
+    }
+    if (!picked->has_value())
+        co_return;
+    const QByteArray bytes = (*picked)->bytes;
+    const auto userId = storedUserId(*m_context.prefs);
+    if (!userId)
+        co_return;
+    // Built before the await: g++ 12 miscompiles braced lists of literals inside a co_await.
+    const RowMap values{{QStringLiteral("profile_image_base64"), QString::fromLatin1(bytes.toBase64())}};
+    auto updated = co_await m_context.backend->from(QStringLiteral("users_full_profile"))
+                       .update(values)
+                       .eq(QStringLiteral("id"), *userId)
+                       .execute();
+    if (!self)
+        co_return;
+    if (!updated) {
+        diag::log(QStringLiteral("⚠️ خطأ أثناء تحديث صورة الملف الشخصي: ") +
+                  updated.error().toString());
+        Q_EMIT notice(Notice{kNoConnection, NoticeStyle::Plain, 4});
+        co_return;
+    }
+    show(m_name, m_phone, bytes);
+    if (auto s =
+            m_context.prefs->setText(prefkey::cachedProfile, cachedProfileJson(m_name, m_phone, m_photo));
+        !s)
+        diag::log(QStringLiteral("⚠️ خطأ أثناء تحديث صورة الملف الشخصي: ") +
+                  s.error().toString());
+}
+
+QCoro::Task<void> AccountScreenState::logoutMerchant()
+{
+    QPointer<AccountScreenState> self(this);
+    const Status cleared = co_await signOutAndClearDevice(m_context);
+    if (!cleared)
+        diag::log(QStringLiteral("❌ تعذر مسح بيانات الجهاز: ") + cleared.error().toString());
+    if (self)
+        Q_EMIT loggedOut();
+}
+
+void AccountScreenState::delegateModeButtonTapped()
+{
+    m_buttonShown = !m_buttonShown;
+    Q_EMIT changed();
+    if (!m_buttonShown || m_delegateOpenPending)
+        return;
+    // One opening per shown period, however often the button is tapped meanwhile.
+    m_delegateOpenPending = true;
+    QTimer::singleShot(m_delegateDelayMs, this, [this] {
+        m_delegateOpenPending = false;
+        m_buttonShown = false;
+        Q_EMIT changed();
+        Q_EMIT openDelegateLogin();
+    });
+}
+
+} // namespace velto::app

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/account/AccountIdentity.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QTimer>
+
+#include <optional>
+
+namespace velto {
+struct AppContext;
+}
+
+namespace velto::app {
+
+// The signed-in merchant's account menu: the profile card (from the cache, then the table), the
+// photo change, the hidden delegate-mode button and logout.
+class AccountScreenState : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AccountScreenState(AppContext& context, QObject* parent = nullptr);
+
+    const std::optional<QByteArray>& photo() const { return m_photo; }
+    const QString& name() const { return m_name; }
+    const QString& phone() const { return m_phone; }
+    // The phone as the card shows it.
+    QString displayPhone() const;
+    bool delegateButtonShown() const { return m_buttonShown; }
+
+    QCoro::Task<void> loadCachedMerchantProfile();
+    QCoro::Task<void> changeProfilePhoto();
+    // Signs out (best effort) and clears the device; `loggedOut` follows in every case, since a
+    // half-cleared device is still best left through the login screen.
+    QCoro::Task<void> logoutMerchant();
+    void delegateModeButtonTapped();
+
+    // Tests shorten the second the button stays visible.
+    void setDelegateButtonDelay(int ms) { m_delegateDelayMs = ms; }
+
+    // The `cachedProfile` text for the given values (the photo as base64, or null).
+    static QString cachedProfileJson(const QString& name, const QString& phone,
+                                     const std::optional<QByteArray>& photo);
+
+Q_SIGNALS:
+    void changed();
+    void notice(const velto::app::Notice& notice);
+    void loggedOut();
+    void openDelegateLogin();
+
+private:
+    void show(const QString& name, const QString& phone, const std::optional<QByteArray>& photo);
+
+    AppContext& m_context;
+    std::optional<QByteArray> m_photo;
+    QString m_name;
+    QString m_phone;
+    bool m_buttonShown = false;
+    bool m_delegateOpenPending = false;
+    int m_delegateDelayMs = 1000;
+};
+
+} // namespace velto::app

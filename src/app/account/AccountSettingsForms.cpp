@@ -1,0 +1,263 @@
+#include "app/account/AccountSettingsForms.h"
+
+#include "backend/BackendClient.h"
+#include "common/AppContext.h"
+#include "common/SignUpRules.h"
+#include "common/core/Diagnostics.h"
+#include "common/core/Phone.h"
+#include "platform/ImagePicker.h"
+#include "platform/PreferenceStore.h"
+
+#include <QPointer>
+
+namespace velto::app {
+
+namespace {
+const QString kProfiles = QStringLiteral("users_full_profile");
+
+QString errorText(const Error& e)
+{
+    return e.message.isEmpty() ? e.toString() : e.message;
+}
+} // namespace
+
+Notice showErrorSnack(const QString& text)
+{
+    return Notice{text, NoticeStyle::FloatingRed, 4};
+}
+
+Notice showSuccessSnack()
+{
+    return Notice{QStringLiteral("تم تحديث معلومات الدخول بنجاح"), NoticeStyle::FloatingGreen, 4};
+}
+
+Notice showProfileSavedSnack()
+{
+    return Notice{QStringLiteral("تم تحديث الملف الشخصي بنجاح"), NoticeStyle::FloatingGreen, 4};
+}
+
+// --- LoginInfoFormState ---
+
+LoginInfoFormState::LoginInfoFormState(AppContext& context, QObject* parent)
+    : QObject(parent), m_context(context)
+{}
+
+QCoro::Task<void> LoginInfoFormState::loadMerchantLoginEmail()
+{
+    QPointer<LoginInfoFormState> self(this);
+    const auto userId = storedUserId(*m_context.prefs);
+    if (userId) {
+        auto row = co_await m_context.backend->from(kProfiles)
+                       .select(QStringLiteral("email"))
+                       .eq(QStringLiteral("id"), *userId)
+                       .maybeSingle();
+        if (!self)
+            co_return;
+        if (!row)
+            diag::log(QStringLiteral("⚠️ خطأ أثناء جلب البريد الإلكتروني: ") +
+                      row.error().toString());
+        email = row && row->has_value() ? (*row)->text(QStringLiteral("email")) : QString();
+    }
+    m_loading = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<bool> LoginInfoFormState::saveLoginInfo()
+{
+    const QString current = currentPassword.trimmed();
+    const QString fresh = newPassword.trimmed();
+    const QString confirmation = confirmPassword.trimmed();
+    if (current.isEmpty() || fresh.isEmpty() || confirmation.isEmpty()) {
+        Q_EMIT notice(showErrorSnack(QStringLiteral("يرجى ملء جميع الحقول")));
+        co_return false;
+    }
+    if (fresh != confirmation) {
+        Q_EMIT notice(showErrorSnack(QStringLiteral("كلمة المرور الجديدة غير متطابقة")));
+        co_return false;
+    }
+    if (const auto refused = validateNewPassword(fresh)) {
+        Q_EMIT notice(showErrorSnack(*refused));
+        co_return false;
+    }
+    if (m_saving)
+        co_return false;
+    QPointer<LoginInfoFormState> self(this);
+    m_saving = true;
+    Q_EMIT changed();
+
+    const auto fail = [&](const QString& text) {
+        if (self)
+            Q_EMIT notice(showErrorSnack(QStringLiteral("حدث خطأ: ") + text));
+    };
+    bool done = false;
+    AuthClient& auth = m_context.backend->auth();
+    const QString loginEmail = email.trimmed();
+    if (!auth.currentUser()) {
+        fail(QStringLiteral("المستخدم غير مسجل دخول"));
+    } else if (!storedUserId(*m_context.prefs)) {
+        // Checked before anything changes, so a missing identity never leaves half a change.
+        fail(QStringLiteral("لم يتم العثور على UserID"));
+    } else if (auto signedIn = co_await auth.signInWithPassword(loginEmail, current); !signedIn) {
+        fail(errorText(signedIn.error()));
+    } else if (auto updated = co_await auth.updatePassword(fresh); !updated) {
+        // The backend changes the sign-in secret and the profile's digest in one operation.
+        fail(errorText(updated.error()));
+    } else {
+        done = true;
+    }
+    if (!self)
+        co_return done;
+    m_saving = false;
+    Q_EMIT changed();
+    if (done) {
+        Q_EMIT notice(showSuccessSnack());
+        Q_EMIT closeRequested();
+    }
+    co_return done;
+}
+
+// --- ProfileFormState ---
+
+ProfileFormState::ProfileFormState(AppContext& context, QObject* parent) : QObject(parent), m_context(context)
+{}
+
+void ProfileFormState::chooseGovernorate(const QString& value)
+{
+    governorate = value;
+    cityText = value;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ProfileFormState::loadMerchantProfile()
+{
+    const auto userId = storedUserId(*m_context.prefs);
+    if (!userId) {
+        Q_EMIT notice(showErrorSnack(QStringLiteral("لم يتم العثور على المستخدم")));
+        co_return;
+    }
+    m_userId = *userId;
+    QPointer<ProfileFormState> self(this);
+    auto row =
+        co_await m_context.backend->from(kProfiles).select().eq(QStringLiteral("id"), m_userId).maybeSingle();
+    if (!self)
+        co_return;
+    if (!row)
+        diag::log(QStringLiteral("⚠️ خطأ أثناء جلب الملف الشخصي: ") +
+                  row.error().toString());
+    if (row && row->has_value()) {
+        const RowMap& r = **row;
+        name = r.text(QStringLiteral("display_name")).trimmed();
+        cityText = r.text(QStringLiteral("city")).trimmed();
+        district = r.text(QStringLiteral("district")).trimmed();
+        const QVariant image = r.value(QStringLiteral("profile_image_base64"));
+        photoBase64 = image.isNull() ? std::nullopt : std::optional<QString>(image.toString());
+        const QVariant g = r.value(QStringLiteral("gender"));
+        gender = g.isNull() ? std::nullopt : std::optional<QString>(g.toString());
+        const QVariant phone = r.value(QStringLiteral("phone"));
+        m_loadedPhone = phone.isNull() ? std::nullopt : std::optional<QString>(phone.toString());
+        phoneText = normalizeIraqiPhone(m_loadedPhone.value_or(QString()));
+        governorate.reset();
+        if (governorates().contains(cityText))
+            governorate = cityText;
+    }
+    m_loading = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ProfileFormState::pickPhoto()
+{
+    if (!m_context.imagePicker)
+        co_return;
+    QPointer<ProfileFormState> self(this);
+    auto picked = co_await m_context.imagePicker->pickFromGallery(ImagePickOptions{800, 70});
+    if (!self)
+        co_return;
+    if (!picked) {
+        Q_EMIT notice(showErrorSnack(picked.error().message));
+        co_return;
+    }
+    if (!picked->has_value())
+        co_return;
+    photoBase64 = QString::fromLatin1((*picked)->bytes.toBase64());
+    Q_EMIT changed();
+}
+
+QCoro::Task<bool> ProfileFormState::saveProfile()
+{
+    const QString n = name.trimmed();
+    const QString p = phoneText.trimmed();
+    const QString c = cityText.trimmed();
+    const QString d = district.trimmed();
+    if (n.isEmpty() || p.isEmpty() || c.isEmpty() || d.isEmpty()) {
+        Q_EMIT notice(showErrorSnack(QStringLiteral("يرجى ملء جميع الحقول المطلوبة")));
+        co_return false;
+    }
+    const auto stored = toStoredIraqiPhone(p);
+    if (!stored) {
+        Q_EMIT notice(showErrorSnack(QStringLiteral("رقم الهاتف غير صالح. اكتب 10 خانات تبدأ بـ 7.")));
+        co_return false;
+    }
+    if (m_saving || m_userId.isEmpty())
+        co_return false;
+    const bool phoneChanged = *stored != m_loadedPhone.value_or(QString());
+    QPointer<ProfileFormState> self(this);
+    m_saving = true;
+    Q_EMIT changed();
+    BackendClient& backend = *m_context.backend;
+    std::optional<QString> failure;
+    bool taken = false;
+    if (phoneChanged) {
+        auto merchant = co_await backend.from(kProfiles)
+                            .select(QStringLiteral("id"))
+                            .eq(QStringLiteral("phone"), *stored)
+                            .neq(QStringLiteral("id"), m_userId)
+                            .maybeSingle();
+        if (!merchant) {
+            failure = errorText(merchant.error());
+        } else {
+            auto customer = co_await backend.from(QStringLiteral("Customer_full_profile"))
+                                .select(QStringLiteral("id"))
+                                .eq(QStringLiteral("phone"), *stored)
+                                .maybeSingle();
+            if (!customer)
+                failure = errorText(customer.error());
+            else
+                taken = merchant->has_value() || customer->has_value();
+        }
+    }
+    if (!self)
+        co_return false;
+    if (taken) {
+        Q_EMIT notice(showErrorSnack(QStringLiteral("رقم الهاتف مستخدم مسبقًا!")));
+    } else if (!failure) {
+        RowMap values{{QStringLiteral("display_name"), n},
+                      {QStringLiteral("city"), c},
+                      {QStringLiteral("district"), d},
+                      {QStringLiteral("gender"), gender ? QVariant(*gender) : QVariant()}};
+        if (phoneChanged)
+            values.insert(QStringLiteral("phone"), *stored);
+        if (photoBase64)
+            values.insert(QStringLiteral("profile_image_base64"), *photoBase64);
+        auto updated =
+            co_await backend.from(kProfiles).update(values).eq(QStringLiteral("id"), m_userId).execute();
+        if (!self)
+            co_return false;
+        if (!updated) {
+            failure = errorText(updated.error());
+        } else {
+            if (phoneChanged) {
+                m_loadedPhone = *stored;
+                phoneText = normalizeIraqiPhone(*stored);
+            }
+            Q_EMIT notice(showProfileSavedSnack());
+            Q_EMIT closeRequested();
+        }
+    }
+    if (failure)
+        Q_EMIT notice(showErrorSnack(QStringLiteral("حدث خطأ أثناء الحفظ: ") + *failure));
+    m_saving = false;
+    Q_EMIT changed();
+    co_return !failure && !taken;
+}
+
+} // namespace velto::app

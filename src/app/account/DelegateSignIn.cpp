@@ -1,0 +1,81 @@
+#include "app/account/DelegateSignIn.h"
+
+#include "backend/BackendClient.h"
+#include "common/AppContext.h"
+#include "common/PasswordGate.h"
+#include "common/core/Diagnostics.h"
+#include "platform/PreferenceStore.h"
+
+#include <QPointer>
+
+namespace velto::app {
+
+DelegateSignIn::DelegateSignIn(AppContext& context, QObject* parent) : QObject(parent), m_context(context) {}
+
+QCoro::Task<DelegateSignIn::Outcome> DelegateSignIn::signInDelegate(QString username, QString password)
+{
+    if (m_busy)
+        co_return Outcome::Busy;
+    const QString name = username.trimmed();
+    const QString secret = password.trimmed();
+    if (name.isEmpty() || secret.isEmpty()) {
+        Q_EMIT notice(Notice{QStringLiteral("⚠️ الرجاء إدخال جميع الحقول"),
+                             NoticeStyle::FloatingOrange, 4});
+        co_return Outcome::MissingInput;
+    }
+    const auto merchantId = storedUserId(*m_context.prefs);
+    if (!merchantId) {
+        Q_EMIT notice(Notice{QStringLiteral("❌ تعذر تسجيل دخول المندوب، سجّل دخول التاجر أولاً"),
+                             NoticeStyle::FloatingRed, 4});
+        co_return Outcome::Failed;
+    }
+
+    QPointer<DelegateSignIn> self(this);
+    m_busy = true;
+    Q_EMIT changed();
+    // Two rows are enough to tell "exactly one" from "ambiguous".
+    auto rows = co_await m_context.backend->from(QStringLiteral("delegates"))
+                    .select(QStringLiteral("id, username, user_id"))
+                    .eq(QStringLiteral("username"), name)
+                    .eq(QStringLiteral("password"), passwordDigest(secret))
+                    .eq(QStringLiteral("user_id"), *merchantId)
+                    .eq(QStringLiteral("isactive"), true)
+                    .limit(2)
+                    .execute();
+    if (!self)
+        co_return Outcome::Failed;
+    m_busy = false;
+    Q_EMIT changed();
+
+    if (!rows || rows->size() > 1) {
+        diag::log(!rows ? QStringLiteral("❌ فشل البحث عن المندوب: ") + rows.error().toString()
+                        : QStringLiteral("❌ أكثر من مندوب بنفس البيانات"));
+        Q_EMIT notice(
+            Notice{QStringLiteral("❌ تعذر تسجيل دخول المندوب، حاول مرة أخرى"), NoticeStyle::FloatingRed, 4});
+        co_return Outcome::Failed;
+    }
+    if (rows->isEmpty()) {
+        Q_EMIT notice(
+            Notice{QStringLiteral("❌ اسم المستخدم أو كلمة المرور خاطئة"), NoticeStyle::FloatingRed, 4});
+        co_return Outcome::Refused;
+    }
+    const RowMap& row = rows->first();
+    PreferenceStore& prefs = *m_context.prefs;
+    Status written = prefs.setBool(prefkey::isLoggedIn, true);
+    if (written)
+        written = prefs.setText(prefkey::UserID, row.text(QStringLiteral("user_id")));
+    if (written)
+        written = prefs.setText(prefkey::DelegateID, row.text(QStringLiteral("id")));
+    if (written)
+        written = prefs.setBool(prefkey::isDelegate, true);
+    if (!written) {
+        diag::log(QStringLiteral("❌ تعذر حفظ هوية المندوب: ") + written.error().toString());
+        Q_EMIT notice(
+            Notice{QStringLiteral("❌ تعذر تسجيل دخول المندوب، حاول مرة أخرى"), NoticeStyle::FloatingRed, 4});
+        co_return Outcome::Failed;
+    }
+    diag::log(QStringLiteral("✅ تم تسجيل دخول المندوب"));
+    co_return Outcome::SignedIn;
+}
+
+} // namespace velto::app

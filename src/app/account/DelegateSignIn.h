@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/account/AccountIdentity.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+namespace velto {
+struct AppContext;
+}
+
+namespace velto::app {
+
+// The delegate's sign-in on the merchant's device. Only the signed-in merchant's own active
+// delegates are looked up, so a delegate of another merchant can never switch this device to
+// that merchant's data, and a name shared by two delegates is never guessed at.
+class DelegateSignIn : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Outcome
+    {
+        Busy,         // a sign-in is already running
+        MissingInput, // a field is empty; the sheet stays open
+        Refused,      // no such delegate: the sheet closes and the message shows
+        Failed,       // the lookup failed or was ambiguous; nothing was written, the sheet stays
+        SignedIn,     // the identity is a delegate's now
+    };
+
+    explicit DelegateSignIn(AppContext& context, QObject* parent = nullptr);
+
+    bool busy() const { return m_busy; }
+    QCoro::Task<Outcome> signInDelegate(QString username, QString password);
+
+Q_SIGNALS:
+    void changed();
+    void notice(const velto::app::Notice& notice);
+
+private:
+    AppContext& m_context;
+    bool m_busy = false;
+};
+
+} // namespace velto::app

@@ -1,0 +1,84 @@
+#include "app/account/MerchantFeedbackState.h"
+
+#include "backend/BackendClient.h"
+#include "common/AppContext.h"
+#include "common/core/Diagnostics.h"
+#include "platform/PreferenceStore.h"
+
+#include <QPointer>
+
+namespace velto::app {
+
+namespace {
+const QString kTable = QStringLiteral("User_feedback");
+}
+
+FeedbackStatus feedbackStatus(const QVariant& isgood)
+{
+    if (!isgood.isValid() || isgood.isNull())
+        return {QStringLiteral("قيد الانتظار ⏳"), QColor(0xFF, 0x98, 0x00)};
+    if (isgood.typeId() == QMetaType::Bool && isgood.toBool())
+        return {QStringLiteral("تم القبول ✅"), QColor(0x4C, 0xAF, 0x50)};
+    return {QStringLiteral("تم الرفض ❌"), QColor(0xF4, 0x43, 0x36)};
+}
+
+MerchantFeedbackState::MerchantFeedbackState(AppContext& context, QObject* parent)
+    : QObject(parent), m_context(context)
+{}
+
+QCoro::Task<void> MerchantFeedbackState::loadMerchantFeedback()
+{
+    const auto userId = storedUserId(*m_context.prefs);
+    if (!userId)
+        co_return;
+    QPointer<MerchantFeedbackState> self(this);
+    auto rows = co_await m_context.backend->from(kTable)
+                    .select()
+                    .eq(QStringLiteral("user_id"), *userId)
+                    .order(QStringLiteral("created_at"), SortOrder::Desc)
+                    .execute();
+    if (!self)
+        co_return;
+    if (!rows) {
+        diag::log(QStringLiteral("⚠️ خطأ أثناء جلب الشكاوى والاقتراحات: ") +
+                  rows.error().toString());
+        co_return;
+    }
+    m_rows = *rows;
+    Q_EMIT changed();
+}
+
+QCoro::Task<MerchantFeedbackState::SendOutcome> MerchantFeedbackState::sendMerchantFeedback()
+{
+    const QString content = text.trimmed();
+    if (content.isEmpty()) {
+        Q_EMIT notice(Notice{QStringLiteral("يرجى كتابة محتوى الشكوى أو المقترح"), NoticeStyle::Plain, 4});
+        co_return SendOutcome::Empty;
+    }
+    const auto userId = storedUserId(*m_context.prefs);
+    if (!userId)
+        co_return SendOutcome::NoIdentity;
+    if (m_sending)
+        co_return SendOutcome::Busy;
+    QPointer<MerchantFeedbackState> self(this);
+    m_sending = true;
+    Q_EMIT changed();
+    // Built before the await: g++ 12 miscompiles braced lists of literals inside a co_await.
+    const RowMap row{{QStringLiteral("user_id"), *userId},
+                     {QStringLiteral("type"), kind},
+                     {QStringLiteral("content"), content}};
+    auto inserted = co_await m_context.backend->from(kTable).insert(row).execute();
+    if (!self)
+        co_return inserted ? SendOutcome::Sent : SendOutcome::Failed;
+    m_sending = false;
+    Q_EMIT changed();
+    if (!inserted) {
+        diag::log(QStringLiteral("❌ فشل إرسال الشكوى أو المقترح: ") + inserted.error().toString());
+        Q_EMIT notice(Notice{QStringLiteral("❌ تعذر الإرسال: ") + inserted.error().message,
+                             NoticeStyle::FloatingRed, 4});
+        co_return SendOutcome::Failed;
+    }
+    co_return SendOutcome::Sent;
+}
+
+} // namespace velto::app

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/account/AccountIdentity.h"
+#include "common/core/RowMap.h"
+
+#include <QColor>
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+namespace velto {
+struct AppContext;
+}
+
+namespace velto::app {
+
+inline const QString kFeedbackComplaint = QStringLiteral("شكوى");
+inline const QString kFeedbackSuggestion = QStringLiteral("مقترح");
+
+// The status an operator gave an earlier row, from its `isgood`.
+struct FeedbackStatus
+{
+    QString text;
+    QColor colour;
+};
+FeedbackStatus feedbackStatus(const QVariant& isgood);
+
+// The complaints and suggestions sheet: the kind, the text and the merchant's earlier rows.
+class MerchantFeedbackState : public QObject
+{
+    Q_OBJECT
+public:
+    enum class SendOutcome
+    {
+        Empty,
+        NoIdentity,
+        Busy,
+        Failed,
+        Sent
+    };
+
+    explicit MerchantFeedbackState(AppContext& context, QObject* parent = nullptr);
+
+    QString kind = kFeedbackComplaint;
+    QString text;
+    const RowList& earlierRows() const { return m_rows; }
+    bool sending() const { return m_sending; }
+
+    QCoro::Task<void> loadMerchantFeedback();
+    // One press, one row: a second press while the insert runs does nothing.
+    QCoro::Task<SendOutcome> sendMerchantFeedback();
+
+Q_SIGNALS:
+    void changed();
+    void notice(const velto::app::Notice& notice);
+
+private:
+    AppContext& m_context;
+    RowList m_rows;
+    bool m_sending = false;
+};
+
+} // namespace velto::app

@@ -1,0 +1,276 @@
+#include "app/account/SignUpVerificationFlow.h"
+
+#include "app/account/MerchantAccountCreation.h"
+#include "backend/BackendClient.h"
+#include "common/AppContext.h"
+#include "common/OtpClient.h"
+#include "common/SignUpRules.h"
+#include "common/core/Diagnostics.h"
+#include "common/core/Phone.h"
+#include "platform/ImagePicker.h"
+
+#include <QPointer>
+
+namespace velto::app {
+
+namespace {
+constexpr int kResendWait = 60;
+}
+
+SignUpVerificationFlow::SignUpVerificationFlow(AppContext& context, std::unique_ptr<OtpClient> otp,
+                                               QObject* parent)
+    : QObject(parent), m_context(context), m_otp(std::move(otp))
+{
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, &SignUpVerificationFlow::resendTick);
+}
+
+SignUpVerificationFlow::SignUpVerificationFlow(AppContext& context, QObject* parent)
+    : SignUpVerificationFlow(context, OtpClient::fromSettings(context.settings, *context.backend), parent)
+{}
+
+SignUpVerificationFlow::~SignUpVerificationFlow() = default;
+
+QString SignUpVerificationFlow::countdownText() const
+{
+    if (m_resendSeconds < 1)
+        return QStringLiteral("يمكنك إعادة الإرسال الآن");
+    return QStringLiteral("إعادة الإرسال خلال ") + QString::number(m_resendSeconds) + QStringLiteral(" ث");
+}
+
+SignUpVerificationFlow::FieldErrors SignUpVerificationFlow::validatePage(int page) const
+{
+    FieldErrors errors;
+    const auto put = [&errors](Field field, const std::optional<QString>& message) {
+        if (message)
+            errors.insert(field, *message);
+    };
+    switch (page) {
+    case 0:
+        put(Phone, signUpPhoneRule(phoneText));
+        put(Password, validateNewPassword(passwordText));
+        break;
+    case 1:
+        put(Code, otpCodeRule(codeText));
+        break;
+    case 2:
+        put(FullName, signUpNameRule(fullName));
+        put(Governorate, signUpGovernorateRule(governorate));
+        put(District, signUpDistrictRule(district));
+        break;
+    default:
+        break;
+    }
+    return errors;
+}
+
+void SignUpVerificationFlow::setFlag(bool& flag, bool value)
+{
+    if (flag == value)
+        return;
+    flag = value;
+    Q_EMIT changed();
+}
+
+void SignUpVerificationFlow::showSignUpMessage(const QString& text)
+{
+    Q_EMIT notice(Notice{text, NoticeStyle::Plain, 4});
+}
+
+QCoro::Task<bool> SignUpVerificationFlow::isPhoneFreeForMerchant(QString phone)
+{
+    QPointer<SignUpVerificationFlow> self(this);
+    BackendClient& backend = *m_context.backend;
+    const QString column = QStringLiteral("phone");
+    bool taken = false;
+    for (const QString& table :
+         {QStringLiteral("Customer_full_profile"), QStringLiteral("users_full_profile")}) {
+        auto row = co_await backend.from(table).select(column).eq(column, phone).maybeSingle();
+        if (!self)
+            co_return false;
+        if (!row) {
+            Q_EMIT notice(Notice{QStringLiteral("حدث خطأ أثناء التحقق: ") + row.error().message,
+                                 NoticeStyle::FloatingOrange, 4});
+            co_return false;
+        }
+        taken = taken || row->has_value();
+    }
+    if (taken) {
+        Q_EMIT notice(Notice{QStringLiteral("رقم الهاتف مستخدم مسبقًا من قبل عميل أو تاجر!"),
+                             NoticeStyle::FloatingRed, 4});
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<void> SignUpVerificationFlow::requestCode()
+{
+    const FieldErrors errors = validatePage(0);
+    Q_EMIT fieldErrors(errors);
+    if (!errors.isEmpty())
+        co_return;
+    QPointer<SignUpVerificationFlow> self(this);
+    const QString phone = QStringLiteral("+964") + phoneText.trimmed();
+    const bool free = co_await isPhoneFreeForMerchant(phone);
+    if (!self || !free)
+        co_return;
+    sendSignUpCode(); // runs on by itself
+}
+
+QCoro::Task<void> SignUpVerificationFlow::sendSignUpCode()
+{
+    if (m_sending)
+        co_return;
+    QPointer<SignUpVerificationFlow> self(this);
+    setFlag(m_sending, true);
+    const QString phone = withCountryCode(phoneText);
+    const bool free = co_await isPhoneFreeForMerchant(phone);
+    if (!self)
+        co_return;
+    if (free) {
+        const Status sent = co_await m_otp->sendOtp(phone);
+        if (!self)
+            co_return;
+        if (sent) {
+            startResendCountdown();
+            goToSignUpStep(1);
+        } else {
+            showSignUpMessage(QStringLiteral("فشل إرسال رمز التحقق: ") + sent.error().message);
+        }
+    }
+    setFlag(m_sending, false);
+}
+
+void SignUpVerificationFlow::startResendCountdown()
+{
+    m_timer.stop();
+    m_resendSeconds = kResendWait;
+    Q_EMIT changed();
+    m_timer.start();
+}
+
+void SignUpVerificationFlow::resendTick()
+{
+    if (m_resendSeconds != 0) {
+        --m_resendSeconds;
+        Q_EMIT changed();
+    } else {
+        m_timer.stop();
+    }
+}
+
+QCoro::Task<void> SignUpVerificationFlow::confirmOtpCode()
+{
+    const FieldErrors errors = validatePage(1);
+    Q_EMIT fieldErrors(errors);
+    if (!errors.isEmpty() || m_verifying)
+        co_return;
+    QPointer<SignUpVerificationFlow> self(this);
+    setFlag(m_verifying, true);
+    const QString phone = withCountryCode(phoneText);
+    const auto valid = co_await m_otp->verifyOtp(phone, codeText.trimmed());
+    if (!self)
+        co_return;
+    if (!valid) {
+        showSignUpMessage(QStringLiteral("فشل التحقق: ") + valid.error().message);
+    } else if (*valid) {
+        m_verifiedPhone = phone;
+        goToSignUpStep(2);
+    } else {
+        showSignUpMessage(QStringLiteral("رمز التحقق غير صحيح أو منتهي"));
+    }
+    setFlag(m_verifying, false);
+}
+
+void SignUpVerificationFlow::goToSignUpStep(int page)
+{
+    page = std::clamp(page, 0, 2);
+    if (page == m_page)
+        return;
+    m_page = page;
+    Q_EMIT pageChanged(page);
+    Q_EMIT changed();
+}
+
+void SignUpVerificationFlow::goBack()
+{
+    if (m_page < 1)
+        Q_EMIT closeRequested();
+    else
+        goToSignUpStep(m_page - 1);
+}
+
+QCoro::Task<void> SignUpVerificationFlow::pickPhoto()
+{
+    if (!m_context.imagePicker)
+        co_return;
+    QPointer<SignUpVerificationFlow> self(this);
+    auto picked = co_await m_context.imagePicker->pickFromGallery(ImagePickOptions{std::nullopt, 85});
+    if (!self)
+        co_return;
+    if (!picked) {
+        diag::log(QStringLiteral("⚠️ تعذر قراءة الصورة: ") + picked.error().message);
+        co_return;
+    }
+    if (!picked->has_value())
+        co_return;
+    photo = (*picked)->bytes;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> SignUpVerificationFlow::createMerchantAccount()
+{
+    const FieldErrors errors = validatePage(2);
+    Q_EMIT fieldErrors(errors);
+    if (!errors.isEmpty() || m_creating)
+        co_return;
+    const QString phone = withCountryCode(phoneText);
+    // Only the phone whose code was confirmed in this run gets an account.
+    if (m_verifiedPhone != phone) {
+        showSignUpMessage(QStringLiteral("تعذر إنشاء الحساب: لم يتم التحقق من رقم الهاتف"));
+        co_return;
+    }
+    QPointer<SignUpVerificationFlow> self(this);
+    setFlag(m_creating, true);
+    NewMerchant merchant;
+    merchant.phone = phone;
+    merchant.email = phoneToLoginEmail(phone, m_context.settings.loginEmailDomain);
+    merchant.password = passwordText.trimmed();
+    merchant.displayName = fullName.trimmed();
+    merchant.city = governorate.value_or(QString());
+    merchant.district = district.trimmed();
+    merchant.photo = photo;
+    const auto created = co_await registerMerchant(m_context, merchant);
+    if (!self)
+        co_return;
+    if (created) {
+        Q_EMIT accountCreated(merchant.email, merchant.password);
+    } else {
+        const Error& e = created.error();
+        showSignUpMessage(QStringLiteral("تعذر إنشاء الحساب: ") +
+                          (e.message.isEmpty() ? e.toString() : e.message));
+    }
+    if (self)
+        setFlag(m_creating, false);
+}
+
+QCoro::Task<void> SignUpVerificationFlow::autoLoginMerchant(QString email, QString password)
+{
+    if (m_signingIn)
+        co_return;
+    QPointer<SignUpVerificationFlow> self(this);
+    setFlag(m_signingIn, true);
+    const auto result = co_await signInNewMerchant(m_context, email, password);
+    if (!self)
+        co_return;
+    if (result) {
+        Q_EMIT signedIn();
+    } else {
+        showSignUpMessage(QStringLiteral("تعذر تسجيل الدخول التلقائي: ") + result.error().message);
+        Q_EMIT autoLoginFailed();
+    }
+    if (self)
+        setFlag(m_signingIn, false);
+}
+
+} // namespace velto::app

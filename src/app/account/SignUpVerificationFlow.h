@@ -1,0 +1,113 @@
+#pragma once
+
+#include "app/account/AccountIdentity.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QMap>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace velto {
+struct AppContext;
+class OtpClient;
+} // namespace velto
+
+namespace velto::app {
+
+// The merchant sign-up wizard's state: three pages (phone and new password, the one-time code,
+// personal data), the code's send and check, the resend countdown and the account creation.
+// The view renders it and forwards input; every message and every way out is a signal.
+class SignUpVerificationFlow : public QObject
+{
+    Q_OBJECT
+public:
+    enum Field
+    {
+        Phone,
+        Password,
+        Code,
+        FullName,
+        Governorate,
+        District
+    };
+    using FieldErrors = QMap<Field, QString>;
+
+    SignUpVerificationFlow(AppContext& context, std::unique_ptr<OtpClient> otp, QObject* parent = nullptr);
+    // The client named by the build settings.
+    explicit SignUpVerificationFlow(AppContext& context, QObject* parent = nullptr);
+    ~SignUpVerificationFlow() override;
+
+    // --- fields ---
+    QString phoneText;
+    QString passwordText;
+    QString codeText;
+    QString fullName;
+    QString district;
+    std::optional<QString> governorate;
+    std::optional<QByteArray> photo;
+
+    int page() const { return m_page; }
+    bool sending() const { return m_sending; }
+    bool verifying() const { return m_verifying; }
+    bool creating() const { return m_creating; }
+    bool signingIn() const { return m_signingIn; }
+    int resendSeconds() const { return m_resendSeconds; }
+    bool resendEnabled() const { return m_resendSeconds < 1 && !m_sending; }
+    QString countdownText() const;
+    // The phone whose code was confirmed in this run, if any.
+    const std::optional<QString>& verifiedPhone() const { return m_verifiedPhone; }
+
+    // The messages of the page's rules; empty when the page validates.
+    FieldErrors validatePage(int page) const;
+
+    // --- steps ---
+    QCoro::Task<bool> isPhoneFreeForMerchant(QString phone);
+    // The first page's button: validate, check the phone, then send without waiting.
+    QCoro::Task<void> requestCode();
+    QCoro::Task<void> sendSignUpCode();
+    QCoro::Task<void> confirmOtpCode();
+    void startResendCountdown();
+    void goToSignUpStep(int page);
+    // The back arrow: one page back, or closing the wizard from the first.
+    void goBack();
+    QCoro::Task<void> pickPhoto();
+    QCoro::Task<void> createMerchantAccount();
+    QCoro::Task<void> autoLoginMerchant(QString email, QString password);
+
+    // Tests run the countdown faster.
+    void setTickInterval(int ms) { m_timer.setInterval(ms); }
+    bool countdownRunning() const { return m_timer.isActive(); }
+
+Q_SIGNALS:
+    void changed();
+    void pageChanged(int page);
+    void fieldErrors(velto::app::SignUpVerificationFlow::FieldErrors errors);
+    void notice(const velto::app::Notice& notice);
+    // The account exists: show the success dialog, which hands both back to autoLoginMerchant.
+    void accountCreated(const QString& email, const QString& password);
+    void signedIn();
+    void autoLoginFailed();
+    void closeRequested();
+
+private:
+    void resendTick();
+    void showSignUpMessage(const QString& text);
+    void setFlag(bool& flag, bool value);
+
+    AppContext& m_context;
+    std::unique_ptr<OtpClient> m_otp;
+    QTimer m_timer;
+    int m_page = 0;
+    int m_resendSeconds = 60;
+    bool m_sending = false;
+    bool m_verifying = false;
+    bool m_creating = false;
+    bool m_signingIn = false;
+    std::optional<QString> m_verifiedPhone;
+};
+
+} // namespace velto::app

@@ -1,0 +1,128 @@
+#include "app/account/DelegateSignIn.h"
+
+#include "AccountFakes.h"
+#include "common/PasswordGate.h"
+
+#include <QTest>
+
+using namespace velto;
+using namespace velto::app;
+using Outcome = DelegateSignIn::Outcome;
+
+Q_DECLARE_METATYPE(velto::app::DelegateSignIn::Outcome)
+
+namespace {
+
+RowMap delegate(const QString& id, const QString& username, const QString& password, const QString& merchant,
+                bool active)
+{
+    return RowMap{{QStringLiteral("id"), id},
+                  {QStringLiteral("username"), username},
+                  {QStringLiteral("password"), passwordDigest(password)},
+                  {QStringLiteral("user_id"), merchant},
+                  {QStringLiteral("isactive"), active}};
+}
+
+} // namespace
+
+class DelegateSignInTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void signIn_data()
+    {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<QString>("message");
+        const QString wrong = QStringLiteral("❌ اسم المستخدم أو كلمة المرور خاطئة");
+        QTest::newRow("own active delegate") << "ali"
+                                             << "pass1234" << Outcome::SignedIn << QString();
+        QTest::newRow("blanks around both") << "  ali "
+                                            << " pass1234  " << Outcome::SignedIn << QString();
+        QTest::newRow("letter case differs") << "Ali"
+                                             << "pass1234" << Outcome::Refused << wrong;
+        QTest::newRow("wrong password") << "ali"
+                                        << "pass12345" << Outcome::Refused << wrong;
+        // Another merchant's delegate must never switch this device to that merchant.
+        QTest::newRow("another merchant's delegate") << "omar"
+                                                     << "pass1234" << Outcome::Refused << wrong;
+        QTest::newRow("switched-off delegate") << "sami"
+                                               << "pass1234" << Outcome::Refused << wrong;
+        QTest::newRow("password of blanks")
+            << "ali"
+            << "   " << Outcome::MissingInput << "⚠️ الرجاء إدخال جميع الحقول";
+        QTest::newRow("ambiguous name")
+            << "twin"
+            << "pass1234" << Outcome::Failed << "❌ تعذر تسجيل دخول المندوب، حاول مرة أخرى";
+    }
+    void signIn()
+    {
+        QFETCH(QString, username);
+        QFETCH(QString, password);
+        QFETCH(Outcome, outcome);
+        QFETCH(QString, message);
+        test::AccountFixture fx;
+        const QString merchant =
+            fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
+        (void)fx.prefs.setText(prefkey::cachedProfile, QStringLiteral("{}"));
+        RowList& delegates = fx.backend.tables[QStringLiteral("delegates")];
+        delegates << delegate("7", "ali", "pass1234", merchant, true)
+                  << delegate("8", "omar", "pass1234", "other-merchant", true)
+                  << delegate("9", "sami", "pass1234", merchant, false)
+                  << delegate("10", "twin", "pass1234", merchant, true)
+                  << delegate("11", "twin", "pass1234", merchant, true);
+        DelegateSignIn signIn(fx.context);
+        const auto notices = test::noticesOf(&signIn);
+        QCOMPARE(test::run(signIn.signInDelegate(username, password)), outcome);
+        QCOMPARE(notices->value(0), message);
+        QVERIFY(!signIn.busy());
+
+        if (outcome == Outcome::SignedIn) {
+            QVERIFY(fx.prefs.flag(prefkey::isLoggedIn));
+            QVERIFY(fx.prefs.flag(prefkey::isDelegate));
+            QCOMPARE(fx.prefs.text(prefkey::UserID), merchant);
+            QCOMPARE(fx.prefs.text(prefkey::DelegateID), QStringLiteral("7"));
+            QCOMPARE(fx.prefs.text(prefkey::cachedProfile), QStringLiteral("{}")); // other keys stay
+        } else {
+            QVERIFY(!fx.prefs.contains(prefkey::isDelegate));
+            QVERIFY(!fx.prefs.contains(prefkey::DelegateID));
+            QCOMPARE(fx.prefs.text(prefkey::UserID), merchant);
+        }
+        if (outcome != Outcome::MissingInput) {
+            // The digest is only filtered on, never asked for.
+            const Query q = fx.backend.queriesOn(QStringLiteral("delegates")).first();
+            QCOMPARE(q.columns, QStringLiteral("id, username, user_id"));
+        }
+    }
+
+    void lookupFailureWritesNothing()
+    {
+        test::AccountFixture fx;
+        fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
+        fx.backend.failNext.insert(QStringLiteral("delegates:select"),
+                                   Error{QStringLiteral("network"), QStringLiteral("offline"), {}});
+        DelegateSignIn signIn(fx.context);
+        QCOMPARE(test::run(signIn.signInDelegate(QStringLiteral("ali"), QStringLiteral("pass1234"))),
+                 Outcome::Failed);
+        QVERIFY(!fx.prefs.contains(prefkey::isDelegate));
+    }
+
+    void secondPressWhileBusyDoesNothing()
+    {
+        test::AccountFixture fx;
+        const QString merchant =
+            fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
+        fx.backend.tables[QStringLiteral("delegates")] << delegate("7", "ali", "pass1234", merchant, true);
+        DelegateSignIn signIn(fx.context);
+        auto first = signIn.signInDelegate(QStringLiteral("ali"), QStringLiteral("pass1234"));
+        QVERIFY(signIn.busy());
+        QCOMPARE(test::run(signIn.signInDelegate(QStringLiteral("ali"), QStringLiteral("pass1234"))),
+                 Outcome::Busy);
+        QCOMPARE(test::run(std::move(first)), Outcome::SignedIn);
+        QCOMPARE(fx.backend.queriesOn(QStringLiteral("delegates")).size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(DelegateSignInTest)
+#include "DelegateSignInTest.moc"

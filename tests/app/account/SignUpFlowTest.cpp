@@ -1,0 +1,412 @@
+#include "AccountFakes.h"
+#include "app/account/SignUpVerificationFlow.h"
+#include "common/OtpClient.h"
+#include "common/PasswordGate.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace velto;
+using namespace velto::app;
+using Flow = SignUpVerificationFlow;
+
+namespace {
+
+const QString kPhone = QStringLiteral("7701234567");
+const QString kStored = QStringLiteral("+9647701234567");
+const QString kProfiles = QStringLiteral("users_full_profile");
+const QString kSettings = QStringLiteral("user_settings");
+
+// A wizard on fakes whose one-time-code function accepts the code "123456".
+struct Wizard
+{
+    Wizard()
+    {
+        fx.backend.m_functions.answer = [this](const QString& subPath,
+                                               const QJsonObject& body) -> Result<FunctionResponse> {
+            if (subPath == QLatin1String("/otp/send"))
+                return FunctionResponse{sendStatus, QByteArrayLiteral("limit")};
+            const bool valid = body.value(QStringLiteral("code")).toString() == QLatin1String("123456");
+            return FunctionResponse{verifyStatus, valid ? QByteArrayLiteral("{\"valid\":true}")
+                                                        : QByteArrayLiteral("{\"valid\":false}")};
+        };
+        flow = std::make_unique<Flow>(fx.context, std::make_unique<OtpClient>(fx.backend));
+        flow->setTickInterval(5);
+        notices = test::noticesOf(flow.get());
+    }
+
+    // Fills every page and walks to the last one.
+    void reachLastPage()
+    {
+        flow->phoneText = kPhone;
+        flow->passwordText = QStringLiteral("  Secret123  ");
+        test::run(flow->requestCode());
+        QTRY_COMPARE(flow->page(), 1);
+        flow->codeText = QStringLiteral("123456");
+        test::run(flow->confirmOtpCode());
+        QCOMPARE(flow->page(), 2);
+        flow->fullName = QStringLiteral(" علي حسن ");
+        flow->governorate = QStringLiteral("بابل");
+        flow->district = QStringLiteral(" الحلة ");
+    }
+
+    int otpCalls(const QString& subPath) const
+    {
+        int n = 0;
+        for (const auto& call : fx.backend.m_functions.calls)
+            n += call.first == subPath;
+        return n;
+    }
+
+    test::AccountFixture fx;
+    int sendStatus = 200;
+    int verifyStatus = 200;
+    std::unique_ptr<Flow> flow;
+    std::shared_ptr<QStringList> notices;
+};
+
+} // namespace
+
+class SignUpFlowTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void firstPageRules_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("phoneError");
+        QTest::addColumn<QString>("passwordError");
+        QTest::newRow("both fine") << kPhone << "Secret123" << QString() << QString();
+        QTest::newRow("nine digits") << "770123456"
+                                     << "Secret123"
+                                     << "الرقم يجب أن يكون 10 خانات" << QString();
+        QTest::newRow("leading zero cut to ten") << "0770123456"
+                                                 << "Secret123"
+                                                 << "يجب أن يبدأ بـ 7" << QString();
+        QTest::newRow("short password") << kPhone << "Ab1" << QString() << "يجب أن تكون 8 أحرف على الأقل";
+        QTest::newRow("no digit") << kPhone << "Secretxyz" << QString() << "يفضل احتواءها على رقم";
+    }
+    void firstPageRules()
+    {
+        QFETCH(QString, phone);
+        QFETCH(QString, password);
+        QFETCH(QString, phoneError);
+        QFETCH(QString, passwordError);
+        Wizard w;
+        w.flow->phoneText = phone;
+        w.flow->passwordText = password;
+        const Flow::FieldErrors errors = w.flow->validatePage(0);
+        QCOMPARE(errors.value(Flow::Phone), phoneError);
+        QCOMPARE(errors.value(Flow::Password), passwordError);
+        if (!errors.isEmpty()) {
+            test::run(w.flow->requestCode());
+            QVERIFY(w.fx.backend.queries.isEmpty());
+            QCOMPARE(w.otpCalls(QStringLiteral("/otp/send")), 0);
+        }
+    }
+
+    void sendingMovesToTheCodeAndStartsTheCountdown()
+    {
+        Wizard w;
+        w.flow->phoneText = kPhone;
+        w.flow->passwordText = QStringLiteral("Secret123");
+        w.flow->setTickInterval(60000);
+        test::run(w.flow->requestCode());
+        QTRY_COMPARE(w.flow->page(), 1);
+        QVERIFY(!w.flow->sending());
+        QCOMPARE(w.fx.backend.m_functions.calls.first().second.value(QStringLiteral("phone")).toString(),
+                 kStored);
+        // The phone is checked by the button and again by the send: two reads of each table.
+        QCOMPARE(w.fx.backend.queriesOn(kProfiles).size(), 2);
+        QCOMPARE(w.fx.backend.queriesOn(QStringLiteral("Customer_full_profile")).size(), 2);
+        QCOMPARE(w.flow->resendSeconds(), 60);
+        QCOMPARE(w.flow->countdownText(), QStringLiteral("إعادة الإرسال خلال 60 ث"));
+        QVERIFY(!w.flow->resendEnabled());
+        QVERIFY(w.flow->countdownRunning());
+    }
+
+    void countdownRunsToZeroAndStops()
+    {
+        Wizard w;
+        w.flow->phoneText = kPhone;
+        w.flow->passwordText = QStringLiteral("Secret123");
+        test::run(w.flow->requestCode());
+        QTRY_COMPARE(w.flow->page(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.flow->countdownRunning(), 5000);
+        QCOMPARE(w.flow->resendSeconds(), 0);
+        QCOMPARE(w.flow->countdownText(), QStringLiteral("يمكنك إعادة الإرسال الآن"));
+        QVERIFY(w.flow->resendEnabled());
+        // A resend checks the phone once and restarts at 60.
+        w.flow->setTickInterval(60000);
+        const int reads = int(w.fx.backend.queriesOn(kProfiles).size());
+        test::run(w.flow->sendSignUpCode());
+        QCOMPARE(w.fx.backend.queriesOn(kProfiles).size(), reads + 1);
+        QCOMPARE(w.otpCalls(QStringLiteral("/otp/send")), 2);
+        QCOMPARE(w.flow->resendSeconds(), 60);
+    }
+
+    void sendRefusals_data()
+    {
+        QTest::addColumn<QString>("takenIn");     // table holding the phone, or empty
+        QTest::addColumn<QString>("failingRead"); // table whose read fails, or empty
+        QTest::addColumn<int>("sendStatus");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("merchant holds the phone")
+            << kProfiles << QString() << 200 << "رقم الهاتف مستخدم مسبقًا من قبل عميل أو تاجر!";
+        QTest::newRow("portal customer holds the phone")
+            << "Customer_full_profile" << QString() << 200 << "رقم الهاتف مستخدم مسبقًا من قبل عميل أو تاجر!";
+        QTest::newRow("read fails") << QString() << kProfiles << 200 << "حدث خطأ أثناء التحقق: offline";
+        QTest::newRow("send refused")
+            << QString() << QString() << 429 << "فشل إرسال رمز التحقق: Send OTP failed: 429 limit";
+    }
+    void sendRefusals()
+    {
+        QFETCH(QString, takenIn);
+        QFETCH(QString, failingRead);
+        QFETCH(int, sendStatus);
+        QFETCH(QString, message);
+        Wizard w;
+        w.sendStatus = sendStatus;
+        if (!takenIn.isEmpty())
+            w.fx.backend.tables[takenIn].append(
+                RowMap{{QStringLiteral("id"), QStringLiteral("x")}, {QStringLiteral("phone"), kStored}});
+        if (!failingRead.isEmpty())
+            w.fx.backend.failNext.insert(failingRead + QStringLiteral(":select"),
+                                         Error{QStringLiteral("network"), QStringLiteral("offline"), {}});
+        w.flow->phoneText = kPhone;
+        w.flow->passwordText = QStringLiteral("Secret123");
+        test::run(w.flow->requestCode());
+        QTRY_COMPARE(w.notices->size(), 1);
+        QCOMPARE(w.notices->first(), message);
+        QCOMPARE(w.flow->page(), 0);
+        QVERIFY(!w.flow->countdownRunning());
+        QVERIFY(!w.flow->sending());
+        QCOMPARE(w.otpCalls(QStringLiteral("/otp/send")), sendStatus == 200 ? 0 : 1);
+    }
+
+    void codeCheck_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("verifyStatus");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("verifyCalls");
+        QTest::newRow("right code") << "123456" << 200 << 2 << QString() << 1;
+        QTest::newRow("right code, blanks trimmed")
+            << " 123456 " << 200 << 1 << QString() << 0; // 8 characters
+        QTest::newRow("five digits never sent") << "12345" << 200 << 1 << QString() << 0;
+        QTest::newRow("wrong code") << "654321" << 200 << 1 << "رمز التحقق غير صحيح أو منتهي" << 1;
+        QTest::newRow("function fails")
+            << "123456" << 500 << 1 << "فشل التحقق: Verify OTP failed: 500 {\"valid\":true}" << 1;
+    }
+    void codeCheck()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, verifyStatus);
+        QFETCH(int, page);
+        QFETCH(QString, message);
+        QFETCH(int, verifyCalls);
+        Wizard w;
+        w.verifyStatus = verifyStatus;
+        w.flow->phoneText = kPhone;
+        w.flow->passwordText = QStringLiteral("Secret123");
+        test::run(w.flow->requestCode());
+        QTRY_COMPARE(w.flow->page(), 1);
+        w.flow->codeText = code;
+        QSignalSpy errors(w.flow.get(), &Flow::fieldErrors);
+        test::run(w.flow->confirmOtpCode());
+        QCOMPARE(w.flow->page(), page);
+        QCOMPARE(w.notices->value(0), message);
+        QCOMPARE(w.otpCalls(QStringLiteral("/otp/verify")), verifyCalls);
+        QCOMPARE(w.flow->verifiedPhone().has_value(), page == 2);
+        QVERIFY(!w.flow->verifying());
+        if (verifyCalls == 0)
+            QCOMPARE(errors.last().first().value<Flow::FieldErrors>().value(Flow::Code),
+                     QStringLiteral("أدخل 6 خانات"));
+    }
+
+    void backArrowWalksBackThenCloses()
+    {
+        Wizard w;
+        w.reachLastPage();
+        QSignalSpy closed(w.flow.get(), &Flow::closeRequested);
+        w.flow->goBack();
+        QCOMPARE(w.flow->page(), 1);
+        w.flow->goBack();
+        QCOMPARE(w.flow->page(), 0);
+        QCOMPARE(closed.size(), 0);
+        w.flow->goBack();
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(w.flow->fullName, QStringLiteral(" علي حسن ")); // going back keeps the fields
+    }
+
+    void lastPageRules()
+    {
+        Wizard w;
+        w.flow->fullName = QStringLiteral("ع");
+        const Flow::FieldErrors errors = w.flow->validatePage(2);
+        QCOMPARE(errors.value(Flow::FullName), QStringLiteral("اكتب اسمك الكامل"));
+        QCOMPARE(errors.value(Flow::Governorate), QStringLiteral("اختر محافظتك"));
+        QCOMPARE(errors.value(Flow::District), QStringLiteral("اكتب منطقتك"));
+        test::run(w.flow->createMerchantAccount());
+        QCOMPARE(w.fx.backend.m_auth.signUps, 0);
+    }
+
+    void createsTheAccountWithBothRows()
+    {
+        Wizard w;
+        w.reachLastPage();
+        QSignalSpy created(w.flow.get(), &Flow::accountCreated);
+        test::run(w.flow->createMerchantAccount());
+        QCOMPARE(created.size(), 1);
+        const QString email = QStringLiteral("9647701234567@") + w.fx.context.settings.loginEmailDomain;
+        QCOMPARE(created.first().at(0).toString(), email);
+        QCOMPARE(created.first().at(1).toString(), QStringLiteral("Secret123")); // trimmed
+        QVERIFY(!w.flow->creating());
+
+        const auto account = w.fx.backend.m_auth.accounts.value(email);
+        QCOMPARE(account.password, QStringLiteral("Secret123"));
+        const RowList& profiles = w.fx.backend.tables[kProfiles];
+        QCOMPARE(profiles.size(), 1);
+        const RowMap& p = profiles.first();
+        QCOMPARE(p.text(QStringLiteral("id")), account.id);
+        QCOMPARE(p.text(QStringLiteral("onesignal_player_id")), account.id);
+        QCOMPARE(p.text(QStringLiteral("phone")), kStored);
+        QCOMPARE(p.text(QStringLiteral("email")), email);
+        QCOMPARE(p.text(QStringLiteral("display_name")), QStringLiteral("علي حسن"));
+        QCOMPARE(p.text(QStringLiteral("district")), QStringLiteral("الحلة"));
+        QCOMPARE(p.text(QStringLiteral("city")), QStringLiteral("بابل"));
+        QCOMPARE(p.text(QStringLiteral("gender")), QStringLiteral("ذكر"));
+        QCOMPARE(p.text(QStringLiteral("password_hash")), passwordDigest(QStringLiteral("Secret123")));
+        QCOMPARE(p.text(QStringLiteral("created_at")), QStringLiteral("2025-07-15T10:00:00.000"));
+        QVERIFY(!p.contains(QStringLiteral("profile_image_base64")));
+
+        // What was sent: the user id and the eight switches off; the rest is the backend's.
+        const auto inserts = w.fx.backend.queriesOn(kSettings, QueryKind::Insert);
+        QCOMPARE(inserts.size(), 1);
+        const RowMap& settings = inserts.first().rows.first();
+        QCOMPARE(settings.text(QStringLiteral("user_id")), account.id);
+        QCOMPARE(settings.size(), 9);
+        for (int i = 1; i < settings.size(); ++i)
+            QCOMPARE(settings.valueAt(i), QVariant(false));
+        QVERIFY(!settings.contains(QStringLiteral("keep_due_days_enabled")));
+        QCOMPARE(w.fx.push.logins, QStringList{account.id});
+    }
+
+    void photoIsStoredAsBase64()
+    {
+        Wizard w;
+        w.fx.picker.next = QByteArrayLiteral("\x89PNG-bytes");
+        test::run(w.flow->pickPhoto());
+        QCOMPARE(w.fx.picker.asked.first().quality, std::optional<int>(85));
+        w.reachLastPage();
+        test::run(w.flow->createMerchantAccount());
+        QCOMPARE(w.fx.backend.tables[kProfiles].first().text(QStringLiteral("profile_image_base64")),
+                 QString::fromLatin1(QByteArrayLiteral("\x89PNG-bytes").toBase64()));
+    }
+
+    // A failed insert after the auth account exists used to lock the phone out for good.
+    void retryCompletesAHalfCreatedAccount_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("profile insert fails") << kProfiles;
+        QTest::newRow("settings insert fails") << kSettings;
+    }
+    void retryCompletesAHalfCreatedAccount()
+    {
+        QFETCH(QString, failing);
+        Wizard w;
+        w.reachLastPage();
+        w.fx.backend.failNext.insert(failing + QStringLiteral(":insert"),
+                                     Error{QStringLiteral("08006"), QStringLiteral("connection lost"), {}});
+        QSignalSpy created(w.flow.get(), &Flow::accountCreated);
+        test::run(w.flow->createMerchantAccount());
+        QCOMPARE(created.size(), 0);
+        QCOMPARE(w.notices->last(), QStringLiteral("تعذر إنشاء الحساب: connection lost"));
+        QCOMPARE(w.fx.backend.m_auth.accounts.size(), 1);
+
+        test::run(w.flow->createMerchantAccount());
+        QCOMPARE(created.size(), 1);
+        QCOMPARE(w.fx.backend.m_auth.accounts.size(), 1);
+        QCOMPARE(w.fx.backend.tables[kProfiles].size(), 1);
+        QCOMPARE(w.fx.backend.tables[kSettings].size(), 1);
+        const QString id = w.fx.backend.m_auth.accounts.begin()->id;
+        QCOMPARE(w.fx.backend.tables[kProfiles].first().text(QStringLiteral("id")), id);
+        QCOMPARE(w.fx.backend.tables[kSettings].first().text(QStringLiteral("user_id")), id);
+    }
+
+    // Someone else's account under that e-mail stays theirs: without its password nothing is added.
+    void retryWithoutThePasswordIsRefused()
+    {
+        Wizard w;
+        w.reachLastPage();
+        const QString email = QStringLiteral("9647701234567@") + w.fx.context.settings.loginEmailDomain;
+        w.fx.backend.m_auth.accounts.insert(email, {QStringLiteral("other"), QStringLiteral("Another99")});
+        test::run(w.flow->createMerchantAccount());
+        QCOMPARE(w.notices->last(), QStringLiteral("تعذر إنشاء الحساب: User already registered"));
+        QVERIFY(w.fx.backend.tables[kProfiles].isEmpty());
+        QVERIFY(w.fx.backend.tables[kSettings].isEmpty());
+    }
+
+    void onlyTheVerifiedPhoneGetsAnAccount()
+    {
+        Wizard w;
+        w.reachLastPage();
+        w.flow->phoneText = QStringLiteral("7809999999");
+        test::run(w.flow->createMerchantAccount());
+        QCOMPARE(w.fx.backend.m_auth.signUps, 0);
+        QVERIFY(w.notices->last().startsWith(QStringLiteral("تعذر إنشاء الحساب: ")));
+    }
+
+    void pushFailureDoesNotStopTheCreation()
+    {
+        Wizard w;
+        w.fx.push.fail = true;
+        w.reachLastPage();
+        QSignalSpy created(w.flow.get(), &Flow::accountCreated);
+        test::run(w.flow->createMerchantAccount());
+        QCOMPARE(created.size(), 1);
+    }
+
+    void autoLoginStoresTheIdentity()
+    {
+        Wizard w;
+        w.reachLastPage();
+        test::run(w.flow->createMerchantAccount());
+        const QString email = QStringLiteral("9647701234567@") + w.fx.context.settings.loginEmailDomain;
+        QSignalSpy signedIn(w.flow.get(), &Flow::signedIn);
+        w.fx.backend.m_auth.session.reset(); // the sign-in step runs too
+        test::run(w.flow->autoLoginMerchant(email, QStringLiteral("Secret123")));
+        QCOMPARE(signedIn.size(), 1);
+        QVERIFY(w.fx.prefs.flag(QStringLiteral("isLoggedIn")));
+        QCOMPARE(w.fx.prefs.text(QStringLiteral("UserID")), w.fx.backend.m_auth.accounts.value(email).id);
+        QVERIFY(!w.flow->signingIn());
+    }
+
+    void autoLoginOfANonMerchantFails()
+    {
+        Wizard w;
+        const QString email = QStringLiteral("9647701234567@x");
+        w.fx.backend.m_auth.accounts.insert(email, {QStringLiteral("c1"), QStringLiteral("Secret123")});
+        QSignalSpy failed(w.flow.get(), &Flow::autoLoginFailed);
+        test::run(w.flow->autoLoginMerchant(email, QStringLiteral("Secret123")));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(w.notices->last(), QStringLiteral("تعذر تسجيل الدخول التلقائي: هذا الحساب غير مسجل كتاجر."));
+        QVERIFY(!w.fx.prefs.contains(QStringLiteral("UserID")));
+    }
+
+    // Closing the wizard while a request runs leaves the request to end on its own.
+    void closingWhileSendingIsSafe()
+    {
+        Wizard w;
+        w.flow->phoneText = kPhone;
+        w.flow->passwordText = QStringLiteral("Secret123");
+        auto task = w.flow->sendSignUpCode();
+        w.flow.reset();
+        test::run(std::move(task));
+    }
+};
+
+QTEST_GUILESS_MAIN(SignUpFlowTest)
+#include "SignUpFlowTest.moc"
