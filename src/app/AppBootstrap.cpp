@@ -63,6 +63,52 @@ void StartupFailureView::setDetails(const QString& details)
 
 namespace {
 
+// The window service for a widget window: sizes, position, states and showing go through the
+// widget, which owns its native window's geometry.
+class WidgetDesktopWindow : public QtDesktopWindow
+{
+public:
+    explicit WidgetDesktopWindow(QWidget* widget)
+        : QtDesktopWindow(widget->windowHandle(),
+                          [widget](const QColor& color) {
+                              QPalette pal = widget->palette();
+                              pal.setColor(QPalette::Window, color);
+                              widget->setPalette(pal);
+                              widget->setAutoFillBackground(true);
+                          }),
+          m_widget(widget)
+    {
+    }
+
+    bool isFullScreen() const override { return m_widget->isFullScreen(); }
+    void leaveFullScreen() override { m_widget->setWindowState(m_widget->windowState() & ~Qt::WindowFullScreen); }
+    bool isMaximized() const override { return m_widget->isMaximized(); }
+    void unmaximize() override { m_widget->setWindowState(m_widget->windowState() & ~Qt::WindowMaximized); }
+    bool isMinimized() const override { return m_widget->isMinimized(); }
+    void restore() override { m_widget->setWindowState(m_widget->windowState() & ~Qt::WindowMinimized); }
+    QSize size() const override { return m_widget->size(); }
+    void setPosition(const QPoint& topLeft) override { m_widget->move(topLeft); }
+    void setMinimumSize(const QSize& size) override { m_widget->setMinimumSize(size); }
+    void setMaximumSize(const QSize& size) override { m_widget->setMaximumSize(size); }
+    void setTitle(const QString& title) override { m_widget->setWindowTitle(title); }
+    void show() override
+    {
+        if (m_widget->isMinimized())
+            restore();
+        m_widget->show();
+        m_widget->raise();
+        m_widget->activateWindow();
+    }
+    void focus() override
+    {
+        m_widget->activateWindow();
+        m_widget->setFocus(Qt::ActiveWindowFocusReason);
+    }
+
+private:
+    QWidget* m_widget;
+};
+
 // The application's one window and the services that live as long as the process.
 class AppWindow : public QWidget
 {
@@ -91,12 +137,7 @@ public:
     {
         // The native window must exist for the window service to manage it.
         winId();
-        m_window = std::make_unique<QtDesktopWindow>(windowHandle(), [this](const QColor& color) {
-            QPalette pal = palette();
-            pal.setColor(QPalette::Window, color);
-            setPalette(pal);
-            setAutoFillBackground(true);
-        });
+        m_window = std::make_unique<WidgetDesktopWindow>(this);
         m_context.window = m_window.get();
         QPointer<AppWindow> self(this);
         if (Status ready = co_await m_window->initialize(); !ready)
@@ -149,7 +190,7 @@ private:
     DesktopBiometrics m_biometrics;
     QtAppLifecycle* m_lifecycle;
     LocalBackendFactory m_backends;
-    std::unique_ptr<QtDesktopWindow> m_window;
+    std::unique_ptr<DesktopWindow> m_window;
     std::unique_ptr<BackendClient> m_backend;
     AppContext m_context;
     QStackedLayout* m_stack;

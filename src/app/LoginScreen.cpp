@@ -92,7 +92,7 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
     card->setObjectName(QStringLiteral("loginCard"));
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("#loginCard { background: white; border-radius: 24px; }"));
-    card->setMaximumWidth(520);
+    m_card = card;
     auto* shadow = new QGraphicsDropShadowEffect(card);
     shadow->setBlurRadius(30);
     shadow->setOffset(0, 8);
@@ -118,7 +118,8 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* form = new QWidget;
-    form->setStyleSheet(QStringLiteral("background: white;"));
+    form->setObjectName(QStringLiteral("loginForm"));
+    form->setStyleSheet(QStringLiteral("#loginForm { background: white; }"));
     auto* formLayout = new QVBoxLayout(form);
     formLayout->setContentsMargins(0, 12, 0, 0);
     formLayout->setSpacing(6);
@@ -251,6 +252,13 @@ QCoro::Task<void> LoginScreen::submit()
     } else if (outcome == LoginState::Outcome::Failed) {
         co_await LoginErrorDialog::open(this);
     }
+}
+
+void LoginScreen::resizeEvent(QResizeEvent*)
+{
+    // At most 520 wide and 88 % of the window's height tall.
+    m_card->setFixedWidth(std::min(520, width() - 48));
+    m_card->setMaximumHeight(int(height() * 0.88));
 }
 
 void LoginScreen::paintEvent(QPaintEvent*)

@@ -36,6 +36,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
     void render();
@@ -43,6 +44,7 @@ private:
 
     AppContext& m_context;
     LoginState* m_state;
+    QWidget* m_card;
     QLineEdit* m_phone;
     QLineEdit* m_password;
     QToolButton* m_eye;

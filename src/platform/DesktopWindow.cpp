@@ -108,14 +108,21 @@ void QtDesktopWindow::setPosition(const QPoint& topLeft)
 
 void QtDesktopWindow::setMinimumSize(const QSize& size)
 {
-    if (m_window)
-        m_window->setMinimumSize(size);
+    if (!m_window)
+        return;
+    m_window->setMinimumSize(size);
+    // The limit alone does not grow a window that is already smaller.
+    if (m_window->width() < size.width() || m_window->height() < size.height())
+        m_window->resize(m_window->size().expandedTo(size));
 }
 
 void QtDesktopWindow::setMaximumSize(const QSize& size)
 {
-    if (m_window)
-        m_window->setMaximumSize(size);
+    if (!m_window)
+        return;
+    m_window->setMaximumSize(size);
+    if (m_window->width() > size.width() || m_window->height() > size.height())
+        m_window->resize(m_window->size().boundedTo(size));
 }
 
 void QtDesktopWindow::setBackgroundColor(const QColor& color)
