@@ -11,6 +11,9 @@ class Clock;
 namespace velto::local {
 
 class Database;
+class Schema;
+struct Plan;
+struct TableDef;
 
 // Runs the data backend's query model against the store: parses the select text (columns,
 // aliases, embeds), checks every name against the schema, compiles parameterised SQL with the
@@ -22,6 +25,8 @@ public:
     {
         // The configuration table answers only requests whose "x-app-key" header holds this.
         QString appKey;
+        // The tables queried; the backend's own schema unless a test brings its own.
+        const Schema* schema = nullptr;
     };
 
     QueryEngine(Database& db, const Clock& clock, Options options);
@@ -29,9 +34,20 @@ public:
     Result<RowList> execute(const Query& query, const Caller& caller);
 
 private:
+    struct Fetched;
+    Result<Fetched> run(const Plan& plan, const QString& parentKeys);
+    Result<RowList> select(const TableDef& table, const Query& query, const Caller& caller,
+                           const QVariantList* rowids);
+    Result<RowList> insert(const TableDef& table, const Query& query, const Caller& caller, bool upsert);
+    Result<RowList> update(const TableDef& table, const Query& query, const Caller& caller);
+    Result<RowList> remove(const TableDef& table, const Query& query, const Caller& caller);
+    Result<QVariantList> matchingRows(const TableDef& table, const Query& query, const Caller& caller,
+                                      int action, const QStringList& written);
+
     Database& m_db;
     const Clock& m_clock;
     Options m_options;
+    const Schema& m_schema;
 };
 
 } // namespace velto::local

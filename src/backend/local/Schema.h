@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/core/Result.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -9,20 +11,31 @@ namespace velto::local {
 
 // Column types as a PostgreSQL schema of this backend would declare them. Values are coerced
 // to the type on write and in filters, as PostgreSQL coerces them.
-enum class ColumnType {
+enum class ColumnType
+{
     Text,
-    Uuid,          // text ids made by the backend
-    BigInt,        // whole numbers
+    Uuid,   // text ids made by the backend
+    BigInt, // whole numbers
     Integer,
-    Numeric,       // decimals; whole values come back as whole numbers
+    Numeric, // decimals; whole values come back as whole numbers
     Boolean,
-    Date,          // "yyyy-MM-dd"; accepts "yyyy-MM-ddThh:mm:ss…" on write and in filters
-    Timestamp,     // timestamp without zone: ISO text stored as written
-    TimestampTz,   // timestamp with zone: normalised to UTC ISO text with offset
+    Date,        // "yyyy-MM-dd"; accepts "yyyy-MM-ddThh:mm:ss…" on write and in filters
+    Timestamp,   // timestamp without zone: ISO text stored as written
+    TimestampTz, // timestamp with zone: normalised to UTC ISO text with offset
     Json,
 };
 
-enum class ColumnDefault { None, GenUuid, Identity, Now, False, True, Zero, EmptyText };
+enum class ColumnDefault
+{
+    None,
+    GenUuid,
+    Identity,
+    Now,
+    False,
+    True,
+    Zero,
+    EmptyText
+};
 
 struct ColumnDef
 {
@@ -32,34 +45,63 @@ struct ColumnDef
     ColumnDefault defaultValue = ColumnDefault::None;
     // Never returned to a client (password digests); filters on it are allowed.
     bool secret = false;
+    // For a secret column that a client reads only to learn whether it is set: listing it
+    // answers "" for an empty value and a fixed marker otherwise, never the value.
+    bool revealPresence = false;
 };
 
-enum class OnDelete { NoAction, Cascade, SetNull, Restrict };
+// What a secret column with revealPresence answers for a value that is set.
+inline constexpr auto SecretPresenceMarker = "********";
+
+enum class OnDelete
+{
+    NoAction,
+    Cascade,
+    SetNull,
+    Restrict
+};
 
 struct ForeignKeyDef
 {
-    QString name;         // constraint name, usable in embeds: alias:table!name(cols)
-    QString column;       // referencing column of this table
+    QString name;        // constraint name, usable in embeds: alias:table!name(cols)
+    QStringList aliases; // other names the same constraint is embedded through
+    QString column;      // referencing column of this table
     QString refTable;
     QString refColumn = QStringLiteral("id");
     OnDelete onDelete = OnDelete::NoAction;
     // Kept for embedding only: the data is not constrained (payments.group_id must not block
     // deleting a group).
     bool enforced = true;
+
+    bool isNamed(const QString& n) const { return n == name || aliases.contains(n); }
+};
+
+// A column the backend fills on insert from another column of the new row (a client value for
+// it is refused). `sql` is an expression with one "?" that receives the source column's value.
+struct DerivedColumn
+{
+    QString column;
+    QString source;
+    QString sql;
 };
 
 struct TableDef
 {
     QString name;
-    QList<ColumnDef> columns;                // in table order (select * order)
+    QList<ColumnDef> columns; // in table order (select * order)
     QString primaryKey = QStringLiteral("id");
-    QList<QStringList> uniqueKeys;           // besides the primary key
+    QList<QStringList> uniqueKeys; // besides the primary key
     QList<ForeignKeyDef> foreignKeys;
-    bool internal = false;                   // the store's own tables: never reachable by queries
+    QList<DerivedColumn> derivedOnInsert;
+    bool internal = false; // the store's own tables: never reachable by queries
 
     const ColumnDef* column(const QString& name) const;
     int columnIndex(const QString& name) const;
     QStringList columnNames() const;
+    const ForeignKeyDef* foreignKeyOn(const QString& column) const;
+    // Whether `columns` (in any order) are the primary key or one of the unique keys.
+    bool isUniqueKey(const QStringList& columns) const;
+    const DerivedColumn* derived(const QString& column) const;
 };
 
 // The whole schema, built once.
@@ -68,7 +110,13 @@ class Schema
 public:
     static const Schema& instance();
 
-    const TableDef* table(const QString& name) const;   // public tables only
+    // An empty schema for a test's own tables; `instance()` holds the backend's.
+    struct Empty
+    {
+    };
+    explicit Schema(Empty) {}
+
+    const TableDef* table(const QString& name) const;    // public tables only
     const TableDef* anyTable(const QString& name) const; // internal ones too
     const QList<TableDef>& tables() const { return m_tables; }
 
@@ -76,17 +124,26 @@ public:
     struct Relation
     {
         const ForeignKeyDef* fk;
-        const TableDef* owner;    // table that holds the fk column
-        bool toOne;               // from → to is many-to-one (embed is a single row)
+        const TableDef* owner; // table that holds the fk column
+        bool toOne;            // from → to is many-to-one (embed is a single row)
     };
     QList<Relation> relations(const QString& from, const QString& to) const;
 
     void addTable(TableDef table);
+
+    // CREATE TABLE and CREATE INDEX statements of one table (quoted identifiers; the column
+    // types chosen so SQLite's affinity keeps each value in its stored form).
+    static QStringList ddl(const TableDef& table);
 
 private:
     Schema();
     QList<TableDef> m_tables;
     QHash<QString, int> m_index;
 };
+
+class Database;
+
+// Creates the public (or the internal) tables of `schema` from their definitions.
+Status createTables(Database& db, const Schema& schema, bool internal);
 
 } // namespace velto::local

@@ -3,6 +3,7 @@
 #include "backend/local/Schema.h"
 #include "common/core/Result.h"
 
+#include <QDateTime>
 #include <QJsonValue>
 #include <QVariant>
 
@@ -17,5 +18,7 @@ Result<QVariant> coerceForColumn(const ColumnDef& column, const QVariant& value)
 QVariant decodeStored(const ColumnDef& column, const QVariant& raw);
 // The same from a JSON value (the change log's rows).
 QVariant decodeJson(const ColumnDef& column, const QJsonValue& value);
+// The stored form of "now" for a column that defaults to it (`now` is local time).
+QVariant storedNow(const ColumnDef& column, const QDateTime& now);
 
 } // namespace velto::local
