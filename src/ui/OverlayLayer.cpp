@@ -85,9 +85,10 @@ bool OverlayLayer::close(const QVariant& result)
         return false;
     m_closing = true;
     m_result.complete(result);
-    // The closing layer no longer takes input; what lies beneath is usable at once.
+    prepareClose();
+    // The closing layer no longer takes the mouse, and the host moves the keyboard focus away, so
+    // what lies beneath is usable at once and nothing in the content runs a second time.
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_content->setEnabled(false);
     emit closing();
     animateTo(0, m_durationMs);
     return true;
@@ -155,6 +156,12 @@ void DialogLayer::relayout()
     if (!m_snapshot.isNull())
         m_snapshot = m_content->grab();
     update();
+}
+
+void DialogLayer::prepareClose()
+{
+    if (m_snapshot.isNull() && m_content->isVisible())
+        m_snapshot = m_content->grab();
 }
 
 void DialogLayer::progressChanged()

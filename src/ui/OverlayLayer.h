@@ -48,6 +48,7 @@ signals:
 protected:
     virtual void relayout() = 0;
     virtual void progressChanged() {}
+    virtual void prepareClose() {}
     virtual void paintSurface(QPainter&) {}
     void animateTo(qreal target, int durationMs);
 
@@ -80,6 +81,7 @@ public:
 protected:
     void relayout() override;
     void progressChanged() override;
+    void prepareClose() override;
     void paintSurface(QPainter& painter) override;
 
 private:

@@ -62,6 +62,7 @@ QCoro::Task<QVariant> OverlayHost::open(OverlayLayer* layer)
     connect(layer, &OverlayLayer::closing, this, [this, layer] { layerClosing(layer); });
     connect(layer, &OverlayLayer::finished, this, [this, layer] { layerFinished(layer); });
     setGeometry(m_covered->rect());
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
     show();
     raise();
     layer->open();
@@ -79,6 +80,19 @@ void OverlayHost::layerClosing(OverlayLayer* layer)
         pages.prepend(page);
     for (auto* page : std::as_const(pages))
         page->m_unmounted = true;
+    // While the last one fades out, the window under it already takes the mouse.
+    if (!topLayer())
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    auto* focused = QApplication::focusWidget();
+    if (focused && (focused == layer || layer->isAncestorOf(focused))) {
+        if (auto* below = topLayer())
+            below->setFocus(Qt::PopupFocusReason);
+        else if (const auto& before = m_focusBefore.at(m_layers.indexOf(layer)))
+            before->setFocus(Qt::PopupFocusReason);
+        else
+            layer->clearFocus();
+    }
 }
 
 void OverlayHost::layerFinished(OverlayLayer* layer)
@@ -87,25 +101,29 @@ void OverlayHost::layerFinished(OverlayLayer* layer)
     if (index < 0)
         return;
     m_layers.removeAt(index);
-    const QPointer<QWidget> focusBefore = m_focusBefore.takeAt(index);
+    m_focusBefore.removeAt(index);
     layer->hide();
     layer->deleteLater();
-    if (m_layers.isEmpty()) {
+    if (m_layers.isEmpty())
         hide();
-        if (focusBefore)
-            focusBefore->setFocus(Qt::PopupFocusReason);
-    } else if (index == m_layers.size()) {
-        m_layers.last()->setFocus(Qt::PopupFocusReason);
-    }
+}
+
+OverlayLayer* OverlayHost::topLayer() const
+{
+    for (auto it = m_layers.crbegin(); it != m_layers.crend(); ++it)
+        if (!(*it)->isClosing())
+            return *it;
+    return nullptr;
 }
 
 void OverlayHost::keepFocusInTopLayer(QWidget* now)
 {
     // Tab must not reach the widgets under the barrier.
     auto* top = topLayer();
-    if (!top || top->isClosing() || !now || now == top || top->isAncestorOf(now))
+    if (!top || !now || now == top || top->isAncestorOf(now))
         return;
-    if (now->window() == window() && !(m_snackBar && m_snackBar->isAncestorOf(now)))
+    auto* bar = currentSnackBar();
+    if (now->window() == window() && !(bar && bar->isAncestorOf(now)))
         top->setFocus(Qt::PopupFocusReason);
 }
 
@@ -117,10 +135,8 @@ bool OverlayHost::close(const QWidget* insideContent, const QVariant& result)
 
 bool OverlayHost::closeTop(const QVariant& result)
 {
-    for (auto it = m_layers.crbegin(); it != m_layers.crend(); ++it)
-        if (!(*it)->isClosing())
-            return (*it)->close(result);
-    return false;
+    auto* top = topLayer();
+    return top && top->close(result);
 }
 
 OverlayLayer* OverlayHost::layerOf(const QWidget* insideContent) const

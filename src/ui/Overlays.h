@@ -120,6 +120,7 @@ public:
     bool close(const QWidget* insideContent, const QVariant& result = {});
     // Closes the topmost overlay.
     bool closeTop(const QVariant& result = {});
+    // Open and still closing overlays.
     int modalCount() const { return int(m_layers.size()); }
 
     // One snack bar at a time: a new one takes the place of the one showing.
@@ -127,9 +128,9 @@ public:
     void hideSnackBar();
     SnackBar* currentSnackBar() const;
 
-    // The sheet layer showing `content` (tests and the sheet's own drag logic).
+    // The open layer showing `insideContent`, and the topmost open layer (closing ones excluded).
     OverlayLayer* layerOf(const QWidget* insideContent) const;
-    OverlayLayer* topLayer() const { return m_layers.isEmpty() ? nullptr : m_layers.last(); }
+    OverlayLayer* topLayer() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

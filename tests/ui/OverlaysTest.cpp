@@ -60,6 +60,18 @@ QWidget* confirmContent(QPushButton** buttonOut = nullptr)
     return content;
 }
 
+// A click delivered as the window system would: to whatever widget lies at that point.
+void clickOnWindow(QWidget* window, QPoint pos)
+{
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, pos);
+}
+
+// A click at the centre of `widget`, delivered through the window.
+void clickThroughWindow(QWidget* widget)
+{
+    clickOnWindow(widget->window(), widget->mapTo(widget->window(), widget->rect().center()));
+}
+
 QWidget* block(int height)
 {
     auto* w = new QWidget;
@@ -123,13 +135,13 @@ private slots:
         QVERIFY(layer);
         QTRY_VERIFY(layer->content()->isVisible());
 
-        // The page's button lies under the barrier: the tap reaches the barrier only.
+        // The page's button lies under the barrier: a tap on it reaches the barrier only.
         const QPoint onPageButton = w.pageButton->mapTo(&w.root, w.pageButton->rect().center());
         QVERIFY(!layer->surfaceRect().contains(onPageButton));
         if (useEscape)
             QTest::keyClick(layer, Qt::Key_Escape);
         else
-            QTest::mouseClick(layer, Qt::LeftButton, {}, onPageButton);
+            clickThroughWindow(w.pageButton);
         QCOMPARE(pageClicks.count(), 0);
 
         if (dismissible) {
@@ -252,13 +264,17 @@ private slots:
         options.min = 0.3;
         options.max = 0.9;
         Window w;
-        watch(w.host->showBottomSheet(block(10), options));
+        QWidget* content = block(10);
+        watch(w.host->showBottomSheet(content, options));
         auto* sheet = qobject_cast<SheetLayer*>(w.host->topLayer());
         QTRY_COMPARE(sheet->progress(), 1.0);
-        const QPoint start = sheet->handleRect().center();
-        QTest::mousePress(sheet, Qt::LeftButton, {}, start);
-        QTest::mouseMove(sheet, start - QPoint(0, 60));
-        QTest::mouseRelease(sheet, Qt::LeftButton, {}, start - QPoint(0, 60));
+        // Dragged on the content itself (which takes no mouse), through the window.
+        QWindow* window = w.root.windowHandle();
+        const QPoint start = content->mapTo(&w.root, content->rect().center());
+        QTest::mousePress(window, Qt::LeftButton, {}, start);
+        QTest::mouseMove(window, start - QPoint(0, 30));
+        QTest::mouseMove(window, start - QPoint(0, 60));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, start - QPoint(0, 60));
         QTRY_VERIFY(qAbs(sheet->fraction() - 0.6) < 1e-6);
     }
 
@@ -325,7 +341,7 @@ private slots:
         new QVBoxLayout(content);
         content->layout()->addWidget(field);
         DialogOptions options;
-        options.durationMs = 0;
+        options.durationMs = 200;
         watch(w.host->showDialog(content, options));
         QTRY_VERIFY(content->isVisible());
         field->setFocus();
@@ -333,9 +349,18 @@ private slots:
         // Something behind the barrier asking for the focus does not get it.
         w.pageButton->setFocus();
         QVERIFY(!w.pageButton->hasFocus());
+
+        // From the moment it closes, while it still fades out, the dialog takes no input: the keys go
+        // back to where they were and the page under it can be clicked.
+        QSignalSpy pageClicks(w.pageButton, &QPushButton::clicked);
         w.host->closeTop();
+        QCOMPARE(w.host->modalCount(), 1);
+        QVERIFY(w.pageButton->hasFocus());
+        QTest::keyClicks(w.pageButton, "abc");
+        QVERIFY(field->text().isEmpty());
+        clickThroughWindow(w.pageButton);
+        QCOMPARE(pageClicks.count(), 1);
         QTRY_COMPARE(w.host->modalCount(), 0);
-        QTRY_VERIFY(w.pageButton->hasFocus());
     }
 
     void snackBarHidesAfterItsDuration()
