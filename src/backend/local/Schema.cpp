@@ -174,7 +174,8 @@ QString onDeleteSql(OnDelete action)
     case OnDelete::SetNull:
         return QStringLiteral(" ON DELETE SET NULL");
     case OnDelete::Restrict:
-        return QStringLiteral(" ON DELETE RESTRICT");
+        // SQLite reports RESTRICT as a trigger failure; NO ACTION refuses the same deletes (the
+        // keys are checked at the end of each statement) and reports a foreign-key failure.
     case OnDelete::NoAction:
         break;
     }
