@@ -1,0 +1,310 @@
+#include "AppFakes.h"
+#include "EmbeddedStore.h"
+#include "app/AppRestarter.h"
+#include "app/BiometricLockGate.h"
+#include "app/LoginScreen.h"
+#include "app/MainShell.h"
+#include "app/OnboardingScreen.h"
+#include "app/RootApp.h"
+#include "app/SideNavigationPanel.h"
+#include "app/WaitingPage.h"
+#include "common/views/PasswordConfirmDialog.h"
+#include "customers/CustomersScreen.h"
+#include "installments/InvoicesDetailedView.h"
+#include "installments/InvoicesSimpleView.h"
+#include "ui/Navigator.h"
+#include "ui/Overlays.h"
+#include "ui/SnackBar.h"
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace velto;
+using namespace velto::app;
+
+namespace {
+
+// A window with the root frame's pieces: a navigator and its overlays.
+struct Window
+{
+    QWidget top;
+    ui::Navigator* navigator;
+    explicit Window(QSize size = {1600, 1000})
+    {
+        top.setLayoutDirection(Qt::RightToLeft);
+        auto* layout = new QVBoxLayout(&top);
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new ui::Navigator(&top);
+        layout->addWidget(navigator);
+        new ui::OverlayHost(&top);
+        top.resize(size);
+        top.show();
+    }
+};
+
+QString snackText(QWidget* anywhere)
+{
+    ui::OverlayHost* host = ui::OverlayHost::of(anywhere);
+    return host && host->currentSnackBar() ? host->currentSnackBar()->text() : QString();
+}
+
+} // namespace
+
+class AppViewsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { ui::Theme::installFonts(); }
+
+    // The side panel takes over strictly above 900 pixels; crossing the line keeps the selected
+    // tab and builds its screen anew in its new place.
+    void theShellSwitchesLayoutAt901Pixels()
+    {
+        test::AppFixture f;
+        Window w(QSize(900, 800));
+        auto* shell = new MainShell(f.context);
+        w.navigator->push(shell);
+        QTRY_VERIFY(shell->currentScreen());
+        QVERIFY(!shell->sideNavigationShown());
+        QVERIFY(shell->bottomBar());
+        shell->selectTab(3);
+        QPointer<QWidget> before = shell->currentScreen();
+        QVERIFY(qobject_cast<customers::CustomersScreen*>(before));
+
+        w.top.resize(901, 800);
+        QTRY_VERIFY(shell->sideNavigationShown());
+        QVERIFY(shell->sidePanel());
+        QVERIFY(!shell->bottomBar());
+        QCOMPARE(shell->sidePanel()->selectedIndex(), 3);
+        QCOMPARE(shell->state()->selectedTab(), 3);
+        QVERIFY(qobject_cast<customers::CustomersScreen*>(shell->currentScreen()));
+        QTRY_VERIFY(!before); // the old one is gone
+
+        w.top.resize(900, 800);
+        QTRY_VERIFY(!shell->sideNavigationShown());
+        QCOMPARE(shell->bottomBar()->selected(), 3);
+    }
+
+    void tabOneFollowsTheStoredView()
+    {
+        test::AppFixture f;
+        Window w;
+        auto* shell = new MainShell(f.context);
+        w.navigator->push(shell);
+        QTRY_VERIFY(shell->sidePanel());
+        emit shell->sidePanel()->selected(1);
+        QVERIFY(qobject_cast<installments::InvoicesDetailedView*>(shell->currentScreen()));
+        (void)f.prefs.setText("installment_view", "simple");
+        QPointer<QWidget> detailed = shell->currentScreen();
+        emit shell->sidePanel()->selected(1);
+        QVERIFY(qobject_cast<installments::InvoicesSimpleView*>(shell->currentScreen()));
+        QTRY_VERIFY(!detailed);
+        QCOMPARE(shell->sidePanel()->items().size(), 5);
+        QCOMPARE(shell->sidePanel()->items()[1]->objectName(), QStringLiteral("nav_item_1"));
+        QVERIFY(shell->sidePanel()->items()[1]->isSelected());
+    }
+
+    void theStartScreenIsChosenFromThePreferences()
+    {
+        test::AppFixture f;
+        (void)f.prefs.setBool("onboarding_complete", true);
+        RootApp root(f.context);
+        root.resize(1600, 1000);
+        root.show();
+        QTRY_VERIFY(qobject_cast<LoginScreen*>(root.navigator()->top()));
+        QCOMPARE(root.navigator()->depth(), 1);
+        QVERIFY(root.useAppFontSize() == std::nullopt);
+    }
+
+    void aValueOfTheWrongTypeKeepsTheWaitingPage()
+    {
+        test::AppFixture f;
+        (void)f.prefs.setText("onboarding_complete", "true");
+        RootApp root(f.context);
+        root.show();
+        QTest::qWait(50);
+        QVERIFY(qobject_cast<WaitingPage*>(root.navigator()->top()));
+    }
+
+    // A restart discards the open dialog and the stack, and chooses the start screen again.
+    void restartBuildsEverythingAnew()
+    {
+        test::AppFixture f;
+        (void)f.prefs.setBool("onboarding_complete", true);
+        AppRestarter restarter([&f](QWidget* parent) { return new RootApp(f.context, parent); });
+        restarter.resize(1600, 1000);
+        restarter.show();
+        auto* first = qobject_cast<RootApp*>(restarter.child());
+        QTRY_VERIFY(qobject_cast<LoginScreen*>(first->navigator()->top()));
+        QPointer<QWidget> dialog = new QLabel("x");
+        ui::showDialog(first->navigator()->top(), dialog);
+        QTRY_COMPARE(ui::OverlayHost::of(first->navigator())->modalCount(), 1);
+
+        (void)f.prefs.setBool("isLoggedIn", true);
+        restartApp(dialog);
+        QPointer<RootApp> old(first);
+        QCOMPARE(restarter.generation(), 2);
+        auto* second = qobject_cast<RootApp*>(restarter.child());
+        QVERIFY(second && second != first);
+        QTRY_VERIFY(!old);
+        QTRY_VERIFY(!dialog);
+        QTRY_VERIFY(qobject_cast<MainShell*>(second->navigator()->top()));
+
+        QLabel outside;
+        restartApp(&outside); // nothing above it: nothing happens
+        QCOMPARE(restarter.generation(), 2);
+    }
+
+    void onboardingEndsOnTheLogin()
+    {
+        test::AppFixture f;
+        Window w;
+        auto* onboarding = new OnboardingScreen(f.context);
+        w.navigator->push(onboarding);
+        QVERIFY(!onboarding->startButton()->isVisible());
+        onboarding->goToPage(3, 0);
+        QTRY_VERIFY(onboarding->startButton()->isVisible());
+        onboarding->goToPage(2, 0);
+        QTRY_VERIFY(!onboarding->startButton()->isVisible());
+        onboarding->goToPage(3, 0);
+        QTRY_VERIFY(onboarding->startButton()->isVisible());
+        QTest::mouseClick(onboarding->startButton(), Qt::LeftButton);
+        QVERIFY(f.prefs.flag("onboarding_complete"));
+        QTRY_VERIFY(qobject_cast<LoginScreen*>(w.navigator->top()));
+        QCOMPARE(w.navigator->depth(), 1);
+    }
+
+    void theGateLetsTheMerchantInWithoutBiometrics()
+    {
+        test::AppFixture f;
+        (void)f.prefs.setBool("biometric_enabled", true);
+        f.biometrics.supported = false;
+        auto* child = new QLabel("app");
+        BiometricLockGate gate(f.context, child, 60'000);
+        gate.show();
+        QTRY_VERIFY(gate.state()->ready());
+        QVERIFY(child->isVisible());
+        QVERIFY(!gate.overlay()->isVisible());
+    }
+
+    void theGateCoversTheApplicationWhileLocked()
+    {
+        test::AppFixture f;
+        (void)f.prefs.setBool("biometric_enabled", true);
+        f.biometrics.answer = test::FakeBiometrics::Answer::Fail;
+        f.biometrics.kinds = {BiometricKind::Face};
+        BiometricLockGate gate(f.context, new QLabel("app"), 60'000);
+        gate.resize(800, 600);
+        gate.show();
+        QTRY_VERIFY(gate.overlay()->isVisible());
+        QCOMPARE(gate.overlay()->titleText(), QStringLiteral("قفل Face ID مفعل"));
+        QTRY_VERIFY(!gate.state()->busy());
+        f.biometrics.answer = test::FakeBiometrics::Answer::Pass;
+        QTest::mouseClick(gate.overlay(), Qt::LeftButton, {}, gate.overlay()->buttonRect().center());
+        QTRY_VERIFY(!gate.overlay()->isVisible());
+        QCOMPARE(f.biometrics.reasons.last(), QStringLiteral("التحقق بالبصمة"));
+    }
+
+    void invalidFieldsAskNothing()
+    {
+        test::AppFixture f;
+        Window w;
+        auto* login = new LoginScreen(f.context);
+        w.navigator->push(login);
+        login->phoneField()->setText("12345");
+        QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+        QTRY_COMPARE(snackText(login), QStringLiteral("تحقق من الحقول"));
+        QCOMPARE(login->phoneErrorLabel()->text(), QStringLiteral("أدخل رقم هاتف عراقي صالح"));
+        QCOMPARE(login->passwordErrorLabel()->text(), QStringLiteral("أدخل كلمة المرور"));
+        QVERIFY(f.backend.rpcCalls.isEmpty());
+    }
+
+    // A successful sign-in leaves the shell alone on the stack; a failed one opens the error
+    // dialog over the login, whose fields keep their text.
+    void loginLeadsToTheShell()
+    {
+        test::EmbeddedStore store;
+        QVERIFY(!store.addMerchant("7701234567", "secret-1").isEmpty());
+        Window w;
+        auto* login = new LoginScreen(store.context);
+        w.navigator->push(login);
+        login->phoneField()->setText("07701234567");
+        login->passwordField()->setText("wrong");
+        QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(ui::OverlayHost::of(login)->modalCount(), 1, 10000);
+        QVERIFY(w.top.findChild<LoginErrorDialog*>());
+        QCOMPARE(login->phoneField()->text(), QStringLiteral("07701234567"));
+        QTRY_VERIFY(login->loginButton()->isEnabled());
+        QTest::mouseClick(w.top.findChild<QPushButton*>("loginErrorClose"), Qt::LeftButton);
+        QTRY_COMPARE(ui::OverlayHost::of(login)->modalCount(), 0);
+
+        login->passwordField()->setText("secret-1");
+        QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<MainShell*>(w.navigator->top()), 10000);
+        QCOMPARE(w.navigator->depth(), 1);
+    }
+
+    void thePasswordDialogRunsTheActionOnlyWhenConfirmed()
+    {
+        test::AppFixture f;
+        (void)f.prefs.setText("UserID", "m-1");
+        f.backend.tables["users_full_profile"] = {
+            RowMap{{"id", "m-1"}, {"password_hash", passwordDigest("Pass-1")}}};
+        f.backend.latencyMs = 20;
+        Window w;
+        int ran = 0;
+        auto* dialog = new PasswordConfirmDialog(f.context, [&ran] { ++ran; },
+                                                 {"أدخل كلمة مرور حسابك لتعديل بيانات الحساب", true});
+        ui::OverlayHost* host = ui::OverlayHost::of(w.navigator);
+        ui::DialogOptions look;
+        look.barrierDismissible = false;
+        host->showDialog(dialog, look);
+        QTRY_COMPARE(host->modalCount(), 1);
+
+        dialog->passwordField()->setText("wrong");
+        QTest::mouseClick(dialog->checkButton(), Qt::LeftButton);
+        QVERIFY(dialog->busy());
+        QVERIFY(!dialog->checkButton()->isVisible());
+        QTRY_COMPARE(snackText(dialog), QStringLiteral("كلمة المرور غير صحيحة"));
+        QCOMPARE(dialog->passwordField()->text(), QStringLiteral("wrong"));
+        QCOMPARE(ran, 0);
+
+        QTest::mouseClick(dialog->forgotButton(), Qt::LeftButton);
+        QCOMPARE(f.links.opened.size(), 1);
+        QCOMPARE(host->modalCount(), 1);
+
+        dialog->passwordField()->setText("  Pass-1 ");
+        QTest::mouseClick(dialog->checkButton(), Qt::LeftButton);
+        QTRY_COMPARE(ran, 1);
+        QTRY_COMPARE(host->modalCount(), 0);
+    }
+
+    void cancelDuringACheckDropsTheAnswer()
+    {
+        test::AppFixture f;
+        (void)f.prefs.setText("UserID", "m-1");
+        f.backend.tables["users_full_profile"] = {
+            RowMap{{"id", "m-1"}, {"password_hash", passwordDigest("Pass-1")}}};
+        f.backend.latencyMs = 50;
+        Window w;
+        int ran = 0;
+        auto* dialog = new PasswordConfirmDialog(f.context, [&ran] { ++ran; }, {"x"});
+        ui::OverlayHost* host = ui::OverlayHost::of(w.navigator);
+        host->showDialog(dialog);
+        QTRY_COMPARE(host->modalCount(), 1);
+        dialog->passwordField()->setText("Pass-1");
+        QTest::mouseClick(dialog->checkButton(), Qt::LeftButton);
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QTest::qWait(150);
+        QCOMPARE(ran, 0);
+        QCOMPARE(host->modalCount(), 0);
+    }
+};
+
+QTEST_MAIN(AppViewsTest)
+#include "AppViewsTest.moc"
