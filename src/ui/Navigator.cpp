@@ -73,9 +73,7 @@ void Navigator::showTop()
 
 QCoro::Task<QVariant> Navigator::push(Page* page)
 {
-    auto result = insertOnTop(page);
-    showTop();
-    return wait(result);
+    return putOnTop(page, depth());
 }
 
 bool Navigator::pop(const QVariant& result)
@@ -85,20 +83,22 @@ bool Navigator::pop(const QVariant& result)
 
 QCoro::Task<QVariant> Navigator::replace(Page* page)
 {
-    auto result = insertOnTop(page);
-    // Show the new page before the old one goes, so the stack is never seen empty.
-    showTop();
-    if (depth() > 1)
-        detach(depth() - 2, QVariant());
-    return wait(result);
+    return putOnTop(page, std::max(0, depth() - 1));
 }
 
 QCoro::Task<QVariant> Navigator::replaceAll(Page* page)
 {
+    return putOnTop(page, 0);
+}
+
+QCoro::Task<QVariant> Navigator::putOnTop(Page* page, int keep)
+{
     auto result = insertOnTop(page);
+    // Show the new page before the old ones go, so the stack is never seen empty and no old page
+    // shows again on the way.
     showTop();
     // Topmost first, as their pushes would have completed had they been popped one by one.
-    while (depth() > 1)
+    while (depth() - 1 > keep)
         detach(depth() - 2, QVariant());
     return wait(result);
 }

@@ -63,6 +63,8 @@ private:
     };
 
     Completer<QVariant> insertOnTop(Page* page);
+    // Shows `page` on top and removes the pages above the lowest `keep` ones.
+    QCoro::Task<QVariant> putOnTop(Page* page, int keep);
     void detach(int index, const QVariant& result);
     void showTop();
     static QCoro::Task<QVariant> wait(Completer<QVariant> result);

@@ -20,7 +20,14 @@ OverlayHost::OverlayHost(QWidget* covered) : QWidget(covered), m_covered(covered
             [this](QWidget*, QWidget* now) { keepFocusInTopLayer(now); });
 }
 
-OverlayHost::~OverlayHost() = default;
+OverlayHost::~OverlayHost()
+{
+    // The layers go with the host's children; nothing may reach them while they do.
+    disconnect(qApp, nullptr, this, nullptr);
+    m_covered->removeEventFilter(this);
+    m_layers.clear();
+    m_focusBefore.clear();
+}
 
 OverlayHost* OverlayHost::of(const QWidget* widget)
 {
@@ -167,27 +174,34 @@ void OverlayHost::hideSnackBar()
     m_snackBar = nullptr;
 }
 
-QCoro::Task<QVariant> showDialog(const QWidget* anchor, QWidget* content, DialogOptions options)
+namespace {
+
+// Shows `content` with `show` on the host of `anchor`'s window. Without a host nothing can show it:
+// the caller sees it as dismissed.
+template <typename Show>
+QCoro::Task<QVariant> showOnHost(const QWidget* anchor, QWidget* content, const char* what, Show show)
 {
     auto* host = OverlayHost::of(anchor);
     if (!host) {
-        // Nothing can show it: the caller sees the dialog as dismissed.
-        qWarning("showDialog: no OverlayHost covers the anchor");
+        qWarning("%s: no OverlayHost covers the anchor", what);
         delete content;
         co_return QVariant();
     }
-    co_return co_await host->showDialog(content, options);
+    co_return co_await show(*host);
+}
+
+} // namespace
+
+QCoro::Task<QVariant> showDialog(const QWidget* anchor, QWidget* content, DialogOptions options)
+{
+    return showOnHost(anchor, content, "showDialog",
+                      [=](OverlayHost& host) { return host.showDialog(content, options); });
 }
 
 QCoro::Task<QVariant> showBottomSheet(const QWidget* anchor, QWidget* content, SheetOptions options)
 {
-    auto* host = OverlayHost::of(anchor);
-    if (!host) {
-        qWarning("showBottomSheet: no OverlayHost covers the anchor");
-        delete content;
-        co_return QVariant();
-    }
-    co_return co_await host->showBottomSheet(content, options);
+    return showOnHost(anchor, content, "showBottomSheet",
+                      [=](OverlayHost& host) { return host.showBottomSheet(content, options); });
 }
 
 void showSnackBar(const QWidget* anchor, const SnackBarOptions& options)

@@ -14,22 +14,29 @@ QStringList fontFamilies()
     return {QStringLiteral("Tajawal"), QStringLiteral("Noto Sans Arabic")};
 }
 
+namespace {
+
+QFont themed(QFont f, QFont::Weight weight)
+{
+    f.setFamilies(fontFamilies());
+    f.setWeight(weight);
+    return f;
+}
+
+} // namespace
+
 QFont font(qreal pointSize, QFont::Weight weight)
 {
     QFont f;
-    f.setFamilies(fontFamilies());
     f.setPointSizeF(pointSize);
-    f.setWeight(weight);
-    return f;
+    return themed(f, weight);
 }
 
 QFont pixelFont(int pixelSize, QFont::Weight weight)
 {
     QFont f;
-    f.setFamilies(fontFamilies());
     f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    return f;
+    return themed(f, weight);
 }
 
 void installFonts()

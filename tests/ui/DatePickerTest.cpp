@@ -1,6 +1,7 @@
 #include "ui/DatePicker.h"
 
 #include "TaskWatch.h"
+#include "TestWindow.h"
 #include "ui/OverlayLayer.h"
 #include "ui/Overlays.h"
 
@@ -10,26 +11,16 @@
 
 using namespace velto::ui;
 using velto::ui::test::completes;
+using velto::ui::test::TestWindow;
 using velto::ui::test::watch;
 
 namespace {
 
-struct Window
+DatePickerDialog* openPicker(const TestWindow& w)
 {
-    QWidget root;
-    OverlayHost* host;
-    Window()
-    {
-        root.resize(900, 700);
-        host = new OverlayHost(&root);
-        root.show();
-    }
-    DatePickerDialog* picker() const
-    {
-        auto* layer = host->topLayer();
-        return layer ? qobject_cast<DatePickerDialog*>(layer->content()) : nullptr;
-    }
-};
+    auto* layer = w.host->topLayer();
+    return layer ? qobject_cast<DatePickerDialog*>(layer->content()) : nullptr;
+}
 
 } // namespace
 
@@ -39,9 +30,9 @@ class DatePickerTest : public QObject
 private slots:
     void confirmReturnsThePickedDay()
     {
-        Window w;
+        TestWindow w;
         auto result = watch(showDatePicker(&w.root, {.initial = QDate(2025, 3, 14)}));
-        auto* picker = w.picker();
+        auto* picker = openPicker(w);
         QVERIFY(picker);
         QCOMPARE(picker->selectedDate(), QDate(2025, 3, 14));
         picker->calendar()->setSelectedDate(QDate(2025, 4, 2));
@@ -61,9 +52,9 @@ private slots:
     void cancelOrDismissGivesNothing()
     {
         QFETCH(bool, viaBarrier);
-        Window w;
+        TestWindow w;
         auto result = watch(showDatePicker(&w.root, {.initial = QDate(2025, 3, 14)}));
-        auto* picker = w.picker();
+        auto* picker = openPicker(w);
         picker->calendar()->setSelectedDate(QDate(2025, 5, 1));
         QTRY_VERIFY(picker->cancelButton()->isVisible());
         if (viaBarrier)

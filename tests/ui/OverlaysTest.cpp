@@ -1,6 +1,7 @@
 #include "ui/Overlays.h"
 
 #include "TaskWatch.h"
+#include "TestWindow.h"
 #include "ui/Navigator.h"
 #include "ui/OverlayLayer.h"
 #include "ui/Page.h"
@@ -17,34 +18,10 @@
 
 using namespace velto::ui;
 using velto::ui::test::completes;
+using velto::ui::test::TestWindow;
 using velto::ui::test::watch;
 
 namespace {
-
-// The main window's arrangement: the navigator with one page, the overlay host over both.
-struct Window
-{
-    QWidget root;
-    Navigator* navigator;
-    OverlayHost* host;
-    QPushButton* pageButton;
-
-    Window()
-    {
-        root.resize(800, 600);
-        auto* layout = new QVBoxLayout(&root);
-        layout->setContentsMargins(0, 0, 0, 0);
-        navigator = new Navigator;
-        layout->addWidget(navigator);
-        auto* page = new Page;
-        pageButton = new QPushButton(QStringLiteral("زر الصفحة"), page);
-        pageButton->setGeometry(10, 10, 200, 40);
-        navigator->push(page);
-        host = new OverlayHost(&root);
-        root.show();
-        QVERIFY2(QTest::qWaitForWindowExposed(&root), "window not shown");
-    }
-};
 
 // Dialog content with one button that closes the dialog with "yes".
 QWidget* confirmContent(QPushButton** buttonOut = nullptr)
@@ -93,7 +70,7 @@ private slots:
 
     void dialogClosesWithTheResultItsContentGives()
     {
-        Window w;
+        TestWindow w;
         QPushButton* yes = nullptr;
         QPointer<QWidget> content = confirmContent(&yes);
         auto result = watch(w.host->showDialog(content));
@@ -125,7 +102,7 @@ private slots:
     {
         QFETCH(bool, dismissible);
         QFETCH(bool, useEscape);
-        Window w;
+        TestWindow w;
         QSignalSpy pageClicks(w.pageButton, &QPushButton::clicked);
         DialogOptions options;
         options.barrierDismissible = dismissible;
@@ -166,7 +143,7 @@ private slots:
     void entranceTransitions()
     {
         QFETCH(DialogTransition, transition);
-        Window w;
+        TestWindow w;
         DialogOptions options;
         options.transition = transition;
         options.durationMs = 120;
@@ -191,7 +168,7 @@ private slots:
 
     void sheetOpensAtItsInitialFraction()
     {
-        Window w;
+        TestWindow w;
         SheetOptions options;
         options.initial = 0.85;
         options.min = 0.5;
@@ -228,7 +205,7 @@ private slots:
         QFETCH(int, dragBy);
         QFETCH(bool, dismissBelowMin);
         QFETCH(double, settlesAt);
-        Window w;
+        TestWindow w;
         SheetOptions options;
         options.initial = 0.85;
         options.min = 0.5;
@@ -263,7 +240,7 @@ private slots:
         options.initial = 0.5;
         options.min = 0.3;
         options.max = 0.9;
-        Window w;
+        TestWindow w;
         QWidget* content = block(10);
         watch(w.host->showBottomSheet(content, options));
         auto* sheet = qobject_cast<SheetLayer*>(w.host->topLayer());
@@ -280,7 +257,7 @@ private slots:
 
     void sheetWithoutDragTakesItsContentsHeight()
     {
-        Window w;
+        TestWindow w;
         SheetOptions options;
         options.draggable = false;
         options.handle = false;
@@ -299,7 +276,7 @@ private slots:
 
     void aPageShownInASheetClosesItWithFinish()
     {
-        Window w;
+        TestWindow w;
         auto* page = new Page;
         auto* field = new QLineEdit(page);
         const PageGuard guard(field);
@@ -314,7 +291,7 @@ private slots:
 
     void stackedOverlaysCloseTopFirst()
     {
-        Window w;
+        TestWindow w;
         QWidget* sheetContent = block(40);
         auto sheet = watch(w.host->showBottomSheet(sheetContent));
         QPushButton* yes = nullptr;
@@ -333,7 +310,7 @@ private slots:
 
     void focusStaysInTheTopOverlay()
     {
-        Window w;
+        TestWindow w;
         QApplication::setActiveWindow(&w.root);
         w.pageButton->setFocus();
         auto* content = new QWidget;
@@ -365,7 +342,7 @@ private slots:
 
     void snackBarHidesAfterItsDuration()
     {
-        Window w;
+        TestWindow w;
         SnackBarOptions options;
         options.text = QStringLiteral("تم حفظ الإعدادات بنجاح");
         options.style = SnackBarOptions::Style::Green;
@@ -382,7 +359,7 @@ private slots:
 
     void aNewSnackBarReplacesTheShownOne()
     {
-        Window w;
+        TestWindow w;
         w.host->showSnackBar({.text = QStringLiteral("الأول")});
         QPointer<SnackBar> first = w.host->currentSnackBar();
         w.host->showSnackBar({.text = QStringLiteral("الثاني"), .style = SnackBarOptions::Style::Red});
@@ -404,7 +381,7 @@ private slots:
     {
         QFETCH(bool, floating);
         QFETCH(int, sideMargin);
-        Window w;
+        TestWindow w;
         w.host->showSnackBar(
             {.text = QStringLiteral("رسالة"), .floating = floating, .icon = QStringLiteral("error")});
         auto* bar = w.host->currentSnackBar();
@@ -431,7 +408,7 @@ private slots:
 
     void snackBarCloseButtonHidesItEarly()
     {
-        Window w;
+        TestWindow w;
         w.host->showSnackBar(
             {.text = QStringLiteral("تم إضافة الصفحة بنجاح"), .durationSeconds = 30, .closeButton = true});
         QPointer<SnackBar> bar = w.host->currentSnackBar();
@@ -443,7 +420,7 @@ private slots:
 
     void helpersFindTheHostFromAnyWidget()
     {
-        Window w;
+        TestWindow w;
         QCOMPARE(OverlayHost::of(w.pageButton), w.host);
         auto* inner = new QLabel(QStringLiteral("داخل"));
         auto* content = new QWidget;
