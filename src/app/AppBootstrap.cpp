@@ -15,7 +15,9 @@
 #include "platform/DesktopWindow.h"
 #include "platform/ExternalLinks.h"
 #include "platform/Files.h"
+#include "platform/ImagePicker.h"
 #include "platform/PreferenceStore.h"
+#include "platform/PushNotifications.h"
 #include "ui/Icons.h"
 #include "ui/Theme.h"
 
@@ -77,11 +79,13 @@ public:
                               widget->setAutoFillBackground(true);
                           }),
           m_widget(widget)
-    {
-    }
+    {}
 
     bool isFullScreen() const override { return m_widget->isFullScreen(); }
-    void leaveFullScreen() override { m_widget->setWindowState(m_widget->windowState() & ~Qt::WindowFullScreen); }
+    void leaveFullScreen() override
+    {
+        m_widget->setWindowState(m_widget->windowState() & ~Qt::WindowFullScreen);
+    }
     bool isMaximized() const override { return m_widget->isMaximized(); }
     void unmaximize() override { m_widget->setWindowState(m_widget->windowState() & ~Qt::WindowMaximized); }
     bool isMinimized() const override { return m_widget->isMinimized(); }
@@ -131,6 +135,8 @@ public:
         m_context.links = &m_links;
         m_context.biometrics = &m_biometrics;
         m_context.lifecycle = m_lifecycle;
+        m_context.push = &m_push;
+        m_context.imagePicker = &m_imagePicker;
     }
 
     QCoro::Task<void> start()
@@ -188,6 +194,8 @@ private:
     BuildAppInfo m_appInfo;
     DesktopExternalLinks m_links;
     DesktopBiometrics m_biometrics;
+    DesktopPushNotifications m_push;
+    DesktopImagePicker m_imagePicker;
     QtAppLifecycle* m_lifecycle;
     LocalBackendFactory m_backends;
     std::unique_ptr<DesktopWindow> m_window;

@@ -73,7 +73,18 @@ BiometricLockOverlay::BiometricLockOverlay(QWidget* parent) : QWidget(parent)
             m_spin = (m_spin + 10) % 360;
         update();
     });
-    pulse->start();
+    m_pulseAnimation = pulse;
+}
+
+// The pulse only runs while the cover shows: a hidden cover costs nothing.
+void BiometricLockOverlay::showEvent(QShowEvent*)
+{
+    m_pulseAnimation->start();
+}
+
+void BiometricLockOverlay::hideEvent(QHideEvent*)
+{
+    m_pulseAnimation->stop();
 }
 
 void BiometricLockOverlay::setFace(bool face)

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class QVariantAnimation;
+
 namespace velto {
 struct AppContext;
 class Biometrics;
@@ -66,8 +68,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
 
 private:
+    QVariantAnimation* m_pulseAnimation = nullptr;
     bool m_face = false;
     bool m_busy = false;
     qreal m_pulse = 1.0;

@@ -5,12 +5,17 @@
 #include "common/core/Diagnostics.h"
 #include "common/core/Phone.h"
 #include "platform/PreferenceStore.h"
+#include "platform/PushNotifications.h"
 
 #include <QPointer>
 
 namespace velto::app {
 
-LoginState::LoginState(AppContext& context, QObject* parent) : QObject(parent), m_context(context) {}
+LoginState::LoginState(AppContext& context, QObject* parent) : QObject(parent), m_context(context)
+{
+    if (PushNotifications* push = context.push)
+        m_pushLogin = [push](const QString& userId) { return push->login(userId); };
+}
 
 void LoginState::togglePasswordHidden()
 {

@@ -26,8 +26,8 @@ public:
     static QString checkFieldsMessage() { return QStringLiteral("تحقق من الحقول"); }
     static QString passwordRequiredMessage() { return QStringLiteral("أدخل كلمة المرور"); }
 
-    // Signs the device in to the push service under the user id. The desktop build has no push
-    // service yet; a failure is only logged.
+    // Signs the device in to the push service under the user id (by default the context's push
+    // service); a failure is only logged.
     using PushLogin = std::function<QCoro::Task<Status>(const QString& userId)>;
 
     explicit LoginState(AppContext& context, QObject* parent = nullptr);

@@ -1,32 +1,21 @@
 #pragma once
 
-#include <QColor>
-#include <QWidget>
-
-class QTimer;
+#include "ui/BusyIndicator.h"
 
 namespace velto {
 
-// A small turning arc, the circular progress indicator of busy buttons and waiting pages.
-class ProgressRing : public QWidget
+// The toolkit's busy indicator sized by diameter and stroke, as the dialogs and pages here use it.
+class ProgressRing : public ui::BusyIndicator
 {
     Q_OBJECT
 public:
-    explicit ProgressRing(int diameter, int stroke, QColor color, QWidget* parent = nullptr);
-
-    QSize sizeHint() const override { return {m_diameter, m_diameter}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void showEvent(QShowEvent*) override;
-    void hideEvent(QHideEvent*) override;
-
-private:
-    int m_diameter;
-    int m_stroke;
-    QColor m_color;
-    int m_angle = 0;
-    QTimer* m_timer;
+    ProgressRing(int diameter, int stroke, const QColor& color, QWidget* parent = nullptr)
+        : ui::BusyIndicator(parent, diameter, color)
+    {
+        setStrokeWidth(stroke);
+        setFixedSize(diameter, diameter);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
 };
 
 } // namespace velto
