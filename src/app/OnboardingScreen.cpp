@@ -74,9 +74,11 @@ OnboardingScreen::OnboardingScreen(AppContext& context, QWidget* parent)
     m_start->setObjectName(QStringLiteral("onboardingStart"));
     m_start->setCursor(Qt::PointingHandCursor);
     m_start->setFont(ui::Theme::pixelFont(18, QFont::Bold));
+    // Qt draws square corners when the radius exceeds half the height: the height fits 30.
+    m_start->setFixedHeight(60);
     m_start->setStyleSheet(
         QStringLiteral("QPushButton { background: white; color: #1976D2; border-radius: 30px;"
-                       " padding: 16px 0; } QPushButton:hover { background: #F5F5F5; }"));
+                       " padding: 0; } QPushButton:hover { background: #F5F5F5; }"));
     auto* shadow = new QGraphicsDropShadowEffect(m_start);
     shadow->setBlurRadius(10);
     shadow->setOffset(0, 5);
