@@ -1,22 +1,9 @@
 #include "accounts/PaymentsLogScreen.h"
 
-#include "ui/Theme.h"
-
-#include <QLabel>
-#include <QVBoxLayout>
-
 namespace velto::accounts {
 
-PaymentsLogScreen::PaymentsLogScreen(AppContext& context, QWidget* parent)
-    : ui::Page(parent), m_context(context)
-{
-    setTitle(QStringLiteral("التسديدات"));
-    auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(title(), this);
-    label->setObjectName(QStringLiteral("placeholderTitle"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(ui::Theme::pixelFont(24, QFont::Bold));
-    layout->addWidget(label);
-}
+PaymentsLogScreen::PaymentsLogScreen(AppContext&, QWidget* parent)
+    : PlaceholderPage(QStringLiteral("التسديدات"), parent)
+{}
 
 } // namespace velto::accounts

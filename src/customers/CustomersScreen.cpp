@@ -1,21 +1,9 @@
 #include "customers/CustomersScreen.h"
 
-#include "ui/Theme.h"
-
-#include <QLabel>
-#include <QVBoxLayout>
-
 namespace velto::customers {
 
-CustomersScreen::CustomersScreen(AppContext& context, QWidget* parent) : ui::Page(parent), m_context(context)
-{
-    setTitle(QStringLiteral("الحسابات"));
-    auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(title(), this);
-    label->setObjectName(QStringLiteral("placeholderTitle"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(ui::Theme::pixelFont(24, QFont::Bold));
-    layout->addWidget(label);
-}
+CustomersScreen::CustomersScreen(AppContext&, QWidget* parent)
+    : PlaceholderPage(QStringLiteral("الحسابات"), parent)
+{}
 
 } // namespace velto::customers

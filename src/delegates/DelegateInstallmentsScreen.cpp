@@ -1,22 +1,9 @@
 #include "delegates/DelegateInstallmentsScreen.h"
 
-#include "ui/Theme.h"
-
-#include <QLabel>
-#include <QVBoxLayout>
-
 namespace velto::delegates {
 
-DelegateInstallmentsScreen::DelegateInstallmentsScreen(AppContext& context, QWidget* parent)
-    : ui::Page(parent), m_context(context)
-{
-    setTitle(QStringLiteral("أقساط المندوب"));
-    auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(title(), this);
-    label->setObjectName(QStringLiteral("placeholderTitle"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(ui::Theme::pixelFont(24, QFont::Bold));
-    layout->addWidget(label);
-}
+DelegateInstallmentsScreen::DelegateInstallmentsScreen(AppContext&, QWidget* parent)
+    : PlaceholderPage(QStringLiteral("أقساط المندوب"), parent)
+{}
 
 } // namespace velto::delegates

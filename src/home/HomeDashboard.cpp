@@ -1,21 +1,9 @@
 #include "home/HomeDashboard.h"
 
-#include "ui/Theme.h"
-
-#include <QLabel>
-#include <QVBoxLayout>
-
 namespace velto::home {
 
-HomeDashboard::HomeDashboard(AppContext& context, QWidget* parent) : ui::Page(parent), m_context(context)
-{
-    setTitle(QStringLiteral("الرئيسية"));
-    auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(title(), this);
-    label->setObjectName(QStringLiteral("placeholderTitle"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(ui::Theme::pixelFont(24, QFont::Bold));
-    layout->addWidget(label);
-}
+HomeDashboard::HomeDashboard(AppContext&, QWidget* parent)
+    : PlaceholderPage(QStringLiteral("الرئيسية"), parent)
+{}
 
 } // namespace velto::home

@@ -1,22 +1,9 @@
 #include "installments/InvoicesDetailedView.h"
 
-#include "ui/Theme.h"
-
-#include <QLabel>
-#include <QVBoxLayout>
-
 namespace velto::installments {
 
-InvoicesDetailedView::InvoicesDetailedView(AppContext& context, QWidget* parent)
-    : ui::Page(parent), m_context(context)
-{
-    setTitle(QStringLiteral("الأقساط"));
-    auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(title(), this);
-    label->setObjectName(QStringLiteral("placeholderTitle"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(ui::Theme::pixelFont(24, QFont::Bold));
-    layout->addWidget(label);
-}
+InvoicesDetailedView::InvoicesDetailedView(AppContext&, QWidget* parent)
+    : PlaceholderPage(QStringLiteral("الأقساط"), parent)
+{}
 
 } // namespace velto::installments

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Page.h"
+#include "common/views/PlaceholderPage.h"
 
 namespace velto {
 struct AppContext;
@@ -9,14 +9,11 @@ struct AppContext;
 namespace velto::installments {
 
 // Shows its title until the screen itself is built.
-class InvoicesSimpleView : public ui::Page
+class InvoicesSimpleView : public PlaceholderPage
 {
     Q_OBJECT
 public:
     explicit InvoicesSimpleView(AppContext& context, QWidget* parent = nullptr);
-
-private:
-    AppContext& m_context;
 };
 
 } // namespace velto::installments

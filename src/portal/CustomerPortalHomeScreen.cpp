@@ -1,22 +1,9 @@
 #include "portal/CustomerPortalHomeScreen.h"
 
-#include "ui/Theme.h"
-
-#include <QLabel>
-#include <QVBoxLayout>
-
 namespace velto::portal {
 
-CustomerPortalHomeScreen::CustomerPortalHomeScreen(AppContext& context, QWidget* parent)
-    : ui::Page(parent), m_context(context)
-{
-    setTitle(QStringLiteral("بوابة العملاء"));
-    auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(title(), this);
-    label->setObjectName(QStringLiteral("placeholderTitle"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(ui::Theme::pixelFont(24, QFont::Bold));
-    layout->addWidget(label);
-}
+CustomerPortalHomeScreen::CustomerPortalHomeScreen(AppContext&, QWidget* parent)
+    : PlaceholderPage(QStringLiteral("بوابة العملاء"), parent)
+{}
 
 } // namespace velto::portal

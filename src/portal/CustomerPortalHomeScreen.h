@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Page.h"
+#include "common/views/PlaceholderPage.h"
 
 namespace velto {
 struct AppContext;
@@ -9,14 +9,11 @@ struct AppContext;
 namespace velto::portal {
 
 // Shows its title until the screen itself is built.
-class CustomerPortalHomeScreen : public ui::Page
+class CustomerPortalHomeScreen : public PlaceholderPage
 {
     Q_OBJECT
 public:
     explicit CustomerPortalHomeScreen(AppContext& context, QWidget* parent = nullptr);
-
-private:
-    AppContext& m_context;
 };
 
 } // namespace velto::portal
