@@ -283,7 +283,7 @@ LoginErrorDialog::LoginErrorDialog(QWidget* parent) : QWidget(parent)
     auto* figure = ui::iconLabel(QStringLiteral("error_outline"), ui::Theme::red, 96, this);
     figure->setFixedHeight(120);
     figure->setAlignment(Qt::AlignCenter);
-    column->addWidget(figure);
+    column->addWidget(figure, 0, Qt::AlignHCenter);
     auto* title = new QLabel(QStringLiteral("خطأ في تسجيل الدخول "), this);
     title->setFont(ui::Theme::pixelFont(20, QFont::Bold));
     title->setStyleSheet(QStringLiteral("color: %1;").arg(ui::Theme::primary.name()));

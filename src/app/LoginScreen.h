@@ -61,6 +61,8 @@ class LoginErrorDialog : public QWidget
 public:
     explicit LoginErrorDialog(QWidget* parent = nullptr);
     static QCoro::Task<void> open(QWidget* anchor);
+    // The overlay sizes its surface by the hint: keep it at the fixed width.
+    QSize sizeHint() const override { return QWidget::sizeHint().expandedTo(minimumSize()); }
 };
 
 } // namespace velto::app

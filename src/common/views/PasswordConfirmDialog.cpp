@@ -41,8 +41,7 @@ PasswordConfirmDialog::PasswordConfirmDialog(AppContext& context, std::function<
     : QWidget(parent), m_context(context), m_action(std::move(action)), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("PasswordConfirmDialog"));
-    setMinimumWidth(420);
-    setMaximumWidth(480);
+    setFixedWidth(440);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(0);

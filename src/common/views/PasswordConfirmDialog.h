@@ -47,6 +47,9 @@ public:
     static QCoro::Task<void> open(QWidget* anchor, AppContext& context, std::function<void()> action,
                                   Options options);
 
+    // The overlay sizes its surface by the hint: keep it at the fixed width.
+    QSize sizeHint() const override { return QWidget::sizeHint().expandedTo(minimumSize()); }
+
     bool busy() const { return m_busy; }
     QLineEdit* passwordField() const { return m_field; }
     QPushButton* checkButton() const { return m_check; }
