@@ -174,10 +174,7 @@ Result<QString> QueryCompiler::columnExpression(Scope& scope, int node, const Co
         expr = QStringLiteral("CASE WHEN %1 IS NULL OR trim(%1) = '' THEN '' ELSE '%2' END")
                    .arg(expr, QLatin1String(SecretPresenceMarker));
     }
-    RowSecurity::Context context;
-    if (scope.rootPlan && node == 0)
-        context = m_context;
-    context.appKeyValid = m_context.appKeyValid;
+    const RowSecurity::Context context = scope.rootPlan && node == 0 ? m_context : embedContext();
     if (const auto condition =
             RowSecurity::columnCondition(m_caller, *n.table, n.alias, column.name, context)) {
         params += condition->params;
@@ -222,7 +219,29 @@ Result<SqlText> QueryCompiler::comparison(Scope& scope, int node, const QString&
                 return c.error();
             coerced.append(*c);
         }
-        out.append(e + QStringLiteral(" IN (SELECT value FROM json_each(?))"), {jsonArrayText(coerced)});
+        // One parameter per value (a JSON array would cut a text at a NUL); long lists in
+        // groups, below SQLite's limit on parameters.
+        constexpr int GroupSize = 10000;
+        if (coerced.isEmpty()) {
+            out.append(QStringLiteral("0"));
+            return out;
+        }
+        QStringList groups;
+        for (qsizetype start = 0; start < coerced.size(); start += GroupSize) {
+            const qsizetype n = qMin<qsizetype>(GroupSize, coerced.size() - start);
+            QStringList marks(n, QStringLiteral("?"));
+            groups.append(e + QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'));
+        }
+        // The column expression's own parameters (a mask) repeat with each group.
+        const QVariantList exprParams = out.params;
+        out.params.clear();
+        for (qsizetype start = 0; start < coerced.size(); start += GroupSize) {
+            out.params += exprParams;
+            out.params += coerced.mid(start, GroupSize);
+        }
+        out.append(groups.size() == 1
+                       ? groups.first()
+                       : QLatin1Char('(') + groups.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
         return out;
     }
     case FilterOp::Like:
@@ -356,10 +375,8 @@ Status QueryCompiler::addItems(Scope& scope, int nodeIndex, const QList<SelectIt
             on.append(QStringLiteral(" LEFT JOIN %1 %2 ON %2.%3 = %4.%5")
                           .arg(quoteIdentifier(child.table->name), child.alias, quoteIdentifier(childColumn),
                                parentAlias, quoteIdentifier(parentColumn)));
-            RowSecurity::Context embedContext;
-            embedContext.appKeyValid = m_context.appKeyValid;
             const RowSecurity::Predicate rule = RowSecurity::predicate(
-                m_caller, *child.table, child.alias, RowSecurity::Action::Select, embedContext);
+                m_caller, *child.table, child.alias, RowSecurity::Action::Select, embedContext());
             on.append(QStringLiteral(" AND ") + rule.sql, rule.params);
             // A filter on an embedded column restricts the embed only: the parent row stays.
             for (const Filter& f : scope.query->filters) {
@@ -382,7 +399,7 @@ Status QueryCompiler::addItems(Scope& scope, int nodeIndex, const QList<SelectIt
         }
 
         auto childPlan = compilePlan(*relation->target, item.children, childPath, *scope.query, false,
-                                     nullptr, childColumn);
+                                     nullptr, childColumn, nullptr);
         if (!childPlan)
             return childPlan.error();
         // The child statement groups its rows by the foreign key; the parent hands its keys.
@@ -398,11 +415,10 @@ Status QueryCompiler::addItems(Scope& scope, int nodeIndex, const QList<SelectIt
     return {};
 }
 
-Result<std::shared_ptr<Plan>> QueryCompiler::compilePlan(const TableDef& table,
-                                                         const QList<SelectItem>& items,
-                                                         const QStringList& path, const Query& query,
-                                                         bool root, const QVariantList* rowids,
-                                                         const QString& groupColumn)
+Result<std::shared_ptr<Plan>>
+QueryCompiler::compilePlan(const TableDef& table, const QList<SelectItem>& items, const QStringList& path,
+                           const Query& query, bool root, const QVariantList* rowids,
+                           const QString& groupColumn, const QVariantList* after)
 {
     auto plan = std::make_shared<Plan>();
     PlanNode base;
@@ -427,10 +443,7 @@ Result<std::shared_ptr<Plan>> QueryCompiler::compilePlan(const TableDef& table,
         plan->parentKeysParam = int(scope.selectParams.size() + scope.joins.params.size());
         where.append(expr + QStringLiteral(" IN (SELECT value FROM json_each(?)) AND "), {QVariant()});
     }
-    RowSecurity::Context context;
-    if (root)
-        context = m_context;
-    context.appKeyValid = m_context.appKeyValid;
+    const RowSecurity::Context context = root ? m_context : embedContext();
     const RowSecurity::Predicate rule =
         RowSecurity::predicate(m_caller, table, QStringLiteral("t0"), RowSecurity::Action::Select, context);
     where.append(rule.sql, rule.params);
@@ -454,6 +467,12 @@ Result<std::shared_ptr<Plan>> QueryCompiler::compilePlan(const TableDef& table,
     SqlText order;
     QStringList orderTerms;
     QString lastDirection = QStringLiteral("ASC");
+    bool rootOrderOnly = true; // every order key is a column of the statement's own table
+    // A page can continue from the previous page's last row when the order is one direction
+    // over columns that are never NULL (then it is a plain row-value comparison).
+    bool continuable = true;
+    QStringList keyExprs;
+    QSet<bool> directions;
     for (const OrderBy& o : query.order) {
         const auto [prefix, columnName] = splitPath(o.column);
         const auto it = scope.nodeByPath.constFind(pathKey(prefix));
@@ -461,6 +480,7 @@ Result<std::shared_ptr<Plan>> QueryCompiler::compilePlan(const TableDef& table,
             continue;
         // Each statement orders by the columns of its own table and of its to-one embeds; an
         // order inside a to-many embed belongs to that embed's statement.
+        rootOrderOnly = rootOrderOnly && *it == 0;
         const TableDef& owner = *plan->nodes.at(*it).table;
         const ColumnDef* c = owner.column(columnName);
         if (!c)
@@ -478,26 +498,62 @@ Result<std::shared_ptr<Plan>> QueryCompiler::compilePlan(const TableDef& table,
             QStringLiteral("%1 %2 NULLS %3")
                 .arg(*expr, lastDirection, nullsFirst ? QStringLiteral("FIRST") : QStringLiteral("LAST")));
         order.params += params;
+        directions.insert(desc);
+        continuable = continuable && *it == 0 && params.isEmpty() && !c->nullable;
+        keyExprs.append(*expr);
     }
     // Ties keep the order of insertion, so pages never overlap or skip rows; its direction
     // follows the last key so that an index on the keys serves the whole order.
     orderTerms.append(QStringLiteral("t0.rowid ") + lastDirection);
     order.sql = QStringLiteral(" ORDER BY ") + orderTerms.join(QStringLiteral(", "));
 
+    const bool paged = root && !rowids && (query.limit || query.offset);
+    if (paged && continuable && directions.size() <= 1) {
+        keyExprs.append(QStringLiteral("t0.rowid"));
+        for (const QString& k : keyExprs)
+            plan->orderKeyIndexes.append(scope.addSelect(k));
+        if (after && after->size() == keyExprs.size()) {
+            QStringList marks(keyExprs.size(), QStringLiteral("?"));
+            where.append(
+                QStringLiteral(" AND (%1) %2 (%3)")
+                    .arg(keyExprs.join(QStringLiteral(", ")),
+                         lastDirection == QLatin1String("DESC") ? QStringLiteral("<") : QStringLiteral(">"),
+                         marks.join(QStringLiteral(", "))),
+                *after);
+            plan->continued = true;
+        }
+    }
+
     SqlText& statement = plan->statement;
     statement.append(QStringLiteral("SELECT ") + (scope.selectExprs.isEmpty()
                                                       ? QStringLiteral("NULL")
                                                       : scope.selectExprs.join(QStringLiteral(", "))),
                      scope.selectParams);
-    statement.append(QStringLiteral(" FROM %1 t0").arg(quoteIdentifier(table.name)));
-    statement.append(scope.joins);
-    statement.append(QStringLiteral(" WHERE "));
-    statement.append(where);
-    statement.append(order);
-    if (root && !rowids && (query.limit || query.offset)) {
-        statement.append(QStringLiteral(" LIMIT ? OFFSET ?"),
-                         {query.limit ? qMax<qint64>(0, *query.limit) : qint64(-1),
-                          query.offset ? qMax<qint64>(0, *query.offset) : qint64(0)});
+    const QVariantList window{query.limit ? qMax<qint64>(0, *query.limit) : qint64(-1),
+                              query.offset && !plan->continued ? qMax<qint64>(0, *query.offset) : qint64(0)};
+    if (paged && rootOrderOnly) {
+        // The page is chosen on the table alone, then joined: the rows an offset skips cost an
+        // index step each, not the lookups of every embed.
+        statement.append(QStringLiteral(" FROM (SELECT t0.rowid AS page_rowid FROM %1 t0 WHERE ")
+                             .arg(quoteIdentifier(table.name)));
+        statement.append(where);
+        statement.append(order);
+        plan->windowParam = int(statement.params.size());
+        statement.append(QStringLiteral(" LIMIT ? OFFSET ?) page JOIN %1 t0 ON t0.rowid = page.page_rowid")
+                             .arg(quoteIdentifier(table.name)),
+                         window);
+        statement.append(scope.joins);
+        statement.append(order);
+    } else {
+        statement.append(QStringLiteral(" FROM %1 t0").arg(quoteIdentifier(table.name)));
+        statement.append(scope.joins);
+        statement.append(QStringLiteral(" WHERE "));
+        statement.append(where);
+        statement.append(order);
+        if (paged) {
+            plan->windowParam = int(statement.params.size());
+            statement.append(QStringLiteral(" LIMIT ? OFFSET ?"), window);
+        }
     }
     if (root) {
         // Every embedded path a filter or an order names must be one of the request's embeds.
@@ -520,13 +576,13 @@ Result<std::shared_ptr<Plan>> QueryCompiler::compilePlan(const TableDef& table,
 }
 
 Result<Plan> QueryCompiler::compileSelect(const TableDef& table, const Query& query,
-                                          const QVariantList* rowids)
+                                          const QVariantList* rowids, const QVariantList* after)
 {
     auto items = parseSelect(query.columns);
     if (!items)
         return items.error();
     m_knownPaths.clear();
-    auto plan = compilePlan(table, *items, {}, query, true, rowids, {});
+    auto plan = compilePlan(table, *items, {}, query, true, rowids, {}, after);
     if (!plan)
         return plan.error();
     return std::move(**plan);

@@ -71,6 +71,13 @@ struct Plan
     // their parent, and the parameter that receives the parents' keys (a JSON array).
     int parentKeyIndex = -1;
     int parentKeysParam = -1;
+
+    // A page: the parameter holding its limit (its offset follows), and the statement columns
+    // of its order keys when a next page can continue after its last row instead of skipping
+    // `offset` rows again. `continued`: this statement continues after a given row.
+    int windowParam = -1;
+    QList<int> orderKeyIndexes;
+    bool continued = false;
 };
 
 // Compiles the select side of a request against the schema. Every name is checked; table,
@@ -82,8 +89,9 @@ public:
 
     // `rowids`, when given, restricts the statement's table to those rows (the written rows of a
     // request that returns them); the request's filters then do not apply.
+    // `after`, when given, holds the order keys of the row a page continues after.
     Result<Plan> compileSelect(const TableDef& table, const Query& query,
-                               const QVariantList* rowids = nullptr);
+                               const QVariantList* rowids = nullptr, const QVariantList* after = nullptr);
 
     // The WHERE condition of a write's rows (row rule for `action`, then the filters), on the
     // table referred to as "t0".
@@ -94,7 +102,8 @@ private:
     struct Scope;
     Result<std::shared_ptr<Plan>> compilePlan(const TableDef& table, const QList<SelectItem>& items,
                                               const QStringList& path, const Query& query, bool root,
-                                              const QVariantList* rowids, const QString& groupColumn);
+                                              const QVariantList* rowids, const QString& groupColumn,
+                                              const QVariantList* after);
     Status addItems(Scope& scope, int node, const QList<SelectItem>& items, const QStringList& path);
     Result<QString> columnExpression(Scope& scope, int node, const ColumnDef& column, bool forFilter,
                                      QVariantList& params);
@@ -102,6 +111,15 @@ private:
     Result<SqlText> conditionSql(Scope& scope, int node, const Condition& condition);
     Result<SqlText> comparison(Scope& scope, int node, const QString& columnName, FilterOp op,
                                const QVariant& value);
+
+    // The rules' context for an embedded table: the request's filters are not its own.
+    RowSecurity::Context embedContext() const
+    {
+        RowSecurity::Context context;
+        context.appKeyValid = m_context.appKeyValid;
+        context.portalCustomer = m_context.portalCustomer;
+        return context;
+    }
 
     const Schema& m_schema;
     Caller m_caller;

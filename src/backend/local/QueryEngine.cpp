@@ -152,6 +152,7 @@ struct QueryEngine::Fetched
 {
     RowList rows;
     QStringList parentKeys;
+    QVariantList lastOrderKeys;
 };
 
 QueryEngine::QueryEngine(Database& db, const Clock& clock, Options options)
@@ -177,6 +178,11 @@ Result<QueryEngine::Fetched> QueryEngine::run(const Plan& plan, const QString& p
             keys[t].append(keyText(*stmt, plan.toMany.at(t).keyIndex));
         if (plan.parentKeyIndex >= 0)
             out.parentKeys.append(keyText(*stmt, plan.parentKeyIndex));
+        if (!plan.orderKeyIndexes.isEmpty()) {
+            out.lastOrderKeys.clear();
+            for (int i : plan.orderKeyIndexes)
+                out.lastOrderKeys.append(stmt->raw(i));
+        }
     }
     if (stmt->error())
         return *stmt->error();
@@ -258,14 +264,54 @@ Result<RowList> QueryEngine::select(const TableDef& table, const Query& query, c
     RowSecurity::Context context = contextOf(query, m_options.appKey);
     if (rowids)
         context.eqColumns.clear();
+    if (!caller.service && !caller.isAnonymous()) {
+        auto portal = m_db.scalar(
+            QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"Customer_full_profile\" WHERE \"id\" = ?)"),
+            {caller.uid});
+        if (portal)
+            context.portalCustomer = portal->toLongLong() != 0;
+    }
     QueryCompiler compiler(m_schema, caller, context);
     auto plan = compiler.compileSelect(table, query, rowids);
     if (!plan)
         return plan.error();
+
+    QString request;
+    if (plan->windowParam >= 0 && !plan->orderKeyIndexes.isEmpty()) {
+        // The request without its window: the same text and values page after page.
+        request = plan->statement.sql;
+        for (int i = 0; i < plan->statement.params.size(); ++i)
+            if (i != plan->windowParam && i != plan->windowParam + 1)
+                request += QLatin1Char('\x1f') +
+                           QString::fromLatin1(plan->statement.params.at(i).typeName()) + QLatin1Char(':') +
+                           plan->statement.params.at(i).toString();
+        const auto cursor = m_cursors.constFind(request);
+        if (cursor != m_cursors.cend() && query.offset.value_or(0) == cursor->nextOffset &&
+            totalChanges() == cursor->changes && m_db.dataVersion() == cursor->dataVersion) {
+            auto continued = compiler.compileSelect(table, query, nullptr, &cursor->lastKeys);
+            if (continued && continued->continued)
+                plan = std::move(continued);
+        }
+    }
     auto fetched = run(*plan, {});
     if (!fetched)
         return fetched.error();
+    if (!request.isEmpty()) {
+        m_cursors.remove(request);
+        if (query.limit && *query.limit > 0 && fetched->rows.size() == *query.limit) {
+            constexpr int MaxCursors = 8;
+            if (m_cursors.size() >= MaxCursors)
+                m_cursors.erase(m_cursors.begin());
+            m_cursors.insert(request, PageCursor{query.offset.value_or(0) + *query.limit,
+                                                 fetched->lastOrderKeys, totalChanges(), m_db.dataVersion()});
+        }
+    }
     return std::move(fetched->rows);
+}
+
+qint64 QueryEngine::totalChanges() const
+{
+    return sqlite3_total_changes64(m_db.handle());
 }
 
 Result<RowList> QueryEngine::insert(const TableDef& table, const Query& query, const Caller& caller,

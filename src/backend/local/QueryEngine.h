@@ -4,6 +4,8 @@
 #include "backend/local/Caller.h"
 #include "common/core/Result.h"
 
+#include <QHash>
+
 namespace velto {
 class Clock;
 }
@@ -44,10 +46,22 @@ private:
     Result<QVariantList> matchingRows(const TableDef& table, const Query& query, const Caller& caller,
                                       int action, const QStringList& written);
 
+    // The last page of a paged select. The next page of the same request continues after its
+    // last row, while nothing was written in between, instead of skipping the rows again.
+    struct PageCursor
+    {
+        qint64 nextOffset = -1;
+        QVariantList lastKeys;
+        qint64 changes = -1;
+        qint64 dataVersion = -1;
+    };
+    qint64 totalChanges() const;
+
     Database& m_db;
     const Clock& m_clock;
     Options m_options;
     const Schema& m_schema;
+    QHash<QString, PageCursor> m_cursors; // by request; a few lists may be paged at once
 };
 
 } // namespace velto::local

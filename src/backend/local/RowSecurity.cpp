@@ -124,6 +124,8 @@ Predicate selectRows(const Caller& caller, const TableDef& t, const QString& ali
     case Kind::CustomerProfile:
         return phoneLookup(context) ? all() : ownedBy(alias, "id", uid);
     case Kind::ContractRows:
+        if (context.portalCustomer == false)
+            return ownedBy(alias, "user_id", uid);
         return either(ownedBy(alias, "user_id", uid), activeLinkRows(alias, uid));
     case Kind::Links:
         return either(ownedBy(alias, "user_id", uid), ownedBy(alias, "customer_profile_id", uid));

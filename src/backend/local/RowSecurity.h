@@ -44,6 +44,9 @@ struct Context
     bool appKeyValid = false;
     // Update: the columns the request writes.
     QStringList writtenColumns;
+    // Whether the caller is a portal customer (has a portal profile); unknown takes the rules
+    // of both kinds of account. Knowing it spares a merchant's lists the portal's test.
+    std::optional<bool> portalCustomer;
 };
 
 // Restriction for rows of `table` referred to as `alias` in SQL.

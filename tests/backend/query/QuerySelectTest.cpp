@@ -273,25 +273,31 @@ private slots:
                     .ok());
         QCOMPARE(f.rows(f.from("groups").select("id")).size(), 2500);
 
-        // Pages of 1000 newest first cover every row once, ties included.
-        QSet<QString> seen;
-        int total = 0;
-        for (int page = 0;; ++page) {
-            const RowList rows = f.rows(f.from("groups")
-                                            .select("id")
-                                            .eq("user_id", "m1")
-                                            .order("created_at", SortOrder::Desc, Nulls::Last)
-                                            .range(page * 1000, page * 1000 + 999));
-            total += int(rows.size());
-            for (const RowMap& r : rows)
-                seen.insert(r.text("id"));
-            if (rows.size() < 1000)
-                break;
-        }
-        QCOMPARE(total, 2500);
-        QCOMPARE(seen.size(), 2500);
+        // Pages of 1000 newest first are the whole ordered list cut in pieces, ties included,
+        // also when a page continues after the previous one's last row.
+        const auto page = [&](int n) {
+            return QueryFixture::texts(f.rows(f.from("groups")
+                                                  .select("id")
+                                                  .eq("user_id", "m1")
+                                                  .order("created_at", SortOrder::Desc, Nulls::Last)
+                                                  .range(n * 1000, n * 1000 + 999)),
+                                       "id");
+        };
+        const QStringList whole =
+            QueryFixture::texts(f.rows(f.from("groups")
+                                           .select("id")
+                                           .eq("user_id", "m1")
+                                           .order("created_at", SortOrder::Desc, Nulls::Last)),
+                                "id");
+        QCOMPARE(QSet<QString>(whole.cbegin(), whole.cend()).size(), 2500);
+        QCOMPARE(page(0) + page(1) + page(2), whole);
+        // A write between two pages: the next page is the list as it now stands.
+        QCOMPARE(page(0), whole.mid(0, 1000));
+        f.seed("groups",
+               {{"user_id", "m1"}, {"group_name", "newest"}, {"created_at", "2026-01-01T00:00:00Z"}});
+        QCOMPARE(page(1), whole.mid(999, 1000));
         QCOMPARE(f.rows(f.from("groups").select("id").limit(1)).size(), 1);
-        QCOMPARE(f.rows(f.from("groups").select("id").offset(2498)).size(), 2);
+        QCOMPARE(f.rows(f.from("groups").select("id").offset(2498)).size(), 3);
     }
 
     void embeds_data()
