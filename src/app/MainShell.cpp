@@ -52,7 +52,7 @@ MainShell::MainShell(AppContext& context, QWidget* parent)
 {
     setObjectName(QStringLiteral("MainShell"));
     // The update check and the connectivity guard join the sequence through these steps.
-    m_state->setStartupSteps({});
+    m_state->setStartupSteps(shellStartupSteps(this, context));
     connect(m_state, &MainShellState::currentScreenChanged, this, &MainShell::buildCurrentScreen);
 }
 

@@ -50,6 +50,11 @@ ui::Page* makeShellScreen(ShellScreen screen, AppContext& context)
     return new home::HomeDashboard(context);
 }
 
+MainShellState::StartupSteps shellStartupSteps(QWidget*, AppContext&)
+{
+    return {};
+}
+
 ui::Page* makeSignUpFlow(AppContext&)
 {
     return nullptr;
