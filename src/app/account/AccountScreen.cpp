@@ -1,0 +1,313 @@
+#include "app/account/AccountScreen.h"
+
+#include "app/account/AccountDeletionDialogs.h"
+#include "app/account/AccountRoutes.h"
+#include "app/account/AccountSettingsScreen.h"
+#include "app/account/AccountWidgets.h"
+#include "app/account/DelegateLoginDialog.h"
+#include "app/account/MerchantFeedbackSheet.h"
+#include "common/AppContext.h"
+#include "common/views/PasswordConfirmDialog.h"
+#include "ui/Icons.h"
+#include "ui/Navigator.h"
+#include "ui/Overlays.h"
+#include "ui/Page.h"
+#include "ui/Theme.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace velto::app {
+
+namespace {
+
+const QString kPrompt = QStringLiteral("أدخل كلمة مرور حسابك لتعديل بيانات الحساب");
+const QColor kDanger{0xE5, 0x39, 0x35};
+
+QPixmap avatar(const std::optional<QByteArray>& photo, int size)
+{
+    QPixmap canvas(size, size);
+    canvas.fill(Qt::transparent);
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(0, 0, size, size));
+    p.setPen(Qt::NoPen);
+    p.setBrush(ui::Theme::lightGrey);
+    p.drawPath(circle);
+    QImage image;
+    if (photo)
+        image.loadFromData(*photo);
+    if (!image.isNull()) {
+        p.setClipPath(circle);
+        const QImage filled =
+            image.scaled(size, size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        p.drawImage(QPoint((size - filled.width()) / 2, (size - filled.height()) / 2), filled);
+    } else {
+        // The placeholder picture of a profile without a photo.
+        p.drawPixmap(size / 4, size / 4, ui::iconPixmap(QStringLiteral("person"), ui::Theme::grey, size / 2));
+    }
+    return canvas;
+}
+
+void softShadow(QWidget* widget, int blur, int alpha)
+{
+    auto* shadow = new QGraphicsDropShadowEffect(widget);
+    shadow->setBlurRadius(blur);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, alpha));
+    widget->setGraphicsEffect(shadow);
+}
+
+} // namespace
+
+AccountScreen::AccountScreen(AppContext& context, ui::Navigator* navigator, QWidget* parent)
+    : QWidget(parent), m_context(context), m_navigator(navigator),
+      m_state(new AccountScreenState(context, this))
+{
+    setObjectName(QStringLiteral("AccountScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("accountBody"));
+    body->setStyleSheet(QStringLiteral("#accountBody { background: white; }"));
+    scroll->setWidget(body);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(16, 30, 16, 0);
+    layout->setSpacing(10);
+
+    // The profile card.
+    auto* card = new QWidget(body);
+    card->setObjectName(QStringLiteral("profileCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#profileCard { background: white; border-radius: 17px; }"));
+    softShadow(card, 18, 40);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(12);
+    m_photo = new QToolButton(card);
+    m_photo->setObjectName(QStringLiteral("profilePhoto"));
+    m_photo->setFixedSize(70, 70);
+    m_photo->setIconSize(QSize(70, 70));
+    m_photo->setCursor(Qt::PointingHandCursor);
+    m_photo->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    connect(m_photo, &QToolButton::clicked, m_state, [this] { m_state->changeProfilePhoto(); });
+    row->addWidget(m_photo);
+    auto* texts = new QVBoxLayout;
+    m_name = textLabel(QString(), 14, QFont::Bold, card);
+    m_phone = textLabel(QString(), 14, QFont::Normal, card);
+    m_phone->setStyleSheet(QStringLiteral("color: #757575;"));
+    // A phone starts with digits, which would otherwise put it on the left.
+    m_phone->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    texts->addWidget(m_name);
+    texts->addWidget(m_phone);
+    row->addLayout(texts, 1);
+    m_delegate = new QToolButton(card);
+    m_delegate->setObjectName(QStringLiteral("delegateModeButton"));
+    m_delegate->setFixedSize(50, 50);
+    m_delegate->setIcon(ui::icon(QStringLiteral("badge"), Qt::white, 30));
+    m_delegate->setIconSize(QSize(30, 30));
+    m_delegate->setStyleSheet(
+        QStringLiteral("QToolButton { background: #2196F3; border: none; border-radius: 25px; }"));
+    // Invisible at rest, yet it still takes taps.
+    m_delegateOpacity = new QGraphicsOpacityEffect(m_delegate);
+    m_delegateOpacity->setOpacity(0);
+    m_delegate->setGraphicsEffect(m_delegateOpacity);
+    m_delegateFade = new QVariantAnimation(this);
+    m_delegateFade->setDuration(500);
+    connect(m_delegateFade, &QVariantAnimation::valueChanged, m_delegateOpacity,
+            [this](const QVariant& v) { m_delegateOpacity->setOpacity(v.toDouble()); });
+    connect(m_delegate, &QToolButton::clicked, m_state, &AccountScreenState::delegateModeButtonTapped);
+    row->addWidget(m_delegate);
+    layout->addWidget(card);
+
+    // The entries.
+    connect(addEntry(body, QStringLiteral("manage_accounts"), QStringLiteral("تغيير معلومات الحساب"),
+                     QStringLiteral("تغيير رمز الحساب والمعلومات الشخصية"), false),
+            &QPushButton::clicked, this, [this] { openAccountSettings(); });
+    connect(
+        addEntry(body, QStringLiteral("feedback"), QStringLiteral("الشكوى والاقتراحات"), QString(), false),
+        &QPushButton::clicked, this, [this] { openFeedback(); });
+    connect(addEntry(body, QStringLiteral("info"), QStringLiteral("عن التطبيق"), QString(), false),
+            &QPushButton::clicked, this, &AccountScreen::openAbout);
+    layout->addSpacing(20);
+    QPushButton* logoutEntry =
+        addEntry(body, QStringLiteral("logout"), QStringLiteral("تسجيل خروج"), QString(), true);
+    logoutEntry->setStyleSheet(logoutEntry->styleSheet() + QStringLiteral(" QPushButton { border: none; }"));
+    connect(logoutEntry, &QPushButton::clicked, this, [this] { logout(); });
+    layout->addSpacing(30);
+    connect(addEntry(body, QStringLiteral("delete_forever"), QStringLiteral("حذف الحساب نهائياً"),
+                     QStringLiteral("سيتم حذف الحساب وكل البيانات المرتبطة به نهائياً"), true),
+            &QPushButton::clicked, this, [this] { startAccountDeletion(); });
+    layout->addSpacing(30);
+    layout->addStretch();
+
+    connect(m_state, &AccountScreenState::changed, this, &AccountScreen::render);
+    connect(m_state, &AccountScreenState::notice, this, [this](const Notice& n) { showNotice(this, n); });
+    connect(m_state, &AccountScreenState::openDelegateLogin, this, [this] { openDelegateLogin(); });
+    connect(m_state, &AccountScreenState::loggedOut, this,
+            [this] { leaveFor(routePage(accountRoutes().login, m_context), true); });
+    render();
+    m_state->loadCachedMerchantProfile();
+}
+
+QPushButton* AccountScreen::addEntry(QWidget* parent, const QString& icon, const QString& title,
+                                     const QString& subtitle, bool danger)
+{
+    const QColor colour = danger ? kDanger : ui::Theme::textColor;
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QStringLiteral("entry"));
+    button->setAccessibleName(title);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(subtitle.isEmpty() ? 56 : 70);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton#entry { background: white; border-radius: 12px; border: 1px solid %1;"
+                       " text-align: right; }")
+            .arg(danger ? kDanger.name() : QStringLiteral("#F0F0F0")));
+    softShadow(button, 8, 20);
+    auto* row = new QHBoxLayout(button);
+    row->setContentsMargins(14, 8, 14, 8);
+    row->setSpacing(12);
+    auto* iconLabel = ui::iconLabel(icon, danger ? kDanger : ui::Theme::primary, 24, button);
+    iconLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(iconLabel);
+    auto* texts = new QVBoxLayout;
+    auto* titleLabel = textLabel(title, danger && subtitle.isEmpty() ? 16 : 14, QFont::Bold, button);
+    titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(titleLabel);
+    if (!subtitle.isEmpty()) {
+        auto* sub = textLabel(subtitle, 12, QFont::Normal, button);
+        sub->setStyleSheet(
+            QStringLiteral("color: %1;").arg(danger ? kDanger.name() : QStringLiteral("#757575")));
+        sub->setAttribute(Qt::WA_TransparentForMouseEvents);
+        texts->addWidget(sub);
+    }
+    row->addLayout(texts, 1);
+    auto* arrow =
+        ui::iconLabel(QStringLiteral("chevron_left"), danger ? kDanger : ui::Theme::grey, 20, button);
+    arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(arrow);
+    parent->layout()->addWidget(button);
+    m_entries.append(button);
+    return button;
+}
+
+QPushButton* AccountScreen::entry(const QString& title) const
+{
+    for (QPushButton* e : m_entries)
+        if (e->accessibleName() == title)
+            return e;
+    return nullptr;
+}
+
+void AccountScreen::render()
+{
+    m_photo->setIcon(QIcon(avatar(m_state->photo(), 70)));
+    m_name->setText(m_state->name());
+    m_phone->setText(m_state->displayPhone());
+    const double target = m_state->delegateButtonShown() ? 1.0 : 0.0;
+    if (!qFuzzyCompare(m_delegateOpacity->opacity() + 1, target + 1)) {
+        m_delegateFade->stop();
+        m_delegateFade->setStartValue(m_delegateOpacity->opacity());
+        m_delegateFade->setEndValue(target);
+        m_delegateFade->start();
+    }
+}
+
+void AccountScreen::leaveFor(ui::Page* page, bool replaceAll)
+{
+    QPointer<ui::Navigator> navigator = m_navigator;
+    ui::closeOverlay(this);
+    if (!page || !navigator)
+        return;
+    if (replaceAll)
+        navigator->replaceAll(page);
+    else
+        navigator->push(page);
+}
+
+QCoro::Task<void> AccountScreen::openAccountSettings()
+{
+    QPointer<AccountScreen> self(this);
+    PasswordConfirmDialog::Options options;
+    options.prompt = kPrompt;
+    options.showForgotPassword = true;
+    // Built before the await: g++ 12 destroys a closure made inside a co_await expression twice.
+    std::function<void()> action = [self] {
+        if (self)
+            self->leaveFor(new AccountSettingsScreen(self->m_context), false);
+    };
+    co_await PasswordConfirmDialog::open(this, m_context, std::move(action), options);
+}
+
+QCoro::Task<void> AccountScreen::openFeedback()
+{
+    co_await MerchantFeedbackSheet::open(this, m_context);
+}
+
+void AccountScreen::openAbout()
+{
+    if (ui::Page* about = routePage(accountRoutes().about, m_context))
+        leaveFor(about, false);
+}
+
+QCoro::Task<void> AccountScreen::logout()
+{
+    co_await m_state->logoutMerchant();
+}
+
+QCoro::Task<void> AccountScreen::startAccountDeletion()
+{
+    QPointer<AccountScreen> self(this);
+    PasswordConfirmDialog::Options options;
+    options.prompt = kPrompt;
+    options.showForgotPassword = true;
+    bool confirmed = false;
+    std::function<void()> action = [&confirmed] { confirmed = true; };
+    co_await PasswordConfirmDialog::open(this, m_context, std::move(action), options);
+    if (!self || !confirmed)
+        co_return;
+    const std::optional<Notice> farewell = co_await runAccountDeletion(this, m_context);
+    if (!self || !farewell)
+        co_return;
+    QPointer<ui::Navigator> navigator = m_navigator;
+    leaveFor(routePage(accountRoutes().login, m_context), true);
+    if (navigator)
+        showNotice(navigator, *farewell);
+}
+
+QCoro::Task<void> AccountScreen::openDelegateLogin()
+{
+    QPointer<AccountScreen> self(this);
+    const bool signedIn = co_await DelegateLoginDialog::open(this, m_context);
+    if (self && signedIn)
+        leaveFor(makeDelegateWindow(m_context), true);
+}
+
+void openAccountSheet(QWidget* anchor, AppContext& context)
+{
+    auto* screen = new AccountScreen(context, ui::Navigator::of(anchor));
+    ui::SheetOptions options;
+    options.initial = 0.9;
+    options.min = 0.5;
+    options.max = 1.0;
+    options.cornerRadius = 25;
+    ui::showBottomSheet(anchor, screen, options);
+}
+
+} // namespace velto::app

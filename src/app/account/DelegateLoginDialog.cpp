@@ -1,0 +1,78 @@
+#include "app/account/DelegateLoginDialog.h"
+
+#include "app/account/AccountWidgets.h"
+#include "delegates/DelegateInstallmentsScreen.h"
+#include "ui/BusyButton.h"
+#include "ui/Icons.h"
+#include "ui/Overlays.h"
+#include "ui/Theme.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace velto::app {
+
+DelegateLoginDialog::DelegateLoginDialog(AppContext& context, QWidget* messages, QWidget* parent)
+    : QWidget(parent), m_signIn(new DelegateSignIn(context, this))
+{
+    setObjectName(QStringLiteral("DelegateLoginDialog"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 24);
+    layout->setSpacing(14);
+    auto* title = textLabel(QStringLiteral("تسجيل دخول المندوب"), 18, QFont::Bold, this);
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    m_username = new LabelledField(QStringLiteral("اسم المستخدم"), QStringLiteral("person"), this);
+    layout->addWidget(m_username);
+    m_password = new LabelledField(QStringLiteral("كلمة المرور"), QStringLiteral("lock"), this);
+    m_password->edit()->setEchoMode(QLineEdit::Password);
+    layout->addWidget(m_password);
+    m_login = new ui::BusyButton(QStringLiteral("دخول"), this);
+    m_login->setObjectName(QStringLiteral("delegateLoginButton"));
+    m_login->setIcon(ui::icon(QStringLiteral("login"), Qt::white, 20));
+    m_login->setFont(ui::Theme::pixelFont(16, QFont::Bold));
+    m_login->setMinimumHeight(50);
+    m_login->setAction([this] { return submit(); });
+    layout->addWidget(m_login);
+
+    // Messages show over the account screen, which stays when the sheet closes.
+    QPointer<QWidget> target(messages);
+    connect(m_signIn, &DelegateSignIn::notice, this, [target](const Notice& n) {
+        if (target)
+            showNotice(target, n);
+    });
+    connect(m_password->edit(), &QLineEdit::returnPressed, m_login, &QPushButton::click);
+}
+
+QCoro::Task<> DelegateLoginDialog::submit()
+{
+    QPointer<DelegateLoginDialog> self(this);
+    const auto outcome =
+        co_await m_signIn->signInDelegate(m_username->edit()->text(), m_password->edit()->text());
+    if (!self)
+        co_return;
+    if (outcome == DelegateSignIn::Outcome::Refused)
+        ui::closeOverlay(this, false);
+    else if (outcome == DelegateSignIn::Outcome::SignedIn)
+        ui::closeOverlay(this, true);
+}
+
+QCoro::Task<bool> DelegateLoginDialog::open(QWidget* anchor, AppContext& context)
+{
+    auto* sheet = new DelegateLoginDialog(context, anchor);
+    ui::SheetOptions options;
+    options.draggable = false;
+    options.max = 0.8;
+    options.cornerRadius = 20;
+    const QVariant result = co_await ui::showBottomSheet(anchor, sheet, options);
+    co_return result.toBool();
+}
+
+ui::Page* makeDelegateWindow(AppContext& context)
+{
+    return new delegates::DelegateInstallmentsScreen(context);
+}
+
+} // namespace velto::app

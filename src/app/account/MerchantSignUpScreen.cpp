@@ -1,0 +1,400 @@
+#include "app/account/MerchantSignUpScreen.h"
+
+#include "app/account/AccountRoutes.h"
+#include "app/account/AccountWidgets.h"
+#include "app/account/OtpCodeInput.h"
+#include "common/AppContext.h"
+#include "common/SignUpRules.h"
+#include "common/core/Phone.h"
+#include "common/views/PasswordRulesChecklist.h"
+#include "common/views/SignUpStepIndicator.h"
+#include "ui/BusyButton.h"
+#include "ui/Icons.h"
+#include "ui/Navigator.h"
+#include "ui/Overlays.h"
+#include "ui/Theme.h"
+
+#include <QComboBox>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace velto::app {
+
+namespace {
+
+QLabel* heading(const QString& text, QWidget* parent)
+{
+    auto* label = textLabel(text, 16, QFont::Bold, parent);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+ui::BusyButton* wizardButton(const QString& text, const QString& icon, QWidget* parent)
+{
+    auto* button = new ui::BusyButton(text, parent);
+    button->setFont(ui::Theme::pixelFont(16, QFont::Bold));
+    button->setMinimumHeight(56);
+    button->setIcon(ui::icon(icon, Qt::white, 20));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QWidget* scrolled(QWidget* content)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+} // namespace
+
+MerchantSignUpScreen::MerchantSignUpScreen(AppContext& context, QWidget* parent)
+    : ui::Page(parent), m_context(context), m_flow(new SignUpVerificationFlow(context, this))
+{
+    setObjectName(QStringLiteral("MerchantSignUpScreen"));
+    setTitle(QStringLiteral("إنشاء حساب جديد"));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    m_card = new QWidget(this);
+    m_card->setObjectName(QStringLiteral("signUpCard"));
+    m_card->setAttribute(Qt::WA_StyledBackground);
+    m_card->setStyleSheet(QStringLiteral("#signUpCard { background: white; border-radius: 24px; }"));
+    auto* shadow = new QGraphicsDropShadowEffect(m_card);
+    shadow->setBlurRadius(30);
+    shadow->setOffset(0, 8);
+    shadow->setColor(QColor(0, 0, 0, 40));
+    m_card->setGraphicsEffect(shadow);
+    outer->addStretch();
+    outer->addWidget(m_card, 0, Qt::AlignHCenter);
+    outer->addStretch();
+
+    auto* cardLayout = new QVBoxLayout(m_card);
+    cardLayout->setContentsMargins(24, 20, 24, 20);
+    auto* header = new QHBoxLayout;
+    auto* back = new QToolButton(m_card);
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setAutoRaise(true);
+    back->setIcon(ui::icon(QStringLiteral("arrow_forward"), ui::Theme::textColor, 24));
+    back->setIconSize(QSize(24, 24));
+    back->setCursor(Qt::PointingHandCursor);
+    connect(back, &QToolButton::clicked, m_flow, &SignUpVerificationFlow::goBack);
+    header->addWidget(back);
+    header->addWidget(textLabel(QStringLiteral("إنشاء حساب جديد"), 18, QFont::Bold, m_card), 1);
+    m_steps = new SignUpStepIndicator(kSignUpPageCount, m_card);
+    header->addWidget(m_steps);
+    cardLayout->addLayout(header);
+    auto* divider = new QFrame(m_card);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    cardLayout->addWidget(divider);
+
+    m_pages = new QStackedWidget(m_card);
+    m_pages->addWidget(scrolled(buildPhonePage()));
+    m_pages->addWidget(scrolled(buildCodePage()));
+    m_pages->addWidget(scrolled(buildProfilePage()));
+    cardLayout->addWidget(m_pages, 1);
+
+    connect(m_flow, &SignUpVerificationFlow::changed, this, &MerchantSignUpScreen::render);
+    connect(m_flow, &SignUpVerificationFlow::pageChanged, this, &MerchantSignUpScreen::goToSignUpStep);
+    connect(m_flow, &SignUpVerificationFlow::fieldErrors, this, &MerchantSignUpScreen::showErrors);
+    connect(m_flow, &SignUpVerificationFlow::notice, this, [this](const Notice& n) { showNotice(this, n); });
+    connect(m_flow, &SignUpVerificationFlow::closeRequested, this, [this] { finish(); });
+    connect(m_flow, &SignUpVerificationFlow::accountCreated, this,
+            [this](const QString& email, const QString& password) { openSuccessDialog(email, password); });
+    connect(m_flow, &SignUpVerificationFlow::signedIn, this, [this] {
+        if (ui::Page* shell = routePage(accountRoutes().mainShell, m_context); shell && navigator())
+            navigator()->replaceAll(shell);
+    });
+    connect(m_flow, &SignUpVerificationFlow::autoLoginFailed, this, [this] {
+        if (ui::Page* login = routePage(accountRoutes().login, m_context); login && navigator())
+            navigator()->replaceAll(login);
+    });
+    render();
+}
+
+QWidget* MerchantSignUpScreen::buildPhonePage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setSpacing(14);
+    layout->addWidget(heading(QStringLiteral("أدخل رقم هاتفك وكلمة المرور"), page));
+
+    m_phone = new LabelledField(QStringLiteral("رقم الهاتف"), QString(), page);
+    // The number runs left to right, after its fixed prefix, whatever the page direction.
+    m_phone->box()->setLayoutDirection(Qt::LeftToRight);
+    auto* prefix = textLabel(QStringLiteral("964+"), 16, QFont::Bold, m_phone->box());
+    prefix->setFixedWidth(86);
+    prefix->setAlignment(Qt::AlignCenter);
+    prefix->setLayoutDirection(Qt::LeftToRight);
+    static_cast<QHBoxLayout*>(m_phone->box()->layout())->insertWidget(0, prefix);
+    QLineEdit* phone = m_phone->edit();
+    phone->setMaxLength(10);
+    phone->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), phone));
+    phone->setInputMethodHints(Qt::ImhDigitsOnly);
+    connect(phone, &QLineEdit::textChanged, m_flow, [this](const QString& t) { m_flow->phoneText = t; });
+    layout->addWidget(m_phone);
+
+    m_password = new LabelledField(QStringLiteral("كلمة المرور الجديدة"), QStringLiteral("lock"), page);
+    m_password->makePassword();
+    connect(m_password->edit(), &QLineEdit::textChanged, m_flow,
+            [this](const QString& t) { m_flow->passwordText = t; });
+    layout->addWidget(m_password);
+    m_checklist = new PasswordRulesChecklist(m_password->edit(), page);
+    layout->addWidget(m_checklist);
+
+    m_send = wizardButton(QStringLiteral("إرسال رمز التحقق"), QStringLiteral("send"), page);
+    m_send->setObjectName(QStringLiteral("sendCodeButton"));
+    connect(m_send, &QPushButton::clicked, m_flow, [this] { m_flow->requestCode(); });
+    layout->addWidget(m_send);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* MerchantSignUpScreen::buildCodePage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setSpacing(16);
+    m_codeHeading = heading(QString(), page);
+    layout->addWidget(m_codeHeading);
+    m_code = new OtpCodeInput(page);
+    connect(m_code, &OtpCodeInput::codeChanged, m_flow, [this](const QString& c) { m_flow->codeText = c; });
+    connect(m_code, &OtpCodeInput::submitted, m_flow, [this] { m_flow->confirmOtpCode(); });
+    layout->addWidget(m_code, 0, Qt::AlignHCenter);
+    m_codeError = textLabel(QString(), 12, QFont::Normal, page);
+    m_codeError->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    m_codeError->setAlignment(Qt::AlignCenter);
+    m_codeError->hide();
+    layout->addWidget(m_codeError);
+
+    auto* row = new QHBoxLayout;
+    m_countdown = textLabel(QString(), 14, QFont::Normal, page);
+    m_countdown->setWordWrap(false);
+    m_resend = new QPushButton(QStringLiteral("إعادة الإرسال"), page);
+    m_resend->setObjectName(QStringLiteral("resendButton"));
+    m_resend->setFlat(true);
+    m_resend->setCursor(Qt::PointingHandCursor);
+    m_resend->setStyleSheet(
+        QStringLiteral("QPushButton { color: #009688; background: transparent; border: none; }"
+                       " QPushButton:disabled { color: #BDBDBD; }"));
+    connect(m_resend, &QPushButton::clicked, m_flow, [this] { m_flow->sendSignUpCode(); });
+    row->addStretch();
+    row->addWidget(m_countdown);
+    row->addWidget(m_resend);
+    row->addStretch();
+    layout->addLayout(row);
+    layout->addStretch();
+    m_verify = wizardButton(QStringLiteral("تحقق ومتابعة"), QStringLiteral("verified"), page);
+    m_verify->setObjectName(QStringLiteral("verifyButton"));
+    connect(m_verify, &QPushButton::clicked, m_flow, [this] { m_flow->confirmOtpCode(); });
+    layout->addWidget(m_verify);
+    return page;
+}
+
+QWidget* MerchantSignUpScreen::buildProfilePage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setSpacing(12);
+    layout->addWidget(heading(QStringLiteral("معلومات المستخدم"), page));
+
+    m_photo = new QToolButton(page);
+    m_photo->setObjectName(QStringLiteral("photoButton"));
+    m_photo->setFixedSize(112, 112);
+    m_photo->setIconSize(QSize(112, 112));
+    m_photo->setCursor(Qt::PointingHandCursor);
+    m_photo->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    connect(m_photo, &QToolButton::clicked, m_flow, [this] { m_flow->pickPhoto(); });
+    layout->addWidget(m_photo, 0, Qt::AlignHCenter);
+
+    m_name = new LabelledField(QStringLiteral("الاسم الكامل"), QStringLiteral("person"), page);
+    connect(m_name->edit(), &QLineEdit::textChanged, m_flow,
+            [this](const QString& t) { m_flow->fullName = t; });
+    layout->addWidget(m_name);
+
+    layout->addWidget(textLabel(QStringLiteral("المحافظة"), 14, QFont::DemiBold, page));
+    m_governorate = new QComboBox(page);
+    m_governorate->setObjectName(QStringLiteral("governorateBox"));
+    styleDropDown(m_governorate);
+    m_governorate->addItems(governorates());
+    m_governorate->setCurrentIndex(-1);
+    m_governorate->setPlaceholderText(QStringLiteral("المحافظة"));
+    connect(m_governorate, &QComboBox::currentTextChanged, m_flow, [this](const QString& g) {
+        m_flow->governorate = g.isEmpty() ? std::nullopt : std::optional<QString>(g);
+    });
+    layout->addWidget(m_governorate);
+    m_governorateError = textLabel(QString(), 12, QFont::Normal, page);
+    m_governorateError->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    m_governorateError->hide();
+    layout->addWidget(m_governorateError);
+
+    m_district = new LabelledField(QStringLiteral("المنطقة / القضاء / الناحية"),
+                                   QStringLiteral("location_city"), page);
+    connect(m_district->edit(), &QLineEdit::textChanged, m_flow,
+            [this](const QString& t) { m_flow->district = t; });
+    layout->addWidget(m_district);
+
+    m_create = wizardButton(QStringLiteral("إنشاء الحساب"), QStringLiteral("person_add"), page);
+    m_create->setObjectName(QStringLiteral("createButton"));
+    connect(m_create, &QPushButton::clicked, m_flow, [this] { m_flow->createMerchantAccount(); });
+    layout->addWidget(m_create);
+    layout->addStretch();
+    renderPhoto();
+    return page;
+}
+
+int MerchantSignUpScreen::currentPage() const
+{
+    return m_pages->currentIndex();
+}
+
+void MerchantSignUpScreen::goToSignUpStep(int page)
+{
+    const int from = m_pages->currentIndex();
+    m_pages->setCurrentIndex(page);
+    auto* move = new QVariantAnimation(this);
+    move->setDuration(450);
+    move->setEasingCurve(QEasingCurve::InOutCubic);
+    move->setStartValue(double(from));
+    move->setEndValue(double(page));
+    connect(move, &QVariantAnimation::valueChanged, m_steps,
+            [this](const QVariant& v) { m_steps->setPosition(v.toDouble()); });
+    move->start(QAbstractAnimation::DeleteWhenStopped);
+    if (page == 1)
+        m_code->setFocus();
+}
+
+void MerchantSignUpScreen::render()
+{
+    m_send->setBusy(m_flow->sending());
+    m_verify->setBusy(m_flow->verifying());
+    m_create->setBusy(m_flow->creating());
+    m_codeHeading->setText(QStringLiteral("أدخل رمز التحقق المرسل إلى ") +
+                           withCountryCode(m_flow->phoneText));
+    m_countdown->setText(m_flow->countdownText());
+    m_resend->setEnabled(m_flow->resendEnabled());
+    renderPhoto();
+}
+
+void MerchantSignUpScreen::renderPhoto()
+{
+    if (!m_photo)
+        return;
+    QPixmap canvas(112, 112);
+    canvas.fill(Qt::transparent);
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(0, 0, 112, 112));
+    QImage photo;
+    if (m_flow->photo)
+        photo.loadFromData(*m_flow->photo);
+    if (!photo.isNull()) {
+        p.setClipPath(circle);
+        const QImage filled =
+            photo.scaled(112, 112, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        p.drawImage(QPoint((112 - filled.width()) / 2, (112 - filled.height()) / 2), filled);
+        p.setClipping(false);
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(ui::Theme::lightGrey);
+        p.drawPath(circle);
+        p.drawPixmap(40, 40, ui::iconPixmap(QStringLiteral("person"), ui::Theme::grey, 32));
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(ui::Theme::primary);
+    p.drawEllipse(QRectF(80, 80, 28, 28));
+    p.drawPixmap(86, 86, ui::iconPixmap(QStringLiteral("photo_camera"), Qt::white, 16));
+    p.end();
+    m_photo->setIcon(QIcon(canvas));
+}
+
+void MerchantSignUpScreen::showErrors(const SignUpVerificationFlow::FieldErrors& errors)
+{
+    using F = SignUpVerificationFlow;
+    m_phone->setError(errors.value(F::Phone));
+    m_password->setError(errors.value(F::Password));
+    m_codeError->setText(errors.value(F::Code));
+    m_codeError->setVisible(errors.contains(F::Code));
+    m_name->setError(errors.value(F::FullName));
+    m_governorateError->setText(errors.value(F::Governorate));
+    m_governorateError->setVisible(errors.contains(F::Governorate));
+    m_district->setError(errors.value(F::District));
+}
+
+QCoro::Task<void> MerchantSignUpScreen::openSuccessDialog(QString email, QString password)
+{
+    const ui::PageGuard alive(this);
+    auto* dialog = new SignUpSuccessDialog;
+    ui::DialogOptions options;
+    options.barrierDismissible = false;
+    options.durationMs = 1000;
+    options.cornerRadius = 15;
+    connect(dialog->continueButton(), &QPushButton::clicked, dialog,
+            [dialog] { ui::closeOverlay(dialog, true); });
+    const QVariant pressed = co_await ui::showDialog(this, dialog, options);
+    if (!alive || !pressed.toBool())
+        co_return;
+    co_await m_flow->autoLoginMerchant(email, password);
+}
+
+void MerchantSignUpScreen::resizeEvent(QResizeEvent* event)
+{
+    ui::Page::resizeEvent(event);
+    m_card->setFixedWidth(std::min(520, width() - 48));
+    m_card->setFixedHeight(int(height() * 0.88));
+}
+
+void MerchantSignUpScreen::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, QColor(0xE0, 0xF2, 0xF1));
+    gradient.setColorAt(1, Qt::white);
+    p.fillRect(rect(), gradient);
+}
+
+SignUpSuccessDialog::SignUpSuccessDialog(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("SignUpSuccessDialog"));
+    setMinimumWidth(360);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(12);
+    layout->addWidget(ui::iconLabel(QStringLiteral("check_circle"), ui::Theme::green, 80, this), 0,
+                      Qt::AlignHCenter);
+    auto* title = textLabel(QStringLiteral("تم إنشاء الحساب بنجاح"), 20, QFont::Bold, this);
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    auto* body =
+        textLabel(QStringLiteral("شكراً لك على إنشاء الحساب. نأمل لك تجربة مميزة!"), 14, QFont::Normal, this);
+    body->setAlignment(Qt::AlignCenter);
+    layout->addWidget(body);
+    m_continue =
+        filledButton(QStringLiteral("الانتقال إلى حسابك الان"), ui::Theme::primaryDark, QString(), this, 10);
+    m_continue->setObjectName(QStringLiteral("continueButton"));
+    m_continue->setFont(ui::Theme::pixelFont(14, QFont::Bold));
+    layout->addWidget(m_continue);
+}
+
+ui::Page* makeMerchantSignUpScreen(AppContext& context)
+{
+    return new MerchantSignUpScreen(context);
+}
+
+} // namespace velto::app

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "app/account/SignUpVerificationFlow.h"
+#include "ui/Page.h"
+
+#include <QCoro/QCoroTask>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace velto {
+class PasswordRulesChecklist;
+class SignUpStepIndicator;
+} // namespace velto
+namespace velto::ui {
+class BusyButton;
+}
+
+namespace velto::app {
+
+class LabelledField;
+class OtpCodeInput;
+
+// The merchant sign-up wizard as a page: a card with the back arrow, the title and the step
+// dots over the three pages of `SignUpVerificationFlow`.
+class MerchantSignUpScreen : public ui::Page
+{
+    Q_OBJECT
+public:
+    explicit MerchantSignUpScreen(AppContext& context, QWidget* parent = nullptr);
+
+    SignUpVerificationFlow* flow() const { return m_flow; }
+    LabelledField* phoneField() const { return m_phone; }
+    LabelledField* passwordField() const { return m_password; }
+    OtpCodeInput* codeInput() const { return m_code; }
+    LabelledField* nameField() const { return m_name; }
+    LabelledField* districtField() const { return m_district; }
+    QComboBox* governorateBox() const { return m_governorate; }
+    ui::BusyButton* sendButton() const { return m_send; }
+    ui::BusyButton* verifyButton() const { return m_verify; }
+    ui::BusyButton* createButton() const { return m_create; }
+    QPushButton* resendButton() const { return m_resend; }
+    QLabel* countdownLabel() const { return m_countdown; }
+    SignUpStepIndicator* stepIndicator() const { return m_steps; }
+    int currentPage() const;
+
+    // Animates the page view to `page` (450 ms, ease in and out).
+    void goToSignUpStep(int page);
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QWidget* buildPhonePage();
+    QWidget* buildCodePage();
+    QWidget* buildProfilePage();
+    void render();
+    void showErrors(const SignUpVerificationFlow::FieldErrors& errors);
+    void renderPhoto();
+    QCoro::Task<void> openSuccessDialog(QString email, QString password);
+
+    AppContext& m_context;
+    SignUpVerificationFlow* m_flow;
+    QWidget* m_card = nullptr;
+    SignUpStepIndicator* m_steps = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    LabelledField* m_phone = nullptr;
+    LabelledField* m_password = nullptr;
+    PasswordRulesChecklist* m_checklist = nullptr;
+    ui::BusyButton* m_send = nullptr;
+    QLabel* m_codeHeading = nullptr;
+    OtpCodeInput* m_code = nullptr;
+    QLabel* m_codeError = nullptr;
+    QLabel* m_countdown = nullptr;
+    QPushButton* m_resend = nullptr;
+    ui::BusyButton* m_verify = nullptr;
+    QToolButton* m_photo = nullptr;
+    LabelledField* m_name = nullptr;
+    QComboBox* m_governorate = nullptr;
+    QLabel* m_governorateError = nullptr;
+    LabelledField* m_district = nullptr;
+    ui::BusyButton* m_create = nullptr;
+};
+
+// Shown once the account exists; its button starts the first sign-in.
+class SignUpSuccessDialog : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SignUpSuccessDialog(QWidget* parent = nullptr);
+    QPushButton* continueButton() const { return m_continue; }
+
+private:
+    QPushButton* m_continue;
+};
+
+ui::Page* makeMerchantSignUpScreen(AppContext& context);
+
+} // namespace velto::app

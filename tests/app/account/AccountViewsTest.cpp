@@ -1,0 +1,274 @@
+#include "AccountFakes.h"
+#include "app/account/AccountRoutes.h"
+#include "app/account/AccountScreen.h"
+#include "app/account/AccountSettingsScreen.h"
+#include "app/account/AccountWidgets.h"
+#include "app/account/MerchantFeedbackSheet.h"
+#include "app/account/MerchantSignUpScreen.h"
+#include "app/account/OtpCodeInput.h"
+#include "common/OtpClient.h"
+#include "common/views/PasswordRulesChecklist.h"
+#include "common/views/SignUpStepIndicator.h"
+#include "ui/BusyButton.h"
+#include "ui/Navigator.h"
+#include "ui/Overlays.h"
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace velto;
+using namespace velto::app;
+
+namespace {
+
+// The root frame's arrangement: a navigator under the overlays, right to left.
+struct Window
+{
+    QWidget top;
+    ui::Navigator* navigator;
+    ui::Page* home;
+    explicit Window(QSize size = {1600, 1000})
+    {
+        top.setLayoutDirection(Qt::RightToLeft);
+        auto* layout = new QVBoxLayout(&top);
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new ui::Navigator(&top);
+        layout->addWidget(navigator);
+        new ui::OverlayHost(&top);
+        home = new ui::Page;
+        home->setObjectName(QStringLiteral("home"));
+        navigator->push(home);
+        top.resize(size);
+        top.show();
+    }
+};
+
+// Where the pictures go when a developer asks for them (VELTO_SHOTS=folder).
+void shoot(QWidget* widget, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("VELTO_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+void type(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+} // namespace
+
+class AccountViewsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ui::Theme::apply(*qApp);
+        setAccountRoutes(AccountRoutes{[](AppContext&) {
+                                           auto* page = new ui::Page;
+                                           page->setObjectName(QStringLiteral("login"));
+                                           return page;
+                                       },
+                                       [](AppContext&) {
+                                           auto* page = new ui::Page;
+                                           page->setObjectName(QStringLiteral("shell"));
+                                           return page;
+                                       },
+                                       {}});
+    }
+
+    // The chips read the text as typed: three blanks and five characters meet the length chip
+    // while the rule still refuses the password.
+    void checklistFollowsTheField()
+    {
+        QLineEdit first;
+        QLineEdit second;
+        PasswordRulesChecklist checklist(&first);
+        type(&first, QStringLiteral("   Abc12"));
+        QCOMPARE(checklist.state(), (PasswordRulesState{true, true, true}));
+        QVERIFY(validateNewPassword(first.text()).has_value());
+        checklist.setField(&second);
+        QCOMPARE(checklist.state(), PasswordRulesState{});
+        first.setText(QStringLiteral("changed1")); // no longer followed
+        QCOMPARE(checklist.state(), PasswordRulesState{});
+        type(&second, QStringLiteral("كلمة"));
+        QCOMPARE(checklist.state(), (PasswordRulesState{false, false, true}));
+        QVERIFY(checklist.chips().at(2)->isMet());
+    }
+
+    void stepIndicatorEases()
+    {
+        SignUpStepIndicator dots;
+        QCOMPARE(dots.dotWidth(0), 18.0);
+        dots.setPosition(1);
+        QTRY_COMPARE(dots.dotWidth(1), 18.0);
+        QCOMPARE(dots.dotWidth(0), 8.0);
+    }
+
+    void signUpWizardWalksThroughItsPages()
+    {
+        test::AccountFixture fx;
+        Window w;
+        auto* screen = new MerchantSignUpScreen(fx.context);
+        w.navigator->push(screen);
+        QTest::qWait(50);
+        shoot(&w.top, QStringLiteral("signup-1-empty"));
+
+        screen->sendButton()->click();
+        QCOMPARE(screen->phoneField()->error(), QStringLiteral("الرقم يجب أن يكون 10 خانات"));
+        QCOMPARE(screen->passwordField()->error(), QStringLiteral("يجب أن تكون 8 أحرف على الأقل"));
+
+        type(screen->phoneField()->edit(), QStringLiteral("07701234567"));
+        QCOMPARE(screen->phoneField()->edit()->text(), QStringLiteral("0770123456")); // cut at 10
+        screen->phoneField()->edit()->clear();
+        type(screen->phoneField()->edit(), QStringLiteral("7701234567"));
+        type(screen->passwordField()->edit(), QStringLiteral("Secret123"));
+        QTest::qWait(50);
+        shoot(&w.top, QStringLiteral("signup-1-filled"));
+        screen->sendButton()->click();
+        QTRY_COMPARE(screen->currentPage(), 1);
+        QCOMPARE(screen->countdownLabel()->text(), QStringLiteral("إعادة الإرسال خلال 60 ث"));
+        QVERIFY(!screen->resendButton()->isEnabled());
+        screen->codeInput()->edit()->setText(QStringLiteral("123"));
+        QTest::qWait(500);
+        shoot(&w.top, QStringLiteral("signup-2-code"));
+        screen->codeInput()->edit()->setText(QStringLiteral("123456"));
+        screen->verifyButton()->click();
+        QTRY_COMPARE(screen->currentPage(), 2);
+        QTest::qWait(500);
+        shoot(&w.top, QStringLiteral("signup-3-profile"));
+
+        type(screen->nameField()->edit(), QStringLiteral("علي حسن"));
+        screen->governorateBox()->setCurrentIndex(8);
+        type(screen->districtField()->edit(), QStringLiteral("الحلة"));
+        screen->createButton()->click();
+        QTRY_VERIFY(w.top.findChild<SignUpSuccessDialog*>());
+        QTest::qWait(1100);
+        shoot(&w.top, QStringLiteral("signup-4-success"));
+        w.top.findChild<SignUpSuccessDialog*>()->continueButton()->click();
+        QTRY_COMPARE(w.navigator->top()->objectName(), QStringLiteral("shell"));
+        QCOMPARE(w.navigator->depth(), 1);
+        QVERIFY(fx.prefs.flag(prefkey::isLoggedIn));
+    }
+
+    void accountSheetShowsTheProfileAndLogsOut()
+    {
+        test::AccountFixture fx;
+        fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
+        Window w;
+        openAccountSheet(w.home, fx.context);
+        auto* screen = w.top.findChild<AccountScreen*>();
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->nameLabel()->text(), QStringLiteral("تاجر"));
+        QCOMPARE(screen->phoneLabel()->text(), QStringLiteral("07701234567"));
+        QTest::qWait(400);
+        shoot(&w.top, QStringLiteral("account-sheet"));
+
+        screen->entry(QStringLiteral("تسجيل خروج"))->click();
+        QTRY_COMPARE(w.navigator->top()->objectName(), QStringLiteral("login"));
+        QCOMPARE(w.navigator->depth(), 1);
+        QVERIFY(fx.prefs.keys().isEmpty());
+        QVERIFY(!fx.backend.m_auth.currentUser());
+        QTRY_VERIFY(!w.top.findChild<AccountScreen*>());
+    }
+
+    void protectedEntriesWaitForThePassword()
+    {
+        test::AccountFixture fx;
+        fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
+        Window w;
+        openAccountSheet(w.home, fx.context);
+        auto* screen = w.top.findChild<AccountScreen*>();
+        screen->entry(QStringLiteral("تغيير معلومات الحساب"))->click();
+        QTRY_VERIFY(w.top.findChild<QWidget*>(QStringLiteral("PasswordConfirmDialog")) ||
+                    w.top.findChildren<QLineEdit*>().size() > 0);
+        QCOMPARE(w.navigator->depth(), 1); // nothing opened yet
+    }
+
+    void settingsPanelOpensAndClosesOnTheBarrier()
+    {
+        test::AccountFixture fx;
+        fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
+        Window w;
+        auto* screen = new AccountSettingsScreen(fx.context);
+        w.navigator->push(screen);
+        screen->entry(QStringLiteral("login"))->click();
+        QCOMPARE(screen->openKind(), QStringLiteral("login"));
+        QTRY_VERIFY(screen->panel()->findChild<LoginInfoForm*>()->state()->loading() == false);
+        QTest::qWait(350);
+        shoot(&w.top, QStringLiteral("settings-login-panel"));
+        QVERIFY(qAbs(screen->panel()->height() - screen->height() * 0.7) <= 1);
+        // A tap on the dimmed area closes the panel once the fade has run.
+        const QPoint above(screen->width() / 2, 20);
+        QWidget* barrier = screen->childAt(above);
+        QVERIFY(barrier);
+        QTest::mouseClick(barrier, Qt::LeftButton, {}, barrier->mapFrom(screen, above));
+        QCOMPARE(screen->openKind(), QStringLiteral("login"));
+        QTRY_COMPARE(screen->openKind(), QString());
+        QTRY_VERIFY(!screen->panel());
+        // Each opening loads afresh.
+        const qsizetype reads = fx.backend.queriesOn(QStringLiteral("users_full_profile")).size();
+        screen->entry(QStringLiteral("profile"))->click();
+        QTRY_VERIFY(fx.backend.queriesOn(QStringLiteral("users_full_profile")).size() > reads);
+        QTRY_VERIFY(!screen->panel()->findChild<ProfileForm*>()->state()->loading());
+        QTest::qWait(350);
+        shoot(&w.top, QStringLiteral("settings-profile-panel"));
+    }
+
+    void feedbackSheetListsTheStatuses()
+    {
+        test::AccountFixture fx;
+        const QString id = fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
+        RowList& rows = fx.backend.tables[QStringLiteral("User_feedback")];
+        rows << RowMap{{"user_id", id},
+                       {"type", "شكوى"},
+                       {"content", "بطء"},
+                       {"created_at", "3"},
+                       {"isgood", QVariant()}}
+             << RowMap{{"user_id", id},
+                       {"type", "مقترح"},
+                       {"content", "تقرير"},
+                       {"created_at", "2"},
+                       {"isgood", true}}
+             << RowMap{{"user_id", id},
+                       {"type", "شكوى"},
+                       {"content", "خطأ"},
+                       {"created_at", "1"},
+                       {"isgood", false}};
+        Window w;
+        MerchantFeedbackSheet::open(w.home, fx.context);
+        auto* sheet = w.top.findChild<MerchantFeedbackSheet*>();
+        QTRY_COMPARE(sheet->cards().size(), 3);
+        QStringList statuses;
+        for (QWidget* child : sheet->findChildren<FeedbackEntryCard*>())
+            statuses << static_cast<FeedbackEntryCard*>(child)->statusText();
+        QCOMPARE(statuses, (QStringList{"قيد الانتظار ⏳", "تم القبول ✅", "تم الرفض ❌"}));
+        QTest::qWait(300);
+        shoot(&w.top, QStringLiteral("feedback-sheet"));
+
+        sheet->kindButton(kFeedbackSuggestion)->click();
+        sheet->contentField()->setPlainText(QStringLiteral("  فكرة  "));
+        sheet->sendButton()->click();
+        QTRY_VERIFY(w.top.findChild<FeedbackSentDialog*>());
+        QCOMPARE(rows.last().text(QStringLiteral("type")), QStringLiteral("مقترح"));
+        QCOMPARE(rows.last().text(QStringLiteral("content")), QStringLiteral("فكرة"));
+        QTRY_VERIFY(!w.top.findChild<MerchantFeedbackSheet*>());
+    }
+};
+
+QTEST_MAIN(AccountViewsTest)
+#include "AccountViewsTest.moc"
