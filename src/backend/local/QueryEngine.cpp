@@ -314,6 +314,18 @@ qint64 QueryEngine::totalChanges() const
     return sqlite3_total_changes64(m_db.handle());
 }
 
+Status QueryEngine::returning(const TableDef& table, const Query& query, const Caller& caller,
+                              const QVariantList& rowids, RowList& out)
+{
+    if (!query.returning)
+        return {};
+    auto rows = select(table, query, caller, &rowids);
+    if (!rows)
+        return rows.error();
+    out = std::move(*rows);
+    return {};
+}
+
 Result<RowList> QueryEngine::insert(const TableDef& table, const Query& query, const Caller& caller,
                                     bool upsert)
 {
@@ -416,12 +428,8 @@ Result<RowList> QueryEngine::insert(const TableDef& table, const Query& query, c
                                    "table \"%1\"")
                         .arg(table.name));
         }
-        if (query.returning) {
-            auto rows = select(table, query, caller, &rowids);
-            if (!rows)
-                return rows.error();
-            returned = std::move(*rows);
-        }
+        if (auto st = returning(table, query, caller, rowids, returned); !st)
+            return st;
         return {};
     });
     if (!st)
@@ -481,12 +489,8 @@ Result<RowList> QueryEngine::update(const TableDef& table, const Query& query, c
             if (auto done = m_db.run(sql.sql, sql.params); !done)
                 return done;
         }
-        if (query.returning) {
-            auto rows = select(table, query, caller, &*rowids);
-            if (!rows)
-                return rows.error();
-            returned = std::move(*rows);
-        }
+        if (auto st = returning(table, query, caller, *rowids, returned); !st)
+            return st;
         return {};
     });
     if (!st)
@@ -504,12 +508,8 @@ Result<RowList> QueryEngine::remove(const TableDef& table, const Query& query, c
         if (rowids->isEmpty())
             return {};
         // The rows answer as they were before they went.
-        if (query.returning) {
-            auto rows = select(table, query, caller, &*rowids);
-            if (!rows)
-                return rows.error();
-            returned = std::move(*rows);
-        }
+        if (auto st = returning(table, query, caller, *rowids, returned); !st)
+            return st;
         return m_db.run(QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT value FROM json_each(?))")
                             .arg(quoteIdentifier(table.name)),
                         {rowidArray(*rowids)});

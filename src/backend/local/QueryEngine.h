@@ -40,6 +40,9 @@ private:
     Result<Fetched> run(const Plan& plan, const QString& parentKeys);
     Result<RowList> select(const TableDef& table, const Query& query, const Caller& caller,
                            const QVariantList* rowids);
+    // The written rows in the request's select shape, when it asks for them.
+    Status returning(const TableDef& table, const Query& query, const Caller& caller,
+                     const QVariantList& rowids, RowList& out);
     Result<RowList> insert(const TableDef& table, const Query& query, const Caller& caller, bool upsert);
     Result<RowList> update(const TableDef& table, const Query& query, const Caller& caller);
     Result<RowList> remove(const TableDef& table, const Query& query, const Caller& caller);
