@@ -2,6 +2,7 @@
 
 #include "backend/BackendClient.h"
 
+#include <functional>
 #include <memory>
 
 namespace velto {
@@ -23,13 +24,14 @@ class LocalBackendClient : public BackendClient
 public:
     struct Options
     {
-        QString path;                 // store file, or ":memory:"
-        QString appKey;               // checked against "x-app-key" on app_config
-        QString anonKey;              // the public key the config row names
-        QString storageLabel = QStringLiteral("local");   // session key "sb-" + label + "-auth-token"
+        QString path;                                   // store file, or ":memory:"
+        QString appKey;                                 // checked against "x-app-key" on app_config
+        QString anonKey;                                // the public key the config row names
+        QString storageLabel = QStringLiteral("local"); // session key "sb-" + label + "-auth-token"
     };
 
-    LocalBackendClient(Options options, PreferenceStore& prefs, const Clock& clock, QObject* parent = nullptr);
+    LocalBackendClient(Options options, PreferenceStore& prefs, const Clock& clock,
+                       QObject* parent = nullptr);
     ~LocalBackendClient() override;
 
     // Opens the store; every call fails until this has succeeded.
@@ -42,11 +44,23 @@ public:
 
     Database& database();
 
+    // Where one-time codes go (the desktop notification area, later); the "otp" debug channel
+    // receives them as well.
+    void setOtpDelivery(std::function<void(QString phone, QString code)> delivery);
+    // Whether a one-time code sent to `phone` was verified in the last `withinSeconds`; account
+    // creation can require this before it signs a phone up.
+    bool phoneVerifiedRecently(const QString& phone, qint64 withinSeconds = 30 * 60) const;
+    // Whether changes are being tailed (some channel is subscribed).
+    bool realtimeActive() const;
+
 protected:
     void channelSubscribed(RealtimeChannel* channel) override;
     void channelRemoved(RealtimeChannel* channel) override;
 
 private:
+    // Hands a committed change to the channels when the signed-in caller may see its row.
+    void deliverVisible(const ChangePayload& change);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

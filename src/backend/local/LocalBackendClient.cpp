@@ -1,0 +1,178 @@
+#include "backend/local/LocalBackendClient.h"
+
+#include "backend/local/Database.h"
+#include "backend/local/InternalSchema.h"
+#include "backend/local/LocalAuth.h"
+#include "backend/local/LocalFunctions.h"
+#include "backend/local/OtpService.h"
+#include "backend/local/Procedures.h"
+#include "backend/local/QueryEngine.h"
+#include "backend/local/RealtimeFeed.h"
+#include "backend/local/RowSecurity.h"
+#include "backend/local/Schema.h"
+#include "common/core/Diagnostics.h"
+
+namespace velto::local {
+
+namespace {
+
+Error notOpen()
+{
+    return Error{QString::fromLatin1(errc::Network), QStringLiteral("the data store is not open"), {}};
+}
+
+} // namespace
+
+struct LocalBackendClient::Impl
+{
+    Impl(LocalBackendClient* q, Options o, PreferenceStore& p, const Clock& c)
+        : options(std::move(o)), prefs(p), clock(c),
+          auth(db, prefs, clock,
+               QStringLiteral("sb-") + options.storageLabel + QStringLiteral("-auth-token")),
+          otp(db, clock), functions(db, otp, clock, [this] { return auth.caller(); }),
+          feed(db, [q](const ChangePayload& change) { q->deliverVisible(change); })
+    {}
+
+    Options options;
+    PreferenceStore& prefs;
+    const Clock& clock;
+    Database db;
+    LocalAuth auth;
+    OtpService otp;
+    LocalFunctions functions;
+    RealtimeFeed feed;
+    std::unique_ptr<QueryEngine> engine;
+    std::unique_ptr<Procedures> procedures;
+};
+
+LocalBackendClient::LocalBackendClient(Options options, PreferenceStore& prefs, const Clock& clock,
+                                       QObject* parent)
+    : BackendClient(parent), d(std::make_unique<Impl>(this, std::move(options), prefs, clock))
+{}
+
+LocalBackendClient::~LocalBackendClient()
+{
+    d->feed.stop();
+    d->db.setCommitHook({});
+}
+
+Status LocalBackendClient::open()
+{
+    if (d->db.isOpen())
+        return {};
+    if (auto st = d->db.open(d->options.path); !st)
+        return st;
+    // The triggers follow the schema of this build; the configuration row names this store.
+    Status st = installChangeCapture(d->db);
+    if (st)
+        st = ensureAppConfigRow(d->db, d->options.anonKey);
+    if (!st) {
+        d->db.close();
+        return st;
+    }
+    d->engine = std::make_unique<QueryEngine>(d->db, d->clock, QueryEngine::Options{d->options.appKey});
+    d->procedures = std::make_unique<Procedures>(d->db, *d->engine, d->clock);
+    d->auth.restore();
+    d->db.setCommitHook([this] { d->feed.onLocalCommit(); });
+    for (RealtimeChannel* ch : channels())
+        if (ch->isSubscribed()) {
+            d->feed.start();
+            break;
+        }
+    return {};
+}
+
+QCoro::Task<Result<RowList>> LocalBackendClient::executeQuery(Query query)
+{
+    if (!d->engine)
+        co_return notOpen();
+    co_return d->engine->execute(query, d->auth.caller());
+}
+
+QCoro::Task<Result<QVariant>> LocalBackendClient::rpc(const QString& name, const QVariantMap& params)
+{
+    if (!d->procedures)
+        co_return notOpen();
+    const Caller caller = d->auth.caller();
+    Result<QVariant> reply = d->procedures->call(name, params, caller);
+    // The account and its sessions are gone; so is the sign-in on this device.
+    if (reply && name == QLatin1String("delete_user_account") &&
+        reply->toMap().value(QStringLiteral("success")).toBool())
+        d->auth.forgetSession();
+    co_return reply;
+}
+
+AuthClient& LocalBackendClient::auth()
+{
+    return d->auth;
+}
+
+FunctionsClient& LocalBackendClient::functions()
+{
+    return d->functions;
+}
+
+Database& LocalBackendClient::database()
+{
+    return d->db;
+}
+
+void LocalBackendClient::setOtpDelivery(std::function<void(QString phone, QString code)> delivery)
+{
+    d->otp.setDelivery([delivery = std::move(delivery)](const QString& phone, const QString& code) {
+        if (delivery)
+            delivery(phone, code);
+    });
+}
+
+bool LocalBackendClient::phoneVerifiedRecently(const QString& phone, qint64 withinSeconds) const
+{
+    return d->otp.verifiedRecently(phone, withinSeconds * 1000);
+}
+
+bool LocalBackendClient::realtimeActive() const
+{
+    return d->feed.isRunning();
+}
+
+void LocalBackendClient::channelSubscribed(RealtimeChannel*)
+{
+    if (d->db.isOpen())
+        d->feed.start();
+}
+
+void LocalBackendClient::channelRemoved(RealtimeChannel*)
+{
+    for (RealtimeChannel* ch : channels())
+        if (ch->isSubscribed())
+            return;
+    d->feed.stop();
+}
+
+void LocalBackendClient::deliverVisible(const ChangePayload& change)
+{
+    bool wanted = false;
+    bool anySubscribed = false;
+    for (RealtimeChannel* ch : channels()) {
+        if (!ch->isSubscribed())
+            continue;
+        anySubscribed = true;
+        for (const RealtimeChannel::Binding& b : ch->bindings())
+            if (RealtimeChannel::matches(b, change))
+                wanted = true;
+    }
+    if (!anySubscribed) {
+        d->feed.stop();
+        return;
+    }
+    if (!wanted)
+        return;
+    // Row security decides, as for a query: the row as it now is, or as it was for a delete.
+    const TableDef* table = Schema::instance().table(change.table);
+    const RowMap& row = change.type == ChangeEvent::Delete ? change.oldRow : change.newRow;
+    if (!table || !RowSecurity::canSeeRow(d->db, d->auth.caller(), *table, row))
+        return;
+    deliverChange(change);
+}
+
+} // namespace velto::local

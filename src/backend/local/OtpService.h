@@ -1,0 +1,49 @@
+#pragma once
+
+#include "backend/BackendClient.h"
+
+#include <functional>
+
+namespace velto {
+class Clock;
+}
+
+namespace velto::local {
+
+class Database;
+
+// The one-time-code function of the embedded store: 6-digit codes kept only as salted HMAC
+// digests, valid for five minutes, a few verify tries per code and a few sends per phone.
+// A code leaves the service only through the delivery function and the "otp" debug channel.
+class OtpService
+{
+public:
+    static constexpr qint64 CodeLifetimeMs = 5 * 60 * 1000;
+    static constexpr int MaxVerifyAttempts = 5;
+    static constexpr int MaxSendsPerHour = 5;
+    static constexpr qint64 MinSendIntervalMs = 60 * 1000;
+
+    using Delivery = std::function<void(const QString& phone, const QString& code)>;
+
+    OtpService(Database& db, const Clock& clock);
+
+    void setDelivery(Delivery delivery) { m_delivery = std::move(delivery); }
+
+    // "/otp/send" {phone} and "/otp/verify" {phone, code}.
+    FunctionResponse handle(const QString& subPath, const QJsonObject& body);
+
+    // Whether a code sent to `phone` was verified within the last `withinMs`.
+    bool verifiedRecently(const QString& phone, qint64 withinMs) const;
+
+private:
+    FunctionResponse send(const QString& phone);
+    FunctionResponse verify(const QString& phone, const QString& code);
+
+    Database& m_db;
+    const Clock& m_clock;
+    Delivery m_delivery;
+};
+
+FunctionResponse jsonResponse(int status, const QJsonObject& body);
+
+} // namespace velto::local

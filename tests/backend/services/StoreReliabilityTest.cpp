@@ -1,0 +1,192 @@
+#include "StoreFixture.h"
+
+#include <QFile>
+#include <QProcess>
+
+using namespace velto;
+using namespace velto::test;
+
+// What the store promises when processes die or share the file.
+class StoreReliabilityTest : public QObject
+{
+    Q_OBJECT
+
+    static QString worker() { return QStringLiteral(VELTO_STORE_WORKER); }
+
+    // Every "saved <id>" line a worker printed.
+    static QStringList savedIds(const QByteArray& output)
+    {
+        QStringList ids;
+        for (const QByteArray& line : output.split('\n'))
+            if (line.startsWith("saved "))
+                ids << QString::fromUtf8(line.mid(6)).trimmed();
+        return ids;
+    }
+
+    // For every contract of the store: remaining + what was paid = the selling price.
+    static void checkBalances(local::Database& db)
+    {
+        auto stmt =
+            must(db.prepare(QStringLiteral(
+                     "SELECT i.id, i.total_with_interest, i.remaining_amount, "
+                     "(SELECT COALESCE(SUM(amount_paid), 0) FROM payments p WHERE p.installment_id = i.id) "
+                     "FROM installments i")),
+                 "balances");
+        int contracts = 0;
+        while (stmt.next()) {
+            ++contracts;
+            QVERIFY2(stmt.real(2) >= 0, qPrintable(stmt.text(0)));
+            QCOMPARE(stmt.real(2) + stmt.real(3), stmt.real(1));
+        }
+        QVERIFY(contracts > 0);
+    }
+
+private slots:
+    void killedInTheMiddleOfPaymentsLosesNothingReported()
+    {
+        StoreFixture store;
+        FakeClock clock;
+        FakePreferenceStore prefs;
+        Account merchant;
+        {
+            auto client = store.openClient(prefs, clock);
+            merchant = signUpMerchant(*client, QStringLiteral("7701234567"));
+            const QString customer = addCustomer(*client, merchant.id);
+            for (int i = 0; i < 20; ++i)
+                addContract(*client, merchant.id, customer, 1'000'000);
+        }
+
+        QProcess child;
+        child.start(worker(), {QStringLiteral("pay"), store.path(), merchant.email, merchant.password,
+                               QStringLiteral("100000"), QStringLiteral("0")});
+        QVERIFY(child.waitForStarted());
+        QByteArray output;
+        while (savedIds(output).size() < 60 && child.state() == QProcess::Running) {
+            child.waitForReadyRead(5000);
+            output += child.readAllStandardOutput();
+        }
+        child.kill(); // SIGKILL: no clean-up of any kind
+        QVERIFY(child.waitForFinished());
+        output += child.readAllStandardOutput();
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        const QStringList ids = savedIds(output);
+        QVERIFY2(ids.size() >= 60, output.constData());
+
+        FakePreferenceStore fresh;
+        auto reopened = store.openClient(fresh, clock);
+        auto& db = reopened->database();
+        for (const QString& id : ids)
+            QVERIFY2(scalar(db, QStringLiteral("SELECT COUNT(*) FROM payments WHERE id = ?"), {id}).toInt() ==
+                         1,
+                     qPrintable(id));
+        checkBalances(db);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
+    void twoProcessesPayingOneContractLoseNoUpdate()
+    {
+        StoreFixture store;
+        FakeClock clock;
+        FakePreferenceStore prefs;
+        auto client = store.openClient(prefs, clock);
+        const Account merchant = signUpMerchant(*client, QStringLiteral("7701234567"));
+        const QString contract = addContract(*client, merchant.id, addCustomer(*client, merchant.id), 1000);
+
+        // 200 tries of 7 on 1000: exactly 142 fit, whoever takes them.
+        QProcess first, second;
+        const QStringList common{store.path(), merchant.email, merchant.password, QStringLiteral("100")};
+        first.start(worker(), QStringList{QStringLiteral("pay")} + common + QStringList{QStringLiteral("0")});
+        second.start(worker(),
+                     QStringList{QStringLiteral("pay")} + common + QStringList{QStringLiteral("1000")});
+        QVERIFY(first.waitForFinished(60000));
+        QVERIFY(second.waitForFinished(60000));
+        const QByteArray out1 = first.readAllStandardOutput();
+        const QByteArray out2 = second.readAllStandardOutput();
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(second.exitCode(), 0);
+        const QStringList saved = savedIds(out1) + savedIds(out2);
+        QCOMPARE(saved.size(), 142);
+        QCOMPARE(out1.count("refused amount_exceeds_remaining") +
+                     out2.count("refused amount_exceeds_remaining"),
+                 58);
+
+        auto& db = client->database();
+        QCOMPARE(
+            scalar(db, QStringLiteral("SELECT COUNT(*) FROM payments WHERE installment_id = ?"), {contract})
+                .toInt(),
+            142);
+        QCOMPARE(
+            scalar(db, QStringLiteral("SELECT remaining_amount FROM installments WHERE id = ?"), {contract})
+                .toDouble(),
+            6.0);
+        checkBalances(db);
+    }
+
+    void fileThatIsNoStoreIsLeftAlone_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("text") << QByteArray("name,phone\nعلي,0770\n");
+        QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+        QTest::newRow("almost a header") << QByteArray("SQLite format 2\0 and more", 25);
+    }
+    void fileThatIsNoStoreIsLeftAlone()
+    {
+        QFETCH(QByteArray, bytes);
+        StoreFixture store;
+        {
+            QFile f(store.path());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        FakeClock clock;
+        FakePreferenceStore prefs;
+        local::LocalBackendClient::Options o;
+        o.path = store.path();
+        local::LocalBackendClient client(o, prefs, clock);
+        const Status st = client.open();
+        QVERIFY(!st.ok());
+        QVERIFY2(st.error().message.contains(store.path()), qPrintable(st.error().message));
+        QFile f(store.path());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
+        QVERIFY(!QFile::exists(store.path() + QStringLiteral("-wal")));
+        // Nothing works on a store that did not open.
+        QVERIFY(!wait(client.from(QStringLiteral("customers")).select().execute()).ok());
+        QVERIFY(!wait(client.rpc(QStringLiteral("get_email_by_phone"), {{"p_raw", QStringLiteral("0770")}}))
+                     .ok());
+        QVERIFY(
+            !wait(client.auth().signInWithPassword(QStringLiteral("a@b.c"), QStringLiteral("secret1"))).ok());
+    }
+
+    void configurationRowNamesThisStore()
+    {
+        StoreFixture store;
+        FakeClock clock;
+        FakePreferenceStore prefs;
+        const auto read = [&](local::LocalBackendClient& c) {
+            return wait(c.from(QStringLiteral("app_config"))
+                            .select(QStringLiteral("supabase_url, supabase_anon_key"))
+                            .eq(QStringLiteral("app_name"), QStringLiteral("velto"))
+                            .eq(QStringLiteral("env"), QStringLiteral("production"))
+                            .header(QStringLiteral("x-app-key"), QStringLiteral("test-app-key"))
+                            .maybeSingle());
+        };
+        {
+            auto client = store.openClient(prefs, clock);
+            auto row = read(*client);
+            QVERIFY2(row.ok(), why(row));
+            QVERIFY(row->has_value());
+            QCOMPARE((*row)->text(QStringLiteral("supabase_url")), QStringLiteral("local:default"));
+            QCOMPARE((*row)->text(QStringLiteral("supabase_anon_key")), QStringLiteral("velto-local-anon"));
+        }
+        // Opening with another key updates the one row instead of adding a second.
+        auto client =
+            store.openClient(prefs, clock, QStringLiteral("local"), QStringLiteral("other-anon-key"));
+        auto row = read(*client);
+        QVERIFY2(row.ok(), why(row));
+        QCOMPARE((*row)->text(QStringLiteral("supabase_anon_key")), QStringLiteral("other-anon-key"));
+    }
+};
+
+QTEST_GUILESS_MAIN(StoreReliabilityTest)
+#include "StoreReliabilityTest.moc"
