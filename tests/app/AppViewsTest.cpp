@@ -300,9 +300,9 @@ private slots:
         dialog->passwordField()->setText("Pass-1");
         QTest::mouseClick(dialog->checkButton(), Qt::LeftButton);
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
-        QTest::qWait(150);
+        QTRY_COMPARE(host->modalCount(), 0);
+        QTest::qWait(100);   // the answer (50 ms away) has come and gone
         QCOMPARE(ran, 0);
-        QCOMPARE(host->modalCount(), 0);
     }
 };
 
