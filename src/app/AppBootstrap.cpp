@@ -139,6 +139,13 @@ public:
         m_context.imagePicker = &m_imagePicker;
     }
 
+    // The screens go before the services they use (members die before the widget's children).
+    ~AppWindow() override
+    {
+        const auto children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        qDeleteAll(children);
+    }
+
     QCoro::Task<void> start()
     {
         // The native window must exist for the window service to manage it.

@@ -18,6 +18,7 @@
 #include "ui/Theme.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -119,6 +120,35 @@ private slots:
         QTRY_VERIFY(qobject_cast<LoginScreen*>(root.navigator()->top()));
         QCOMPARE(root.navigator()->depth(), 1);
         QVERIFY(root.useAppFontSize() == std::nullopt);
+    }
+
+    // The system's text size counts only when the merchant switched the app's own size off.
+    void textScale_data()
+    {
+        QTest::addColumn<QVariant>("useAppFontSize");
+        QTest::addColumn<bool>("system");
+        QTest::newRow("absent") << QVariant() << false;
+        QTest::newRow("true") << QVariant(true) << false;
+        QTest::newRow("false") << QVariant(false) << true;
+        QTest::newRow("a text") << QVariant("false") << false;
+    }
+
+    void textScale()
+    {
+        QFETCH(QVariant, useAppFontSize);
+        QFETCH(bool, system);
+        const qreal systemSize = QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSizeF();
+        const qreal themeSize = ui::Theme::font().pointSizeF();
+        QVERIFY(!qFuzzyCompare(systemSize, themeSize));
+        test::AppFixture f;
+        if (useAppFontSize.metaType().id() == QMetaType::Bool)
+            (void)f.prefs.setBool("useAppFontSize", useAppFontSize.toBool());
+        else if (useAppFontSize.isValid())
+            (void)f.prefs.setText("useAppFontSize", useAppFontSize.toString());
+        RootApp root(f.context);
+        QCOMPARE(QApplication::font().pointSizeF(), themeSize); // the first frame: fixed
+        QTRY_VERIFY(root.navigator()->depth() == 1 && !qobject_cast<WaitingPage*>(root.navigator()->top()));
+        QCOMPARE(QApplication::font().pointSizeF(), system ? systemSize : themeSize);
     }
 
     void aValueOfTheWrongTypeKeepsTheWaitingPage()
@@ -301,7 +331,7 @@ private slots:
         QTest::mouseClick(dialog->checkButton(), Qt::LeftButton);
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         QTRY_COMPARE(host->modalCount(), 0);
-        QTest::qWait(100);   // the answer (50 ms away) has come and gone
+        QTest::qWait(100); // the answer (50 ms away) has come and gone
         QCOMPARE(ran, 0);
     }
 };
