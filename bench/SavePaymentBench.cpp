@@ -54,10 +54,18 @@ template <typename T> T must(Result<T> r, const char* what)
     return std::move(r).value();
 }
 
+std::unique_ptr<Store>& storeSlot()
+{
+    static std::unique_ptr<Store> s;
+    return s;
+}
+
 Store& store()
 {
-    static Store* s = [] {
-        auto* st = new Store;
+    std::unique_ptr<Store>& s = storeSlot();
+    if (!s) {
+        s = std::make_unique<Store>();
+        Store* st = s.get();
         local::LocalBackendClient::Options o;
         o.path = st->dir.filePath(QStringLiteral("velto.db"));
         st->client = std::make_unique<local::LocalBackendClient>(o, st->prefs, st->clock);
@@ -97,8 +105,7 @@ Store& store()
             for (const RowMap& r : ids)
                 st->contracts.append({r.text(QStringLiteral("id")), r.text(QStringLiteral("customer_id"))});
         }
-        return st;
-    }();
+    }
     return *s;
 }
 
@@ -151,5 +158,6 @@ int main(int argc, char** argv)
     store();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    storeSlot().reset(); // closes the store and removes its folder
     return 0;
 }
