@@ -49,10 +49,9 @@ ui::DialogOptions deletionDialogOptions()
 
 } // namespace
 
-DeletionReasonDialog::DeletionReasonDialog(QWidget* parent) : QWidget(parent)
+DeletionReasonDialog::DeletionReasonDialog(QWidget* parent) : DialogContent(460, parent)
 {
     setObjectName(QStringLiteral("DeletionReasonDialog"));
-    setMinimumWidth(420);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(12);
@@ -80,10 +79,9 @@ DeletionReasonDialog::DeletionReasonDialog(QWidget* parent) : QWidget(parent)
 }
 
 DeletionWarningDialog::DeletionWarningDialog(QWidget* parent)
-    : QWidget(parent), m_countdown(new DeletionCountdown(this))
+    : DialogContent(520, parent), m_countdown(new DeletionCountdown(this))
 {
     setObjectName(QStringLiteral("DeletionWarningDialog"));
-    setMinimumWidth(480);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(8);
@@ -142,10 +140,10 @@ void DeletionWarningDialog::render()
     m_continue->setEnabled(m_countdown->ready());
 }
 
-DeletionPhraseDialog::DeletionPhraseDialog(AccountDeletionFlow& flow, QWidget* parent) : QWidget(parent)
+DeletionPhraseDialog::DeletionPhraseDialog(AccountDeletionFlow& flow, QWidget* parent)
+    : DialogContent(460, parent)
 {
     setObjectName(QStringLiteral("DeletionPhraseDialog"));
-    setMinimumWidth(420);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(12);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/account/AccountDeletionFlow.h"
+#include "app/account/AccountWidgets.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -18,7 +19,7 @@ struct AppContext;
 namespace velto::app {
 
 // The optional reason of the deletion.
-class DeletionReasonDialog : public QWidget
+class DeletionReasonDialog : public DialogContent
 {
     Q_OBJECT
 public:
@@ -34,7 +35,7 @@ private:
 };
 
 // The final warning; its continue button waits out the countdown.
-class DeletionWarningDialog : public QWidget
+class DeletionWarningDialog : public DialogContent
 {
     Q_OBJECT
 public:
@@ -56,7 +57,7 @@ private:
 };
 
 // Typing the fixed phrase.
-class DeletionPhraseDialog : public QWidget
+class DeletionPhraseDialog : public DialogContent
 {
     Q_OBJECT
 public:

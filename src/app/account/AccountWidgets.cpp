@@ -102,6 +102,18 @@ void LabelledField::makePassword()
     static_cast<QHBoxLayout*>(m_box->layout())->addWidget(m_eye);
 }
 
+DialogContent::DialogContent(int width, QWidget* parent) : QWidget(parent), m_width(width)
+{
+    setFixedWidth(width);
+}
+
+QSize DialogContent::sizeHint() const
+{
+    const int height = layout() && layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(m_width)
+                                                                 : QWidget::sizeHint().height();
+    return QSize(m_width, height);
+}
+
 QPushButton* filledButton(const QString& text, const QColor& colour, const QString& icon, QWidget* parent,
                           int radius)
 {

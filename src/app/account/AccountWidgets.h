@@ -42,6 +42,19 @@ private:
     QToolButton* m_eye = nullptr;
 };
 
+// The content of a dialog of a fixed width: its size hint keeps that width, so that the dialog's
+// surface is sized for the wrapped texts inside it.
+class DialogContent : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DialogContent(int width, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+private:
+    int m_width;
+};
+
 // A filled button in `colour` with a white bold label and an optional icon.
 QPushButton* filledButton(const QString& text, const QColor& colour, const QString& icon = {},
                           QWidget* parent = nullptr, int radius = 12);

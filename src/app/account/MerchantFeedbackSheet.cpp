@@ -205,10 +205,9 @@ QCoro::Task<void> MerchantFeedbackSheet::open(QWidget* anchor, AppContext& conte
     co_await ui::showDialog(guard, thanks, dialog);
 }
 
-FeedbackSentDialog::FeedbackSentDialog(QWidget* parent) : QWidget(parent)
+FeedbackSentDialog::FeedbackSentDialog(QWidget* parent) : DialogContent(420, parent)
 {
     setObjectName(QStringLiteral("FeedbackSentDialog"));
-    setMinimumWidth(380);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(12);

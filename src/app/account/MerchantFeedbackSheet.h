@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/account/AccountWidgets.h"
 #include "app/account/MerchantFeedbackState.h"
 
 #include <QCoro/QCoroTask>
@@ -58,7 +59,7 @@ private:
 };
 
 // The thank-you after a sent complaint or suggestion.
-class FeedbackSentDialog : public QWidget
+class FeedbackSentDialog : public DialogContent
 {
     Q_OBJECT
 public:

@@ -369,10 +369,9 @@ void MerchantSignUpScreen::paintEvent(QPaintEvent*)
     p.fillRect(rect(), gradient);
 }
 
-SignUpSuccessDialog::SignUpSuccessDialog(QWidget* parent) : QWidget(parent)
+SignUpSuccessDialog::SignUpSuccessDialog(QWidget* parent) : DialogContent(400, parent)
 {
     setObjectName(QStringLiteral("SignUpSuccessDialog"));
-    setMinimumWidth(360);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(12);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/account/AccountWidgets.h"
 #include "app/account/SignUpVerificationFlow.h"
 #include "ui/Page.h"
 
@@ -87,7 +88,7 @@ private:
 };
 
 // Shown once the account exists; its button starts the first sign-in.
-class SignUpSuccessDialog : public QWidget
+class SignUpSuccessDialog : public DialogContent
 {
     Q_OBJECT
 public:

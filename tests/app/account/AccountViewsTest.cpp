@@ -1,4 +1,5 @@
 #include "AccountFakes.h"
+#include "app/account/AccountDeletionDialogs.h"
 #include "app/account/AccountRoutes.h"
 #include "app/account/AccountScreen.h"
 #include "app/account/AccountSettingsScreen.h"
@@ -227,6 +228,57 @@ private Q_SLOTS:
         QTRY_VERIFY(!screen->panel()->findChild<ProfileForm*>()->state()->loading());
         QTest::qWait(350);
         shoot(&w.top, QStringLiteral("settings-profile-panel"));
+    }
+
+    // Reason, the warning's wait, the biometric check and the phrase, then the procedure.
+    void deletionChainRunsThroughItsDialogs()
+    {
+        test::AccountFixture fx;
+        fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
+        fx.backend.procedures.insert(QStringLiteral("delete_user_account"),
+                                     [](const QVariantMap&) -> Result<QVariant> {
+                                         return QVariant(QVariantMap{{"success", true}});
+                                     });
+        Window w;
+        std::optional<std::optional<Notice>> outcome;
+        auto chain = [](QWidget* anchor, AppContext& context,
+                        std::optional<std::optional<Notice>>& into) -> QCoro::Task<> {
+            into = co_await runAccountDeletion(anchor, context);
+        };
+        auto running = chain(w.home, fx.context, outcome);
+
+        QTRY_VERIFY(w.top.findChild<DeletionReasonDialog*>());
+        auto* reason = w.top.findChild<DeletionReasonDialog*>();
+        reason->reasonField()->setPlainText(QStringLiteral("  لا أحتاجه  "));
+        reason->nextButton()->click();
+
+        QTRY_VERIFY(w.top.findChild<DeletionWarningDialog*>());
+        auto* warning = w.top.findChild<DeletionWarningDialog*>();
+        QTRY_VERIFY(warning->countdown()->running());
+        QVERIFY(!warning->continueButton()->isEnabled());
+        QCOMPARE(warning->continueButton()->text(), QStringLiteral("انتظر 10 ثانية"));
+        QTest::qWait(600);
+        shoot(&w.top, QStringLiteral("deletion-warning"));
+        warning->countdown()->setTickInterval(10);
+        QTRY_VERIFY(warning->continueButton()->isEnabled());
+        QCOMPARE(warning->continueButton()->text(), QStringLiteral("متابعة الحذف النهائي"));
+        warning->continueButton()->click();
+
+        QTRY_VERIFY(w.top.findChild<DeletionPhraseDialog*>());
+        QCOMPARE(fx.biometrics.reasons.size(), 1);
+        auto* phrase = w.top.findChild<DeletionPhraseDialog*>();
+        phrase->phraseField()->setText(QStringLiteral("اريد حذف"));
+        phrase->deleteButton()->click();
+        QVERIFY(fx.backend.rpcCalls.isEmpty()); // a wrong phrase sends nothing
+        phrase->phraseField()->setText(QStringLiteral(" اريد حذف حسابي "));
+        phrase->deleteButton()->click();
+
+        QTRY_VERIFY(outcome.has_value());
+        QVERIFY(outcome->has_value());
+        QCOMPARE((*outcome)->text, QStringLiteral("تم حذف حسابك نهائياً. شكراً لاستخدامك تطبيقنا."));
+        QCOMPARE(fx.backend.rpcCalls.first().second.value(QStringLiteral("p_reason")).toString(),
+                 QStringLiteral("لا أحتاجه"));
+        QVERIFY(fx.prefs.keys().isEmpty());
     }
 
     void feedbackSheetListsTheStatuses()
