@@ -3,6 +3,7 @@
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
 #include "common/core/Diagnostics.h"
+#include "platform/ImagePicker.h"
 #include "platform/PreferenceStore.h"
 #include "platform/PushNotifications.h"
 
@@ -21,6 +22,20 @@ Status storeMerchantIdentity(PreferenceStore& prefs, const QString& userId)
     if (auto s = prefs.setBool(prefkey::isLoggedIn, true); !s)
         return s;
     return prefs.setText(prefkey::UserID, userId);
+}
+
+QCoro::Task<std::optional<QByteArray>> pickGalleryPhoto(AppContext& context, ImagePickOptions options)
+{
+    if (!context.imagePicker)
+        co_return std::nullopt;
+    auto picked = co_await context.imagePicker->pickFromGallery(options);
+    if (!picked) {
+        diag::log(QStringLiteral("⚠️ تعذر قراءة الصورة: ") + picked.error().message);
+        co_return std::nullopt;
+    }
+    if (!picked->has_value())
+        co_return std::nullopt;
+    co_return (*picked)->bytes;
 }
 
 QCoro::Task<Status> signOutAndClearDevice(AppContext& context)

@@ -2,12 +2,14 @@
 
 #include "common/core/Result.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
 
 namespace velto {
 struct AppContext;
 class PreferenceStore;
+struct ImagePickOptions;
 } // namespace velto
 
 namespace velto::app {
@@ -42,6 +44,10 @@ std::optional<QString> storedUserId(const PreferenceStore& prefs);
 
 // Writes `isLoggedIn` = true, then `UserID`, as every merchant sign-in does.
 Status storeMerchantIdentity(PreferenceStore& prefs, const QString& userId);
+
+// Lets the user pick one photo from the pictures: its bytes, or nothing when the pick was cancelled,
+// the file could not be read (logged) or the device has no picker.
+QCoro::Task<std::optional<QByteArray>> pickGalleryPhoto(AppContext& context, ImagePickOptions options);
 
 // Leaves the account on this device: signs out of the push service and the backend's
 // authentication (both best effort, failures only logged), then clears the whole preference

@@ -33,32 +33,6 @@ namespace {
 const QString kPrompt = QStringLiteral("أدخل كلمة مرور حسابك لتعديل بيانات الحساب");
 const QColor kDanger{0xE5, 0x39, 0x35};
 
-QPixmap avatar(const std::optional<QByteArray>& photo, int size)
-{
-    QPixmap canvas(size, size);
-    canvas.fill(Qt::transparent);
-    QPainter p(&canvas);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath circle;
-    circle.addEllipse(QRectF(0, 0, size, size));
-    p.setPen(Qt::NoPen);
-    p.setBrush(ui::Theme::lightGrey);
-    p.drawPath(circle);
-    QImage image;
-    if (photo)
-        image.loadFromData(*photo);
-    if (!image.isNull()) {
-        p.setClipPath(circle);
-        const QImage filled =
-            image.scaled(size, size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        p.drawImage(QPoint((size - filled.width()) / 2, (size - filled.height()) / 2), filled);
-    } else {
-        // The placeholder picture of a profile without a photo.
-        p.drawPixmap(size / 4, size / 4, ui::iconPixmap(QStringLiteral("person"), ui::Theme::grey, size / 2));
-    }
-    return canvas;
-}
-
 void softShadow(QWidget* widget, int blur, int alpha)
 {
     auto* shadow = new QGraphicsDropShadowEffect(widget);
@@ -217,7 +191,7 @@ QPushButton* AccountScreen::entry(const QString& title) const
 
 void AccountScreen::render()
 {
-    m_photo->setIcon(QIcon(avatar(m_state->photo(), 70)));
+    m_photo->setIcon(QIcon(circularPhoto(m_state->photo(), 70, 35)));
     m_name->setText(m_state->name());
     m_phone->setText(m_state->displayPhone());
     const double target = m_state->delegateButtonShown() ? 1.0 : 0.0;

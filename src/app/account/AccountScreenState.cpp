@@ -100,19 +100,13 @@ QCoro::Task<void> AccountScreenState::loadCachedMerchantProfile()
 
 QCoro::Task<void> AccountScreenState::changeProfilePhoto()
 {
-    if (!m_context.imagePicker)
-        co_return;
     QPointer<AccountScreenState> self(this);
-    auto picked = co_await m_context.imagePicker->pickFromGallery();
-    if (!self)
+    // No size limit and no compression: the file's bytes as they are.
+    const ImagePickOptions asIs;
+    const std::optional<QByteArray> picked = co_await pickGalleryPhoto(m_context, asIs);
+    if (!self || !picked)
         co_return;
-    if (!picked) {
-        diag::log(QStringLiteral("⚠️ تعذر قراءة الصورة: ") + picked.error().message);
-        co_return;
-    }
-    if (!picked->has_value())
-        co_return;
-    const QByteArray bytes = (*picked)->bytes;
+    const QByteArray bytes = *picked;
     const auto userId = storedUserId(*m_context.prefs);
     if (!userId)
         co_return;

@@ -166,19 +166,14 @@ QCoro::Task<void> ProfileFormState::loadMerchantProfile()
 
 QCoro::Task<void> ProfileFormState::pickPhoto()
 {
-    if (!m_context.imagePicker)
-        co_return;
     QPointer<ProfileFormState> self(this);
-    auto picked = co_await m_context.imagePicker->pickFromGallery(ImagePickOptions{800, 70});
-    if (!self)
+    ImagePickOptions options;
+    options.maxWidth = 800;
+    options.quality = 70;
+    const std::optional<QByteArray> picked = co_await pickGalleryPhoto(m_context, options);
+    if (!self || !picked)
         co_return;
-    if (!picked) {
-        Q_EMIT notice(showErrorSnack(picked.error().message));
-        co_return;
-    }
-    if (!picked->has_value())
-        co_return;
-    photoBase64 = QString::fromLatin1((*picked)->bytes.toBase64());
+    photoBase64 = QString::fromLatin1(picked->toBase64());
     Q_EMIT changed();
 }
 

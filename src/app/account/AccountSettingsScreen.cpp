@@ -223,36 +223,10 @@ void ProfileForm::render()
                                                         : -1);
     m_save->setBusy(m_state->saving());
 
-    QPixmap canvas(120, 120);
-    canvas.fill(Qt::transparent);
-    QPainter p(&canvas);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath circle;
-    circle.addEllipse(QRectF(2, 2, 116, 116));
-    p.setPen(Qt::NoPen);
-    p.setBrush(ui::Theme::lightGrey);
-    p.drawPath(circle);
-    QImage image;
+    std::optional<QByteArray> photo;
     if (m_state->photoBase64)
-        image.loadFromData(QByteArray::fromBase64(m_state->photoBase64->toLatin1()));
-    if (!image.isNull()) {
-        p.setClipPath(circle);
-        const QImage filled =
-            image.scaled(116, 116, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        p.drawImage(QPoint(2 + (116 - filled.width()) / 2, 2 + (116 - filled.height()) / 2), filled);
-        p.setClipping(false);
-    } else {
-        p.drawPixmap(30, 30, ui::iconPixmap(QStringLiteral("person"), ui::Theme::grey, 60));
-    }
-    p.setPen(QPen(kBlueAccent, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(circle);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kBlueAccent);
-    p.drawEllipse(QRectF(88, 88, 28, 28));
-    p.drawPixmap(94, 94, ui::iconPixmap(QStringLiteral("photo_camera"), Qt::white, 16));
-    p.end();
-    m_photo->setIcon(QIcon(canvas));
+        photo = QByteArray::fromBase64(m_state->photoBase64->toLatin1());
+    m_photo->setIcon(QIcon(circularPhoto(photo, 120, 60, kBlueAccent, kBlueAccent)));
 }
 
 // --- AccountSettingsScreen ---

@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -112,6 +114,46 @@ QSize DialogContent::sizeHint() const
     const int height = layout() && layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(m_width)
                                                                  : QWidget::sizeHint().height();
     return QSize(m_width, height);
+}
+
+QPixmap circularPhoto(const std::optional<QByteArray>& photo, int size, int placeholderIcon,
+                      const QColor& badge, const QColor& border)
+{
+    QPixmap canvas(size, size);
+    canvas.fill(Qt::transparent);
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal inset = border.isValid() ? 1 : 0;
+    QPainterPath circle;
+    circle.addEllipse(QRectF(inset, inset, size - 2 * inset, size - 2 * inset));
+    p.setPen(Qt::NoPen);
+    p.setBrush(ui::Theme::lightGrey);
+    p.drawPath(circle);
+    QImage image;
+    if (photo)
+        image.loadFromData(*photo);
+    if (!image.isNull()) {
+        p.setClipPath(circle);
+        const QImage filled =
+            image.scaled(size, size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        p.drawImage(QPoint((size - filled.width()) / 2, (size - filled.height()) / 2), filled);
+        p.setClipping(false);
+    } else {
+        const int at = (size - placeholderIcon) / 2;
+        p.drawPixmap(at, at, ui::iconPixmap(QStringLiteral("person"), ui::Theme::grey, placeholderIcon));
+    }
+    if (border.isValid()) {
+        p.setPen(QPen(border, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(circle);
+    }
+    if (badge.isValid()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(badge);
+        p.drawEllipse(QRectF(size - 32, size - 32, 28, 28));
+        p.drawPixmap(size - 26, size - 26, ui::iconPixmap(QStringLiteral("photo_camera"), Qt::white, 16));
+    }
+    return canvas;
 }
 
 QPushButton* filledButton(const QString& text, const QColor& colour, const QString& icon, QWidget* parent,

@@ -2,7 +2,9 @@
 
 #include "app/account/AccountIdentity.h"
 
+#include <QByteArray>
 #include <QColor>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -54,6 +56,11 @@ public:
 private:
     int m_width;
 };
+
+// A photo cut to a circle `size` pixels wide, or a grey person icon on light grey without one; an
+// optional border and a camera badge at the lower corner.
+QPixmap circularPhoto(const std::optional<QByteArray>& photo, int size, int placeholderIcon,
+                      const QColor& badge = {}, const QColor& border = {});
 
 // A filled button in `colour` with a white bold label and an optional icon.
 QPushButton* filledButton(const QString& text, const QColor& colour, const QString& icon = {},

@@ -295,33 +295,7 @@ void MerchantSignUpScreen::renderPhoto()
 {
     if (!m_photo)
         return;
-    QPixmap canvas(112, 112);
-    canvas.fill(Qt::transparent);
-    QPainter p(&canvas);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath circle;
-    circle.addEllipse(QRectF(0, 0, 112, 112));
-    QImage photo;
-    if (m_flow->photo)
-        photo.loadFromData(*m_flow->photo);
-    if (!photo.isNull()) {
-        p.setClipPath(circle);
-        const QImage filled =
-            photo.scaled(112, 112, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        p.drawImage(QPoint((112 - filled.width()) / 2, (112 - filled.height()) / 2), filled);
-        p.setClipping(false);
-    } else {
-        p.setPen(Qt::NoPen);
-        p.setBrush(ui::Theme::lightGrey);
-        p.drawPath(circle);
-        p.drawPixmap(40, 40, ui::iconPixmap(QStringLiteral("person"), ui::Theme::grey, 32));
-    }
-    p.setPen(Qt::NoPen);
-    p.setBrush(ui::Theme::primary);
-    p.drawEllipse(QRectF(80, 80, 28, 28));
-    p.drawPixmap(86, 86, ui::iconPixmap(QStringLiteral("photo_camera"), Qt::white, 16));
-    p.end();
-    m_photo->setIcon(QIcon(canvas));
+    m_photo->setIcon(QIcon(circularPhoto(m_flow->photo, 112, 32, ui::Theme::primary)));
 }
 
 void MerchantSignUpScreen::showErrors(const SignUpVerificationFlow::FieldErrors& errors)

@@ -202,19 +202,13 @@ void SignUpVerificationFlow::goBack()
 
 QCoro::Task<void> SignUpVerificationFlow::pickPhoto()
 {
-    if (!m_context.imagePicker)
-        co_return;
     QPointer<SignUpVerificationFlow> self(this);
-    auto picked = co_await m_context.imagePicker->pickFromGallery(ImagePickOptions{std::nullopt, 85});
-    if (!self)
+    ImagePickOptions options;
+    options.quality = 85;
+    const std::optional<QByteArray> picked = co_await pickGalleryPhoto(m_context, options);
+    if (!self || !picked)
         co_return;
-    if (!picked) {
-        diag::log(QStringLiteral("⚠️ تعذر قراءة الصورة: ") + picked.error().message);
-        co_return;
-    }
-    if (!picked->has_value())
-        co_return;
-    photo = (*picked)->bytes;
+    photo = *picked;
     Q_EMIT changed();
 }
 
