@@ -56,12 +56,8 @@ class AppConfigTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        m_lines.clear();
-        diag::setSink([this](const QString&, const QString& line) { m_lines.append(line); });
-    }
-    void cleanup() { diag::setSink({}); }
+    void init() { m_diag.emplace(); }
+    void cleanup() { m_diag.reset(); }
 
     void checksTheRowsTypes_data()
     {
@@ -146,10 +142,10 @@ private slots:
         if (!message.isEmpty())
             QCOMPARE(data.error().message, message);
         QCOMPARE(factory.dataRequests, 0);
-        QCOMPARE(m_lines.size(), 2);
-        QCOMPARE(m_lines[0],
+        QCOMPARE(m_diag->lines.size(), 2);
+        QCOMPARE(m_diag->lines[0],
                  QStringLiteral("❌ فشل في تحميل الكونفيگ من الجدول الوسيط: ") + data.error().message);
-        QVERIFY(!m_lines[1].isEmpty());
+        QVERIFY(!m_diag->lines[1].isEmpty());
     }
 
     void twoRowsIsTheMaybeSingleError()
@@ -175,7 +171,7 @@ private slots:
         QCOMPARE(factory.dataConfig.anonKey, QStringLiteral("anon-key"));
         // The configuration client served its one query and is gone before the data client comes.
         QVERIFY(factory.configDestroyedBeforeData);
-        QCOMPARE(m_lines,
+        QCOMPARE(m_diag->lines,
                  QStringList{QStringLiteral("✅ تم تحميل إعدادات Supabase من الجدول الوسيط: local:default")});
     }
 
@@ -186,7 +182,7 @@ private slots:
     }
 
 private:
-    QStringList m_lines;
+    std::optional<test::DiagCapture> m_diag;
 };
 
 QTEST_GUILESS_MAIN(AppConfigTest)

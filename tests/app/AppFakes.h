@@ -137,3 +137,23 @@ template <typename T> T run(QCoro::Task<T> task)
 }
 
 } // namespace velto::test
+
+#include "common/core/Diagnostics.h"
+
+namespace velto::test {
+
+// Keeps the diagnostic lines written while it lives.
+struct DiagCapture
+{
+    QStringList lines;
+    DiagCapture()
+    {
+        diag::setSink([this](const QString&, const QString& line) { lines.append(line); });
+    }
+    ~DiagCapture() { diag::setSink({}); }
+    DiagCapture(const DiagCapture&) = delete;
+    DiagCapture& operator=(const DiagCapture&) = delete;
+    QString text() const { return lines.join(QLatin1Char('\n')); }
+};
+
+} // namespace velto::test

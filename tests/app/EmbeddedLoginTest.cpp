@@ -22,12 +22,8 @@ class EmbeddedLoginTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        m_lines.clear();
-        diag::setSink([this](const QString&, const QString& line) { m_lines.append(line); });
-    }
-    void cleanup() { diag::setSink({}); }
+    void init() { m_diag.emplace(); }
+    void cleanup() { m_diag.reset(); }
 
     void signsInAMerchant_data()
     {
@@ -80,7 +76,7 @@ private slots:
         test::EmbeddedStore store;
         QVERIFY(!store.addMerchant("7701234567", "secret-1").isEmpty());
         QVERIFY(!store.addPortalCustomer("7509999999", "portal-pass").isEmpty());
-        m_lines.clear();
+        m_diag->lines.clear();
 
         LoginState state(store.context);
         state.setPhone(phone);
@@ -90,8 +86,8 @@ private slots:
         QVERIFY(!store.prefs.contains("UserID"));
         QVERIFY(!store.backend->auth().currentUser().has_value());
         if (!reason.isEmpty())
-            QVERIFY2(m_lines.join('\n').contains(reason), qPrintable(m_lines.join('\n')));
-        for (const QString& line : m_lines)
+            QVERIFY2(m_diag->text().contains(reason), qPrintable(m_diag->text()));
+        for (const QString& line : m_diag->lines)
             QVERIFY2(!line.contains(password), qPrintable(line));
     }
 
@@ -157,8 +153,8 @@ private slots:
         LocalBackendFactory factory(prefs, store.clock);
         const auto data = test::run(connectDataBackend(factory, settings));
         QVERIFY2(data.ok(), qPrintable(data.ok() ? QString() : data.error().toString()));
-        QVERIFY(
-            m_lines.contains(QStringLiteral("✅ تم تحميل إعدادات Supabase من الجدول الوسيط: local:default")));
+        QVERIFY(m_diag->lines.contains(
+            QStringLiteral("✅ تم تحميل إعدادات Supabase من الجدول الوسيط: local:default")));
     }
 
     void aSecondConfigurationRowStopsStartUp()
@@ -174,7 +170,8 @@ private slots:
         const auto data = test::run(connectDataBackend(factory, settings));
         QVERIFY(!data.ok());
         QCOMPARE(data.error().code, QString::fromLatin1(errc::SingleRow));
-        QVERIFY(m_lines.first().startsWith(QStringLiteral("❌ فشل في تحميل الكونفيگ من الجدول الوسيط: ")));
+        QVERIFY(
+            m_diag->lines.first().startsWith(QStringLiteral("❌ فشل في تحميل الكونفيگ من الجدول الوسيط: ")));
     }
 
     void theApplicationKeyIsChecked()
@@ -199,7 +196,7 @@ private slots:
     }
 
 private:
-    QStringList m_lines;
+    std::optional<test::DiagCapture> m_diag;
 };
 
 QTEST_GUILESS_MAIN(EmbeddedLoginTest)

@@ -51,12 +51,8 @@ class LoginStateTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        m_lines.clear();
-        diag::setSink([this](const QString&, const QString& line) { m_lines.append(line); });
-    }
-    void cleanup() { diag::setSink({}); }
+    void init() { m_diag.emplace(); }
+    void cleanup() { m_diag.reset(); }
 
     void fieldRules_data()
     {
@@ -176,8 +172,8 @@ private slots:
         QVERIFY(b.prefs.keys().isEmpty());
         QVERIFY(!b.backend.m_auth.currentSession().has_value());
         QVERIFY(!state.busy());
-        QVERIFY(m_lines.join('\n').contains(reason));
-        for (const QString& line : m_lines)
+        QVERIFY(m_diag->text().contains(reason));
+        for (const QString& line : m_diag->lines)
             QVERIFY2(!line.contains(password), qPrintable(line));
     }
 
@@ -238,7 +234,7 @@ private slots:
     }
 
 private:
-    QStringList m_lines;
+    std::optional<test::DiagCapture> m_diag;
 };
 
 QTEST_GUILESS_MAIN(LoginStateTest)
