@@ -58,7 +58,7 @@ void shake(QWidget* widget, int durationMs = 300, qreal oscillations = 4,
 // Fades a widget in from transparent when it is first shown.
 void fadeIn(QWidget* widget, int durationMs = 200);
 
-// The haptic tap of the spec's touch devices: the desktop has none, so it does nothing.
+// The haptic tap of touch devices: the desktop has none, so it does nothing.
 inline void hapticTap() {}
 
 } // namespace velto::ui

@@ -341,7 +341,7 @@ Result<RowList> QueryEngine::insert(const TableDef& table, const Query& query, c
                              QStringLiteral("column %1.%2 does not exist").arg(table.name, c));
         if (!table.isUniqueKey(conflict))
             return error("42P10", QStringLiteral("there is no unique or exclusion constraint matching the ON "
-                                                 "CONFLICT specification"));
+                                                 "CONFLICT columns"));
     }
     QStringList quotedConflict;
     for (const QString& c : conflict)
