@@ -12,6 +12,7 @@
 #include "customers/CustomersScreen.h"
 #include "installments/InvoicesDetailedView.h"
 #include "installments/InvoicesSimpleView.h"
+#include "support/TestWindow.h"
 #include "ui/Navigator.h"
 #include "ui/Overlays.h"
 #include "ui/SnackBar.h"
@@ -23,30 +24,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QVBoxLayout>
 
 using namespace velto;
 using namespace velto::app;
 
 namespace {
-
-// A window with the root frame's pieces: a navigator and its overlays.
-struct Window
-{
-    QWidget top;
-    ui::Navigator* navigator;
-    explicit Window(QSize size = {1600, 1000})
-    {
-        top.setLayoutDirection(Qt::RightToLeft);
-        auto* layout = new QVBoxLayout(&top);
-        layout->setContentsMargins(0, 0, 0, 0);
-        navigator = new ui::Navigator(&top);
-        layout->addWidget(navigator);
-        new ui::OverlayHost(&top);
-        top.resize(size);
-        top.show();
-    }
-};
 
 QString snackText(QWidget* anywhere)
 {
@@ -67,7 +49,7 @@ private slots:
     void theShellSwitchesLayoutAt901Pixels()
     {
         test::AppFixture f;
-        Window w(QSize(900, 800));
+        test::TestWindow w(QSize(900, 800));
         auto* shell = new MainShell(f.context);
         w.navigator->push(shell);
         QTRY_VERIFY(shell->currentScreen());
@@ -94,7 +76,7 @@ private slots:
     void tabOneFollowsTheStoredView()
     {
         test::AppFixture f;
-        Window w;
+        test::TestWindow w;
         auto* shell = new MainShell(f.context);
         w.navigator->push(shell);
         QTRY_VERIFY(shell->sidePanel());
@@ -193,7 +175,7 @@ private slots:
     void onboardingEndsOnTheLogin()
     {
         test::AppFixture f;
-        Window w;
+        test::TestWindow w;
         auto* onboarding = new OnboardingScreen(f.context);
         w.navigator->push(onboarding);
         QVERIFY(!onboarding->startButton()->isVisible());
@@ -243,7 +225,7 @@ private slots:
     void invalidFieldsAskNothing()
     {
         test::AppFixture f;
-        Window w;
+        test::TestWindow w;
         auto* login = new LoginScreen(f.context);
         w.navigator->push(login);
         login->phoneField()->setText("12345");
@@ -260,7 +242,7 @@ private slots:
     {
         test::EmbeddedStore store;
         QVERIFY(!store.addMerchant("7701234567", "secret-1").isEmpty());
-        Window w;
+        test::TestWindow w;
         auto* login = new LoginScreen(store.context);
         w.navigator->push(login);
         login->phoneField()->setText("07701234567");
@@ -286,7 +268,7 @@ private slots:
         f.backend.tables["users_full_profile"] = {
             RowMap{{"id", "m-1"}, {"password_hash", passwordDigest("Pass-1")}}};
         f.backend.latencyMs = 20;
-        Window w;
+        test::TestWindow w;
         int ran = 0;
         auto* dialog = new PasswordConfirmDialog(f.context, [&ran] { ++ran; },
                                                  {"أدخل كلمة مرور حسابك لتعديل بيانات الحساب", true});
@@ -321,7 +303,7 @@ private slots:
         f.backend.tables["users_full_profile"] = {
             RowMap{{"id", "m-1"}, {"password_hash", passwordDigest("Pass-1")}}};
         f.backend.latencyMs = 50;
-        Window w;
+        test::TestWindow w;
         int ran = 0;
         auto* dialog = new PasswordConfirmDialog(f.context, [&ran] { ++ran; }, {"x"});
         ui::OverlayHost* host = ui::OverlayHost::of(w.navigator);

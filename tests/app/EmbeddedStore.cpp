@@ -1,6 +1,6 @@
 #include "EmbeddedStore.h"
 
-#include "AppFakes.h"
+#include "support/Await.h"
 
 namespace velto::test {
 

@@ -188,7 +188,7 @@ private slots:
         state.setPassword("pw");
         QCOMPARE(test::run(state.loginWithPhone()), Outcome::Failed);
         QCOMPARE(b.backend.m_auth.signInEmails, QStringList{email});
-        QCOMPARE(b.backend.m_auth.signOutCount, 1);
+        QCOMPARE(b.backend.m_auth.signOuts, 1);
     }
 
     void aPushFailureDoesNotStopTheLogin()

@@ -1,6 +1,7 @@
 #include "common/Paging.h"
 
 #include "backend/BackendClient.h"
+#include "support/Await.h"
 #include "support/FakePlatform.h"
 
 #include <QCoro/QCoroTimer>
@@ -44,14 +45,6 @@ public:
 private:
     int m_rowCount;
 };
-
-// QCoro::waitFor wants a default-constructible result, which Result<T> is not.
-template <typename T> T await(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    QCoro::waitFor([&]() -> QCoro::Task<> { out.emplace(co_await std::move(task)); }());
-    return std::move(*out);
-}
 
 QList<qint64> numbers(const RowList& rows)
 {
@@ -102,7 +95,7 @@ private slots:
         QFETCH(int, rowCount);
         QFETCH(int, requests);
         PagedFakeBackend backend(rowCount);
-        const Result<RowList> rows = await(loadAllPages(backend, "customers", "id, cust_name", {}));
+        const Result<RowList> rows = test::run(loadAllPages(backend, "customers", "id, cust_name", {}));
         QVERIFY(rows.ok());
         QCOMPARE(numbers(*rows), range(rowCount)); // all rows, page after page, in order
         QCOMPARE(backend.queries.size(), requests);
@@ -127,7 +120,7 @@ private slots:
         };
         const QString columns = QStringLiteral("id, amount_paid, customers(cust_name), debt_pages(book_id)");
         const Result<RowList> rows =
-            await(loadAllPages(backend, "payments", columns, filters, "payment_date", SortOrder::Asc));
+            test::run(loadAllPages(backend, "payments", columns, filters, "payment_date", SortOrder::Asc));
         QVERIFY(rows.ok());
         QCOMPARE(backend.queries.size(), 3);
         for (const Query& q : std::as_const(backend.queries)) {
@@ -145,7 +138,7 @@ private slots:
     void defaultOrderIsNewestFirst()
     {
         PagedFakeBackend backend(10);
-        QVERIFY(await(loadAllPages(backend, "customers", "id", {})).ok());
+        QVERIFY(test::run(loadAllPages(backend, "customers", "id", {})).ok());
         const OrderBy& order = backend.queries.first().order.first();
         QCOMPARE(order.column, QStringLiteral("created_at"));
         QCOMPARE(order.direction, SortOrder::Desc);
@@ -164,7 +157,7 @@ private slots:
         QFETCH(int, failingPage);
         PagedFakeBackend backend(2500);
         backend.failOffset = failingPage * 1000;
-        const Result<RowList> rows = await(loadAllPages(backend, "customers", "id", {}));
+        const Result<RowList> rows = test::run(loadAllPages(backend, "customers", "id", {}));
         QVERIFY(!rows.ok());
         QCOMPARE(rows.error().code, QStringLiteral("network"));
         QCOMPARE(rows.error().message, QStringLiteral("connection reset"));
@@ -174,8 +167,8 @@ private slots:
     void eachCallStartsAgain()
     {
         PagedFakeBackend backend(1500);
-        QVERIFY(await(loadAllPages(backend, "customers", "id", {})).ok());
-        const Result<RowList> again = await(loadAllPages(backend, "customers", "id", {}));
+        QVERIFY(test::run(loadAllPages(backend, "customers", "id", {})).ok());
+        const Result<RowList> again = test::run(loadAllPages(backend, "customers", "id", {}));
         QCOMPARE(again->size(), 1500);
         QCOMPARE(backend.queries.at(2).offset, std::optional<qint64>(0));
     }
@@ -186,8 +179,8 @@ private slots:
         PagedFakeBackend large(2100);
         QCoro::Task<Result<RowList>> a = loadAllPages(small, "customers", "id", {});
         QCoro::Task<Result<RowList>> b = loadAllPages(large, "customers", "id", {});
-        const Result<RowList> rowsA = await(std::move(a));
-        const Result<RowList> rowsB = await(std::move(b));
+        const Result<RowList> rowsA = test::run(std::move(a));
+        const Result<RowList> rowsB = test::run(std::move(b));
         QCOMPARE(numbers(*rowsA), range(1200));
         QCOMPARE(numbers(*rowsB), range(2100));
     }
@@ -206,7 +199,7 @@ private slots:
                 co_return co_await PagedFakeBackend::executeQuery(std::move(query));
             }
         } backend;
-        const Result<RowList> rows = await(loadAllPages(backend, "customers", "id", {}));
+        const Result<RowList> rows = test::run(loadAllPages(backend, "customers", "id", {}));
         QVERIFY(!rows.ok());
         QCOMPARE(backend.queries.size(), 1);
     }
@@ -222,7 +215,7 @@ private slots:
         QVERIFY(prefs.setText("UserID", "merchant-1").ok());
         QHash<QString, int> counts{{"stale", 9}};
 
-        QVERIFY(await(countInstallmentsPerCustomer(backend, prefs, counts)).ok());
+        QVERIFY(test::run(countInstallmentsPerCustomer(backend, prefs, counts)).ok());
         QCOMPARE(counts, (QHash<QString, int>{{"c-0", 23}, {"c-1", 2277}}));
         QCOMPARE(counts.value("no-contracts"), 0);
         QCOMPARE(backend.queries.size(), 3);
@@ -238,7 +231,7 @@ private slots:
         PagedFakeBackend backend(5);
         test::FakePreferenceStore prefs;
         QHash<QString, int> counts{{"c-0", 2}};
-        QVERIFY(await(countInstallmentsPerCustomer(backend, prefs, counts)).ok());
+        QVERIFY(test::run(countInstallmentsPerCustomer(backend, prefs, counts)).ok());
         QCOMPARE(counts, (QHash<QString, int>{{"c-0", 2}}));
         QVERIFY(backend.queries.isEmpty());
     }
@@ -251,7 +244,7 @@ private slots:
         test::FakePreferenceStore prefs;
         QVERIFY(prefs.setText("UserID", "merchant-1").ok());
         QHash<QString, int> counts{{"c-0", 2}};
-        const Status status = await(countInstallmentsPerCustomer(backend, prefs, counts));
+        const Status status = test::run(countInstallmentsPerCustomer(backend, prefs, counts));
         QVERIFY(!status.ok());
         QCOMPARE(status.error().code, QStringLiteral("network"));
         QCOMPARE(counts, (QHash<QString, int>{{"c-0", 2}}));

@@ -1,5 +1,8 @@
 #include "support/FakePlatform.h"
 
+#include <QCoro/QCoroTimer>
+#include <QTimer>
+
 namespace velto::test {
 
 PreferenceStore::Type FakePreferenceStore::typeOf(const QString& key) const
@@ -15,8 +18,8 @@ PreferenceStore::Type FakePreferenceStore::typeOf(const QString& key) const
 }
 
 template <typename T>
-static Result<std::optional<T>> typed(const QVariantMap& values, const QString& key, PreferenceStore::Type want,
-                                      PreferenceStore::Type have, Error mismatch)
+static Result<std::optional<T>> typed(const QVariantMap& values, const QString& key,
+                                      PreferenceStore::Type want, PreferenceStore::Type have, Error mismatch)
 {
     if (have == PreferenceStore::Type::Absent)
         return std::optional<T>{};
@@ -102,6 +105,50 @@ Status FakeFiles::remove(const QString& path)
 {
     m_files.remove(path);
     return {};
+}
+
+QCoro::Task<Result<bool>> FakeBiometrics::authenticate(const QString& reason, BiometricCheckOptions opts)
+{
+    reasons.append(reason);
+    options.append(opts);
+    while (hold) {
+        QTimer tick;
+        tick.start(2);
+        co_await tick;
+    }
+    switch (answer) {
+    case Answer::Pass:
+        co_return true;
+    case Answer::Fail:
+        co_return false;
+    case Answer::Error:
+        break;
+    }
+    co_return Error{QStringLiteral("NotAvailable"), QStringLiteral("refused by the test"), {}};
+}
+
+QCoro::Task<Status> FakePush::login(QString externalUserId)
+{
+    logins.append(externalUserId);
+    if (fail)
+        co_return Status::failure(QStringLiteral("network"), QStringLiteral("push unreachable"));
+    co_return Status{};
+}
+
+QCoro::Task<Status> FakePush::logout()
+{
+    ++logouts;
+    if (fail)
+        co_return Status::failure(QStringLiteral("network"), QStringLiteral("push unreachable"));
+    co_return Status{};
+}
+
+QCoro::Task<Result<std::optional<PickedImage>>> FakeImagePicker::pickFromGallery(ImagePickOptions options)
+{
+    asked.append(options);
+    if (!next)
+        co_return std::optional<PickedImage>{};
+    co_return std::optional<PickedImage>{PickedImage{QStringLiteral("photo.jpg"), *next}};
 }
 
 } // namespace velto::test

@@ -1,13 +1,22 @@
 #pragma once
 
 #include "platform/AppInfo.h"
+#include "platform/AppLifecycle.h"
+#include "platform/Biometrics.h"
 #include "platform/Clock.h"
+#include "platform/DesktopWindow.h"
 #include "platform/ExternalLinks.h"
 #include "platform/Files.h"
+#include "platform/ImagePicker.h"
 #include "platform/PreferenceStore.h"
+#include "platform/PushNotifications.h"
 
+#include <QColor>
 #include <QHash>
 #include <QList>
+#include <QPoint>
+#include <QSize>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -86,6 +95,100 @@ public:
     bool accept = true;
     QList<QUrl> opened;
     QStringList openedFiles;
+};
+
+// A biometric service whose answers the test sets; a check can be held open until released.
+class FakeBiometrics : public Biometrics
+{
+public:
+    enum class Answer
+    {
+        Pass,
+        Fail,
+        Error
+    };
+
+    QCoro::Task<bool> isDeviceSupported() override { co_return supported; }
+    QCoro::Task<bool> canCheckBiometrics() override { co_return canCheck; }
+    QCoro::Task<QList<BiometricKind>> availableBiometrics() override { co_return kinds; }
+    QCoro::Task<Result<bool>> authenticate(const QString& reason, BiometricCheckOptions options) override;
+
+    bool supported = true;
+    bool canCheck = true;
+    QList<BiometricKind> kinds{BiometricKind::Fingerprint};
+    Answer answer = Answer::Pass;
+    QStringList reasons;
+    QList<BiometricCheckOptions> options;
+    // While set, a check waits (the test clears it to let the check answer).
+    bool hold = false;
+};
+
+class FakeLifecycle : public AppLifecycle
+{
+    Q_OBJECT
+public:
+    void emitState(LifecycleState state) { Q_EMIT stateChanged(state); }
+};
+
+// Records what the window set-up asks of the window service.
+class FakeDesktopWindow : public DesktopWindow
+{
+public:
+    QCoro::Task<Status> initialize() override { co_return Status{}; }
+    QCoro::Task<void> waitUntilReadyToShow() override
+    {
+        calls << QStringLiteral("ready");
+        co_return;
+    }
+    bool isFullScreen() const override { return fullScreen; }
+    void leaveFullScreen() override { fullScreen = false, calls << QStringLiteral("leaveFullScreen"); }
+    bool isMaximized() const override { return maximized; }
+    void unmaximize() override { maximized = false, calls << QStringLiteral("unmaximize"); }
+    bool isMinimized() const override { return minimized; }
+    void restore() override { minimized = false, calls << QStringLiteral("restore"); }
+    QList<DesktopDisplay> displays() const override { return screens; }
+    std::optional<DesktopDisplay> primaryDisplay() const override { return primary; }
+    QPoint cursorPosition() const override { return cursor; }
+    QSize size() const override { return windowSize; }
+    void setPosition(const QPoint& p) override { position = p, calls << QStringLiteral("position"); }
+    void setMinimumSize(const QSize& s) override { minimum = s, calls << QStringLiteral("minimum"); }
+    void setMaximumSize(const QSize& s) override { maximum = s, calls << QStringLiteral("maximum"); }
+    void setBackgroundColor(const QColor& c) override
+    {
+        background = c, calls << QStringLiteral("background");
+    }
+    void setTitle(const QString& t) override { title = t, calls << QStringLiteral("title"); }
+    void show() override { calls << QStringLiteral("show"); }
+    void focus() override { calls << QStringLiteral("focus"); }
+
+    bool fullScreen = false, maximized = false, minimized = false;
+    QList<DesktopDisplay> screens;
+    std::optional<DesktopDisplay> primary;
+    QPoint cursor;
+    QSize windowSize{1700, 1050};
+    QPoint position{-1, -1};
+    QSize minimum, maximum;
+    QColor background;
+    QString title;
+    QStringList calls;
+};
+
+class FakePush : public PushNotifications
+{
+public:
+    QCoro::Task<Status> login(QString externalUserId) override;
+    QCoro::Task<Status> logout() override;
+    QStringList logins;
+    int logouts = 0;
+    bool fail = false;
+};
+
+class FakeImagePicker : public ImagePicker
+{
+public:
+    QCoro::Task<Result<std::optional<PickedImage>>> pickFromGallery(ImagePickOptions options = {}) override;
+    std::optional<QByteArray> next; // nothing: the user cancels
+    QList<ImagePickOptions> asked;
 };
 
 } // namespace velto::test

@@ -1,7 +1,7 @@
 #include "ui/DatePicker.h"
 
 #include "TaskWatch.h"
-#include "TestWindow.h"
+#include "support/TestWindow.h"
 #include "ui/OverlayLayer.h"
 #include "ui/Overlays.h"
 
@@ -10,8 +10,8 @@
 #include <QTest>
 
 using namespace velto::ui;
+using velto::test::TestWindow;
 using velto::ui::test::completes;
-using velto::ui::test::TestWindow;
 using velto::ui::test::watch;
 
 namespace {
@@ -30,8 +30,8 @@ class DatePickerTest : public QObject
 private slots:
     void confirmReturnsThePickedDay()
     {
-        TestWindow w;
-        auto result = watch(showDatePicker(&w.root, {.initial = QDate(2025, 3, 14)}));
+        TestWindow w(velto::test::toolkitWindowOptions());
+        auto result = watch(showDatePicker(&w.top, {.initial = QDate(2025, 3, 14)}));
         auto* picker = openPicker(w);
         QVERIFY(picker);
         QCOMPARE(picker->selectedDate(), QDate(2025, 3, 14));
@@ -52,8 +52,8 @@ private slots:
     void cancelOrDismissGivesNothing()
     {
         QFETCH(bool, viaBarrier);
-        TestWindow w;
-        auto result = watch(showDatePicker(&w.root, {.initial = QDate(2025, 3, 14)}));
+        TestWindow w(velto::test::toolkitWindowOptions());
+        auto result = watch(showDatePicker(&w.top, {.initial = QDate(2025, 3, 14)}));
         auto* picker = openPicker(w);
         picker->calendar()->setSelectedDate(QDate(2025, 5, 1));
         QTRY_VERIFY(picker->cancelButton()->isVisible());

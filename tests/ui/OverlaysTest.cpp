@@ -1,7 +1,7 @@
 #include "ui/Overlays.h"
 
 #include "TaskWatch.h"
-#include "TestWindow.h"
+#include "support/TestWindow.h"
 #include "ui/Navigator.h"
 #include "ui/OverlayLayer.h"
 #include "ui/Page.h"
@@ -18,10 +18,21 @@
 
 using namespace velto::ui;
 using velto::ui::test::completes;
-using velto::ui::test::TestWindow;
 using velto::ui::test::watch;
 
 namespace {
+
+// The shared window with a button on its first page: what lies under an overlay.
+struct TestWindow : velto::test::TestWindow
+{
+    QPushButton* pageButton;
+    TestWindow() : velto::test::TestWindow(velto::test::toolkitWindowOptions())
+    {
+        pageButton = new QPushButton(QStringLiteral("زر الصفحة"), home);
+        pageButton->setGeometry(10, 10, 200, 40);
+        pageButton->show();
+    }
+};
 
 // Dialog content with one button that closes the dialog with "yes".
 QWidget* confirmContent(QPushButton** buttonOut = nullptr)
@@ -113,7 +124,7 @@ private slots:
         QTRY_VERIFY(layer->content()->isVisible());
 
         // The page's button lies under the barrier: a tap on it reaches the barrier only.
-        const QPoint onPageButton = w.pageButton->mapTo(&w.root, w.pageButton->rect().center());
+        const QPoint onPageButton = w.pageButton->mapTo(&w.top, w.pageButton->rect().center());
         QVERIFY(!layer->surfaceRect().contains(onPageButton));
         if (useEscape)
             QTest::keyClick(layer, Qt::Key_Escape);
@@ -153,7 +164,7 @@ private slots:
         // While moving, a picture of the content is drawn and the live content waits.
         QVERIFY(layer->progress() < 1.0);
         QVERIFY(!content->isVisible());
-        const QImage midway = w.root.grab().toImage();
+        const QImage midway = w.top.grab().toImage();
         QVERIFY(!midway.isNull());
         QTRY_COMPARE(layer->progress(), 1.0);
         QVERIFY(content->isVisible());
@@ -180,8 +191,8 @@ private slots:
         QTRY_COMPARE(sheet->progress(), 1.0);
         const QRect surface = sheet->surfaceRect();
         QCOMPARE(surface.height(), 510); // 85 % of 600
-        QCOMPARE(surface.bottom(), w.root.rect().bottom());
-        QCOMPARE(surface.width(), w.root.width());
+        QCOMPARE(surface.bottom(), w.top.rect().bottom());
+        QCOMPARE(surface.width(), w.top.width());
         // The content lies under the handle strip and fills the rest of the sheet.
         QCOMPARE(content->geometry().bottom(), surface.bottom());
         QVERIFY(content->geometry().top() > surface.top());
@@ -246,8 +257,8 @@ private slots:
         auto* sheet = qobject_cast<SheetLayer*>(w.host->topLayer());
         QTRY_COMPARE(sheet->progress(), 1.0);
         // Dragged on the content itself (which takes no mouse), through the window.
-        QWindow* window = w.root.windowHandle();
-        const QPoint start = content->mapTo(&w.root, content->rect().center());
+        QWindow* window = w.top.windowHandle();
+        const QPoint start = content->mapTo(&w.top, content->rect().center());
         QTest::mousePress(window, Qt::LeftButton, {}, start);
         QTest::mouseMove(window, start - QPoint(0, 30));
         QTest::mouseMove(window, start - QPoint(0, 60));
@@ -311,7 +322,7 @@ private slots:
     void focusStaysInTheTopOverlay()
     {
         TestWindow w;
-        QApplication::setActiveWindow(&w.root);
+        QApplication::setActiveWindow(&w.top);
         w.pageButton->setFocus();
         auto* content = new QWidget;
         auto* field = new QLineEdit(content);
@@ -386,9 +397,9 @@ private slots:
             {.text = QStringLiteral("رسالة"), .floating = floating, .icon = QStringLiteral("error")});
         auto* bar = w.host->currentSnackBar();
         QCOMPARE(bar->x(), sideMargin);
-        QCOMPARE(bar->width(), w.root.width() - 2 * sideMargin);
-        QVERIFY(bar->geometry().bottom() <= w.root.rect().bottom());
-        QVERIFY(bar->geometry().bottom() >= w.root.rect().bottom() - 10);
+        QCOMPARE(bar->width(), w.top.width() - 2 * sideMargin);
+        QVERIFY(bar->geometry().bottom() <= w.top.rect().bottom());
+        QVERIFY(bar->geometry().bottom() >= w.top.rect().bottom() - 10);
         // Right to left: the icon comes first, at the right, before the text.
         auto* text = bar->findChild<QLabel*>(QStringLiteral("snackText"));
         QLabel* iconLabel = nullptr;
@@ -400,9 +411,9 @@ private slots:
         // Over an open dialog the snack bar stays visible on top.
         watch(w.host->showDialog(confirmContent()));
         QVERIFY(bar->isVisible());
-        QVERIFY(w.root.childAt(bar->geometry().center()) != w.host->topLayer());
+        QVERIFY(w.top.childAt(bar->geometry().center()) != w.host->topLayer());
         // It follows the window's size.
-        w.root.resize(1000, 700);
+        w.top.resize(1000, 700);
         QTRY_COMPARE(bar->width(), 1000 - 2 * sideMargin);
     }
 

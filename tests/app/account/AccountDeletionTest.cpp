@@ -89,9 +89,8 @@ private Q_SLOTS:
         test::AccountFixture fx;
         fx.biometrics.supported = supported;
         fx.biometrics.canCheck = canCheck;
-        fx.biometrics.answer =
-            answer < 0 ? Result<bool>(Error{QStringLiteral("x"), QStringLiteral("locked out"), {}})
-                       : Result<bool>(answer == 1);
+        using Answer = test::FakeBiometrics::Answer;
+        fx.biometrics.answer = answer < 0 ? Answer::Error : answer == 1 ? Answer::Pass : Answer::Fail;
         AccountDeletionFlow flow(fx.context);
         const auto notices = test::noticesOf(&flow);
         QCOMPARE(test::run(flow.confirmDeletionBiometric()), goOn);

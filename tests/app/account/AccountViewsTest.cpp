@@ -10,6 +10,7 @@
 #include "common/OtpClient.h"
 #include "common/views/PasswordRulesChecklist.h"
 #include "common/views/SignUpStepIndicator.h"
+#include "support/TestWindow.h"
 #include "ui/BusyButton.h"
 #include "ui/Navigator.h"
 #include "ui/Overlays.h"
@@ -24,34 +25,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 using namespace velto;
 using namespace velto::app;
 
 namespace {
-
-// The root frame's arrangement: a navigator under the overlays, right to left.
-struct Window
-{
-    QWidget top;
-    ui::Navigator* navigator;
-    ui::Page* home;
-    explicit Window(QSize size = {1600, 1000})
-    {
-        top.setLayoutDirection(Qt::RightToLeft);
-        auto* layout = new QVBoxLayout(&top);
-        layout->setContentsMargins(0, 0, 0, 0);
-        navigator = new ui::Navigator(&top);
-        layout->addWidget(navigator);
-        new ui::OverlayHost(&top);
-        home = new ui::Page;
-        home->setObjectName(QStringLiteral("home"));
-        navigator->push(home);
-        top.resize(size);
-        top.show();
-    }
-};
 
 // Where the pictures go when a developer asks for them (VELTO_SHOTS=folder).
 void shoot(QWidget* widget, const QString& name)
@@ -123,7 +101,7 @@ private Q_SLOTS:
     void signUpWizardWalksThroughItsPages()
     {
         test::AccountFixture fx;
-        Window w;
+        test::TestWindow w({.homePage = true});
         auto* screen = new MerchantSignUpScreen(fx.context);
         w.navigator->push(screen);
         QTest::qWait(50);
@@ -170,7 +148,7 @@ private Q_SLOTS:
     {
         test::AccountFixture fx;
         fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
-        Window w;
+        test::TestWindow w({.homePage = true});
         openAccountSheet(w.home, fx.context);
         auto* screen = w.top.findChild<AccountScreen*>();
         QVERIFY(screen);
@@ -191,7 +169,7 @@ private Q_SLOTS:
     {
         test::AccountFixture fx;
         fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
-        Window w;
+        test::TestWindow w({.homePage = true});
         openAccountSheet(w.home, fx.context);
         auto* screen = w.top.findChild<AccountScreen*>();
         screen->entry(QStringLiteral("تغيير معلومات الحساب"))->click();
@@ -204,7 +182,7 @@ private Q_SLOTS:
     {
         test::AccountFixture fx;
         fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
-        Window w;
+        test::TestWindow w({.homePage = true});
         auto* screen = new AccountSettingsScreen(fx.context);
         w.navigator->push(screen);
         screen->entry(QStringLiteral("login"))->click();
@@ -239,7 +217,7 @@ private Q_SLOTS:
                                      [](const QVariantMap&) -> Result<QVariant> {
                                          return QVariant(QVariantMap{{"success", true}});
                                      });
-        Window w;
+        test::TestWindow w({.homePage = true});
         std::optional<std::optional<Notice>> outcome;
         auto chain = [](QWidget* anchor, AppContext& context,
                         std::optional<std::optional<Notice>>& into) -> QCoro::Task<> {
@@ -301,7 +279,7 @@ private Q_SLOTS:
                        {"content", "خطأ"},
                        {"created_at", "1"},
                        {"isgood", false}};
-        Window w;
+        test::TestWindow w({.homePage = true});
         MerchantFeedbackSheet::open(w.home, fx.context);
         auto* sheet = w.top.findChild<MerchantFeedbackSheet*>();
         QTRY_COMPARE(sheet->cards().size(), 3);

@@ -198,7 +198,7 @@ private Q_SLOTS:
     // Without a configured backend the embedded store's function answers, with the same texts.
     void embeddedFunction()
     {
-        test::AccountFakeBackend backend;
+        test::FakeBackend backend;
         BuildSettings settings;
         const auto client = OtpClient::fromSettings(settings, backend);
         backend.m_functions.answer = [](const QString& subPath,

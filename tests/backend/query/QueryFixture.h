@@ -3,6 +3,7 @@
 #include "backend/BackendClient.h"
 #include "backend/local/Database.h"
 #include "backend/local/QueryEngine.h"
+#include "support/Await.h"
 #include "support/FakePlatform.h"
 
 #include <QCoro/QCoroTask>
@@ -139,16 +140,5 @@ private:
     local::QueryEngine& m_engine;
     local::Caller m_caller;
 };
-
-// Runs a task to its end (QCoro's own wait needs a default-constructible result).
-template <typename T> T awaitTask(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    auto runner = [](QCoro::Task<T> t, std::optional<T>& o) -> QCoro::Task<> {
-        o.emplace(co_await std::move(t));
-    };
-    QCoro::waitFor(runner(std::move(task), out));
-    return std::move(*out);
-}
 
 } // namespace velto::test

@@ -594,18 +594,17 @@ private slots:
         QueryFixture f;
         const Shop s = seedShop(f);
         EngineClient client(*f.engine, Caller::system());
-        const auto one = awaitTask(client.from("installments").select("item_type").eq("id", s.tv).single());
+        const auto one = run(client.from("installments").select("item_type").eq("id", s.tv).single());
         QVERIFY(one.ok());
         QCOMPARE(one->text("item_type"), QStringLiteral("tv"));
-        const auto none =
-            awaitTask(client.from("installments").select("id").eq("item_type", "radio").single());
+        const auto none = run(client.from("installments").select("id").eq("item_type", "radio").single());
         QVERIFY(!none.ok());
         QCOMPARE(none.error().code, QStringLiteral("PGRST116"));
-        const auto many = awaitTask(client.from("installments").select("id").maybeSingle());
+        const auto many = run(client.from("installments").select("id").maybeSingle());
         QVERIFY(!many.ok());
         QCOMPARE(many.error().code, QStringLiteral("PGRST116"));
         const auto absent =
-            awaitTask(client.from("installments").select("id").eq("item_type", "radio").maybeSingle());
+            run(client.from("installments").select("id").eq("item_type", "radio").maybeSingle());
         QVERIFY(absent.ok());
         QVERIFY(!absent->has_value());
     }

@@ -27,7 +27,7 @@ class AccountDeletionTest : public QObject
         const QString delegate = addDelegate(client, uid, QStringLiteral("collector"), true);
         QVariantMap params = paymentParams(uid, m.contract, m.customer, group, 1000, 4000);
         params.insert(QStringLiteral("p_delegate_id"), delegate);
-        m.payment = wait(client.rpc(QStringLiteral("save_payment_delegate"), params))
+        m.payment = run(client.rpc(QStringLiteral("save_payment_delegate"), params))
                         ->toMap()
                         .value(QStringLiteral("payment_id"))
                         .toString();
@@ -87,17 +87,17 @@ private slots:
         const qint64 othersBefore = rowsOf(db, mb.account.id);
 
         // Somebody else's id, or nobody signed in: nothing happens.
-        auto foreign = wait(a->rpc(QStringLiteral("delete_user_account"),
-                                   {{"p_user_id", mb.account.id}, {"p_reason", QVariant()}}));
+        auto foreign = run(a->rpc(QStringLiteral("delete_user_account"),
+                                  {{"p_user_id", mb.account.id}, {"p_reason", QVariant()}}));
         QCOMPARE(foreign->toMap().value(QStringLiteral("success")).toBool(), false);
         FakePreferenceStore none;
         auto anonymous = store.openClient(none, clock);
-        auto unsigned_ = wait(anonymous->rpc(QStringLiteral("delete_user_account"),
-                                             {{"p_user_id", ma.account.id}, {"p_reason", QVariant()}}));
+        auto unsigned_ = run(anonymous->rpc(QStringLiteral("delete_user_account"),
+                                            {{"p_user_id", ma.account.id}, {"p_reason", QVariant()}}));
         QCOMPARE(unsigned_->toMap().value(QStringLiteral("success")).toBool(), false);
         QCOMPARE(rowsOf(db, mb.account.id), othersBefore);
 
-        auto reply = wait(
+        auto reply = run(
             a->rpc(QStringLiteral("delete_user_account"),
                    {{"p_user_id", ma.account.id}, {"p_reason", QStringLiteral("  لم أعد بحاجة للتطبيق ")}}));
         QVERIFY2(reply.ok(), why(reply));
@@ -118,7 +118,7 @@ private slots:
         // The device is signed out and the account cannot sign in again.
         QVERIFY(!a->auth().currentUser());
         QVERIFY(!prefsA.contains(QStringLiteral("sb-local-auth-token")));
-        QVERIFY(!wait(a->auth().signInWithPassword(ma.account.email, ma.account.password)).ok());
+        QVERIFY(!run(a->auth().signInWithPassword(ma.account.email, ma.account.password)).ok());
 
         // The other merchant and the portal customer keep everything.
         QCOMPARE(rowsOf(db, mb.account.id), othersBefore);
@@ -136,8 +136,8 @@ private slots:
         FakePreferenceStore prefs;
         auto client = store.openClient(prefs, clock);
         const Account m = signUpMerchant(*client, QStringLiteral("7701234567"));
-        auto reply = wait(client->rpc(QStringLiteral("delete_user_account"),
-                                      {{"p_user_id", m.id}, {"p_reason", QStringLiteral("   ")}}));
+        auto reply = run(client->rpc(QStringLiteral("delete_user_account"),
+                                     {{"p_user_id", m.id}, {"p_reason", QStringLiteral("   ")}}));
         QCOMPARE(reply->toMap().value(QStringLiteral("success")).toBool(), true);
         QVERIFY(scalar(client->database(), QStringLiteral("SELECT reason FROM account_deletions")).isNull());
     }

@@ -11,7 +11,7 @@ class FunctionsTest : public QObject
 
     FunctionResponse otp(const QString& subPath, const QJsonObject& body)
     {
-        return must(wait(m_client->functions().invoke(QStringLiteral("otp"), body, subPath)), "otp");
+        return must(run(m_client->functions().invoke(QStringLiteral("otp"), body, subPath)), "otp");
     }
     FunctionResponse send(const QString& phone)
     {
@@ -88,7 +88,7 @@ private slots:
                                      {"phone", phone},
                                      {"is_active", on}});
         if (!signedIn)
-            must(wait(m_client->auth().signOut()), "sign out");
+            must(run(m_client->auth().signOut()), "sign out");
 
         const QString id = target == QLatin1String("active")    ? active.id
                            : target == QLatin1String("pending") ? pending.id
@@ -101,7 +101,7 @@ private slots:
                          {"message", QStringLiteral("لقد تم دفع مبلغ : 25,000 د.ع")}};
         for (auto it = extra.begin(); it != extra.end(); ++it)
             body.insert(it.key(), it.value());
-        auto reply = wait(m_client->functions().invoke(QStringLiteral("send_notification"), body));
+        auto reply = run(m_client->functions().invoke(QStringLiteral("send_notification"), body));
         QVERIFY(reply.ok());
         QCOMPARE(reply->status, status);
         const int notices =
@@ -119,7 +119,7 @@ private slots:
 
     void unknownFunctionIsNotFound()
     {
-        auto reply = wait(m_client->functions().invoke(QStringLiteral("nope"), {}));
+        auto reply = run(m_client->functions().invoke(QStringLiteral("nope"), {}));
         QVERIFY(reply.ok());
         QCOMPARE(reply->status, 404);
     }

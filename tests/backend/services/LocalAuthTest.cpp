@@ -29,8 +29,8 @@ private slots:
     void signUpAnswersSignedInAndStoresOnlyDigests()
     {
         QSignalSpy changed(&m_client->auth(), &AuthClient::authStateChanged);
-        auto user = wait(m_client->auth().signUp(QStringLiteral(" 9647701234567@Velto.app "),
-                                                 QStringLiteral("Secret-123")));
+        auto user = run(m_client->auth().signUp(QStringLiteral(" 9647701234567@Velto.app "),
+                                                QStringLiteral("Secret-123")));
         QVERIFY2(user.ok(), why(user));
         QCOMPARE(user->email, QStringLiteral("9647701234567@velto.app"));
         QVERIFY(!user->id.isEmpty());
@@ -73,8 +73,8 @@ private slots:
                  1);
 
         // Two accounts with one password get different salts.
-        must(wait(m_client->auth().signUp(QStringLiteral("9647701234568@velto.app"),
-                                          QStringLiteral("Secret-123"))),
+        must(run(m_client->auth().signUp(QStringLiteral("9647701234568@velto.app"),
+                                         QStringLiteral("Secret-123"))),
              "second account");
         QCOMPARE(
             scalar(db, QStringLiteral("SELECT COUNT(DISTINCT encrypted_password) FROM auth_users")).toInt(),
@@ -100,10 +100,10 @@ private slots:
         QFETCH(QString, email);
         QFETCH(QString, password);
         QFETCH(QString, code);
-        const AuthUser first = must(wait(m_client->auth().signUp(QStringLiteral("9647701234567@velto.app"),
-                                                                 QStringLiteral("Secret-123"))),
+        const AuthUser first = must(run(m_client->auth().signUp(QStringLiteral("9647701234567@velto.app"),
+                                                                QStringLiteral("Secret-123"))),
                                     "first account");
-        auto again = wait(m_client->auth().signUp(email, password));
+        auto again = run(m_client->auth().signUp(email, password));
         QVERIFY(!again.ok());
         QCOMPARE(again.error().code, code);
         QCOMPARE(again.error().details, QStringLiteral("auth"));
@@ -135,11 +135,11 @@ private slots:
         QFETCH(QString, email);
         QFETCH(QString, password);
         QFETCH(bool, accepted);
-        const AuthUser user = must(wait(m_client->auth().signUp(QStringLiteral("9647701234567@velto.app"),
-                                                                QStringLiteral("Secret-123"))),
+        const AuthUser user = must(run(m_client->auth().signUp(QStringLiteral("9647701234567@velto.app"),
+                                                               QStringLiteral("Secret-123"))),
                                    "account");
-        must(wait(m_client->auth().signOut()), "sign out");
-        auto session = wait(m_client->auth().signInWithPassword(email, password));
+        must(run(m_client->auth().signOut()), "sign out");
+        auto session = run(m_client->auth().signInWithPassword(email, password));
         QCOMPARE(session.ok(), accepted);
         if (accepted) {
             QCOMPARE(session->user.id, user.id);
@@ -154,12 +154,12 @@ private slots:
 
     void signOutRevokesTheSession()
     {
-        must(wait(m_client->auth().signUp(QStringLiteral("9647701234567@velto.app"),
-                                          QStringLiteral("Secret-123"))),
+        must(run(m_client->auth().signUp(QStringLiteral("9647701234567@velto.app"),
+                                         QStringLiteral("Secret-123"))),
              "account");
         const QString kept = m_prefs->text(QStringLiteral("sb-local-auth-token"));
         QSignalSpy changed(&m_client->auth(), &AuthClient::authStateChanged);
-        QVERIFY(wait(m_client->auth().signOut()).ok());
+        QVERIFY(run(m_client->auth().signOut()).ok());
         QCOMPARE(changed.count(), 1);
         QVERIFY(!m_client->auth().currentUser());
         QVERIFY(!m_client->auth().currentSession());
@@ -191,8 +191,8 @@ private slots:
         QFETCH(qint64, laterMs);
         QFETCH(QString, tamper);
         QFETCH(bool, restored);
-        const AuthUser user = must(wait(m_client->auth().signUp(QStringLiteral("9647701234567@velto.app"),
-                                                                QStringLiteral("Secret-123"))),
+        const AuthUser user = must(run(m_client->auth().signUp(QStringLiteral("9647701234567@velto.app"),
+                                                               QStringLiteral("Secret-123"))),
                                    "account");
         const AuthSession before = *m_client->auth().currentSession();
         QJsonObject kept =
@@ -226,9 +226,9 @@ private slots:
         QCOMPARE(now.value(QStringLiteral("access_token")).toString(), after.accessToken);
         // And the restored client asks as that user.
         auto profile =
-            wait(next->rpc(QStringLiteral("restore_payment_tx"),
-                           {{"p_payment_id", QStringLiteral("00000000-0000-4000-8000-000000000000")},
-                            {"p_user_id", user.id}}));
+            run(next->rpc(QStringLiteral("restore_payment_tx"),
+                          {{"p_payment_id", QStringLiteral("00000000-0000-4000-8000-000000000000")},
+                           {"p_user_id", user.id}}));
         QVERIFY(profile.ok());
         QCOMPARE(profile->toMap().value(QStringLiteral("error")).toString(),
                  QStringLiteral("payment_not_found"));
@@ -238,8 +238,8 @@ private slots:
     {
         FakePreferenceStore prefs;
         auto client = m_store->openClient(prefs, m_clock, QStringLiteral("abcdefgh"));
-        must(wait(client->auth().signUp(QStringLiteral("9647701234567@velto.app"),
-                                        QStringLiteral("Secret-123"))),
+        must(run(client->auth().signUp(QStringLiteral("9647701234567@velto.app"),
+                                       QStringLiteral("Secret-123"))),
              "account");
         QCOMPARE(prefs.keys(), QStringList{QStringLiteral("sb-abcdefgh-auth-token")});
     }
@@ -248,7 +248,7 @@ private slots:
     {
         const Account merchant =
             signUpMerchant(*m_client, QStringLiteral("7701234567"), QStringLiteral("Old-pass-1"));
-        auto updated = wait(m_client->auth().updatePassword(QStringLiteral("New-pass-2")));
+        auto updated = run(m_client->auth().updatePassword(QStringLiteral("New-pass-2")));
         QVERIFY2(updated.ok(), why(updated));
         QCOMPARE(updated->id, merchant.id);
         QCOMPARE(scalar(m_client->database(),
@@ -257,10 +257,9 @@ private slots:
                      .toString(),
                  local::Passwords::sha256Hex(QStringLiteral("New-pass-2")));
 
-        must(wait(m_client->auth().signOut()), "sign out");
-        QVERIFY(
-            !wait(m_client->auth().signInWithPassword(merchant.email, QStringLiteral("Old-pass-1"))).ok());
-        QVERIFY(wait(m_client->auth().signInWithPassword(merchant.email, QStringLiteral("New-pass-2"))).ok());
+        must(run(m_client->auth().signOut()), "sign out");
+        QVERIFY(!run(m_client->auth().signInWithPassword(merchant.email, QStringLiteral("Old-pass-1"))).ok());
+        QVERIFY(run(m_client->auth().signInWithPassword(merchant.email, QStringLiteral("New-pass-2"))).ok());
     }
 
     void refusedPasswordUpdateChangesNothing_data()
@@ -279,8 +278,8 @@ private slots:
         const Account merchant =
             signUpMerchant(*m_client, QStringLiteral("7701234567"), QStringLiteral("Old-pass-1"));
         if (!signedIn)
-            must(wait(m_client->auth().signOut()), "sign out");
-        auto updated = wait(m_client->auth().updatePassword(password));
+            must(run(m_client->auth().signOut()), "sign out");
+        auto updated = run(m_client->auth().updatePassword(password));
         QVERIFY(!updated.ok());
         QCOMPARE(updated.error().code, code);
         QCOMPARE(scalar(m_client->database(),
@@ -288,8 +287,8 @@ private slots:
                         {merchant.id})
                      .toString(),
                  local::Passwords::sha256Hex(QStringLiteral("Old-pass-1")));
-        must(wait(m_client->auth().signOut()), "sign out");
-        QVERIFY(wait(m_client->auth().signInWithPassword(merchant.email, QStringLiteral("Old-pass-1"))).ok());
+        must(run(m_client->auth().signOut()), "sign out");
+        QVERIFY(run(m_client->auth().signInWithPassword(merchant.email, QStringLiteral("Old-pass-1"))).ok());
     }
 
     void noSecretInTheLog()
@@ -300,10 +299,10 @@ private slots:
         const Account merchant =
             signUpMerchant(*m_client, QStringLiteral("7701234567"), QStringLiteral("Old-pass-1"));
         const AuthSession first = *m_client->auth().currentSession();
-        must(wait(m_client->auth().updatePassword(QStringLiteral("New-pass-2"))), "update");
-        must(wait(m_client->auth().signOut()), "sign out");
-        QVERIFY(!wait(m_client->auth().signInWithPassword(merchant.email, QStringLiteral("Wrong-3"))).ok());
-        must(wait(m_client->auth().signInWithPassword(merchant.email, QStringLiteral("New-pass-2"))),
+        must(run(m_client->auth().updatePassword(QStringLiteral("New-pass-2"))), "update");
+        must(run(m_client->auth().signOut()), "sign out");
+        QVERIFY(!run(m_client->auth().signInWithPassword(merchant.email, QStringLiteral("Wrong-3"))).ok());
+        must(run(m_client->auth().signInWithPassword(merchant.email, QStringLiteral("New-pass-2"))),
              "sign in");
         const AuthSession second = *m_client->auth().currentSession();
         m_client.reset();

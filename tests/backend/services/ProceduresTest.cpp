@@ -125,7 +125,7 @@ private slots:
         const qint64 paymentsBefore =
             scalar(m_a->database(), QStringLiteral("SELECT COUNT(*) FROM payments")).toLongLong();
 
-        auto reply = wait(m_a->rpc(QStringLiteral("save_payment_tx_v2"), params));
+        auto reply = run(m_a->rpc(QStringLiteral("save_payment_tx_v2"), params));
         QVERIFY2(reply.ok(), why(reply));
         const QVariantMap map = reply->toMap();
         const QVariant stored = scalar(
@@ -143,12 +143,11 @@ private slots:
         QCOMPARE(map.value(QStringLiteral("success")).toBool(), true);
         QCOMPARE(map.value(QStringLiteral("remaining_amount")).toDouble(), remaining);
         // The payment as the merchant reads it back.
-        const RowMap payment =
-            must(wait(m_a->from(QStringLiteral("payments"))
-                          .select(QStringLiteral("*"))
-                          .eq(QStringLiteral("id"), map.value(QStringLiteral("payment_id")))
-                          .single()),
-                 "payment");
+        const RowMap payment = must(run(m_a->from(QStringLiteral("payments"))
+                                            .select(QStringLiteral("*"))
+                                            .eq(QStringLiteral("id"), map.value(QStringLiteral("payment_id")))
+                                            .single()),
+                                    "payment");
         QCOMPARE(payment.text(QStringLiteral("installment_id")), id);
         QCOMPARE(payment.text(QStringLiteral("customer_id")), m_customerA);
         QCOMPARE(payment.text(QStringLiteral("group_id")), m_groupA);
@@ -156,10 +155,10 @@ private slots:
         QCOMPARE(payment.value(QStringLiteral("amount_paid")).toDouble(), amount);
         QCOMPARE(payment.text(QStringLiteral("payment_date")), QStringLiteral("2025-07-15"));
         QCOMPARE(payment.text(QStringLiteral("user_id")), m_merchantA.id);
-        const RowMap contractRow = must(wait(m_a->from(QStringLiteral("installments"))
-                                                 .select(QStringLiteral("due_date, remaining_amount"))
-                                                 .eq(QStringLiteral("id"), id)
-                                                 .single()),
+        const RowMap contractRow = must(run(m_a->from(QStringLiteral("installments"))
+                                                .select(QStringLiteral("due_date, remaining_amount"))
+                                                .eq(QStringLiteral("id"), id)
+                                                .single()),
                                         "contract");
         QCOMPARE(contractRow.text(QStringLiteral("due_date")), QStringLiteral("2025-08-15"));
     }
@@ -167,7 +166,7 @@ private slots:
     void malformedDateIsAnError()
     {
         const QString id = addContract(*m_a, m_merchantA.id, m_customerA, 1000);
-        auto reply = wait(m_a->rpc(
+        auto reply = run(m_a->rpc(
             QStringLiteral("save_payment_tx_v2"),
             paymentParams(m_merchantA.id, id, m_customerA, {}, 100, 900, QStringLiteral("15/07/2025"))));
         QVERIFY(!reply.ok());
@@ -182,8 +181,8 @@ private slots:
         const QString id = addContract(*m_a, m_merchantA.id, m_customerA, 1000);
         FakePreferenceStore prefs;
         auto anonymous = m_store.openClient(prefs, m_clock);
-        auto reply = wait(anonymous->rpc(QStringLiteral("save_payment_tx_v2"),
-                                         paymentParams(m_merchantA.id, id, m_customerA, {}, 100, 900)));
+        auto reply = run(anonymous->rpc(QStringLiteral("save_payment_tx_v2"),
+                                        paymentParams(m_merchantA.id, id, m_customerA, {}, 100, 900)));
         QVERIFY(reply.ok());
         QCOMPARE(reply->toMap().value(QStringLiteral("error")).toString(),
                  QStringLiteral("user_id_mismatch"));
@@ -208,13 +207,13 @@ private slots:
         QFETCH(QString, date);
         QFETCH(bool, duplicate);
         const QString id = addContract(*m_a, m_merchantA.id, m_customerA, 10000);
-        auto first = wait(m_a->rpc(QStringLiteral("save_payment_tx_v2"),
-                                   paymentParams(m_merchantA.id, id, m_customerA, {}, 1000, 9000)));
+        auto first = run(m_a->rpc(QStringLiteral("save_payment_tx_v2"),
+                                  paymentParams(m_merchantA.id, id, m_customerA, {}, 1000, 9000)));
         QCOMPARE(first->toMap().value(QStringLiteral("success")).toBool(), true);
         m_clock.advanceMs(laterMs);
         auto second =
-            wait(m_a->rpc(QStringLiteral("save_payment_tx_v2"),
-                          paymentParams(m_merchantA.id, id, m_customerA, {}, amount, 9000 - amount, date)));
+            run(m_a->rpc(QStringLiteral("save_payment_tx_v2"),
+                         paymentParams(m_merchantA.id, id, m_customerA, {}, amount, 9000 - amount, date)));
         QVERIFY(second.ok());
         QCOMPARE(second->toMap().value(QStringLiteral("error")).toString(),
                  duplicate ? QStringLiteral("duplicate") : QString());
@@ -255,7 +254,7 @@ private slots:
 
         QVariantMap params = paymentParams(m_merchantA.id, id, m_customerA, {}, 2500, 7500);
         params.insert(QStringLiteral("p_delegate_id"), delegateId);
-        auto reply = wait(m_a->rpc(QStringLiteral("save_payment_delegate"), params));
+        auto reply = run(m_a->rpc(QStringLiteral("save_payment_delegate"), params));
         QVERIFY2(reply.ok(), why(reply));
         QCOMPARE(reply->toMap().value(QStringLiteral("error")).toString(), error);
         const QVariant recorded =
@@ -274,7 +273,7 @@ private slots:
         QVariantMap params = paymentParams(m_merchantA.id, id, m_customerA, {}, 1500, -500);
         params.insert(QStringLiteral("p_delegate_id"),
                       addDelegate(*m_a, m_merchantA.id, QStringLiteral("big"), true));
-        auto reply = wait(m_a->rpc(QStringLiteral("save_payment_delegate"), params));
+        auto reply = run(m_a->rpc(QStringLiteral("save_payment_delegate"), params));
         QCOMPARE(reply->toMap().value(QStringLiteral("error")).toString(),
                  QStringLiteral("amount_exceeds_remaining"));
     }
@@ -303,15 +302,15 @@ private slots:
         QFETCH(QString, user);
         QFETCH(QString, error);
         const QString id = addContract(*m_a, m_merchantA.id, m_customerA, 10000);
-        auto saved = wait(m_a->rpc(QStringLiteral("save_payment_tx_v2"),
-                                   paymentParams(m_merchantA.id, id, m_customerA, {}, 4000, 6000)));
+        auto saved = run(m_a->rpc(QStringLiteral("save_payment_tx_v2"),
+                                  paymentParams(m_merchantA.id, id, m_customerA, {}, 4000, 6000)));
         QString paymentId = saved->toMap().value(QStringLiteral("payment_id")).toString();
         QString contractId = id;
         if (payment == QLatin1String("theirs")) {
             contractId = m_contractB;
-            auto theirs = wait(m_b->rpc(QStringLiteral("save_payment_tx_v2"),
-                                        paymentParams(m_merchantB.id, m_contractB, m_customerB, {}, 10, 0,
-                                                      QStringLiteral("2030-01-0%1").arg(++m_theirPayments))));
+            auto theirs = run(m_b->rpc(QStringLiteral("save_payment_tx_v2"),
+                                       paymentParams(m_merchantB.id, m_contractB, m_customerB, {}, 10, 0,
+                                                     QStringLiteral("2030-01-0%1").arg(++m_theirPayments))));
             paymentId = theirs->toMap().value(QStringLiteral("payment_id")).toString();
             QVERIFY(!paymentId.isEmpty());
         } else if (payment == QLatin1String("missing")) {
@@ -323,9 +322,9 @@ private slots:
                 .toDouble();
 
         auto reply =
-            wait(m_a->rpc(QStringLiteral("restore_payment_tx"),
-                          {{"p_payment_id", paymentId},
-                           {"p_user_id", user == QLatin1String("self") ? m_merchantA.id : m_merchantB.id}}));
+            run(m_a->rpc(QStringLiteral("restore_payment_tx"),
+                         {{"p_payment_id", paymentId},
+                          {"p_user_id", user == QLatin1String("self") ? m_merchantA.id : m_merchantB.id}}));
         QVERIFY(reply.ok());
         QCOMPARE(reply->toMap().value(QStringLiteral("error")).toString(), error);
         const int left =
@@ -339,8 +338,8 @@ private slots:
             QCOMPARE(left, 0);
             QCOMPARE(after, 10000.0);
             // A second try finds nothing to restore.
-            auto again = wait(m_a->rpc(QStringLiteral("restore_payment_tx"),
-                                       {{"p_payment_id", paymentId}, {"p_user_id", m_merchantA.id}}));
+            auto again = run(m_a->rpc(QStringLiteral("restore_payment_tx"),
+                                      {{"p_payment_id", paymentId}, {"p_user_id", m_merchantA.id}}));
             QCOMPARE(again->toMap().value(QStringLiteral("error")).toString(),
                      QStringLiteral("payment_not_found"));
         } else {
@@ -392,7 +391,7 @@ private slots:
         // Callable before anybody signs in.
         FakePreferenceStore prefs;
         auto anonymous = m_store.openClient(prefs, m_clock);
-        auto reply = wait(anonymous->rpc(procedure, {{"p_raw", raw}}));
+        auto reply = run(anonymous->rpc(procedure, {{"p_raw", raw}}));
         QVERIFY(reply.ok());
         if (who == QLatin1String("none"))
             QVERIFY(reply->isNull());
@@ -403,7 +402,7 @@ private slots:
 
     void unknownProcedureIsAnError()
     {
-        auto reply = wait(m_a->rpc(QStringLiteral("drop_everything"), {}));
+        auto reply = run(m_a->rpc(QStringLiteral("drop_everything"), {}));
         QVERIFY(!reply.ok());
         QCOMPARE(reply.error().code, QString::fromLatin1(errc::UndefinedFunction));
     }

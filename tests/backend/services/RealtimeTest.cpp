@@ -73,8 +73,8 @@ private slots:
         QCOMPARE(contracts.at(0).newRow.text(QStringLiteral("start_date")), QStringLiteral("2025-07-01"));
 
         // A procedure's writes are changes like any other.
-        auto reply = wait(m_a->rpc(QStringLiteral("save_payment_tx_v2"),
-                                   paymentParams(m_merchant.id, id, m_customer, {}, 250, 750)));
+        auto reply = run(m_a->rpc(QStringLiteral("save_payment_tx_v2"),
+                                  paymentParams(m_merchant.id, id, m_customer, {}, 250, 750)));
         QCOMPARE(reply->toMap().value(QStringLiteral("success")).toBool(), true);
         QTRY_COMPARE(payments.size(), 1);
         QTRY_COMPARE(contracts.size(), 2);
@@ -85,12 +85,12 @@ private slots:
         QCOMPARE(contracts.at(1).newRow.value(QStringLiteral("remaining_amount")).toLongLong(), 750);
 
         // A delete carries the old row with its merchant.
-        must(wait(m_a->from(QStringLiteral("payments"))
-                      .remove()
-                      .eq(QStringLiteral("installment_id"), id)
-                      .execute()),
+        must(run(m_a->from(QStringLiteral("payments"))
+                     .remove()
+                     .eq(QStringLiteral("installment_id"), id)
+                     .execute()),
              "payments");
-        must(wait(m_a->from(QStringLiteral("installments")).remove().eq(QStringLiteral("id"), id).execute()),
+        must(run(m_a->from(QStringLiteral("installments")).remove().eq(QStringLiteral("id"), id).execute()),
              "contract");
         QTRY_COMPARE(contracts.size(), 3);
         QCOMPARE(contracts.at(2).type, ChangeEvent::Delete);
@@ -131,7 +131,7 @@ private slots:
     {
         // The same merchant signed in on a second client (another window on this machine).
         m_b = m_store->openClient(m_prefsB, m_clock);
-        must(wait(m_b->auth().signInWithPassword(m_merchant.email, m_merchant.password)), "sign in");
+        must(run(m_b->auth().signInWithPassword(m_merchant.email, m_merchant.password)), "sign in");
         QObject owner;
         QList<Seen> seen;
         listen(*m_a, &owner, QStringLiteral("customers"), {}, seen);

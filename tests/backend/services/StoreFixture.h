@@ -5,6 +5,7 @@
 #include "backend/local/Database.h"
 #include "backend/local/LocalBackendClient.h"
 #include "backend/local/Passwords.h"
+#include "support/Await.h"
 #include "support/FakePlatform.h"
 
 #include <QCoro/QCoroTask>
@@ -15,16 +16,6 @@
 #include <optional>
 
 namespace velto::test {
-
-// Runs a task to its end; unlike QCoro::waitFor it takes results without a default value.
-template <typename T> T wait(QCoro::Task<T>&& task)
-{
-    std::optional<T> result;
-    QCoro::waitFor([](QCoro::Task<T> t, std::optional<T>& into) -> QCoro::Task<void> {
-        into.emplace(co_await std::move(t));
-    }(std::move(task), result));
-    return std::move(*result);
-}
 
 // The error of a failed result for a test's message (Qt evaluates the message in any case).
 template <typename R> const char* why(const R& result)
@@ -92,14 +83,14 @@ inline Account signUpWithProfile(BackendClient& client, const QString& table, co
                                  const QString& password)
 {
     Account a{{}, emailFor(national), password, QStringLiteral("+964") + national};
-    a.id = must(wait(client.auth().signUp(a.email, password)), "sign up").id;
-    must(wait(client.from(table)
-                  .insert(RowMap{{"id", a.id},
-                                 {"email", a.email},
-                                 {"phone", a.phone},
-                                 {"display_name", QStringLiteral("الاسم ") + national},
-                                 {"password_hash", local::Passwords::sha256Hex(password.trimmed())}})
-                  .execute()),
+    a.id = must(run(client.auth().signUp(a.email, password)), "sign up").id;
+    must(run(client.from(table)
+                 .insert(RowMap{{"id", a.id},
+                                {"email", a.email},
+                                {"phone", a.phone},
+                                {"display_name", QStringLiteral("الاسم ") + national},
+                                {"password_hash", local::Passwords::sha256Hex(password.trimmed())}})
+                 .execute()),
          "profile");
     return a;
 }
@@ -109,7 +100,7 @@ inline Account signUpMerchant(BackendClient& client, const QString& national,
                               const QString& password = QStringLiteral("Secret-123"))
 {
     Account a = signUpWithProfile(client, QStringLiteral("users_full_profile"), national, password);
-    must(wait(client.from(QStringLiteral("user_settings")).insert(RowMap{{"user_id", a.id}}).execute()),
+    must(run(client.from(QStringLiteral("user_settings")).insert(RowMap{{"user_id", a.id}}).execute()),
          "merchant settings");
     return a;
 }
@@ -123,7 +114,7 @@ inline Account signUpPortalCustomer(BackendClient& client, const QString& nation
 
 inline QString insertReturningId(BackendClient& client, const QString& table, const RowMap& row)
 {
-    return must(wait(client.from(table).insert(row).select(QStringLiteral("id")).single()), "insert")
+    return must(run(client.from(table).insert(row).select(QStringLiteral("id")).single()), "insert")
         .text(QStringLiteral("id"));
 }
 

@@ -151,11 +151,11 @@ private slots:
         QCOMPARE(f.readAll(), bytes);
         QVERIFY(!QFile::exists(store.path() + QStringLiteral("-wal")));
         // Nothing works on a store that did not open.
-        QVERIFY(!wait(client.from(QStringLiteral("customers")).select().execute()).ok());
-        QVERIFY(!wait(client.rpc(QStringLiteral("get_email_by_phone"), {{"p_raw", QStringLiteral("0770")}}))
-                     .ok());
+        QVERIFY(!run(client.from(QStringLiteral("customers")).select().execute()).ok());
         QVERIFY(
-            !wait(client.auth().signInWithPassword(QStringLiteral("a@b.c"), QStringLiteral("secret1"))).ok());
+            !run(client.rpc(QStringLiteral("get_email_by_phone"), {{"p_raw", QStringLiteral("0770")}})).ok());
+        QVERIFY(
+            !run(client.auth().signInWithPassword(QStringLiteral("a@b.c"), QStringLiteral("secret1"))).ok());
     }
 
     void configurationRowNamesThisStore()
@@ -164,12 +164,12 @@ private slots:
         FakeClock clock;
         FakePreferenceStore prefs;
         const auto read = [&](local::LocalBackendClient& c) {
-            return wait(c.from(QStringLiteral("app_config"))
-                            .select(QStringLiteral("supabase_url, supabase_anon_key"))
-                            .eq(QStringLiteral("app_name"), QStringLiteral("velto"))
-                            .eq(QStringLiteral("env"), QStringLiteral("production"))
-                            .header(QStringLiteral("x-app-key"), QStringLiteral("test-app-key"))
-                            .maybeSingle());
+            return run(c.from(QStringLiteral("app_config"))
+                           .select(QStringLiteral("supabase_url, supabase_anon_key"))
+                           .eq(QStringLiteral("app_name"), QStringLiteral("velto"))
+                           .eq(QStringLiteral("env"), QStringLiteral("production"))
+                           .header(QStringLiteral("x-app-key"), QStringLiteral("test-app-key"))
+                           .maybeSingle());
         };
         {
             auto client = store.openClient(prefs, clock);

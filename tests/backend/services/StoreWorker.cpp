@@ -7,6 +7,7 @@
 // Lines are flushed at once, so a parent that kills the process knows what was committed.
 
 #include "backend/local/LocalBackendClient.h"
+#include "support/Await.h"
 #include "support/FakePlatform.h"
 
 #include <QCoreApplication>
@@ -15,18 +16,9 @@
 #include <cstdio>
 
 using namespace velto;
+using velto::test::run;
 
 namespace {
-
-// Runs a task to its end; unlike QCoro::waitFor it takes results without a default value.
-template <typename T> T run(QCoro::Task<T>&& task)
-{
-    std::optional<T> result;
-    QCoro::waitFor([](QCoro::Task<T> t, std::optional<T>& into) -> QCoro::Task<void> {
-        into.emplace(co_await std::move(t));
-    }(std::move(task), result));
-    return std::move(*result);
-}
 
 void say(const QString& line)
 {

@@ -9,7 +9,7 @@
 
 namespace velto::test {
 
-// Accounts kept in memory, with the sign-in answers of the data backend's auth service.
+// Accounts in memory, answering like the data backend's auth service.
 class FakeAuth : public AuthClient
 {
 public:
@@ -28,19 +28,30 @@ public:
     };
     QHash<QString, Account> accounts; // by e-mail
     std::optional<AuthSession> session;
-    int signOutCount = 0;
+    // Called after a password change, for a fixture that keeps a profile digest in step.
+    std::function<void(const QString& userId, const QString& password)> onPasswordChanged;
+    void startSession(const QString& id, const QString& email);
+    int signUps = 0;
+    int signOuts = 0;
     QStringList signInEmails;
     QStringList signInPasswords;
+    // The sign-out clears the session and then reports a failure while set.
+    bool failSignOut = false;
 };
 
-class NoFunctions : public FunctionsClient
+// Scripted edge functions: the test decides each answer (without one, a 200 `{"valid":true}`).
+class FakeFunctions : public FunctionsClient
 {
 public:
-    QCoro::Task<Result<FunctionResponse>> invoke(const QString&, const QJsonObject&, const QString&) override;
+    QCoro::Task<Result<FunctionResponse>> invoke(const QString& name, const QJsonObject& body,
+                                                 const QString& subPath) override;
+    std::function<Result<FunctionResponse>(const QString& subPath, const QJsonObject& body)> answer;
+    QList<std::pair<QString, QJsonObject>> calls; // (sub-path, body)
 };
 
-// A small stand-in for the data backend where a test needs to see or script what a screen asks:
-// tables of rows with eq filters and column lists, inserts, scripted procedures and failures.
+// A stand-in for the data backend where a test needs to see or script what a screen asks:
+// tables in memory with the eq/neq/is filters, column lists, order and limits the screens use,
+// inserts, updates and deletes, scripted procedures and failures, and a record of every request.
 class FakeBackend : public BackendClient
 {
     Q_OBJECT
@@ -54,20 +65,26 @@ public:
     QList<Query> queries;
     // Answers a query instead of the tables when set and it returns a value.
     std::function<std::optional<Result<RowList>>(const Query&)> intercept;
+    // "table:kind" ("users_full_profile:insert") → the error the next such query fails with.
+    QHash<QString, Error> failNext;
 
     QHash<QString, std::function<Result<QVariant>(const QVariantMap&)>> procedures;
     QList<std::pair<QString, QVariantMap>> rpcCalls;
 
     FakeAuth m_auth;
+    FakeFunctions m_functions;
     // Each query and procedure waits this long on the event loop before it answers.
     int latencyMs = 0;
 
     // The queries made on one table.
     QList<Query> queriesOn(const QString& table, std::optional<QueryKind> kind = {}) const;
+    RowMap* findRow(const QString& table, const QString& column, const QVariant& value);
 
 private:
     QCoro::Task<void> wait() const;
-    NoFunctions m_functions;
 };
+
+// A session as the auth service hands it out, for tests that start signed in.
+AuthSession fakeSession(const QString& id, const QString& email);
 
 } // namespace velto::test

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ui/Navigator.h"
+#include "ui/Overlays.h"
+#include "ui/Page.h"
+
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace velto::test {
+
+struct TestWindowOptions
+{
+    QSize size{1600, 1000};
+    // The application's frame runs right to left; nothing: the window follows the application's
+    // direction (the toolkit's own tests set that).
+    std::optional<Qt::LayoutDirection> direction = Qt::RightToLeft;
+    // A first page under everything the test pushes, for screens that open from a page.
+    bool homePage = false;
+};
+
+// The toolkit's own tests: a smaller window in the application's direction, with a first page.
+inline TestWindowOptions toolkitWindowOptions()
+{
+    return {.size = {800, 600}, .direction = std::nullopt, .homePage = true};
+}
+
+// The main window's arrangement: the navigator (empty, or with a first page) and the overlay
+// host over it, shown.
+struct TestWindow
+{
+    QWidget top;
+    ui::Navigator* navigator;
+    ui::OverlayHost* host;
+    ui::Page* home = nullptr;
+
+    explicit TestWindow(TestWindowOptions options = {})
+    {
+        if (options.direction)
+            top.setLayoutDirection(*options.direction);
+        auto* layout = new QVBoxLayout(&top);
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new ui::Navigator(&top);
+        layout->addWidget(navigator);
+        if (options.homePage) {
+            home = new ui::Page;
+            home->setObjectName(QStringLiteral("home"));
+            navigator->push(home);
+        }
+        host = new ui::OverlayHost(&top);
+        top.resize(options.size);
+        top.show();
+        QVERIFY2(QTest::qWaitForWindowExposed(&top), "window not shown");
+    }
+    explicit TestWindow(QSize size) : TestWindow(TestWindowOptions{.size = size}) {}
+};
+
+} // namespace velto::test
