@@ -12,6 +12,7 @@
 #include "platform/AppLifecycle.h"
 #include "platform/Biometrics.h"
 #include "platform/Clock.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/DesktopWindow.h"
 #include "platform/ExternalLinks.h"
 #include "platform/Files.h"
@@ -19,6 +20,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/PushNotifications.h"
 #include "ui/Icons.h"
+#include "ui/Overlays.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -61,6 +63,29 @@ StartupFailureView::StartupFailureView(QWidget* parent) : QWidget(parent)
 void StartupFailureView::setDetails(const QString& details)
 {
     m_details->setText(details);
+}
+
+std::unique_ptr<DesktopNotifications> makeDesktopNotifications(QWidget* window)
+{
+    QPointer<QWidget> guarded(window);
+    return std::make_unique<SystemTrayNotifications>([guarded](const QString&, const QString& body) {
+        if (!guarded)
+            return;
+        // The frame shown now: a frame that was replaced or is hidden behind another keeps its
+        // overlays, but nobody would see them.
+        const auto hosts = guarded->findChildren<ui::OverlayHost*>();
+        ui::OverlayHost* shown = nullptr;
+        for (ui::OverlayHost* host : hosts)
+            if (host->parentWidget() && host->parentWidget()->isVisible())
+                shown = host;
+        if (!shown)
+            return;
+        ui::SnackBarOptions options;
+        options.text = body;
+        options.style = ui::SnackBarOptions::Style::Teal;
+        options.durationSeconds = SystemTrayNotifications::DisplayMs / 1000.0;
+        shown->showSnackBar(options);
+    });
 }
 
 namespace {
@@ -119,7 +144,7 @@ class AppWindow : public QWidget
 public:
     AppWindow()
         : m_settings(BuildSettings::load()), m_prefs(FilePreferenceStore::defaultPath()),
-          m_backends(m_prefs, m_clock)
+          m_notifications(makeDesktopNotifications(this)), m_backends(m_prefs, m_clock, m_notifications.get())
     {
         setObjectName(QStringLiteral("AppWindow"));
         setLayoutDirection(Qt::RightToLeft);
@@ -137,6 +162,7 @@ public:
         m_context.lifecycle = m_lifecycle;
         m_context.push = &m_push;
         m_context.imagePicker = &m_imagePicker;
+        m_context.notifications = m_notifications.get();
     }
 
     // The screens go before the services they use (members die before the widget's children).
@@ -204,6 +230,8 @@ private:
     DesktopPushNotifications m_push;
     DesktopImagePicker m_imagePicker;
     QtAppLifecycle* m_lifecycle;
+    // Before the factory and the data backend, whose one-time codes it shows.
+    std::unique_ptr<DesktopNotifications> m_notifications;
     LocalBackendFactory m_backends;
     std::unique_ptr<DesktopWindow> m_window;
     std::unique_ptr<BackendClient> m_backend;

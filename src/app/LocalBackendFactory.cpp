@@ -1,16 +1,23 @@
 #include "app/BackendConnection.h"
 #include "backend/local/LocalBackendClient.h"
+#include "common/core/Phone.h"
+#include "platform/DesktopNotifications.h"
 
 namespace velto::app {
 
 namespace {
 
 Result<std::unique_ptr<BackendClient>> openLocal(local::LocalBackendClient::Options options,
-                                                 PreferenceStore& prefs, const Clock& clock)
+                                                 PreferenceStore& prefs, const Clock& clock,
+                                                 DesktopNotifications* notifications = nullptr)
 {
     auto client = std::make_unique<local::LocalBackendClient>(std::move(options), prefs, clock);
     if (Status opened = client->open(); !opened)
         return opened.error();
+    if (notifications)
+        client->setOtpDelivery([notifications](const QString& phone, const QString& code) {
+            notifyOtpCode(*notifications, phone, code);
+        });
     return std::unique_ptr<BackendClient>(std::move(client));
 }
 
@@ -42,7 +49,13 @@ Result<std::unique_ptr<BackendClient>> LocalBackendFactory::dataBackend(const Ap
         return noRemoteClient(config.url);
     return openLocal(
         {settings.resolvedDataFile(), settings.appKey, config.anonKey, sessionStorageLabel(config.url)},
-        m_prefs, m_clock);
+        m_prefs, m_clock, m_notifications);
+}
+
+void notifyOtpCode(DesktopNotifications& notifications, const QString& phone, const QString& code)
+{
+    notifications.notify(QStringLiteral("رمز التحقق"),
+                         QStringLiteral("رمز التحقق لرقم %1 هو: %2").arg(phoneForDisplay(phone), code));
 }
 
 } // namespace velto::app

@@ -15,6 +15,7 @@ class Biometrics;
 class AppLifecycle;
 class PushNotifications;
 class ImagePicker;
+class DesktopNotifications;
 
 // The services of one running application, created once at start-up and handed to every
 // screen. Tests build one with an embedded backend on a temporary file and fakes for the rest.
@@ -33,6 +34,7 @@ struct AppContext
     AppLifecycle* lifecycle = nullptr;
     PushNotifications* push = nullptr;
     ImagePicker* imagePicker = nullptr;
+    DesktopNotifications* notifications = nullptr;
 };
 
 } // namespace velto

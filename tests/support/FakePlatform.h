@@ -4,6 +4,7 @@
 #include "platform/AppLifecycle.h"
 #include "platform/Biometrics.h"
 #include "platform/Clock.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/DesktopWindow.h"
 #include "platform/ExternalLinks.h"
 #include "platform/Files.h"
@@ -189,6 +190,19 @@ public:
     QCoro::Task<Result<std::optional<PickedImage>>> pickFromGallery(ImagePickOptions options = {}) override;
     std::optional<QByteArray> next; // nothing: the user cancels
     QList<ImagePickOptions> asked;
+};
+
+// Keeps the notices it is given, in order.
+class FakeDesktopNotifications : public DesktopNotifications
+{
+public:
+    struct Notice
+    {
+        QString title;
+        QString body;
+    };
+    void notify(const QString& title, const QString& body) override { notices.append({title, body}); }
+    QList<Notice> notices;
 };
 
 } // namespace velto::test

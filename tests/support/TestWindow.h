@@ -4,6 +4,7 @@
 #include "ui/Overlays.h"
 #include "ui/Page.h"
 
+#include <QDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -56,5 +57,15 @@ struct TestWindow
     }
     explicit TestWindow(QSize size) : TestWindow(TestWindowOptions{.size = size}) {}
 };
+
+// Saves a picture of `widget` when a developer asks for them (VELTO_SHOTS=folder).
+inline void shoot(QWidget* widget, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("VELTO_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
 
 } // namespace velto::test

@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,18 +27,9 @@
 
 using namespace velto;
 using namespace velto::app;
+using velto::test::shoot;
 
 namespace {
-
-// Where the pictures go when a developer asks for them (VELTO_SHOTS=folder).
-void shoot(QWidget* widget, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("VELTO_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 void type(QLineEdit* edit, const QString& text)
 {
