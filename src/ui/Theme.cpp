@@ -11,7 +11,10 @@ namespace velto::ui::Theme {
 
 QStringList fontFamilies()
 {
-    return {QStringLiteral("Tajawal"), QStringLiteral("Noto Sans Arabic")};
+    // The texts' signs ("✅", "⚠️", "❌", "⏳" …) are in neither text font: the emoji font comes
+    // last so it only fills what the others lack.
+    return {QStringLiteral("Tajawal"), QStringLiteral("Noto Sans Arabic"),
+            QStringLiteral("Noto Color Emoji")};
 }
 
 namespace {

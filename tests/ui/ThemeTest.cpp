@@ -53,8 +53,28 @@ private slots:
         QVERIFY(families.contains(QStringLiteral("Material Icons")));
         QLabel label(QStringLiteral("تطبيق فيلتو"));
         QCOMPARE(QFontInfo(label.font()).family(), QStringLiteral("Tajawal"));
-        QCOMPARE(label.font().families(), (QStringList{"Tajawal", "Noto Sans Arabic"}));
+        QCOMPARE(label.font().families(), (QStringList{"Tajawal", "Noto Sans Arabic", "Noto Color Emoji"}));
         QCOMPARE(QFontInfo(Theme::pixelFont(18, QFont::Bold)).family(), QStringLiteral("Tajawal"));
+    }
+
+    // The signs of the texts ("✅ تم") come from the colour emoji font, the last family, and not
+    // as empty boxes: the check mark is drawn in colour beside the grey Arabic word.
+    void emojiAreDrawnInColour()
+    {
+        QCOMPARE(Theme::fontFamilies().last(), QStringLiteral("Noto Color Emoji"));
+        QVERIFY(QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji")));
+        QLabel label(QStringLiteral("✅ تم"));
+        label.setFont(Theme::pixelFont(28));
+        label.adjustSize();
+        keepPicture(&label, "emoji");
+        const QImage image = label.grab().toImage();
+        int coloured = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                coloured += c.hsvSaturation() > 120 && c.value() > 80;
+            }
+        QVERIFY2(coloured > 50, qPrintable(QString::number(coloured)));
     }
 
     void standardControlsSpeakArabic()
