@@ -44,6 +44,7 @@ struct Store
     std::unique_ptr<local::LocalBackendClient> client;
     QString uid;
     QList<std::pair<QString, QString>> contracts; // id, customer id
+    QList<qint64> remaining;                      // per contract, as the client would show it
     qint64 calls = 0; // across the benchmark's runs: no two calls repeat a payment
 };
 
@@ -102,8 +103,10 @@ Store& store()
                                              .select(QStringLiteral("id, customer_id"))
                                              .execute()),
                                      "contracts");
-            for (const RowMap& r : ids)
+            for (const RowMap& r : ids) {
                 st->contracts.append({r.text(QStringLiteral("id")), r.text(QStringLiteral("customer_id"))});
+                st->remaining.append(1'000'000);
+            }
         }
     }
     return *s;
@@ -117,7 +120,9 @@ void BM_SavePaymentTxV2(benchmark::State& state)
     qint64& n = s.calls;
     const QDate start(2020, 1, 1);
     for (auto _ : state) {
-        const auto& [id, customer] = s.contracts.at(int((n * 7919) % Contracts));
+        const int index = int((n * 7919) % Contracts);
+        const auto& [id, customer] = s.contracts.at(index);
+        qint64& remaining = s.remaining[index];
         const QVariantMap params{{"p_customer_id", customer},
                                  {"p_installment_id", id},
                                  {"p_payment_date", start.addDays(n % 3000).toString(Qt::ISODate)},
@@ -125,7 +130,7 @@ void BM_SavePaymentTxV2(benchmark::State& state)
                                  {"p_notes", QString()},
                                  {"p_user_id", s.uid},
                                  {"p_group_id", QVariant()},
-                                 {"p_remaining_amount", 0},
+                                 {"p_remaining_amount", remaining - 1000},
                                  {"p_due_date", QStringLiteral("2025-03-01")}};
         const auto t0 = std::chrono::steady_clock::now();
         auto reply = run(s.client->rpc(QStringLiteral("save_payment_tx_v2"), params));
@@ -138,6 +143,7 @@ void BM_SavePaymentTxV2(benchmark::State& state)
             break;
         }
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        remaining -= 1000;
         ++n;
     }
     if (ms.empty())

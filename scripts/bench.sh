@@ -7,7 +7,7 @@ export VELTO_BUILD_TYPE=Release
 "$here/scripts/install-deps.sh"
 "$here/scripts/build.sh"
 for b in "$VELTO_BUILD_DIR"/bench/bench_*; do
-  [ -x "$b" ] || continue
+  [ -f "$b" ] && [ -x "$b" ] || continue
   echo "== $(basename "$b")"
   "$b" "$@"
 done
