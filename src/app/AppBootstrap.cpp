@@ -245,8 +245,8 @@ private:
 int runApplication(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // No organisation name: the settings and data folders are then ".../velto", not ".../velto/velto".
     QApplication::setApplicationName(QStringLiteral("velto"));
-    QApplication::setOrganizationName(QStringLiteral("velto"));
     ui::Theme::apply(app);
 
     AppWindow window;
