@@ -2,6 +2,7 @@
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
+#include "common/Identity.h"
 #include "common/core/Diagnostics.h"
 #include "common/core/Phone.h"
 #include "platform/PreferenceStore.h"
@@ -90,10 +91,7 @@ QCoro::Task<Result<QString>> LoginState::signIn(AppContext& context, PushLogin p
             diag::log(QStringLiteral("⚠️ push login: ") + pushed.error().toString());
     }
 
-    PreferenceStore& prefs = *context.prefs;
-    if (Status s = prefs.setBool(QStringLiteral("isLoggedIn"), true); !s)
-        co_return s.error();
-    if (Status s = prefs.setText(QStringLiteral("UserID"), userId); !s)
+    if (Status s = storeSignedInIdentity(*context.prefs, userId); !s)
         co_return s.error();
     co_return userId;
 }

@@ -50,7 +50,7 @@ static Status writeFailure()
 
 Status FakePreferenceStore::setText(const QString& key, const QString& value)
 {
-    if (failWrites)
+    if (failWrites || (!failKey.isEmpty() && key == failKey))
         return writeFailure();
     m_values.insert(key, value);
     return {};
@@ -58,7 +58,7 @@ Status FakePreferenceStore::setText(const QString& key, const QString& value)
 
 Status FakePreferenceStore::setBool(const QString& key, bool value)
 {
-    if (failWrites)
+    if (failWrites || (!failKey.isEmpty() && key == failKey))
         return writeFailure();
     m_values.insert(key, value);
     return {};
@@ -66,7 +66,7 @@ Status FakePreferenceStore::setBool(const QString& key, bool value)
 
 Status FakePreferenceStore::setInt(const QString& key, qint64 value)
 {
-    if (failWrites)
+    if (failWrites || (!failKey.isEmpty() && key == failKey))
         return writeFailure();
     m_values.insert(key, value);
     return {};
@@ -74,7 +74,7 @@ Status FakePreferenceStore::setInt(const QString& key, qint64 value)
 
 Status FakePreferenceStore::remove(const QString& key)
 {
-    if (failWrites)
+    if (failWrites || (!failKey.isEmpty() && key == failKey))
         return writeFailure();
     m_values.remove(key);
     return {};

@@ -38,8 +38,9 @@ public:
     Status remove(const QString& key) override;
     Status clear() override;
 
-    // Writes fail with an I/O error while set.
+    // Writes fail with an I/O error while set; `failKey` fails the writes of one key only.
     bool failWrites = false;
+    QString failKey;
 
 private:
     QVariantMap m_values;

@@ -2,6 +2,7 @@
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
+#include "common/Identity.h"
 #include "common/core/Diagnostics.h"
 #include "platform/ImagePicker.h"
 #include "platform/PreferenceStore.h"
@@ -19,9 +20,7 @@ std::optional<QString> storedUserId(const PreferenceStore& prefs)
 
 Status storeMerchantIdentity(PreferenceStore& prefs, const QString& userId)
 {
-    if (auto s = prefs.setBool(prefkey::isLoggedIn, true); !s)
-        return s;
-    return prefs.setText(prefkey::UserID, userId);
+    return storeSignedInIdentity(prefs, userId);
 }
 
 QCoro::Task<std::optional<QByteArray>> pickGalleryPhoto(AppContext& context, ImagePickOptions options)

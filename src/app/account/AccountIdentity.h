@@ -42,7 +42,7 @@ struct Notice
 // The signed-in merchant's id, or nothing when none is stored (or it is not a text).
 std::optional<QString> storedUserId(const PreferenceStore& prefs);
 
-// Writes `isLoggedIn` = true, then `UserID`, as every merchant sign-in does.
+// Stores the merchant's identity (`UserID`, then `isLoggedIn`); a failure leaves none of it.
 Status storeMerchantIdentity(PreferenceStore& prefs, const QString& userId);
 
 // Lets the user pick one photo from the pictures: its bytes, or nothing when the pick was cancelled,

@@ -2,6 +2,7 @@
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
+#include "common/Identity.h"
 #include "common/PasswordGate.h"
 #include "common/core/Diagnostics.h"
 #include "platform/PreferenceStore.h"
@@ -60,14 +61,8 @@ QCoro::Task<DelegateSignIn::Outcome> DelegateSignIn::signInDelegate(QString user
         co_return Outcome::Refused;
     }
     const RowMap& row = rows->first();
-    PreferenceStore& prefs = *m_context.prefs;
-    Status written = prefs.setBool(prefkey::isLoggedIn, true);
-    if (written)
-        written = prefs.setText(prefkey::UserID, row.text(QStringLiteral("user_id")));
-    if (written)
-        written = prefs.setText(prefkey::DelegateID, row.text(QStringLiteral("id")));
-    if (written)
-        written = prefs.setBool(prefkey::isDelegate, true);
+    const Status written = storeSignedInIdentity(*m_context.prefs, row.text(QStringLiteral("user_id")),
+                                                 row.text(QStringLiteral("id")));
     if (!written) {
         diag::log(QStringLiteral("❌ تعذر حفظ هوية المندوب: ") + written.error().toString());
         Q_EMIT notice(
