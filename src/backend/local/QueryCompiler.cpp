@@ -165,10 +165,8 @@ Result<QString> QueryCompiler::columnExpression(Scope& scope, int node, const Co
 {
     const PlanNode& n = scope.plan->nodes.at(node);
     QString expr = n.alias + QLatin1Char('.') + quoteIdentifier(column.name);
-    if (column.secret) {
+    if (column.secret && !forFilter) {
         // Filters compare digests inside the backend; the digest itself never leaves it.
-        if (forFilter)
-            return expr;
         if (!column.revealPresence)
             return secretColumn(*n.table, column.name);
         expr = QStringLiteral("CASE WHEN %1 IS NULL OR trim(%1) = '' THEN '' ELSE '%2' END")
@@ -190,6 +188,10 @@ Result<SqlText> QueryCompiler::comparison(Scope& scope, int node, const QString&
     const ColumnDef* column = table.column(columnName);
     if (!column)
         return unknownColumn(table, columnName);
+    // A digest is only compared whole with a typed one's, and only on rows whose other columns
+    // the caller may see (the mask below): a pattern or an order would spell it out.
+    if (column->secret && op != FilterOp::Eq && op != FilterOp::Neq && op != FilterOp::Is)
+        return secretColumn(table, columnName);
     SqlText out;
     auto expr = columnExpression(scope, node, *column, true, out.params);
     if (!expr)

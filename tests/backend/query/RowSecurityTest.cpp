@@ -337,6 +337,96 @@ private slots:
                     .isEmpty());
     }
 
+    // A filter may compare a digest with a typed password's (the gate does), but no filter may
+    // tell a caller anything about another account's digest or show its characters one by one.
+    void digestsCannotBeProbedThroughFilters_data()
+    {
+        QTest::addColumn<QString>("caller");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QString>("lookup"); // column=value the caller may look a row up by
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("op");
+        QTest::addColumn<QString>("value");
+        const QString anon;
+        const int like = int(FilterOp::Like), gt = int(FilterOp::Gt), eq = int(FilterOp::Eq),
+                  in = int(FilterOp::In), orOp = int(FilterOp::Or);
+        QTest::newRow("anonymous, prefix of a merchant's") << anon << "users_full_profile"
+                                                           << "phone"
+                                                           << "phone=+9647700000001"
+                                                           << "password_hash" << like << "digest-of-%";
+        QTest::newRow("anonymous, order of a merchant's") << anon << "users_full_profile"
+                                                          << "phone"
+                                                          << "phone=+9647700000001"
+                                                          << "password_hash" << gt << "d";
+        QTest::newRow("anonymous, a portal customer's in an or-filter")
+            << anon << "Customer_full_profile"
+            << "phone"
+            << "phone=+9647701112222"
+            << "" << orOp << "password_hash.like.digest*";
+        QTest::newRow("merchant, another merchant's by phone") << "A"
+                                                               << "users_full_profile"
+                                                               << "id"
+                                                               << "phone=+9647700000002"
+                                                               << "password_hash" << eq << "digest-of-B";
+        QTest::newRow("merchant, several guesses at once") << "A"
+                                                           << "users_full_profile"
+                                                           << "id"
+                                                           << "phone=+9647700000002"
+                                                           << "password_hash" << in << "digest-of-B";
+        QTest::newRow("merchant, a portal customer's") << "A"
+                                                       << "Customer_full_profile"
+                                                       << "id"
+                                                       << "phone=+9647701112222"
+                                                       << "password_hash" << like << "digest%";
+        QTest::newRow("merchant, another merchant's portal code") << "B"
+                                                                  << "customer_accounts"
+                                                                  << "id"
+                                                                  << "username=07701112222"
+                                                                  << "password" << like << "sha1%";
+        QTest::newRow("linked portal customer, its merchant's") << "P"
+                                                                << "users_full_profile"
+                                                                << "id"
+                                                                << ""
+                                                                << "password_hash" << like << "digest-of-A";
+    }
+    void digestsCannotBeProbedThroughFilters()
+    {
+        QFETCH(QString, caller);
+        QFETCH(QString, table);
+        QFETCH(QString, select);
+        QFETCH(QString, lookup);
+        QFETCH(QString, column);
+        QFETCH(int, op);
+        QFETCH(QString, value);
+        World w;
+        const Caller who = caller.isEmpty() ? Caller::anonymous() : Caller::user(caller);
+        QueryBuilder q = w.f.from(table).select(select);
+        if (!lookup.isEmpty())
+            q.eq(lookup.section('=', 0, 0), lookup.section('=', 1));
+        // Without the probe the caller sees the row, so a probe that narrowed it would tell.
+        QVERIFY(!w.f.rows(q, who).isEmpty());
+        if (FilterOp(op) == FilterOp::Or)
+            q.orFilter(value);
+        else if (FilterOp(op) == FilterOp::In)
+            q.in(column, {value, QStringLiteral("another guess")});
+        else
+            q.filter(column, FilterOp(op), value);
+        const auto probed = w.f.run(q, who);
+        QVERIFY2(!probed.ok() || probed->isEmpty(), "a filter matched another account's digest");
+        // The caller's own digest still compares (the password gate).
+        if (!caller.isEmpty()) {
+            const bool portal = caller == "P";
+            QCOMPARE(w.f.rows(w.f.from(portal ? "Customer_full_profile" : "users_full_profile")
+                                  .select("id")
+                                  .eq("id", caller)
+                                  .eq("password_hash", "digest-of-" + caller),
+                              who)
+                         .size(),
+                     1);
+        }
+    }
+
     void rowChecksForDeliveredChanges()
     {
         World w;
