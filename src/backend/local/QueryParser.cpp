@@ -11,6 +11,9 @@ Error parseError(const QString& what, const QString& text)
     return Error{QString::fromLatin1(errc::ParseError), what, QStringLiteral("in \"%1\"").arg(text)};
 }
 
+// Deeper nesting than any request needs; the parser recurses per level, so it is bounded.
+constexpr int MaxNesting = 32;
+
 // Splits at top-level commas, keeping parentheses and double-quoted parts together.
 Result<QStringList> splitTopLevel(const QString& text)
 {
@@ -31,7 +34,8 @@ Result<QStringList> splitTopLevel(const QString& text)
         if (c == QLatin1Char('"')) {
             quoted = true;
         } else if (c == QLatin1Char('(')) {
-            ++depth;
+            if (++depth > MaxNesting)
+                return parseError(QStringLiteral("too deeply nested"), text.left(64));
         } else if (c == QLatin1Char(')')) {
             if (--depth < 0)
                 return parseError(QStringLiteral("unbalanced parentheses"), text);

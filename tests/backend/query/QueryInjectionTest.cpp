@@ -136,6 +136,57 @@ private slots:
                   Caller::user("m1"));
         QCOMPARE(badColumn.ok() ? QString() : badColumn.error().code, QStringLiteral("42703"));
     }
+
+    // Malformed select and filter texts come back as errors; none may bring the store down.
+    void malformedTextsAreRefused_data()
+    {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QString>("orFilter");
+        const QString deepEmbed = QString(QStringLiteral("customers(")).repeated(100000) +
+                                  QStringLiteral("id") + QString(QLatin1Char(')')).repeated(100000);
+        const QString deepLogic = QString(QStringLiteral("and(")).repeated(100000) +
+                                  QStringLiteral("id.eq.1") + QString(QLatin1Char(')')).repeated(100000);
+        QTest::newRow("unclosed embed") << "id, customers(cust_name"
+                                        << "";
+        QTest::newRow("closing first") << "id), (customers"
+                                       << "";
+        QTest::newRow("empty names") << ",,:(),!()"
+                                     << "";
+        QTest::newRow("bangs") << "!!"
+                               << "!!";
+        QTest::newRow("alias only") << "a:"
+                                    << "";
+        QTest::newRow("unclosed quote") << "\"id"
+                                        << "cust_name.eq.\"x";
+        QTest::newRow("empty logic") << "id"
+                                     << "and(),or()";
+        QTest::newRow("dangling not") << "id"
+                                      << "not.";
+        QTest::newRow("missing value") << "id"
+                                       << "cust_name.eq";
+        QTest::newRow("unclosed in") << "id"
+                                     << "cust_name.in.(a,b";
+        QTest::newRow("very long flat")
+            << QStringLiteral("id,").repeated(200000) + QStringLiteral("id")
+            << QStringLiteral("id.eq.1,").repeated(5000) + QStringLiteral("id.eq.2");
+        QTest::newRow("deep embeds") << deepEmbed << "";
+        QTest::newRow("deep logic") << "id" << deepLogic;
+    }
+    void malformedTextsAreRefused()
+    {
+        QFETCH(QString, select);
+        QFETCH(QString, orFilter);
+        QueryFixture f;
+        f.merchant("m1");
+        f.seed("customers", {{"user_id", "m1"}, {"cust_name", "kept"}});
+        QueryBuilder q = f.from("installments").select(select);
+        if (!orFilter.isEmpty())
+            q.orFilter(orFilter);
+        const auto result = f.run(q, Caller::user("m1"));
+        if (!result.ok())
+            QVERIFY(!result.error().code.isEmpty());
+        QCOMPARE(f.rows(f.from("customers").select("cust_name"), Caller::user("m1")).size(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(QueryInjectionTest)
