@@ -170,9 +170,15 @@ void LocalBackendClient::deliverVisible(const ChangePayload& change)
     // Row security decides, as for a query: the row as it now is, or as it was for a delete.
     const TableDef* table = Schema::instance().table(change.table);
     const RowMap& row = change.type == ChangeEvent::Delete ? change.oldRow : change.newRow;
-    if (!table || !RowSecurity::canSeeRow(d->db, d->auth.caller(), *table, row))
+    const Caller caller = d->auth.caller();
+    if (!table || !RowSecurity::canSeeRow(d->db, caller, *table, row))
         return;
-    deliverChange(change);
+    // Columns a query would hide from this caller (another account's profile details) stay
+    // hidden in the change too.
+    ChangePayload visible = change;
+    visible.newRow = RowSecurity::maskColumns(d->db, caller, *table, change.newRow);
+    visible.oldRow = RowSecurity::maskColumns(d->db, caller, *table, change.oldRow);
+    deliverChange(visible);
 }
 
 } // namespace velto::local

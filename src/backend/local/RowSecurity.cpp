@@ -282,23 +282,53 @@ Status checkWrite(const Caller& caller, const TableDef& table, Action action, co
     }
 }
 
-bool canSeeRow(Database& db, const Caller& caller, const TableDef& table, const RowMap& row)
+namespace {
+
+// The row stands in for the table as a one-row derived table "r", so the same rules apply.
+QString rowAsTable(const TableDef& table, const RowMap& row, QVariantList& params)
 {
-    if (caller.service)
-        return true;
-    // The row stands in for the table as a one-row derived table, so the same rules apply.
     QStringList columns;
-    QVariantList params;
     for (const ColumnDef& c : table.columns) {
         columns.append(QStringLiteral("? AS \"%1\"").arg(c.name));
         const QVariant v = row.value(c.name);
         params.append(v.metaType().id() == QMetaType::Bool ? QVariant(qint64(v.toBool() ? 1 : 0)) : v);
     }
+    return QStringLiteral("(SELECT %1) AS r").arg(columns.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+bool canSeeRow(Database& db, const Caller& caller, const TableDef& table, const RowMap& row)
+{
+    if (caller.service)
+        return true;
+    QVariantList params;
+    const QString from = rowAsTable(table, row, params);
     const Predicate p = predicate(caller, table, QStringLiteral("r"), Action::Select);
-    const QString sql = QStringLiteral("SELECT 1 FROM (SELECT %1) AS r WHERE %2")
-                            .arg(columns.join(QStringLiteral(", ")), p.sql);
+    const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(from, p.sql);
     auto found = db.scalar(sql, params + p.params);
     return found.ok() && found->isValid() && !found->isNull();
+}
+
+RowMap maskColumns(Database& db, const Caller& caller, const TableDef& table, const RowMap& row)
+{
+    if (caller.service)
+        return row;
+    RowMap masked = row;
+    for (const ColumnDef& c : table.columns) {
+        if (!row.contains(c.name))
+            continue;
+        const auto condition = columnCondition(caller, table, QStringLiteral("r"), c.name);
+        if (!condition)
+            continue;
+        QVariantList params;
+        const QString from = rowAsTable(table, row, params);
+        auto shown = db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(from, condition->sql),
+                               params + condition->params);
+        if (!shown.ok() || !shown->isValid() || shown->isNull())
+            masked.insert(c.name, QVariant());
+    }
+    return masked;
 }
 
 } // namespace velto::local::RowSecurity

@@ -61,6 +61,8 @@ std::optional<Predicate> columnCondition(const Caller& caller, const TableDef& t
 Status checkWrite(const Caller& caller, const TableDef& table, Action action, const RowMap& values);
 // Whether a caller may see one row (realtime delivery checks each changed row with this).
 bool canSeeRow(Database& db, const Caller& caller, const TableDef& table, const RowMap& row);
+// The row as the caller may see it: the columns a query would show as NULL are NULL here too.
+RowMap maskColumns(Database& db, const Caller& caller, const TableDef& table, const RowMap& row);
 
 } // namespace RowSecurity
 } // namespace velto::local

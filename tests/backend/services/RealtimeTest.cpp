@@ -175,6 +175,35 @@ private slots:
         QVERIFY(!logged.contains(QStringLiteral("password")));
     }
 
+    // A portal customer linked to the merchant sees the merchant's profile changes with only
+    // what a query would show it (id, name, phone), never the rest of the profile.
+    void hiddenColumnsStayHiddenInChanges()
+    {
+        m_b = m_store->openClient(m_prefsB, m_clock);
+        const Account portal = signUpPortalCustomer(*m_b, QStringLiteral("7501110001"));
+        insertReturningId(*m_a, QStringLiteral("customer_links"),
+                          RowMap{{"user_id", m_merchant.id},
+                                 {"customer_table_id", m_customer},
+                                 {"phone", QStringLiteral("07501110001")},
+                                 {"is_active", true}});
+        QObject owner;
+        QList<Seen> seen;
+        listen(*m_b, &owner, QStringLiteral("users_full_profile"), {}, seen);
+        must(run(m_a->from(QStringLiteral("users_full_profile"))
+                     .update(RowMap{{"city", QStringLiteral("بغداد")}, {"display_name", QStringLiteral("متجر")}})
+                     .eq(QStringLiteral("id"), m_merchant.id)
+                     .execute()),
+             "profile update");
+        QTRY_COMPARE(seen.size(), 1);
+        const RowMap& row = seen.at(0).newRow;
+        QCOMPARE(row.text(QStringLiteral("display_name")), QStringLiteral("متجر"));
+        QCOMPARE(row.text(QStringLiteral("phone")), m_merchant.phone);
+        QVERIFY(row.value(QStringLiteral("city")).isNull());
+        QVERIFY(row.value(QStringLiteral("email")).isNull());
+        QVERIFY(seen.at(0).oldRow.value(QStringLiteral("email")).isNull());
+        Q_UNUSED(portal);
+    }
+
     void channelGoesWithItsOwner()
     {
         QList<Seen> seen;
