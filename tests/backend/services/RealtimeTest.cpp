@@ -190,7 +190,8 @@ private slots:
         QList<Seen> seen;
         listen(*m_b, &owner, QStringLiteral("users_full_profile"), {}, seen);
         must(run(m_a->from(QStringLiteral("users_full_profile"))
-                     .update(RowMap{{"city", QStringLiteral("بغداد")}, {"display_name", QStringLiteral("متجر")}})
+                     .update(
+                         RowMap{{"city", QStringLiteral("بغداد")}, {"display_name", QStringLiteral("متجر")}})
                      .eq(QStringLiteral("id"), m_merchant.id)
                      .execute()),
              "profile update");
