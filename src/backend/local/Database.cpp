@@ -2,6 +2,7 @@
 
 #include "backend/BackendClient.h"
 #include "backend/local/Migrations.h"
+#include "common/core/VariantTypes.h"
 
 #include <QFile>
 #include <QThread>
@@ -41,19 +42,13 @@ void Statement::bind(int index, const QVariant& value)
         sqlite3_bind_null(m_stmt, index);
         return;
     }
+    if (isIntegral(value)) {
+        sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+        return;
+    }
     switch (value.metaType().id()) {
     case QMetaType::Bool:
         sqlite3_bind_int64(m_stmt, index, value.toBool() ? 1 : 0);
-        return;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        sqlite3_bind_int64(m_stmt, index, value.toLongLong());
         return;
     case QMetaType::Double:
     case QMetaType::Float:

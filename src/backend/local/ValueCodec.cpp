@@ -2,6 +2,7 @@
 
 #include "backend/BackendClient.h"
 #include "common/core/RowMap.h"
+#include "common/core/VariantTypes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,28 +32,6 @@ Error outOfRange(const QString& typeName)
 bool isNull(const QVariant& v)
 {
     return !v.isValid() || v.isNull();
-}
-
-bool isIntegral(const QVariant& v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isFloating(const QVariant& v)
-{
-    return v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float;
 }
 
 bool isStructured(const QVariant& v)

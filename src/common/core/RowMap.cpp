@@ -1,5 +1,7 @@
 #include "common/core/RowMap.h"
 
+#include "common/core/VariantTypes.h"
+
 #include <QJsonArray>
 
 namespace velto {
@@ -123,17 +125,13 @@ QJsonValue variantToJson(const QVariant& value)
             array.append(row.toJson());
         return array;
     }
+    if (isIntegral(value))
+        return value.toLongLong();
+    if (isFloating(value))
+        return value.toDouble();
     switch (type.id()) {
     case QMetaType::Bool:
         return value.toBool();
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return value.toLongLong();
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble();
     case QMetaType::QVariantList: {
         QJsonArray array;
         for (const QVariant& item : value.toList())
