@@ -1,4 +1,4 @@
-#include "app/AppBootstrap.h"
+#include "app/startup/AppBootstrap.h"
 
 int main(int argc, char** argv)
 {

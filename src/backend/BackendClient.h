@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backend/Query.h"
-#include "common/core/Result.h"
+#include "core/Result.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/core/RowMap.h"
+#include "core/RowMap.h"
 
 #include <QHash>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/core/BuildSettings.h"
+#include "core/BuildSettings.h"
 
 namespace velto {
 

@@ -1,7 +1,7 @@
 #include "common/OtpClient.h"
 
 #include "backend/BackendClient.h"
-#include "common/core/BuildSettings.h"
+#include "core/BuildSettings.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "backend/Query.h"
-#include "common/core/Result.h"
-#include "common/core/RowMap.h"
+#include "core/Result.h"
+#include "core/RowMap.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/core/Result.h"
+#include "core/Result.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "platform/PushNotifications.h"
 
-#include "common/core/Diagnostics.h"
+#include "core/Diagnostics.h"
 
 namespace velto {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/core/NumberInput.h"
+#include "core/NumberInput.h"
 
 #include <QObject>
 

@@ -3,7 +3,7 @@
 #include "backend/local/LocalBackendClient.h"
 #include "common/AppContext.h"
 #include "common/PasswordGate.h"
-#include "common/core/Phone.h"
+#include "core/Phone.h"
 #include "support/FakePlatform.h"
 
 #include <QCoro/QCoroTask>

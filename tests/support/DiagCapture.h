@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/core/Diagnostics.h"
+#include "core/Diagnostics.h"
 
 #include <QStringList>
 

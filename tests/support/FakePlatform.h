@@ -3,7 +3,7 @@
 #include "platform/AppInfo.h"
 #include "platform/AppLifecycle.h"
 #include "platform/Biometrics.h"
-#include "platform/Clock.h"
+#include "core/Clock.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/DesktopWindow.h"
 #include "platform/ExternalLinks.h"

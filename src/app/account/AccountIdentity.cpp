@@ -3,7 +3,7 @@
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
 #include "common/Identity.h"
-#include "common/core/Diagnostics.h"
+#include "core/Diagnostics.h"
 #include "platform/ImagePicker.h"
 #include "platform/PreferenceStore.h"
 #include "platform/PushNotifications.h"

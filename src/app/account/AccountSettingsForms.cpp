@@ -3,8 +3,8 @@
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
 #include "common/SignUpRules.h"
-#include "common/core/Diagnostics.h"
-#include "common/core/Phone.h"
+#include "core/Diagnostics.h"
+#include "core/Phone.h"
 #include "platform/ImagePicker.h"
 #include "platform/PreferenceStore.h"
 

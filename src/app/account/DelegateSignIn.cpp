@@ -4,7 +4,7 @@
 #include "common/AppContext.h"
 #include "common/Identity.h"
 #include "common/PasswordGate.h"
-#include "common/core/Diagnostics.h"
+#include "core/Diagnostics.h"
 #include "platform/PreferenceStore.h"
 
 #include <QPointer>

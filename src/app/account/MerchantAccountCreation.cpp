@@ -4,8 +4,8 @@
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
 #include "common/PasswordGate.h"
-#include "common/core/Diagnostics.h"
-#include "platform/Clock.h"
+#include "core/Diagnostics.h"
+#include "core/Clock.h"
 #include "platform/PushNotifications.h"
 
 namespace velto::app {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/core/Result.h"
-#include "common/core/RowMap.h"
+#include "core/Result.h"
+#include "core/RowMap.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

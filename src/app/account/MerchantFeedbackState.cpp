@@ -2,7 +2,7 @@
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
-#include "common/core/Diagnostics.h"
+#include "core/Diagnostics.h"
 #include "platform/PreferenceStore.h"
 
 #include <QPointer>

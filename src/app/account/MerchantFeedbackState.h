@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/account/AccountIdentity.h"
-#include "common/core/RowMap.h"
+#include "core/RowMap.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>

@@ -5,7 +5,7 @@
 #include "app/account/OtpCodeInput.h"
 #include "common/AppContext.h"
 #include "common/SignUpRules.h"
-#include "common/core/Phone.h"
+#include "core/Phone.h"
 #include "common/views/PasswordRulesChecklist.h"
 #include "common/views/SignUpStepIndicator.h"
 #include "ui/BusyButton.h"

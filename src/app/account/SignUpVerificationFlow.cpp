@@ -5,8 +5,8 @@
 #include "common/AppContext.h"
 #include "common/OtpClient.h"
 #include "common/SignUpRules.h"
-#include "common/core/Diagnostics.h"
-#include "common/core/Phone.h"
+#include "core/Diagnostics.h"
+#include "core/Phone.h"
 #include "platform/ImagePicker.h"
 
 #include <QPointer>

@@ -1,16 +1,16 @@
 #include "backend/local/LocalBackendClient.h"
 
-#include "backend/local/Database.h"
-#include "backend/local/InternalSchema.h"
-#include "backend/local/LocalAuth.h"
-#include "backend/local/LocalFunctions.h"
-#include "backend/local/OtpService.h"
-#include "backend/local/Procedures.h"
-#include "backend/local/QueryEngine.h"
-#include "backend/local/RealtimeFeed.h"
-#include "backend/local/RowSecurity.h"
-#include "backend/local/Schema.h"
-#include "common/core/Diagnostics.h"
+#include "backend/local/store/Database.h"
+#include "backend/local/services/InternalSchema.h"
+#include "backend/local/services/LocalAuth.h"
+#include "backend/local/services/LocalFunctions.h"
+#include "backend/local/services/OtpService.h"
+#include "backend/local/services/Procedures.h"
+#include "backend/local/query/QueryEngine.h"
+#include "backend/local/services/RealtimeFeed.h"
+#include "backend/local/query/RowSecurity.h"
+#include "backend/local/store/Schema.h"
+#include "core/Diagnostics.h"
 
 namespace velto::local {
 

@@ -1,7 +1,7 @@
 #include "common/views/PasswordConfirmDialog.h"
 
 #include "common/AppContext.h"
-#include "common/core/Diagnostics.h"
+#include "core/Diagnostics.h"
 #include "common/views/ProgressRing.h"
 #include "platform/ExternalLinks.h"
 #include "ui/Icons.h"

@@ -10,7 +10,7 @@
 #include "backend/local/LocalBackendClient.h"
 #include "common/OtpClient.h"
 #include "common/PasswordGate.h"
-#include "common/core/Phone.h"
+#include "core/Phone.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

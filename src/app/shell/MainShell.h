@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/shell/MainShellState.h"
+#include "app/shell/SideNavigationPanel.h"
+#include "ui/Page.h"
+
+#include <QPointer>
+
+class QStackedLayout;
+
+namespace velto {
+struct AppContext;
+}
+
+namespace velto::app {
+
+class ShellBottomBar;
+class SideNavigationPanel;
+
+// The signed-in merchant's frame: five tabs, the side panel in windows wider than 900 pixels and
+// the bottom bar otherwise, and the start-up checks after the first frame.
+class MainShell : public ui::Page
+{
+    Q_OBJECT
+public:
+    explicit MainShell(AppContext& context, QWidget* parent = nullptr);
+
+    MainShellState* state() const { return m_state; }
+    bool sideNavigationShown() const { return m_wide; }
+    QWidget* currentScreen() const { return m_current; }
+    SideNavigationPanel* sidePanel() const { return m_panel; }
+    ShellBottomBar* bottomBar() const { return m_bottomBar; }
+
+    void selectTab(int index);
+
+protected:
+    void showEvent(QShowEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void applyLayout(bool wide);
+    void buildCurrentScreen();
+
+    AppContext& m_context;
+    MainShellState* m_state;
+    bool m_wide = false;
+    bool m_laidOut = false;
+    bool m_started = false;
+    QWidget* m_content = nullptr; // where the current screen sits
+    QPointer<QWidget> m_current;
+    QPointer<SideNavigationPanel> m_panel;
+    QPointer<ShellBottomBar> m_bottomBar;
+};
+
+// The rounded bar of the five items in narrow windows.
+class ShellBottomBar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ShellBottomBar(int selected, QWidget* parent = nullptr);
+    void setSelected(int index);
+    int selected() const { return m_selected; }
+
+Q_SIGNALS:
+    void tabSelected(int index);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QRect itemRect(int index) const;
+    int m_selected;
+    int m_previous;
+    qreal m_progress = 1.0;
+};
+
+} // namespace velto::app

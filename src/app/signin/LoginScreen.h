@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/signin/LoginState.h"
+#include "ui/Page.h"
+
+#include <QCoro/QCoroTask>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace velto {
+struct AppContext;
+class ProgressRing;
+} // namespace velto
+
+namespace velto::app {
+
+// The merchant's sign-in: phone and password in a card, the sign-up row and the support button.
+class LoginScreen : public ui::Page
+{
+    Q_OBJECT
+public:
+    explicit LoginScreen(AppContext& context, QWidget* parent = nullptr);
+
+    LoginState* state() const { return m_state; }
+    QLineEdit* phoneField() const { return m_phone; }
+    QLineEdit* passwordField() const { return m_password; }
+    QPushButton* loginButton() const { return m_login; }
+    QLabel* phoneErrorLabel() const { return m_phoneError; }
+    QLabel* passwordErrorLabel() const { return m_passwordError; }
+
+    // The login button: validates, then signs in.
+    QCoro::Task<void> submit();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void render();
+    void showErrors();
+
+    AppContext& m_context;
+    LoginState* m_state;
+    QWidget* m_card;
+    QLineEdit* m_phone;
+    QLineEdit* m_password;
+    QToolButton* m_eye;
+    QLabel* m_phoneError;
+    QLabel* m_passwordError;
+    QPushButton* m_login;
+    ProgressRing* m_ring;
+};
+
+// The one answer to every failed sign-in.
+class LoginErrorDialog : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LoginErrorDialog(QWidget* parent = nullptr);
+    static QCoro::Task<void> open(QWidget* anchor);
+    // The overlay sizes its surface by the hint: keep it at the fixed width.
+    QSize sizeHint() const override { return QWidget::sizeHint().expandedTo(minimumSize()); }
+};
+
+} // namespace velto::app

@@ -1,0 +1,119 @@
+#include "app/signin/LoginState.h"
+
+#include "backend/BackendClient.h"
+#include "common/AppContext.h"
+#include "common/Identity.h"
+#include "core/Diagnostics.h"
+#include "core/Phone.h"
+#include "platform/PreferenceStore.h"
+#include "platform/PushNotifications.h"
+
+#include <QPointer>
+
+namespace velto::app {
+
+LoginState::LoginState(AppContext& context, QObject* parent) : QObject(parent), m_context(context)
+{
+    if (PushNotifications* push = context.push)
+        m_pushLogin = [push](const QString& userId) { return push->login(userId); };
+}
+
+void LoginState::togglePasswordHidden()
+{
+    m_passwordHidden = !m_passwordHidden;
+    Q_EMIT changed();
+}
+
+std::optional<QString> LoginState::phoneError() const
+{
+    return loginPhoneRule(m_phone);
+}
+
+std::optional<QString> LoginState::passwordError() const
+{
+    if (m_password.isEmpty())
+        return passwordRequiredMessage();
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> LoginState::merchantEmailByPhone(const QString& phone)
+{
+    return merchantEmailByPhone(m_context, phone);
+}
+
+QCoro::Task<std::optional<QString>> LoginState::merchantEmailByPhone(AppContext& context, QString phone)
+{
+    // Built before the wait: g++ 12 mishandles braced temporaries inside a co_await expression.
+    const QVariantMap params{{QStringLiteral("p_raw"), phone}};
+    auto answer = co_await context.backend->rpc(QStringLiteral("get_email_by_phone"), params);
+    if (!answer) {
+        diag::log(QStringLiteral("❌ get_email_by_phone: ") + answer.error().toString());
+        co_return std::nullopt;
+    }
+    if (answer->metaType().id() != QMetaType::QString || answer->toString().isEmpty())
+        co_return std::nullopt;
+    co_return answer->toString();
+}
+
+QCoro::Task<Result<QString>> LoginState::signIn(AppContext& context, PushLogin pushLogin, QString phone,
+                                                QString password)
+{
+    auto fail = [](const QString& reason) { return Error{QStringLiteral("login"), reason, {}}; };
+
+    const std::optional<QString> email = co_await merchantEmailByPhone(context, phone);
+    if (!email)
+        co_return fail(noAccountReason());
+
+    AuthClient& auth = context.backend->auth();
+    auto session = co_await auth.signInWithPassword(*email, password);
+    if (!session)
+        co_return session.error();
+    const QString userId = session->user.id;
+    if (userId.isEmpty())
+        co_return fail(noUserReason());
+
+    auto profile = co_await context.backend->from(QStringLiteral("users_full_profile"))
+                       .select(QStringLiteral("id"))
+                       .eq(QStringLiteral("email"), *email)
+                       .maybeSingle();
+    if (!profile || !profile->has_value()) {
+        // A portal customer's credentials reach this point signed in: leave no session of an
+        // account that may not use the merchant's side behind.
+        if (Status out = co_await auth.signOut(); !out)
+            diag::log(QStringLiteral("⚠️ signOut: ") + out.error().toString());
+        if (!profile)
+            co_return profile.error();
+        co_return fail(notMerchantReason());
+    }
+
+    if (pushLogin) {
+        if (Status pushed = co_await pushLogin(userId); !pushed)
+            diag::log(QStringLiteral("⚠️ push login: ") + pushed.error().toString());
+    }
+
+    if (Status s = storeSignedInIdentity(*context.prefs, userId); !s)
+        co_return s.error();
+    co_return userId;
+}
+
+QCoro::Task<LoginState::Outcome> LoginState::loginWithPhone()
+{
+    if (m_busy)
+        co_return Outcome::AlreadyBusy;
+    m_busy = true;
+    Q_EMIT changed();
+
+    QPointer<LoginState> self(this);
+    const QString phone = m_phone.trimmed();
+    const QString password = m_password; // sent exactly as typed
+    const Result<QString> signedIn = co_await signIn(m_context, m_pushLogin, phone, password);
+    if (!signedIn)
+        diag::log(QStringLiteral("❌ login failed: ") + signedIn.error().toString());
+    if (self) {
+        m_busy = false;
+        Q_EMIT changed();
+    }
+    co_return signedIn ? Outcome::SignedIn : Outcome::Failed;
+}
+
+} // namespace velto::app

@@ -1,0 +1,111 @@
+#include "app/startup/StartScreens.h"
+
+#include "accounts/PaymentsLogScreen.h"
+#include "app/signin/LoginScreen.h"
+#include "app/shell/MainShell.h"
+#include "app/startup/OnboardingScreen.h"
+#include "app/account/AccountRoutes.h"
+#include "app/account/AccountScreen.h"
+#include "app/account/MerchantSignUpScreen.h"
+#include "customers/CustomersScreen.h"
+#include "delegates/DelegateInstallmentsScreen.h"
+#include "home/HomeDashboard.h"
+#include "installments/InvoicesDetailedView.h"
+#include "installments/InvoicesSimpleView.h"
+#include "portal/CustomerPortalHomeScreen.h"
+#include "settings/SettingsScreen.h"
+#include "ui/Icons.h"
+#include "ui/Theme.h"
+
+#include <QToolButton>
+
+namespace velto::app {
+
+namespace {
+
+// The account pages lead back into this frame's screens, which they cannot link to themselves.
+void installAccountRoutes()
+{
+    static const bool installed = [] {
+        setAccountRoutes(AccountRoutes{[](AppContext& c) -> ui::Page* { return new LoginScreen(c); },
+                                       [](AppContext& c) -> ui::Page* { return new MainShell(c); },
+                                       [](AppContext& c) { return makeAboutScreen(c); }});
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+// Until the home page has its own header, the shell gives it the settings button that opens the
+// account sheet.
+ui::Page* homeWithAccountButton(AppContext& context)
+{
+    auto* home = new home::HomeDashboard(context);
+    auto* button = new QToolButton(home);
+    button->setObjectName(QStringLiteral("accountSettingsButton"));
+    button->setIcon(ui::icon(QStringLiteral("settings"), ui::Theme::primary, 26));
+    button->setIconSize(QSize(26, 26));
+    button->setFixedSize(48, 48);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { background: white; border-radius: 24px; }"));
+    button->move(16, 16);
+    QObject::connect(button, &QToolButton::clicked, home,
+                     [home, &context] { openAccountSheet(home, context); });
+    return home;
+}
+
+} // namespace
+
+ui::Page* makeStartScreen(StartScreen screen, AppContext& context)
+{
+    installAccountRoutes();
+    switch (screen) {
+    case StartScreen::Onboarding:
+        return new OnboardingScreen(context);
+    case StartScreen::PortalHome:
+        return new portal::CustomerPortalHomeScreen(context);
+    case StartScreen::DelegateWindow:
+        return new delegates::DelegateInstallmentsScreen(context);
+    case StartScreen::MainShell:
+        return new MainShell(context);
+    case StartScreen::Login:
+        break;
+    }
+    return new LoginScreen(context);
+}
+
+ui::Page* makeShellScreen(ShellScreen screen, AppContext& context)
+{
+    switch (screen) {
+    case ShellScreen::Home:
+        break;
+    case ShellScreen::InvoicesDetailed:
+        return new installments::InvoicesDetailedView(context);
+    case ShellScreen::InvoicesSimple:
+        return new installments::InvoicesSimpleView(context);
+    case ShellScreen::PaymentsLog:
+        return new accounts::PaymentsLogScreen(context);
+    case ShellScreen::Customers:
+        return new customers::CustomersScreen(context);
+    case ShellScreen::Settings:
+        return new settings::SettingsScreen(context);
+    }
+    return homeWithAccountButton(context);
+}
+
+MainShellState::StartupSteps shellStartupSteps(QWidget*, AppContext&)
+{
+    return {};
+}
+
+ui::Page* makeSignUpFlow(AppContext& context)
+{
+    installAccountRoutes();
+    return makeMerchantSignUpScreen(context);
+}
+
+ui::Page* makeAboutScreen(AppContext&)
+{
+    return nullptr;
+}
+
+} // namespace velto::app

@@ -1,9 +1,0 @@
-list(APPEND VELTO_BACKEND_SERVICE_SOURCES
-  local/InternalSchema.h local/InternalSchema.cpp
-  local/Passwords.h local/Passwords.cpp
-  local/LocalAuth.h local/LocalAuth.cpp
-  local/Procedures.h local/Procedures.cpp
-  local/RealtimeFeed.h local/RealtimeFeed.cpp
-  local/OtpService.h local/OtpService.cpp
-  local/LocalFunctions.h local/LocalFunctions.cpp
-  local/LocalBackendClient.h local/LocalBackendClient.cpp)

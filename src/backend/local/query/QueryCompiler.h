@@ -1,0 +1,132 @@
+#pragma once
+
+#include "backend/Query.h"
+#include "backend/local/query/Caller.h"
+#include "backend/local/query/QueryParser.h"
+#include "backend/local/query/RowSecurity.h"
+#include "backend/local/store/Schema.h"
+#include "core/Result.h"
+#include "core/RowMap.h"
+
+#include <memory>
+
+namespace velto::local {
+
+// SQL text with its positional parameters, kept together so that values are only ever bound.
+struct SqlText
+{
+    QString sql;
+    QVariantList params;
+
+    void append(const QString& text) { sql += text; }
+    void append(const QString& text, const QVariantList& values)
+    {
+        sql += text;
+        params += values;
+    }
+    void append(const SqlText& other) { append(other.sql, other.params); }
+};
+
+// One table occurrence of a statement: the statement's own table or a to-one embed joined to
+// it. Its rows become RowMaps that share one column list.
+struct PlanNode
+{
+    struct Field
+    {
+        enum class Kind
+        {
+            Column,
+            ToOne,
+            ToMany
+        };
+        Kind kind = Kind::Column;
+        const ColumnDef* column = nullptr; // Column
+        int resultIndex = -1;              // Column: statement column holding the value
+        int child = -1;                    // ToOne: node index; ToMany: index into Plan::toMany
+    };
+
+    const TableDef* table = nullptr;
+    QString alias;                          // SQL alias ("t0", "t1" …)
+    std::shared_ptr<const RowColumns> keys; // result keys, in the order asked
+    QList<Field> fields;
+    int presenceIndex = -1; // ToOne: statement column that is NULL when no row joined
+};
+
+// One statement: a table with its to-one embeds joined, and the to-many embeds as statements of
+// their own, run once for all parent rows.
+struct Plan
+{
+    QList<PlanNode> nodes; // nodes[0] is the statement's table
+    SqlText statement;
+
+    struct ToMany
+    {
+        int node = -1;     // owner node in this plan
+        int keyIndex = -1; // statement column of the owner's referenced key
+        std::shared_ptr<Plan> plan;
+    };
+    QList<ToMany> toMany;
+
+    // For a to-many plan: the statement column with the foreign key that groups its rows under
+    // their parent, and the parameter that receives the parents' keys (a JSON array).
+    int parentKeyIndex = -1;
+    int parentKeysParam = -1;
+
+    // A page: the parameter holding its limit (its offset follows), and the statement columns
+    // of its order keys when a next page can continue after its last row instead of skipping
+    // `offset` rows again. `continued`: this statement continues after a given row.
+    int windowParam = -1;
+    QList<int> orderKeyIndexes;
+    bool continued = false;
+};
+
+// Compiles the select side of a request against the schema. Every name is checked; table,
+// column and relation names come only from the schema, values only as parameters.
+class QueryCompiler
+{
+public:
+    QueryCompiler(const Schema& schema, const Caller& caller, RowSecurity::Context context);
+
+    // `rowids`, when given, restricts the statement's table to those rows (the written rows of a
+    // request that returns them); the request's filters then do not apply.
+    // `after`, when given, holds the order keys of the row a page continues after.
+    Result<Plan> compileSelect(const TableDef& table, const Query& query,
+                               const QVariantList* rowids = nullptr, const QVariantList* after = nullptr);
+
+    // The WHERE condition of a write's rows (row rule for `action`, then the filters), on the
+    // table referred to as "t0".
+    Result<SqlText> compileWriteCondition(const TableDef& table, const Query& query,
+                                          RowSecurity::Action action, const RowSecurity::Context& context);
+
+private:
+    struct Scope;
+    Result<std::shared_ptr<Plan>> compilePlan(const TableDef& table, const QList<SelectItem>& items,
+                                              const QStringList& path, const Query& query, bool root,
+                                              const QVariantList* rowids, const QString& groupColumn,
+                                              const QVariantList* after);
+    Status addItems(Scope& scope, int node, const QList<SelectItem>& items, const QStringList& path);
+    Result<QString> columnExpression(Scope& scope, int node, const ColumnDef& column, bool forFilter,
+                                     QVariantList& params);
+    Result<SqlText> filterSql(Scope& scope, int node, const Filter& filter);
+    Result<SqlText> conditionSql(Scope& scope, int node, const Condition& condition);
+    Result<SqlText> comparison(Scope& scope, int node, const QString& columnName, FilterOp op,
+                               const QVariant& value);
+
+    // The rules' context for an embedded table: the request's filters are not its own.
+    RowSecurity::Context embedContext() const
+    {
+        RowSecurity::Context context;
+        context.appKeyValid = m_context.appKeyValid;
+        context.portalCustomer = m_context.portalCustomer;
+        return context;
+    }
+
+    const Schema& m_schema;
+    Caller m_caller;
+    RowSecurity::Context m_context;
+    QSet<QString> m_knownPaths; // embed paths of the request being compiled
+};
+
+QString quoteIdentifier(const QString& name);
+
+} // namespace velto::local

@@ -1,0 +1,522 @@
+#include "backend/local/query/QueryEngine.h"
+
+#include "backend/BackendClient.h"
+#include "backend/local/store/Database.h"
+#include "backend/local/query/QueryCompiler.h"
+#include "backend/local/query/ValueCodec.h"
+#include "core/Clock.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <sqlite3.h>
+
+namespace velto::local {
+
+namespace {
+
+Error error(const char* code, const QString& message)
+{
+    return Error{QString::fromLatin1(code), message, {}};
+}
+
+// A stored value straight from the statement, without an intermediate variant for the common
+// cases (the result of a page is decoded thousands of times).
+QVariant decodeColumn(const Statement& stmt, int i, const ColumnDef& column)
+{
+    sqlite3_stmt* h = stmt.handle();
+    const int type = sqlite3_column_type(h, i);
+    if (type == SQLITE_NULL)
+        return QVariant();
+    switch (column.type) {
+    case ColumnType::Text:
+    case ColumnType::Uuid:
+    case ColumnType::Date:
+    case ColumnType::Timestamp:
+    case ColumnType::TimestampTz:
+        if (type == SQLITE_TEXT)
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(h, i)),
+                                     sqlite3_column_bytes(h, i));
+        break;
+    case ColumnType::BigInt:
+    case ColumnType::Integer:
+    case ColumnType::Numeric:
+        if (type == SQLITE_INTEGER)
+            return qint64(sqlite3_column_int64(h, i));
+        break;
+    case ColumnType::Boolean:
+        if (type == SQLITE_INTEGER)
+            return sqlite3_column_int64(h, i) != 0;
+        break;
+    case ColumnType::Json:
+        break;
+    }
+    return decodeStored(column, stmt.raw(i));
+}
+
+RowMap buildRow(const Statement& stmt, const Plan& plan, int nodeIndex)
+{
+    const PlanNode& node = plan.nodes.at(nodeIndex);
+    QList<QVariant> values;
+    values.reserve(node.fields.size());
+    for (const PlanNode::Field& f : node.fields) {
+        switch (f.kind) {
+        case PlanNode::Field::Kind::Column:
+            values.append(decodeColumn(stmt, f.resultIndex, *f.column));
+            break;
+        case PlanNode::Field::Kind::ToOne:
+            if (stmt.isNull(plan.nodes.at(f.child).presenceIndex))
+                values.append(QVariant());
+            else
+                values.append(QVariant::fromValue(buildRow(stmt, plan, f.child)));
+            break;
+        case PlanNode::Field::Kind::ToMany:
+            values.append(QVariant::fromValue(RowList{}));
+            break;
+        }
+    }
+    return RowMap(node.keys, std::move(values));
+}
+
+// The field indices leading from the statement's table to `node` through to-one embeds.
+QList<int> pathTo(const Plan& plan, int node)
+{
+    if (node == 0)
+        return {};
+    for (int parent = 0; parent < plan.nodes.size(); ++parent) {
+        const auto& fields = plan.nodes.at(parent).fields;
+        for (int f = 0; f < fields.size(); ++f)
+            if (fields.at(f).kind == PlanNode::Field::Kind::ToOne && fields.at(f).child == node)
+                return pathTo(plan, parent) << f;
+    }
+    return {};
+}
+
+void setAt(RowMap& row, const QList<int>& path, int depth, int field, const QVariant& value)
+{
+    if (depth == path.size()) {
+        row.insert(row.keyAt(field), value);
+        return;
+    }
+    const int at = path.at(depth);
+    const QVariant embedded = row.valueAt(at);
+    if (embedded.metaType() != QMetaType::fromType<RowMap>())
+        return; // the to-one embed is absent: nothing to hang the list on
+    RowMap child = embedded.value<RowMap>();
+    setAt(child, path, depth + 1, field, value);
+    row.insert(row.keyAt(at), QVariant::fromValue(child));
+}
+
+QString keyText(const Statement& stmt, int i)
+{
+    return stmt.isNull(i) ? QString() : stmt.text(i);
+}
+
+QString jsonArray(const QStringList& values)
+{
+    QJsonArray array;
+    for (const QString& v : values)
+        array.append(v);
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+QString rowidArray(const QVariantList& rowids)
+{
+    QJsonArray array;
+    for (const QVariant& v : rowids)
+        array.append(v.toLongLong());
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+// The request's values for `table`, coerced to the stored forms; unknown columns are refused.
+Result<QList<std::pair<const ColumnDef*, QVariant>>> storedValues(const TableDef& table, const RowMap& values)
+{
+    QList<std::pair<const ColumnDef*, QVariant>> out;
+    for (int i = 0; i < values.size(); ++i) {
+        const ColumnDef* c = table.column(values.keyAt(i));
+        if (!c)
+            return error(errc::UndefinedColumn,
+                         QStringLiteral("column \"%1\" of relation \"%2\" does not exist")
+                             .arg(values.keyAt(i), table.name));
+        auto stored = coerceForColumn(*c, values.valueAt(i));
+        if (!stored)
+            return stored.error();
+        out.append({c, *stored});
+    }
+    return out;
+}
+
+} // namespace
+
+struct QueryEngine::Fetched
+{
+    RowList rows;
+    QStringList parentKeys;
+    QVariantList lastOrderKeys;
+};
+
+QueryEngine::QueryEngine(Database& db, const Clock& clock, Options options)
+    : m_db(db), m_clock(clock), m_options(std::move(options)),
+      m_schema(m_options.schema ? *m_options.schema : Schema::instance())
+{}
+
+Result<QueryEngine::Fetched> QueryEngine::run(const Plan& plan, const QString& parentKeys)
+{
+    auto stmt = m_db.prepare(plan.statement.sql);
+    if (!stmt)
+        return stmt.error();
+    QVariantList params = plan.statement.params;
+    if (plan.parentKeysParam >= 0)
+        params[plan.parentKeysParam] = parentKeys;
+    stmt->bindAll(params);
+
+    Fetched out;
+    QList<QStringList> keys(plan.toMany.size());
+    while (stmt->next()) {
+        out.rows.append(buildRow(*stmt, plan, 0));
+        for (int t = 0; t < plan.toMany.size(); ++t)
+            keys[t].append(keyText(*stmt, plan.toMany.at(t).keyIndex));
+        if (plan.parentKeyIndex >= 0)
+            out.parentKeys.append(keyText(*stmt, plan.parentKeyIndex));
+        if (!plan.orderKeyIndexes.isEmpty()) {
+            out.lastOrderKeys.clear();
+            for (int i : plan.orderKeyIndexes)
+                out.lastOrderKeys.append(stmt->raw(i));
+        }
+    }
+    if (stmt->error())
+        return *stmt->error();
+
+    // Each to-many embed is one more statement for all the parents together.
+    for (int t = 0; t < plan.toMany.size(); ++t) {
+        const Plan::ToMany& many = plan.toMany.at(t);
+        QStringList distinct;
+        QSet<QString> seen;
+        for (const QString& k : keys.at(t))
+            if (!k.isNull() && !seen.contains(k)) {
+                seen.insert(k);
+                distinct.append(k);
+            }
+        QHash<QString, RowList> groups;
+        if (!distinct.isEmpty()) {
+            auto children = run(*many.plan, jsonArray(distinct));
+            if (!children)
+                return children.error();
+            for (int i = 0; i < children->rows.size(); ++i)
+                groups[children->parentKeys.at(i)].append(children->rows.at(i));
+        }
+        const QList<int> path = pathTo(plan, many.node);
+        int field = -1;
+        const auto& fields = plan.nodes.at(many.node).fields;
+        for (int f = 0; f < fields.size(); ++f)
+            if (fields.at(f).kind == PlanNode::Field::Kind::ToMany && fields.at(f).child == t)
+                field = f;
+        for (int r = 0; r < out.rows.size(); ++r) {
+            const QString& k = keys.at(t).at(r);
+            if (k.isNull() || !groups.contains(k))
+                continue;
+            setAt(out.rows[r], path, 0, field, QVariant::fromValue(groups.value(k)));
+        }
+    }
+    return out;
+}
+
+Result<RowList> QueryEngine::execute(const Query& query, const Caller& caller)
+{
+    const TableDef* table = m_schema.table(query.table);
+    if (!table)
+        return error(errc::UndefinedTable,
+                     QStringLiteral("relation \"public.%1\" does not exist").arg(query.table));
+    switch (query.kind) {
+    case QueryKind::Select:
+        return select(*table, query, caller, nullptr);
+    case QueryKind::Insert:
+        return insert(*table, query, caller, false);
+    case QueryKind::Upsert:
+        return insert(*table, query, caller, true);
+    case QueryKind::Update:
+        return update(*table, query, caller);
+    case QueryKind::Delete:
+        return remove(*table, query, caller);
+    }
+    return error(errc::Internal, QStringLiteral("unknown request kind"));
+}
+
+namespace {
+
+RowSecurity::Context contextOf(const Query& query, const QString& appKey)
+{
+    RowSecurity::Context context;
+    for (auto it = query.headers.cbegin(); it != query.headers.cend(); ++it)
+        if (it.key().compare(QLatin1String("x-app-key"), Qt::CaseInsensitive) == 0)
+            context.appKeyValid = !appKey.isEmpty() && it.value() == appKey;
+    for (const Filter& f : query.filters)
+        if (f.op == FilterOp::Eq && !f.column.contains(QLatin1Char('.')))
+            context.eqColumns.insert(f.column);
+    return context;
+}
+
+} // namespace
+
+Result<RowList> QueryEngine::select(const TableDef& table, const Query& query, const Caller& caller,
+                                    const QVariantList* rowids)
+{
+    RowSecurity::Context context = contextOf(query, m_options.appKey);
+    if (rowids)
+        context.eqColumns.clear();
+    if (!caller.service && !caller.isAnonymous()) {
+        auto portal = m_db.scalar(
+            QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"Customer_full_profile\" WHERE \"id\" = ?)"),
+            {caller.uid});
+        if (portal)
+            context.portalCustomer = portal->toLongLong() != 0;
+    }
+    QueryCompiler compiler(m_schema, caller, context);
+    auto plan = compiler.compileSelect(table, query, rowids);
+    if (!plan)
+        return plan.error();
+
+    QString request;
+    if (plan->windowParam >= 0 && !plan->orderKeyIndexes.isEmpty()) {
+        // The request without its window: the same text and values page after page.
+        request = plan->statement.sql;
+        for (int i = 0; i < plan->statement.params.size(); ++i)
+            if (i != plan->windowParam && i != plan->windowParam + 1)
+                request += QLatin1Char('\x1f') +
+                           QString::fromLatin1(plan->statement.params.at(i).typeName()) + QLatin1Char(':') +
+                           plan->statement.params.at(i).toString();
+        const auto cursor = m_cursors.constFind(request);
+        if (cursor != m_cursors.cend() && query.offset.value_or(0) == cursor->nextOffset &&
+            totalChanges() == cursor->changes && m_db.dataVersion() == cursor->dataVersion) {
+            auto continued = compiler.compileSelect(table, query, nullptr, &cursor->lastKeys);
+            if (continued && continued->continued)
+                plan = std::move(continued);
+        }
+    }
+    auto fetched = run(*plan, {});
+    if (!fetched)
+        return fetched.error();
+    if (!request.isEmpty()) {
+        m_cursors.remove(request);
+        if (query.limit && *query.limit > 0 && fetched->rows.size() == *query.limit) {
+            constexpr int MaxCursors = 8;
+            if (m_cursors.size() >= MaxCursors)
+                m_cursors.erase(m_cursors.begin());
+            m_cursors.insert(request, PageCursor{query.offset.value_or(0) + *query.limit,
+                                                 fetched->lastOrderKeys, totalChanges(), m_db.dataVersion()});
+        }
+    }
+    return std::move(fetched->rows);
+}
+
+qint64 QueryEngine::totalChanges() const
+{
+    return sqlite3_total_changes64(m_db.handle());
+}
+
+Status QueryEngine::returning(const TableDef& table, const Query& query, const Caller& caller,
+                              const QVariantList& rowids, RowList& out)
+{
+    if (!query.returning)
+        return {};
+    auto rows = select(table, query, caller, &rowids);
+    if (!rows)
+        return rows.error();
+    out = std::move(*rows);
+    return {};
+}
+
+Result<RowList> QueryEngine::insert(const TableDef& table, const Query& query, const Caller& caller,
+                                    bool upsert)
+{
+    QStringList conflict;
+    if (upsert) {
+        for (const QString& c : query.onConflict.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            conflict.append(c.trimmed());
+        if (conflict.isEmpty())
+            conflict = {table.primaryKey};
+        for (const QString& c : conflict)
+            if (!table.column(c))
+                return error(errc::UndefinedColumn,
+                             QStringLiteral("column %1.%2 does not exist").arg(table.name, c));
+        if (!table.isUniqueKey(conflict))
+            return error("42P10", QStringLiteral("there is no unique or exclusion constraint matching the ON "
+                                                 "CONFLICT columns"));
+    }
+    QStringList quotedConflict;
+    for (const QString& c : conflict)
+        quotedConflict.append(quoteIdentifier(c));
+
+    QVariantList rowids;
+    RowList returned;
+    Status st = m_db.transaction([&]() -> Status {
+        for (const RowMap& row : query.rows) {
+            if (auto allowed = RowSecurity::checkWrite(caller, table, RowSecurity::Action::Insert, row);
+                !allowed)
+                return allowed;
+            auto values = storedValues(table, row);
+            if (!values)
+                return values.error();
+            QStringList columns, exprs, updatable;
+            QVariantList params;
+            for (const auto& [column, value] : *values) {
+                columns.append(quoteIdentifier(column->name));
+                exprs.append(QStringLiteral("?"));
+                params.append(value);
+                if (!conflict.contains(column->name))
+                    updatable.append(column->name);
+            }
+            // "now" of the store's clock, so every default of one request agrees with the app.
+            for (const ColumnDef& c : table.columns)
+                if (c.defaultValue == ColumnDefault::Now && !row.contains(c.name)) {
+                    columns.append(quoteIdentifier(c.name));
+                    exprs.append(QStringLiteral("?"));
+                    params.append(storedNow(c, m_clock.now()));
+                }
+            for (const DerivedColumn& d : table.derivedOnInsert) {
+                const int source = row.keys().indexOf(d.source);
+                if (source < 0)
+                    continue;
+                columns.append(quoteIdentifier(d.column));
+                exprs.append(d.sql);
+                params.append(values->at(source).second);
+            }
+            SqlText sql;
+            sql.append(columns.isEmpty()
+                           ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table.name))
+                           : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                 .arg(quoteIdentifier(table.name), columns.join(QStringLiteral(", ")),
+                                      exprs.join(QStringLiteral(", "))),
+                       params);
+            if (upsert) {
+                sql.append(
+                    QStringLiteral(" ON CONFLICT (%1)").arg(quotedConflict.join(QStringLiteral(", "))));
+                if (query.ignoreDuplicates) {
+                    sql.append(QStringLiteral(" DO NOTHING"));
+                } else {
+                    // Only the columns sent change; the others keep their stored values.
+                    QStringList assignments;
+                    for (const QString& c : updatable)
+                        assignments.append(QStringLiteral("%1 = excluded.%1").arg(quoteIdentifier(c)));
+                    if (assignments.isEmpty())
+                        assignments.append(QStringLiteral("%1 = excluded.%1").arg(quotedConflict.first()));
+                    RowSecurity::Context context;
+                    context.writtenColumns = updatable;
+                    const RowSecurity::Predicate rule = RowSecurity::predicate(
+                        caller, table, quoteIdentifier(table.name), RowSecurity::Action::Update, context);
+                    sql.append(QStringLiteral(" DO UPDATE SET %1 WHERE %2")
+                                   .arg(assignments.join(QStringLiteral(", ")), rule.sql),
+                               rule.params);
+                }
+            }
+            sql.append(QStringLiteral(" RETURNING rowid"));
+            auto stmt = m_db.prepare(sql.sql);
+            if (!stmt)
+                return stmt.error();
+            stmt->bindAll(sql.params);
+            bool written = false;
+            while (stmt->next()) {
+                rowids.append(stmt->int64(0));
+                written = true;
+            }
+            if (stmt->error())
+                return *stmt->error();
+            if (!written && upsert && !query.ignoreDuplicates)
+                return error(
+                    errc::PermissionDenied,
+                    QStringLiteral("new row violates row-level security policy (USING expression) for "
+                                   "table \"%1\"")
+                        .arg(table.name));
+        }
+        if (auto st = returning(table, query, caller, rowids, returned); !st)
+            return st;
+        return {};
+    });
+    if (!st)
+        return st.error();
+    return returned;
+}
+
+Result<QVariantList> QueryEngine::matchingRows(const TableDef& table, const Query& query,
+                                               const Caller& caller, int action, const QStringList& written)
+{
+    if (query.limit || query.offset)
+        return error(errc::ParseError, QStringLiteral("a limit or an offset is not supported on writes"));
+    RowSecurity::Context context = contextOf(query, m_options.appKey);
+    context.writtenColumns = written;
+    QueryCompiler compiler(m_schema, caller, context);
+    auto where = compiler.compileWriteCondition(table, query, RowSecurity::Action(action), context);
+    if (!where)
+        return where.error();
+    auto stmt = m_db.prepare(QStringLiteral("SELECT t0.rowid FROM %1 t0 WHERE %2 ORDER BY t0.rowid")
+                                 .arg(quoteIdentifier(table.name), where->sql));
+    if (!stmt)
+        return stmt.error();
+    stmt->bindAll(where->params);
+    QVariantList rowids;
+    while (stmt->next())
+        rowids.append(stmt->int64(0));
+    if (stmt->error())
+        return *stmt->error();
+    return rowids;
+}
+
+Result<RowList> QueryEngine::update(const TableDef& table, const Query& query, const Caller& caller)
+{
+    if (auto allowed = RowSecurity::checkWrite(caller, table, RowSecurity::Action::Update, query.values);
+        !allowed)
+        return allowed.error();
+    auto values = storedValues(table, query.values);
+    if (!values)
+        return values.error();
+    RowList returned;
+    Status st = m_db.transaction([&]() -> Status {
+        auto rowids =
+            matchingRows(table, query, caller, int(RowSecurity::Action::Update), query.values.keys());
+        if (!rowids)
+            return rowids.error();
+        if (!values->isEmpty() && !rowids->isEmpty()) {
+            SqlText sql;
+            QStringList assignments;
+            QVariantList params;
+            for (const auto& [column, value] : *values) {
+                assignments.append(quoteIdentifier(column->name) + QStringLiteral(" = ?"));
+                params.append(value);
+            }
+            sql.append(QStringLiteral("UPDATE %1 SET %2 WHERE rowid IN (SELECT value FROM json_each(?))")
+                           .arg(quoteIdentifier(table.name), assignments.join(QStringLiteral(", "))),
+                       params << rowidArray(*rowids));
+            if (auto done = m_db.run(sql.sql, sql.params); !done)
+                return done;
+        }
+        if (auto st = returning(table, query, caller, *rowids, returned); !st)
+            return st;
+        return {};
+    });
+    if (!st)
+        return st.error();
+    return returned;
+}
+
+Result<RowList> QueryEngine::remove(const TableDef& table, const Query& query, const Caller& caller)
+{
+    RowList returned;
+    Status st = m_db.transaction([&]() -> Status {
+        auto rowids = matchingRows(table, query, caller, int(RowSecurity::Action::Delete), {});
+        if (!rowids)
+            return rowids.error();
+        if (rowids->isEmpty())
+            return {};
+        // The rows answer as they were before they went.
+        if (auto st = returning(table, query, caller, *rowids, returned); !st)
+            return st;
+        return m_db.run(QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT value FROM json_each(?))")
+                            .arg(quoteIdentifier(table.name)),
+                        {rowidArray(*rowids)});
+    });
+    if (!st)
+        return st.error();
+    return returned;
+}
+
+} // namespace velto::local

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "backend/Query.h"
+#include "backend/local/query/Caller.h"
+#include "core/Result.h"
+
+#include <QHash>
+
+namespace velto {
+class Clock;
+}
+
+namespace velto::local {
+
+class Database;
+class Schema;
+struct Plan;
+struct TableDef;
+
+// Runs the data backend's query model against the store: parses the select text (columns,
+// aliases, embeds), checks every name against the schema, compiles parameterised SQL with the
+// caller's row security, and decodes the rows. Writes run in one transaction each.
+class QueryEngine
+{
+public:
+    struct Options
+    {
+        // The configuration table answers only requests whose "x-app-key" header holds this.
+        QString appKey;
+        // The tables queried; the backend's own schema unless a test brings its own.
+        const Schema* schema = nullptr;
+    };
+
+    QueryEngine(Database& db, const Clock& clock, Options options);
+
+    Result<RowList> execute(const Query& query, const Caller& caller);
+
+private:
+    struct Fetched;
+    Result<Fetched> run(const Plan& plan, const QString& parentKeys);
+    Result<RowList> select(const TableDef& table, const Query& query, const Caller& caller,
+                           const QVariantList* rowids);
+    // The written rows in the request's select shape, when it asks for them.
+    Status returning(const TableDef& table, const Query& query, const Caller& caller,
+                     const QVariantList& rowids, RowList& out);
+    Result<RowList> insert(const TableDef& table, const Query& query, const Caller& caller, bool upsert);
+    Result<RowList> update(const TableDef& table, const Query& query, const Caller& caller);
+    Result<RowList> remove(const TableDef& table, const Query& query, const Caller& caller);
+    Result<QVariantList> matchingRows(const TableDef& table, const Query& query, const Caller& caller,
+                                      int action, const QStringList& written);
+
+    // The last page of a paged select. The next page of the same request continues after its
+    // last row, while nothing was written in between, instead of skipping the rows again.
+    struct PageCursor
+    {
+        qint64 nextOffset = -1;
+        QVariantList lastKeys;
+        qint64 changes = -1;
+        qint64 dataVersion = -1;
+    };
+    qint64 totalChanges() const;
+
+    Database& m_db;
+    const Clock& m_clock;
+    Options m_options;
+    const Schema& m_schema;
+    QHash<QString, PageCursor> m_cursors; // by request; a few lists may be paged at once
+};
+
+} // namespace velto::local

@@ -1,0 +1,334 @@
+#include "backend/local/query/RowSecurity.h"
+
+#include "backend/BackendClient.h"
+#include "backend/local/store/Database.h"
+
+namespace velto::local::RowSecurity {
+
+namespace {
+
+// The tables whose rules differ from "a merchant's rows by user_id".
+enum class Kind
+{
+    MerchantOwned,
+    MerchantProfile,
+    CustomerProfile,
+    ContractRows, // installments, payments: also the portal customer's active links
+    Links,
+    PortalAccounts,
+    PortalSessions,
+    News,
+    CustomerFeedback,
+    AppConfig,
+    AppUpdates,
+    Closed,
+};
+
+Kind kindOf(const TableDef& t)
+{
+    static const QHash<QString, Kind> kinds = {
+        {QStringLiteral("users_full_profile"), Kind::MerchantProfile},
+        {QStringLiteral("Customer_full_profile"), Kind::CustomerProfile},
+        {QStringLiteral("installments"), Kind::ContractRows},
+        {QStringLiteral("payments"), Kind::ContractRows},
+        {QStringLiteral("customer_links"), Kind::Links},
+        {QStringLiteral("customer_accounts"), Kind::PortalAccounts},
+        {QStringLiteral("customer_sessions"), Kind::PortalSessions},
+        {QStringLiteral("news"), Kind::News},
+        {QStringLiteral("newsCustomer"), Kind::News},
+        {QStringLiteral("customer_feedback"), Kind::CustomerFeedback},
+        {QStringLiteral("app_config"), Kind::AppConfig},
+        {QStringLiteral("app_updates"), Kind::AppUpdates},
+    };
+    const auto it = kinds.constFind(t.name);
+    if (it != kinds.cend())
+        return *it;
+    return t.column(QStringLiteral("user_id")) ? Kind::MerchantOwned : Kind::Closed;
+}
+
+Predicate all()
+{
+    return {QStringLiteral("1"), {}};
+}
+Predicate none()
+{
+    return {QStringLiteral("0"), {}};
+}
+
+QString col(const QString& alias, const char* column)
+{
+    return alias + QStringLiteral(".\"") + QLatin1String(column) + QLatin1Char('"');
+}
+
+Predicate ownedBy(const QString& alias, const char* column, const QString& uid)
+{
+    return {col(alias, column) + QStringLiteral(" = ?"), {uid}};
+}
+
+Predicate either(const Predicate& a, const Predicate& b)
+{
+    return {QLatin1Char('(') + a.sql + QStringLiteral(" OR ") + b.sql + QLatin1Char(')'),
+            a.params + b.params};
+}
+
+// Merchants that have a link, pending or active, to the portal customer.
+Predicate linkedMerchant(const QString& alias, const QString& uid)
+{
+    return {
+        col(alias, "id") +
+            QStringLiteral(
+                " IN (SELECT l.\"user_id\" FROM \"customer_links\" l WHERE l.\"customer_profile_id\" = ?)"),
+        {uid}};
+}
+
+// Contract rows of the customer rows that the portal customer's active links name.
+Predicate activeLinkRows(const QString& alias, const QString& uid)
+{
+    return {col(alias, "customer_id") +
+                QStringLiteral(" IN (SELECT l.\"customer_table_id\" FROM \"customer_links\" l WHERE "
+                               "l.\"customer_profile_id\" = ? AND l.\"is_active\" = 1 AND l.\"user_id\" = ") +
+                col(alias, "user_id") + QLatin1Char(')'),
+            {uid}};
+}
+
+bool phoneLookup(const Context& context)
+{
+    return context.eqColumns.contains(QStringLiteral("phone"));
+}
+
+Predicate selectRows(const Caller& caller, const TableDef& t, const QString& alias, const Context& context)
+{
+    const Kind kind = kindOf(t);
+    if (caller.isAnonymous()) {
+        // Before sign-in: whether a phone is taken, the update notice, and the configuration.
+        switch (kind) {
+        case Kind::MerchantProfile:
+        case Kind::CustomerProfile:
+            return phoneLookup(context) ? all() : none();
+        case Kind::AppConfig:
+            return context.appKeyValid ? all() : none();
+        case Kind::AppUpdates:
+            return all();
+        default:
+            return none();
+        }
+    }
+    const QString& uid = caller.uid;
+    switch (kind) {
+    case Kind::MerchantOwned:
+        return ownedBy(alias, "user_id", uid);
+    case Kind::MerchantProfile: {
+        Predicate p = either(ownedBy(alias, "id", uid), linkedMerchant(alias, uid));
+        return phoneLookup(context) ? all() : p;
+    }
+    case Kind::CustomerProfile:
+        return phoneLookup(context) ? all() : ownedBy(alias, "id", uid);
+    case Kind::ContractRows:
+        if (context.portalCustomer == false)
+            return ownedBy(alias, "user_id", uid);
+        return either(ownedBy(alias, "user_id", uid), activeLinkRows(alias, uid));
+    case Kind::Links:
+        return either(ownedBy(alias, "user_id", uid), ownedBy(alias, "customer_profile_id", uid));
+    case Kind::PortalAccounts:
+        // One portal account per phone, whichever merchant prepared it: a merchant may look
+        // one up by its phone.
+        if (context.eqColumns.contains(QStringLiteral("username")))
+            return all();
+        return ownedBy(alias, "user_id", uid);
+    case Kind::PortalSessions:
+        return {
+            col(alias, "phone") +
+                QStringLiteral(" IN (SELECT l.\"phone\" FROM \"customer_links\" l WHERE l.\"user_id\" = ?)"),
+            {uid}};
+    case Kind::News:
+        return {
+            QStringLiteral("(%1 = 1 OR %2 = ?)").arg(col(alias, "is_public"), col(alias, "target_user_id")),
+            {uid}};
+    case Kind::CustomerFeedback:
+        return ownedBy(alias, "customer_id", uid);
+    case Kind::AppConfig:
+        return context.appKeyValid ? all() : none();
+    case Kind::AppUpdates:
+        return all();
+    case Kind::Closed:
+        break;
+    }
+    return none();
+}
+
+Predicate changeRows(const Caller& caller, const TableDef& t, const QString& alias, Action action,
+                     const Context& context)
+{
+    if (caller.isAnonymous())
+        return none();
+    const QString& uid = caller.uid;
+    switch (kindOf(t)) {
+    case Kind::MerchantOwned:
+    case Kind::ContractRows:
+        return ownedBy(alias, "user_id", uid);
+    case Kind::MerchantProfile:
+    case Kind::CustomerProfile:
+        return ownedBy(alias, "id", uid);
+    case Kind::Links:
+        // The portal customer answers a link request: it may switch its own links, nothing else.
+        if (action == Action::Update && context.writtenColumns == QStringList{QStringLiteral("is_active")})
+            return either(ownedBy(alias, "user_id", uid), ownedBy(alias, "customer_profile_id", uid));
+        return ownedBy(alias, "user_id", uid);
+    case Kind::PortalAccounts:
+        // An account nobody has set a code for yet may be taken over by the merchant setting one.
+        if (action == Action::Update)
+            return either(ownedBy(alias, "user_id", uid),
+                          {QStringLiteral("(%1 IS NULL OR trim(%1) = '')").arg(col(alias, "password")), {}});
+        return ownedBy(alias, "user_id", uid);
+    default:
+        return none();
+    }
+}
+
+Error denied(const TableDef& t)
+{
+    return Error{QString::fromLatin1(errc::PermissionDenied),
+                 QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.name),
+                 {}};
+}
+
+bool sameId(const RowMap& values, const char* column, const QString& uid)
+{
+    const QVariant v = values.value(QString::fromLatin1(column));
+    return v.isValid() && !v.isNull() && v.toString() == uid;
+}
+
+} // namespace
+
+Predicate predicate(const Caller& caller, const TableDef& table, const QString& alias, Action action,
+                    const Context& context)
+{
+    if (caller.service)
+        return all();
+    if (action == Action::Select)
+        return selectRows(caller, table, alias, context);
+    if (action == Action::Insert)
+        return caller.isAnonymous() ? none() : all();
+    return changeRows(caller, table, alias, action, context);
+}
+
+std::optional<Predicate> columnCondition(const Caller& caller, const TableDef& table, const QString& alias,
+                                         const QString& column, const Context& context)
+{
+    if (caller.service)
+        return std::nullopt;
+    const Kind kind = kindOf(table);
+    const QString& uid = caller.uid;
+    if (kind == Kind::MerchantProfile || kind == Kind::CustomerProfile) {
+        // Another account's profile shows its phone (and, to a signed-in caller, its id); a
+        // linked merchant's also shows the name. Everything else only to its owner.
+        if (column == QLatin1String("phone"))
+            return std::nullopt;
+        if (caller.isAnonymous())
+            return none();
+        if (column == QLatin1String("id"))
+            return std::nullopt;
+        if (kind == Kind::MerchantProfile && column == QLatin1String("display_name"))
+            return either(ownedBy(alias, "id", uid), linkedMerchant(alias, uid));
+        return ownedBy(alias, "id", uid);
+    }
+    if (kind == Kind::PortalAccounts) {
+        if (column == QLatin1String("id") || column == QLatin1String("username") ||
+            column == QLatin1String("password"))
+            return std::nullopt;
+        return ownedBy(alias, "user_id", uid);
+    }
+    Q_UNUSED(context);
+    return std::nullopt;
+}
+
+Status checkWrite(const Caller& caller, const TableDef& table, Action action, const RowMap& values)
+{
+    if (caller.service)
+        return {};
+    if (caller.isAnonymous())
+        return denied(table);
+    // What the backend derives itself is not the client's to write.
+    for (const DerivedColumn& d : table.derivedOnInsert)
+        if (values.contains(d.column))
+            return Error{
+                QString::fromLatin1(errc::PermissionDenied),
+                QStringLiteral("permission denied for column %1 of table %2").arg(d.column, table.name),
+                {}};
+    const QString& uid = caller.uid;
+    const bool insert = action == Action::Insert;
+    const auto ownerColumnOk = [&](const char* column) {
+        if (insert)
+            return sameId(values, column, uid);
+        return !values.contains(QString::fromLatin1(column)) || sameId(values, column, uid);
+    };
+    switch (kindOf(table)) {
+    case Kind::MerchantOwned:
+    case Kind::ContractRows:
+    case Kind::PortalAccounts:
+        return ownerColumnOk("user_id") ? Status{} : Status{denied(table)};
+    case Kind::Links:
+        // A portal customer's own switch has no user_id in it; the row rule decides.
+        if (!insert && values.keys() == QStringList{QStringLiteral("is_active")})
+            return {};
+        return ownerColumnOk("user_id") ? Status{} : Status{denied(table)};
+    case Kind::MerchantProfile:
+    case Kind::CustomerProfile:
+        return ownerColumnOk("id") ? Status{} : Status{denied(table)};
+    case Kind::CustomerFeedback:
+        return insert && sameId(values, "customer_id", uid) ? Status{} : Status{denied(table)};
+    default:
+        return denied(table);
+    }
+}
+
+namespace {
+
+// The row stands in for the table as a one-row derived table "r", so the same rules apply.
+QString rowAsTable(const TableDef& table, const RowMap& row, QVariantList& params)
+{
+    QStringList columns;
+    for (const ColumnDef& c : table.columns) {
+        columns.append(QStringLiteral("? AS \"%1\"").arg(c.name));
+        const QVariant v = row.value(c.name);
+        params.append(v.metaType().id() == QMetaType::Bool ? QVariant(qint64(v.toBool() ? 1 : 0)) : v);
+    }
+    return QStringLiteral("(SELECT %1) AS r").arg(columns.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+bool canSeeRow(Database& db, const Caller& caller, const TableDef& table, const RowMap& row)
+{
+    if (caller.service)
+        return true;
+    QVariantList params;
+    const QString from = rowAsTable(table, row, params);
+    const Predicate p = predicate(caller, table, QStringLiteral("r"), Action::Select);
+    const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(from, p.sql);
+    auto found = db.scalar(sql, params + p.params);
+    return found.ok() && found->isValid() && !found->isNull();
+}
+
+RowMap maskColumns(Database& db, const Caller& caller, const TableDef& table, const RowMap& row)
+{
+    if (caller.service)
+        return row;
+    RowMap masked = row;
+    for (const ColumnDef& c : table.columns) {
+        if (!row.contains(c.name))
+            continue;
+        const auto condition = columnCondition(caller, table, QStringLiteral("r"), c.name);
+        if (!condition)
+            continue;
+        QVariantList params;
+        const QString from = rowAsTable(table, row, params);
+        auto shown = db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(from, condition->sql),
+                               params + condition->params);
+        if (!shown.ok() || !shown->isValid() || shown->isNull())
+            masked.insert(c.name, QVariant());
+    }
+    return masked;
+}
+
+} // namespace velto::local::RowSecurity

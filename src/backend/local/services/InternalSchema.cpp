@@ -1,0 +1,301 @@
+#include "backend/local/services/InternalSchema.h"
+
+#include "backend/local/store/Database.h"
+#include "backend/local/store/Migrations.h"
+#include "backend/local/query/QueryEngine.h"
+#include "backend/local/store/Schema.h"
+#include "platform/SystemClock.h"
+
+#include <QCryptographicHash>
+
+namespace velto::local {
+
+namespace {
+
+ColumnDef col(const char* name, ColumnType type = ColumnType::Text, bool nullable = true, bool secret = false)
+{
+    return ColumnDef{QString::fromLatin1(name), type, nullable, ColumnDefault::None, secret};
+}
+
+TableDef internalTable(const char* name, QList<ColumnDef> columns)
+{
+    TableDef t;
+    t.name = QString::fromLatin1(name);
+    t.columns = std::move(columns);
+    t.internal = true;
+    return t;
+}
+
+QString quoted(const QString& identifier)
+{
+    QString s = identifier;
+    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+QString literal(const QString& text)
+{
+    QString s = text;
+    s.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+constexpr auto NowMs = "CAST((julianday('now') - 2440587.5) * 86400000 AS INTEGER)";
+constexpr auto TriggerPrefix = "velto_rt_";
+
+// Accounts, sessions, the change log, one-time codes, recorded notices, deletion reasons and the
+// store's own notes. Secrets and tokens are stored as digests only.
+constexpr auto InternalDdl = R"SQL(
+CREATE TABLE IF NOT EXISTS auth_users (
+  id TEXT PRIMARY KEY,
+  email TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  encrypted_password TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  updated_at TEXT
+);
+CREATE TABLE IF NOT EXISTS auth_sessions (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES auth_users(id) ON DELETE CASCADE,
+  access_digest TEXT NOT NULL,
+  refresh_digest TEXT NOT NULL UNIQUE,
+  access_expires_at INTEGER NOT NULL,
+  created_at TEXT NOT NULL,
+  refreshed_at TEXT
+);
+CREATE INDEX IF NOT EXISTS auth_sessions_user_idx ON auth_sessions(user_id);
+CREATE TABLE IF NOT EXISTS realtime_changes (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  table_name TEXT NOT NULL,
+  op TEXT NOT NULL,
+  new_row TEXT,
+  old_row TEXT,
+  at_ms INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS realtime_changes_at_idx ON realtime_changes(at_ms);
+CREATE TABLE IF NOT EXISTS otp_codes (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  phone TEXT NOT NULL,
+  salt TEXT NOT NULL,
+  code_digest TEXT NOT NULL,
+  created_ms INTEGER NOT NULL,
+  expires_ms INTEGER NOT NULL,
+  attempts INTEGER NOT NULL DEFAULT 0,
+  consumed INTEGER NOT NULL DEFAULT 0,
+  verified_ms INTEGER
+);
+CREATE INDEX IF NOT EXISTS otp_codes_phone_idx ON otp_codes(phone, created_ms);
+CREATE TABLE IF NOT EXISTS function_notices (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  sender_id TEXT NOT NULL,
+  target_id TEXT NOT NULL,
+  title TEXT NOT NULL,
+  message TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS account_deletions (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id TEXT NOT NULL,
+  reason TEXT,
+  deleted_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS store_meta (
+  key TEXT PRIMARY KEY,
+  value TEXT
+);
+-- Readers tail the log by id; rows older than two minutes and 500 entries behind are of no use
+-- to anyone, so each new entry drops them.
+CREATE TRIGGER IF NOT EXISTS realtime_changes_prune AFTER INSERT ON realtime_changes BEGIN
+  DELETE FROM realtime_changes WHERE at_ms < NEW.at_ms - 120000 AND id < NEW.id - 500;
+END;
+)SQL";
+
+// One column's value as it goes into a captured row.
+QString capturedValue(const ColumnDef& c, const char* ref)
+{
+    const QString v = QString::fromLatin1(ref) + QLatin1Char('.') + quoted(c.name);
+    if (c.type == ColumnType::Json)
+        return QStringLiteral("CASE WHEN json_valid(%1) THEN json(%1) ELSE %1 END").arg(v);
+    return v;
+}
+
+// json_object(...) of the row's non-secret columns. SQLite functions take at most 127
+// arguments, so wide rows are continued with json_insert.
+QString rowJson(const TableDef& table, const char* ref)
+{
+    QList<const ColumnDef*> cols;
+    for (const ColumnDef& c : table.columns)
+        if (!c.secret)
+            cols.append(&c);
+    constexpr int Chunk = 50;
+    QString expr;
+    for (int start = 0; start < cols.size(); start += Chunk) {
+        QStringList args;
+        for (int i = start; i < std::min<int>(start + Chunk, int(cols.size())); ++i) {
+            const ColumnDef& c = *cols.at(i);
+            if (start == 0)
+                args << literal(c.name);
+            else
+                args << literal(QStringLiteral("$.") + quoted(c.name));
+            args << capturedValue(c, ref);
+        }
+        expr = start == 0 ? QStringLiteral("json_object(%1)").arg(args.join(QStringLiteral(", ")))
+                          : QStringLiteral("json_insert(%1, %2)").arg(expr, args.join(QStringLiteral(", ")));
+    }
+    return expr.isEmpty() ? QStringLiteral("json_object()") : expr;
+}
+
+QStringList captureTriggers()
+{
+    QStringList sql;
+    for (const TableDef& t : Schema::instance().tables()) {
+        if (t.internal)
+            continue;
+        const QString name = QString::fromLatin1(TriggerPrefix) + t.name;
+        const QString insert =
+            QStringLiteral("INSERT INTO realtime_changes(table_name, op, new_row, old_row, at_ms) "
+                           "VALUES (%1, '%2', %3, %4, %5);");
+        const QString lit = literal(t.name);
+        sql << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END;")
+                   .arg(quoted(name + QStringLiteral("_ins")), quoted(t.name),
+                        insert.arg(lit, QStringLiteral("INSERT"), rowJson(t, "NEW"), QStringLiteral("NULL"),
+                                   QLatin1String(NowMs)));
+        sql << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE ON %2 BEGIN %3 END;")
+                   .arg(quoted(name + QStringLiteral("_upd")), quoted(t.name),
+                        insert.arg(lit, QStringLiteral("UPDATE"), rowJson(t, "NEW"), rowJson(t, "OLD"),
+                                   QLatin1String(NowMs)));
+        sql << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END;")
+                   .arg(quoted(name + QStringLiteral("_del")), quoted(t.name),
+                        insert.arg(lit, QStringLiteral("DELETE"), QStringLiteral("NULL"), rowJson(t, "OLD"),
+                                   QLatin1String(NowMs)));
+    }
+    return sql;
+}
+
+} // namespace
+
+void defineInternalTables(Schema& schema)
+{
+    schema.addTable(internalTable(internal::AuthUsers,
+                                  {col("id", ColumnType::Uuid, false), col("email", ColumnType::Text, false),
+                                   col("encrypted_password", ColumnType::Text, false, true),
+                                   col("created_at", ColumnType::TimestampTz, false),
+                                   col("updated_at", ColumnType::TimestampTz)}));
+    schema.addTable(internalTable(
+        internal::AuthSessions,
+        {col("id", ColumnType::Uuid, false), col("user_id", ColumnType::Uuid, false),
+         col("access_digest", ColumnType::Text, false, true),
+         col("refresh_digest", ColumnType::Text, false, true),
+         col("access_expires_at", ColumnType::BigInt, false),
+         col("created_at", ColumnType::TimestampTz, false), col("refreshed_at", ColumnType::TimestampTz)}));
+    schema.addTable(internalTable(
+        internal::Changes, {col("id", ColumnType::BigInt, false), col("table_name", ColumnType::Text, false),
+                            col("op", ColumnType::Text, false), col("new_row", ColumnType::Json),
+                            col("old_row", ColumnType::Json), col("at_ms", ColumnType::BigInt, false)}));
+    schema.addTable(internalTable(
+        internal::OtpCodes,
+        {col("id", ColumnType::BigInt, false), col("phone", ColumnType::Text, false),
+         col("salt", ColumnType::Text, false, true), col("code_digest", ColumnType::Text, false, true),
+         col("created_ms", ColumnType::BigInt, false), col("expires_ms", ColumnType::BigInt, false),
+         col("attempts", ColumnType::Integer, false), col("consumed", ColumnType::Boolean, false),
+         col("verified_ms", ColumnType::BigInt)}));
+    schema.addTable(internalTable(
+        internal::Notices,
+        {col("id", ColumnType::BigInt, false), col("sender_id", ColumnType::Uuid, false),
+         col("target_id", ColumnType::Uuid, false), col("title", ColumnType::Text, false),
+         col("message", ColumnType::Text, false), col("created_at", ColumnType::TimestampTz, false)}));
+    schema.addTable(
+        internalTable(internal::Deletions,
+                      {col("id", ColumnType::BigInt, false), col("user_id", ColumnType::Uuid, false),
+                       col("reason", ColumnType::Text), col("deleted_at", ColumnType::TimestampTz, false)}));
+    TableDef meta =
+        internalTable(internal::Meta, {col("key", ColumnType::Text, false), col("value", ColumnType::Text)});
+    meta.primaryKey = QStringLiteral("key");
+    schema.addTable(std::move(meta));
+}
+
+Status installChangeCapture(Database& db)
+{
+    const QStringList triggers = captureTriggers();
+    const QString signature = QString::fromLatin1(
+        QCryptographicHash::hash(triggers.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256)
+            .toHex());
+    auto stored = db.scalar(QStringLiteral("SELECT value FROM store_meta WHERE key = 'change_capture'"));
+    if (!stored)
+        return stored.error();
+    if (stored->toString() == signature)
+        return {};
+    return db.transaction([&]() -> Status {
+        // Another process may have brought the triggers up to date while this one waited.
+        auto again = db.scalar(QStringLiteral("SELECT value FROM store_meta WHERE key = 'change_capture'"));
+        if (!again)
+            return again.error();
+        if (again->toString() == signature)
+            return {};
+        auto old = db.prepare(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE ?"));
+        if (!old)
+            return old.error();
+        old->bind(1, QString::fromLatin1(TriggerPrefix) + QLatin1Char('%'));
+        QStringList names;
+        while (old->next())
+            names << old->text(0);
+        if (old->error())
+            return *old->error();
+        for (const QString& n : std::as_const(names))
+            if (auto st = db.exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + quoted(n)); !st)
+                return st;
+        for (const QString& sql : triggers)
+            if (auto st = db.exec(sql); !st)
+                return st;
+        return db.run(QStringLiteral("INSERT INTO store_meta(key, value) VALUES ('change_capture', ?) "
+                                     "ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
+                      {signature});
+    });
+}
+
+Status ensureAppConfigRow(Database& db, const QString& anonKey)
+{
+    if (!Schema::instance().table(QStringLiteral("app_config")))
+        return {};
+    const QString key = anonKey.isEmpty() ? QString::fromLatin1(DefaultAnonKey) : anonKey;
+    auto current = db.prepare(QStringLiteral("SELECT supabase_anon_key, supabase_url FROM app_config WHERE "
+                                             "app_name = 'velto' AND env = 'production'"));
+    if (!current)
+        return current.error();
+    if (current->next()) {
+        if (current->text(0) == key)
+            return {};
+        current = Statement();
+        return db.run(QStringLiteral("UPDATE app_config SET supabase_anon_key = ? "
+                                     "WHERE app_name = 'velto' AND env = 'production'"),
+                      {key});
+    }
+    if (current->error())
+        return *current->error();
+    current = Statement();
+    // Through the query engine, so the table's own defaults (id, created_at) apply.
+    static const SystemClock clock;
+    QueryEngine engine(db, clock, {});
+    Query insert;
+    insert.table = QStringLiteral("app_config");
+    insert.kind = QueryKind::Insert;
+    insert.rows = {RowMap{{QStringLiteral("app_name"), QStringLiteral("velto")},
+                          {QStringLiteral("env"), QStringLiteral("production")},
+                          {QStringLiteral("supabase_url"), QString::fromLatin1(LocalBackendUrl)},
+                          {QStringLiteral("supabase_anon_key"), key}}};
+    auto done = engine.execute(insert, Caller::system());
+    if (!done)
+        return done.error();
+    return {};
+}
+
+Status createInternalSchema(Database& db)
+{
+    if (auto st = db.exec(QString::fromLatin1(InternalDdl)); !st)
+        return st;
+    if (auto st = installChangeCapture(db); !st)
+        return st;
+    return ensureAppConfigRow(db, QString::fromLatin1(DefaultAnonKey));
+}
+
+} // namespace velto::local

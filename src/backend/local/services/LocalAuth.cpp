@@ -1,0 +1,371 @@
+#include "backend/local/services/LocalAuth.h"
+
+#include "backend/local/store/Database.h"
+#include "backend/local/services/Passwords.h"
+#include "backend/local/store/Schema.h"
+#include "core/Diagnostics.h"
+#include "core/Clock.h"
+#include "platform/PreferenceStore.h"
+
+#include <QJsonDocument>
+#include <QUuid>
+
+namespace velto::local {
+
+namespace {
+
+Error authError(const char* code, const QString& message)
+{
+    return Error{QString::fromLatin1(code), message, QStringLiteral("auth")};
+}
+
+QString normalizedEmail(const QString& email)
+{
+    return email.trimmed().toLower();
+}
+
+bool plausibleEmail(const QString& email)
+{
+    const qsizetype at = email.indexOf(QLatin1Char('@'));
+    return at > 0 && at == email.lastIndexOf(QLatin1Char('@')) && at < email.size() - 1 &&
+           !email.contains(QLatin1Char(' '));
+}
+
+// The hosted service's minimum; the application asks for more in its own forms.
+constexpr int MinPasswordLength = 6;
+
+Status checkPassword(const QString& password)
+{
+    if (password.size() < MinPasswordLength)
+        return authError(autherr::WeakPassword, QStringLiteral("Password should be at least 6 characters."));
+    return {};
+}
+
+Error storeClosed()
+{
+    return Error{QString::fromLatin1(errc::Network), QStringLiteral("the data store is not open"), {}};
+}
+
+Error invalidCredentials()
+{
+    return authError(autherr::InvalidCredentials, QStringLiteral("Invalid login credentials"));
+}
+
+// The profile tables that keep the password gate's digest.
+const char* const ProfileTables[] = {"users_full_profile", "Customer_full_profile"};
+
+} // namespace
+
+LocalAuth::LocalAuth(Database& db, PreferenceStore& prefs, const Clock& clock, QString storageKey,
+                     QObject* parent)
+    : AuthClient(parent), m_db(db), m_prefs(prefs), m_clock(clock), m_storageKey(std::move(storageKey))
+{}
+
+QString LocalAuth::nowIso() const
+{
+    return m_clock.now().toUTC().toString(Qt::ISODateWithMs);
+}
+
+qint64 LocalAuth::nowSeconds() const
+{
+    return m_clock.now().toSecsSinceEpoch();
+}
+
+// --- session bookkeeping ---
+
+// A new session for `user`, replacing this device's previous one, in one transaction with
+// `first`; then it is the current session.
+Status LocalAuth::startSession(const AuthUser& user, const std::function<Status()>& first)
+{
+    Stored s;
+    s.sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    s.session.accessToken = Passwords::randomToken();
+    s.session.refreshToken = Passwords::randomToken();
+    s.session.expiresAt = nowSeconds() + AccessLifetimeSeconds;
+    s.session.user = user;
+    Status st = m_db.transaction([&]() -> Status {
+        if (first)
+            if (auto done = first(); !done)
+                return done;
+        if (m_current)
+            if (auto done = m_db.run(QStringLiteral("DELETE FROM auth_sessions WHERE id = ?"),
+                                     {m_current->sessionId});
+                !done)
+                return done;
+        return m_db.run(
+            QStringLiteral("INSERT INTO auth_sessions(id, user_id, access_digest, refresh_digest, "
+                           "access_expires_at, created_at) VALUES (?, ?, ?, ?, ?, ?)"),
+            {s.sessionId, user.id, Passwords::tokenDigest(s.session.accessToken),
+             Passwords::tokenDigest(s.session.refreshToken), s.session.expiresAt, nowIso()});
+    });
+    if (!st)
+        return st;
+    adopt(std::move(s));
+    Q_EMIT authStateChanged();
+    return {};
+}
+
+void LocalAuth::adopt(Stored stored)
+{
+    m_current = std::move(stored);
+    if (auto st = persist(); !st)
+        diag::log(QStringLiteral("⚠️ تعذر حفظ جلسة الدخول: ") + st.error().message);
+}
+
+void LocalAuth::clearLocal()
+{
+    m_current.reset();
+    (void)m_prefs.remove(m_storageKey);
+}
+
+Status LocalAuth::persist() const
+{
+    if (!m_current)
+        return m_prefs.remove(m_storageKey);
+    const AuthSession& s = m_current->session;
+    QJsonObject user{{QStringLiteral("id"), s.user.id},
+                     {QStringLiteral("email"), s.user.email},
+                     {QStringLiteral("created_at"), s.user.createdAt}};
+    QJsonObject o{{QStringLiteral("access_token"), s.accessToken},
+                  {QStringLiteral("token_type"), QStringLiteral("bearer")},
+                  {QStringLiteral("expires_in"), AccessLifetimeSeconds},
+                  {QStringLiteral("expires_at"), s.expiresAt},
+                  {QStringLiteral("refresh_token"), s.refreshToken},
+                  {QStringLiteral("user"), user}};
+    return m_prefs.setText(m_storageKey, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+}
+
+// A new access token for the current session. The refresh token stays, so another window that
+// restored the same session keeps working.
+bool LocalAuth::refresh()
+{
+    if (!m_current)
+        return false;
+    const QString access = Passwords::randomToken();
+    const qint64 expires = nowSeconds() + AccessLifetimeSeconds;
+    Status st = m_db.run(QStringLiteral("UPDATE auth_sessions SET access_digest = ?, access_expires_at = ?, "
+                                        "refreshed_at = ? WHERE id = ? AND refresh_digest = ?"),
+                         {Passwords::tokenDigest(access), expires, nowIso(), m_current->sessionId,
+                          Passwords::tokenDigest(m_current->session.refreshToken)});
+    if (!st || m_db.changes() != 1)
+        return false;
+    m_current->session.accessToken = access;
+    m_current->session.expiresAt = expires;
+    (void)persist();
+    return true;
+}
+
+void LocalAuth::restore()
+{
+    m_current.reset();
+    const QString text = m_prefs.text(m_storageKey);
+    if (text.isEmpty())
+        return;
+    const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QString access = o.value(QStringLiteral("access_token")).toString();
+    const QString refreshToken = o.value(QStringLiteral("refresh_token")).toString();
+    if (access.isEmpty() || refreshToken.isEmpty()) {
+        clearLocal();
+        return;
+    }
+    auto stmt = m_db.prepare(QStringLiteral(
+        "SELECT s.id, s.access_digest, s.access_expires_at, u.id, u.email, u.created_at FROM auth_sessions s "
+        "JOIN auth_users u ON u.id = s.user_id WHERE s.refresh_digest = ?"));
+    if (!stmt) {
+        m_current.reset();
+        return;
+    }
+    stmt->bind(1, Passwords::tokenDigest(refreshToken));
+    if (!stmt->next()) {
+        diag::log(QStringLiteral(
+            "⚠️ الجلسة المحفوظة لم تعد صالحة، تم تجاهلها"));
+        clearLocal();
+        return;
+    }
+    Stored s;
+    s.sessionId = stmt->text(0);
+    s.session.refreshToken = refreshToken;
+    s.session.accessToken = access;
+    s.session.expiresAt = stmt->int64(2);
+    s.session.user = AuthUser{stmt->text(3), stmt->text(4), stmt->text(5)};
+    const bool accessValid =
+        Passwords::constantTimeEquals(Passwords::tokenDigest(access).toLatin1(), stmt->text(1).toLatin1()) &&
+        s.session.expiresAt > nowSeconds();
+    stmt = Statement();
+    m_current = std::move(s);
+    if (!accessValid && !refresh()) {
+        clearLocal();
+        return;
+    }
+    (void)persist();
+}
+
+Caller LocalAuth::caller()
+{
+    if (!m_current)
+        return Caller::anonymous();
+    if (m_current->session.expiresAt <= nowSeconds() && !refresh()) {
+        // The store no longer knows the session (signed out or removed elsewhere).
+        clearLocal();
+        Q_EMIT authStateChanged();
+        return Caller::anonymous();
+    }
+    return Caller::user(m_current->session.user.id);
+}
+
+void LocalAuth::forgetSession()
+{
+    if (!m_current)
+        return;
+    clearLocal();
+    Q_EMIT authStateChanged();
+}
+
+std::optional<AuthUser> LocalAuth::currentUser() const
+{
+    if (!m_current)
+        return std::nullopt;
+    return m_current->session.user;
+}
+
+std::optional<AuthSession> LocalAuth::currentSession() const
+{
+    if (!m_current)
+        return std::nullopt;
+    return m_current->session;
+}
+
+// --- operations ---
+
+Result<AuthUser> LocalAuth::signUpNow(const QString& emailIn, const QString& password)
+{
+    if (!m_db.isOpen())
+        return storeClosed();
+    const QString email = normalizedEmail(emailIn);
+    if (!plausibleEmail(email))
+        return authError(autherr::InvalidEmail,
+                         QStringLiteral("Unable to validate email address: invalid format"));
+    if (auto st = checkPassword(password); !st)
+        return st.error();
+    // Deriving the secret is slow on purpose; do it before taking the store's write lock.
+    const QString secret = Passwords::hash(password);
+    AuthUser user{QUuid::createUuid().toString(QUuid::WithoutBraces), email, nowIso()};
+    // The account and its first session come into being together.
+    Status st = startSession(user, [&]() -> Status {
+        auto taken = m_db.scalar(QStringLiteral("SELECT 1 FROM auth_users WHERE email = ?"), {email});
+        if (!taken)
+            return taken.error();
+        if (taken->isValid())
+            return authError(autherr::UserAlreadyExists, QStringLiteral("User already registered"));
+        return m_db.run(QStringLiteral("INSERT INTO auth_users(id, email, encrypted_password, created_at) "
+                                       "VALUES (?, ?, ?, ?)"),
+                        {user.id, email, secret, user.createdAt});
+    });
+    if (!st)
+        return st.error();
+    diag::log(QStringLiteral("✅ تم إنشاء حساب جديد وتسجيل الدخول"));
+    return user;
+}
+
+Result<AuthSession> LocalAuth::signInNow(const QString& emailIn, const QString& password)
+{
+    if (!m_db.isOpen())
+        return storeClosed();
+    const QString email = normalizedEmail(emailIn);
+    auto stmt = m_db.prepare(
+        QStringLiteral("SELECT id, email, created_at, encrypted_password FROM auth_users WHERE email = ?"));
+    if (!stmt)
+        return stmt.error();
+    stmt->bind(1, email);
+    if (!stmt->next()) {
+        if (stmt->error())
+            return *stmt->error();
+        // Spend the same time as for a known account, so timing does not tell which e-mails exist.
+        static const QString dummy = Passwords::hash(QStringLiteral("not-a-password"));
+        (void)Passwords::verify(password, dummy);
+        return invalidCredentials();
+    }
+    const AuthUser user{stmt->text(0), stmt->text(1), stmt->text(2)};
+    const QString secret = stmt->text(3);
+    stmt = Statement();
+    if (!Passwords::verify(password, secret))
+        return invalidCredentials();
+    if (auto st = startSession(user, {}); !st)
+        return st.error();
+    return m_current->session;
+}
+
+Status LocalAuth::signOutNow()
+{
+    if (!m_current)
+        return {};
+    if (!m_db.isOpen()) {
+        clearLocal();
+        Q_EMIT authStateChanged();
+        return storeClosed();
+    }
+    Status st = m_db.run(QStringLiteral("DELETE FROM auth_sessions WHERE id = ?"), {m_current->sessionId});
+    // The device forgets the session even when the store could not be reached.
+    clearLocal();
+    Q_EMIT authStateChanged();
+    return st;
+}
+
+Result<AuthUser> LocalAuth::updatePasswordNow(const QString& newPassword)
+{
+    if (!m_db.isOpen())
+        return storeClosed();
+    if (caller().isAnonymous() || !m_current)
+        return authError(autherr::SessionMissing, QStringLiteral("Auth session missing!"));
+    if (auto st = checkPassword(newPassword); !st)
+        return st.error();
+    const QString secret = Passwords::hash(newPassword);
+    const QString gateDigest = Passwords::sha256Hex(newPassword.trimmed());
+    const QString uid = m_current->session.user.id;
+    Status st = m_db.transaction([&]() -> Status {
+        if (auto s = m_db.run(
+                QStringLiteral("UPDATE auth_users SET encrypted_password = ?, updated_at = ? WHERE id = ?"),
+                {secret, nowIso(), uid});
+            !s)
+            return s;
+        if (m_db.changes() != 1)
+            return authError(autherr::SessionMissing, QStringLiteral("Auth session missing!"));
+        // The password gate compares with the profile's digest; it changes together with the
+        // sign-in secret or not at all.
+        for (const char* table : ProfileTables) {
+            if (!Schema::instance().table(QString::fromLatin1(table)))
+                continue;
+            if (auto s = m_db.run(QStringLiteral("UPDATE \"%1\" SET password_hash = ? WHERE id = ?")
+                                      .arg(QString::fromLatin1(table)),
+                                  {gateDigest, uid});
+                !s)
+                return s;
+        }
+        return {};
+    });
+    if (!st)
+        return st.error();
+    return m_current->session.user;
+}
+
+QCoro::Task<Result<AuthUser>> LocalAuth::signUp(const QString& email, const QString& password)
+{
+    co_return signUpNow(email, password);
+}
+
+QCoro::Task<Result<AuthSession>> LocalAuth::signInWithPassword(const QString& email, const QString& password)
+{
+    co_return signInNow(email, password);
+}
+
+QCoro::Task<Status> LocalAuth::signOut()
+{
+    co_return signOutNow();
+}
+
+QCoro::Task<Result<AuthUser>> LocalAuth::updatePassword(const QString& newPassword)
+{
+    co_return updatePasswordNow(newPassword);
+}
+
+} // namespace velto::local

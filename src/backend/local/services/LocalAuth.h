@@ -1,0 +1,87 @@
+#pragma once
+
+#include "backend/BackendClient.h"
+#include "backend/local/query/Caller.h"
+
+#include <functional>
+
+namespace velto {
+class Clock;
+class PreferenceStore;
+} // namespace velto
+
+namespace velto::local {
+
+class Database;
+
+// Error codes of the authentication service; every auth error carries "auth" in `details`,
+// so a caller can tell the service's own refusals from other failures.
+namespace autherr {
+inline constexpr auto InvalidCredentials = "invalid_credentials";
+inline constexpr auto UserAlreadyExists = "user_already_exists";
+inline constexpr auto WeakPassword = "weak_password";
+inline constexpr auto InvalidEmail = "email_address_invalid";
+inline constexpr auto SessionMissing = "session_not_found";
+} // namespace autherr
+
+// E-mail + password accounts of the embedded store. Secrets are PBKDF2 digests; sessions are
+// opaque random tokens of which the store keeps digests only. The signed-in session is kept in
+// the preference store under "sb-<label>-auth-token" and restored, if the store still knows it,
+// by restore().
+class LocalAuth : public AuthClient
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 AccessLifetimeSeconds = 3600;
+
+    LocalAuth(Database& db, PreferenceStore& prefs, const Clock& clock, QString storageKey,
+              QObject* parent = nullptr);
+
+    // Takes up the stored session; an unknown or revoked one is dropped from the preferences.
+    void restore();
+
+    QCoro::Task<Result<AuthUser>> signUp(const QString& email, const QString& password) override;
+    QCoro::Task<Result<AuthSession>> signInWithPassword(const QString& email,
+                                                        const QString& password) override;
+    QCoro::Task<Status> signOut() override;
+    QCoro::Task<Result<AuthUser>> updatePassword(const QString& newPassword) override;
+    std::optional<AuthUser> currentUser() const override;
+    std::optional<AuthSession> currentSession() const override;
+
+    // Who is asking, for queries and procedures: the signed-in user (its access token renewed
+    // through the refresh token when it has run out), or nobody.
+    Caller caller();
+    // Forgets the session on this device after the account itself was removed.
+    void forgetSession();
+
+    const QString& storageKey() const { return m_storageKey; }
+
+    // The synchronous forms the coroutines wrap.
+    Result<AuthUser> signUpNow(const QString& email, const QString& password);
+    Result<AuthSession> signInNow(const QString& email, const QString& password);
+    Status signOutNow();
+    Result<AuthUser> updatePasswordNow(const QString& newPassword);
+
+private:
+    struct Stored
+    {
+        QString sessionId;
+        AuthSession session;
+    };
+
+    Status startSession(const AuthUser& user, const std::function<Status()>& first);
+    bool refresh();
+    void adopt(Stored stored);
+    void clearLocal();
+    Status persist() const;
+    QString nowIso() const;
+    qint64 nowSeconds() const;
+
+    Database& m_db;
+    PreferenceStore& m_prefs;
+    const Clock& m_clock;
+    QString m_storageKey;
+    std::optional<Stored> m_current;
+};
+
+} // namespace velto::local

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/Result.h"
+
+namespace velto::local {
+
+class Database;
+
+// The steps that bring a store file to the current schema, applied in order inside one
+// transaction each; PRAGMA user_version records how far a file has come.
+struct Migration
+{
+    int version;
+    const char* name;
+    Status (*apply)(Database& db);
+};
+
+const QList<Migration>& migrations();
+
+// SQL functions the schema's triggers and the query compiler use; registered on every
+// connection before the migrations run.
+Status registerSqlFunctions(Database& db);
+
+// The tables, keys and triggers of the data backend's public schema.
+Status createPublicSchema(Database& db);
+// The store's own tables: accounts and sessions, the change log, codes, notices, config.
+Status createInternalSchema(Database& db);
+
+} // namespace velto::local

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+
+namespace velto {
+
+// Every "now" and "today" of the application comes from here, so tests can fix the date.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;   // local time
+    QDate today() const { return now().date(); }
+    qint64 nowMs() const { return now().toMSecsSinceEpoch(); }
+};
+
+} // namespace velto

@@ -1,0 +1,220 @@
+#include "core/RowMap.h"
+
+#include "core/VariantTypes.h"
+
+#include <QJsonArray>
+
+namespace velto {
+
+RowColumns::RowColumns(QStringList names) : m_names(std::move(names))
+{
+    m_index.reserve(m_names.size());
+    for (int i = 0; i < m_names.size(); ++i)
+        m_index.insert(m_names.at(i), i);
+}
+
+RowMap::RowMap(std::initializer_list<std::pair<QString, QVariant>> entries)
+{
+    for (const auto& [key, value] : entries)
+        insert(key, value);
+}
+
+RowMap::RowMap(std::shared_ptr<const RowColumns> columns, QList<QVariant> values)
+    : m_columns(std::move(columns)), m_values(std::move(values))
+{
+    Q_ASSERT(!m_columns || m_columns->size() == m_values.size());
+}
+
+QStringList RowMap::keys() const
+{
+    return m_columns ? m_columns->names() : QStringList{};
+}
+
+const QString& RowMap::keyAt(int index) const
+{
+    return m_columns->names().at(index);
+}
+
+QVariant RowMap::value(const QString& key, const QVariant& fallback) const
+{
+    const int i = indexOf(key);
+    return i >= 0 ? m_values.at(i) : fallback;
+}
+
+QString RowMap::text(const QString& key) const
+{
+    const QVariant v = value(key);
+    if (!v.isValid() || v.isNull())
+        return {};
+    return v.toString();
+}
+
+void RowMap::insert(const QString& key, const QVariant& value)
+{
+    const int i = indexOf(key);
+    if (i >= 0) {
+        m_values[i] = value;
+        return;
+    }
+    QStringList names = keys();
+    names.append(key);
+    m_columns = std::make_shared<const RowColumns>(std::move(names));
+    m_values.append(value);
+}
+
+bool RowMap::remove(const QString& key)
+{
+    const int i = indexOf(key);
+    if (i < 0)
+        return false;
+    QStringList names = keys();
+    names.removeAt(i);
+    m_values.removeAt(i);
+    m_columns = names.isEmpty() ? nullptr : std::make_shared<const RowColumns>(std::move(names));
+    return true;
+}
+
+RowMap RowMap::embedded(const QString& key) const
+{
+    const QVariant v = value(key);
+    if (v.metaType() == QMetaType::fromType<RowMap>())
+        return v.value<RowMap>();
+    if (v.metaType() == QMetaType::fromType<RowList>()) {
+        const auto list = v.value<RowList>();
+        return list.isEmpty() ? RowMap{} : list.first();
+    }
+    if (v.metaType() == QMetaType::fromType<QVariantMap>())
+        return fromVariantMap(v.toMap());
+    return {};
+}
+
+QList<RowMap> RowMap::embeddedList(const QString& key) const
+{
+    const QVariant v = value(key);
+    if (v.metaType() == QMetaType::fromType<RowList>())
+        return v.value<RowList>();
+    if (v.metaType() == QMetaType::fromType<RowMap>())
+        return {v.value<RowMap>()};
+    if (v.metaType() == QMetaType::fromType<QVariantList>()) {
+        RowList rows;
+        for (const QVariant& item : v.toList())
+            rows.append(fromVariantMap(item.toMap()));
+        return rows;
+    }
+    return {};
+}
+
+QVariantMap RowMap::toVariantMap() const
+{
+    QVariantMap map;
+    for (int i = 0; i < size(); ++i)
+        map.insert(keyAt(i), m_values.at(i));
+    return map;
+}
+
+QJsonValue variantToJson(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return QJsonValue::Null;
+    const QMetaType type = value.metaType();
+    if (type == QMetaType::fromType<RowMap>())
+        return value.value<RowMap>().toJson();
+    if (type == QMetaType::fromType<RowList>()) {
+        QJsonArray array;
+        for (const RowMap& row : value.value<RowList>())
+            array.append(row.toJson());
+        return array;
+    }
+    if (isIntegral(value))
+        return value.toLongLong();
+    if (isFloating(value))
+        return value.toDouble();
+    switch (type.id()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::QVariantList: {
+        QJsonArray array;
+        for (const QVariant& item : value.toList())
+            array.append(variantToJson(item));
+        return array;
+    }
+    case QMetaType::QVariantMap: {
+        QJsonObject object;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            object.insert(it.key(), variantToJson(it.value()));
+        return object;
+    }
+    case QMetaType::QJsonObject:
+        return value.toJsonObject();
+    case QMetaType::QJsonArray:
+        return value.toJsonArray();
+    case QMetaType::QJsonValue:
+        return value.toJsonValue();
+    default:
+        return value.toString();
+    }
+}
+
+QVariant jsonToVariant(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return {};
+    case QJsonValue::Bool:
+        return value.toBool();
+    case QJsonValue::Double: {
+        // JSON has one number type; whole numbers come back as integers.
+        const double d = value.toDouble();
+        if (d == double(qint64(d)) && qAbs(d) < 9.0e15)
+            return qint64(d);
+        return d;
+    }
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Array:
+        return value.toArray().toVariantList();
+    case QJsonValue::Object:
+        return QVariant::fromValue(RowMap::fromJson(value.toObject()));
+    }
+    return {};
+}
+
+QJsonObject RowMap::toJson() const
+{
+    QJsonObject object;
+    for (int i = 0; i < size(); ++i)
+        object.insert(keyAt(i), variantToJson(m_values.at(i)));
+    return object;
+}
+
+RowMap RowMap::fromJson(const QJsonObject& object)
+{
+    // QJsonObject keeps its keys sorted; the insertion order of a JSON text is not kept.
+    RowMap row;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        row.insert(it.key(), jsonToVariant(it.value()));
+    return row;
+}
+
+RowMap RowMap::fromVariantMap(const QVariantMap& map)
+{
+    RowMap row;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        row.insert(it.key(), it.value());
+    return row;
+}
+
+bool RowMap::operator==(const RowMap& other) const
+{
+    if (size() != other.size())
+        return false;
+    for (int i = 0; i < size(); ++i) {
+        if (keyAt(i) != other.keyAt(i) || m_values.at(i) != other.m_values.at(i))
+            return false;
+    }
+    return true;
+}
+
+} // namespace velto

@@ -1,0 +1,241 @@
+#include "app/signin/LoginState.h"
+
+#include "AppFakes.h"
+#include "core/Diagnostics.h"
+#include "core/Phone.h"
+
+#include <QCoro/QCoroTask>
+#include <QTest>
+
+using namespace velto;
+using namespace velto::app;
+using Outcome = LoginState::Outcome;
+
+Q_DECLARE_METATYPE(velto::app::LoginState::Outcome)
+
+namespace {
+
+const QString domain = QStringLiteral("velto.app");
+
+// The sign-in's view of the backend where the embedded store cannot stage it: a procedure that
+// answers an e-mail for an account without a merchant profile.
+struct Backend : test::AppFixture
+{
+    Backend()
+    {
+        backend.procedures.insert("get_email_by_phone", [this](const QVariantMap& p) -> Result<QVariant> {
+            const auto stored = toStoredIraqiPhone(p.value("p_raw").toString());
+            if (!stored)
+                return QVariant();
+            for (const RowMap& row : backend.tables.value("users_full_profile"))
+                if (row.text("phone") == *stored)
+                    return row.value("email");
+            return extraEmails.value(*stored, QVariant());
+        });
+    }
+    QString addMerchant(const QString& national, const QString& password)
+    {
+        const QString email = phoneToLoginEmail("+964" + national, domain);
+        const QString id = QStringLiteral("merchant-") + national;
+        backend.m_auth.accounts.insert(email, {id, password});
+        backend.tables["users_full_profile"].append(
+            RowMap{{"id", id}, {"email", email}, {"phone", "+964" + national}});
+        return id;
+    }
+    QVariantMap extraEmails;
+};
+
+} // namespace
+
+class LoginStateTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { m_diag.emplace(); }
+    void cleanup() { m_diag.reset(); }
+
+    void fieldRules_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("phoneError");
+        QTest::addColumn<QString>("passwordError");
+        QTest::newRow("both empty") << ""
+                                    << ""
+                                    << "أدخل رقم الهاتف"
+                                    << "أدخل كلمة المرور";
+        QTest::newRow("spaces only") << "   "
+                                     << " "
+                                     << "أدخل رقم الهاتف"
+                                     << "";
+        QTest::newRow("not Iraqi") << "8701234567"
+                                   << "x"
+                                   << "أدخل رقم هاتف عراقي صالح"
+                                   << "";
+        QTest::newRow("space inside") << "770 1234567"
+                                      << "x"
+                                      << "أدخل رقم هاتف عراقي صالح"
+                                      << "";
+        QTest::newRow("11 digits with 07") << "07701234567"
+                                           << "x"
+                                           << ""
+                                           << "";
+        QTest::newRow("+9647") << " +9647701234567 "
+                               << "x"
+                               << ""
+                               << "";
+    }
+
+    void fieldRules()
+    {
+        QFETCH(QString, phone);
+        QFETCH(QString, password);
+        QFETCH(QString, phoneError);
+        QFETCH(QString, passwordError);
+        test::AppFixture f;
+        LoginState state(f.context);
+        state.setPhone(phone);
+        state.setPassword(password);
+        QCOMPARE(state.phoneError().value_or(QString()), phoneError);
+        QCOMPARE(state.passwordError().value_or(QString()), passwordError);
+        QCOMPARE(state.validate(), phoneError.isEmpty() && passwordError.isEmpty());
+    }
+
+    // The phone reaches the procedure trimmed but otherwise as typed, whatever form it has.
+    void signsInAMerchant_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("national") << "7701234567";
+        QTest::newRow("with 0") << "07701234567";
+        QTest::newRow("with 964") << "9647701234567";
+        QTest::newRow("with +964 and spaces") << "  +9647701234567 ";
+    }
+
+    void signsInAMerchant()
+    {
+        QFETCH(QString, typed);
+        Backend b;
+        const QString id = b.addMerchant("7701234567", "secret");
+        QStringList pushed;
+        LoginState state(b.context);
+        state.setPushLogin([&pushed](const QString& uid) -> QCoro::Task<Status> {
+            pushed.append(uid);
+            co_return Status{};
+        });
+        state.setPhone(typed);
+        state.setPassword("secret");
+        QCOMPARE(test::run(state.loginWithPhone()), Outcome::SignedIn);
+        QCOMPARE(b.backend.rpcCalls.size(), 1);
+        QCOMPARE(b.backend.rpcCalls[0].second, (QVariantMap{{"p_raw", typed.trimmed()}}));
+        QCOMPARE(b.prefs.getBool("isLoggedIn").value(), std::optional<bool>(true));
+        QCOMPARE(b.prefs.text("UserID"), id);
+        QCOMPARE(pushed, QStringList{id});
+        QVERIFY(!state.busy());
+    }
+
+    // Every refusal ends the same way for the merchant; the log keeps the reason.
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("unknown phone") << "7800000000"
+                                       << "secret"
+                                       << "لم يتم العثور على حساب مرتبط بهذا الرقم.";
+        QTest::newRow("wrong password") << "7701234567"
+                                        << "Secret"
+                                        << "Invalid login credentials";
+        QTest::newRow("password with a trailing space") << "7701234567"
+                                                        << "secret "
+                                                        << "Invalid login credentials";
+        QTest::newRow("not a merchant") << "7509999999"
+                                        << "portal-pass"
+                                        << "هذا الحساب غير مسجل كتاجر.";
+    }
+
+    void refusals()
+    {
+        QFETCH(QString, phone);
+        QFETCH(QString, password);
+        QFETCH(QString, reason);
+        Backend b;
+        b.addMerchant("7701234567", "secret");
+        // A portal customer's account: signed in by the auth service, without a merchant profile.
+        const QString portalEmail = phoneToLoginEmail("+9647509999999", domain);
+        b.backend.m_auth.accounts.insert(portalEmail, {"portal-1", "portal-pass"});
+        b.extraEmails.insert("+9647509999999", portalEmail);
+
+        LoginState state(b.context);
+        state.setPhone(phone);
+        state.setPassword(password);
+        QCOMPARE(test::run(state.loginWithPhone()), Outcome::Failed);
+        QVERIFY(b.prefs.keys().isEmpty());
+        QVERIFY(!b.backend.m_auth.currentSession().has_value());
+        QVERIFY(!state.busy());
+        QVERIFY(m_diag->text().contains(reason));
+        for (const QString& line : m_diag->lines)
+            QVERIFY2(!line.contains(password), qPrintable(line));
+    }
+
+    void aNonMerchantIsSignedOutAgain()
+    {
+        Backend b;
+        const QString email = phoneToLoginEmail("+9647509999999", domain);
+        b.backend.m_auth.accounts.insert(email, {"portal-1", "pw"});
+        b.extraEmails.insert("+9647509999999", email);
+        LoginState state(b.context);
+        state.setPhone("7509999999");
+        state.setPassword("pw");
+        QCOMPARE(test::run(state.loginWithPhone()), Outcome::Failed);
+        QCOMPARE(b.backend.m_auth.signInEmails, QStringList{email});
+        QCOMPARE(b.backend.m_auth.signOuts, 1);
+    }
+
+    void aPushFailureDoesNotStopTheLogin()
+    {
+        Backend b;
+        b.addMerchant("7701234567", "secret");
+        LoginState state(b.context);
+        state.setPushLogin([](const QString&) -> QCoro::Task<Status> {
+            co_return Status::failure("network", "push service unreachable");
+        });
+        state.setPhone("7701234567");
+        state.setPassword("secret");
+        QCOMPARE(test::run(state.loginWithPhone()), Outcome::SignedIn);
+        QVERIFY(b.prefs.flag("isLoggedIn"));
+    }
+
+    void aProcedureFailureIsNoAccount()
+    {
+        Backend b;
+        b.backend.procedures.insert("get_email_by_phone", [](const QVariantMap&) -> Result<QVariant> {
+            return Error{"network", "offline", {}};
+        });
+        LoginState state(b.context);
+        state.setPhone("7701234567");
+        state.setPassword("secret");
+        QCOMPARE(test::run(state.loginWithPhone()), Outcome::Failed);
+        QVERIFY(b.backend.m_auth.signInEmails.isEmpty());
+    }
+
+    void aSecondPressWhileBusyDoesNothing()
+    {
+        Backend b;
+        b.addMerchant("7701234567", "secret");
+        b.backend.latencyMs = 5;
+        LoginState state(b.context);
+        state.setPhone("7701234567");
+        state.setPassword("secret");
+        auto first = state.loginWithPhone();
+        QVERIFY(state.busy());
+        QCOMPARE(test::run(state.loginWithPhone()), Outcome::AlreadyBusy);
+        QCOMPARE(test::run(std::move(first)), Outcome::SignedIn);
+        QCOMPARE(b.backend.rpcCalls.size(), 1);
+    }
+
+private:
+    std::optional<test::DiagCapture> m_diag;
+};
+
+QTEST_GUILESS_MAIN(LoginStateTest)
+#include "LoginStateTest.moc"

@@ -1,0 +1,189 @@
+#include "app/startup/AppConfig.h"
+
+#include "AppFakes.h"
+#include "app/startup/BackendConnection.h"
+#include "core/Diagnostics.h"
+
+#include <QCoro/QCoroTask>
+#include <QTest>
+
+using namespace velto;
+using namespace velto::app;
+
+namespace {
+
+RowMap configRow()
+{
+    return RowMap{{"id", qint64(1)},
+                  {"app_name", "velto"},
+                  {"env", "production"},
+                  {"supabase_url", "local:default"},
+                  {"supabase_anon_key", "anon-key"},
+                  {"min_app_version", "1.0.0"},
+                  {"force_update", false}};
+}
+
+// Hands out fake clients and remembers whether the data client was asked for.
+class ScriptedFactory : public BackendFactory
+{
+public:
+    RowList configRows;
+    test::FakeBackend* lastConfig = nullptr;
+    bool configDestroyedBeforeData = false;
+    int dataRequests = 0;
+    AppConfig dataConfig;
+
+    Result<std::unique_ptr<BackendClient>> configBackend(const BuildSettings&) override
+    {
+        auto client = std::make_unique<test::FakeBackend>();
+        client->tables.insert("app_config", configRows);
+        lastConfig = client.get();
+        QObject::connect(client.get(), &QObject::destroyed, [this] { lastConfig = nullptr; });
+        return std::unique_ptr<BackendClient>(std::move(client));
+    }
+    Result<std::unique_ptr<BackendClient>> dataBackend(const AppConfig& config, const BuildSettings&) override
+    {
+        ++dataRequests;
+        dataConfig = config;
+        configDestroyedBeforeData = lastConfig == nullptr;
+        return std::unique_ptr<BackendClient>(std::make_unique<test::FakeBackend>());
+    }
+};
+
+} // namespace
+
+class AppConfigTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { m_diag.emplace(); }
+    void cleanup() { m_diag.reset(); }
+
+    void checksTheRowsTypes_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value"); // invalid: the column is left out
+        QTest::addColumn<bool>("accepted");
+
+        QTest::newRow("as stored") << QString() << QVariant() << true;
+        QTest::newRow("extra column") << "notes" << QVariant("anything") << true;
+        QTest::newRow("force_update empty") << "force_update" << QVariant() << true;
+        QTest::newRow("force_update absent") << "-force_update" << QVariant() << true;
+        QTest::newRow("min_app_version empty") << "min_app_version" << QVariant() << true;
+        QTest::newRow("min_app_version a number") << "min_app_version" << QVariant(qint64(2)) << false;
+        QTest::newRow("force_update a text") << "force_update" << QVariant("true") << false;
+        QTest::newRow("url missing") << "-supabase_url" << QVariant() << false;
+        QTest::newRow("url null") << "supabase_url" << QVariant() << false;
+        QTest::newRow("key a number") << "supabase_anon_key" << QVariant(qint64(5)) << false;
+    }
+
+    void checksTheRowsTypes()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        QFETCH(bool, accepted);
+        RowMap row = configRow();
+        if (column.startsWith('-'))
+            row.remove(column.mid(1));
+        else if (!column.isEmpty())
+            row.insert(column, value);
+
+        const auto config = parseAppConfigRow(row);
+        QCOMPARE(config.ok(), accepted);
+        if (accepted) {
+            QCOMPARE(config->url, QStringLiteral("local:default"));
+            QCOMPARE(config->anonKey, QStringLiteral("anon-key"));
+        }
+    }
+
+    void readsOneRowWithTheAppKey()
+    {
+        test::FakeBackend config;
+        config.tables.insert("app_config", {configRow()});
+        const auto loaded = test::run(loadAppConfig(config, QStringLiteral("the-app-key")));
+        QVERIFY(loaded.ok());
+        const Query q = config.queries.value(0);
+        QCOMPARE(q.table, QStringLiteral("app_config"));
+        QCOMPARE(q.headers.value("x-app-key"), QStringLiteral("the-app-key"));
+        QCOMPARE(q.filters.size(), 2);
+        QCOMPARE(q.filters[0].column, QStringLiteral("app_name"));
+        QCOMPARE(q.filters[0].value.toString(), QStringLiteral("velto"));
+        QCOMPARE(q.filters[1].column, QStringLiteral("env"));
+        QCOMPARE(q.filters[1].value.toString(), QStringLiteral("production"));
+    }
+
+    // Every way the configuration load can stop start-up: the two diagnostic lines are written and
+    // no data client is made.
+    void aFailedLoadStopsStartUp_data()
+    {
+        QTest::addColumn<RowList>("rows");
+        QTest::addColumn<QString>("message");
+        RowList other{configRow()};
+        other[0].insert("env", "staging");
+        RowList numberVersion{configRow()};
+        numberVersion[0].insert("min_app_version", 3.5);
+
+        QTest::newRow("no row") << RowList{}
+                                << QStringLiteral("لم يتم العثور على إعدادات التطبيق من جدول app_config");
+        QTest::newRow("only another environment")
+            << other << QStringLiteral("لم يتم العثور على إعدادات التطبيق من جدول app_config");
+        QTest::newRow("two rows") << RowList{configRow(), configRow()} << QString();
+        QTest::newRow("min_app_version a number") << numberVersion << QString();
+    }
+
+    void aFailedLoadStopsStartUp()
+    {
+        QFETCH(RowList, rows);
+        QFETCH(QString, message);
+        ScriptedFactory factory;
+        factory.configRows = rows;
+        const auto data = test::run(connectDataBackend(factory, BuildSettings{}));
+        QVERIFY(!data.ok());
+        if (!message.isEmpty())
+            QCOMPARE(data.error().message, message);
+        QCOMPARE(factory.dataRequests, 0);
+        QCOMPARE(m_diag->lines.size(), 2);
+        QCOMPARE(m_diag->lines[0],
+                 QStringLiteral("❌ فشل في تحميل الكونفيگ من الجدول الوسيط: ") + data.error().message);
+        QVERIFY(!m_diag->lines[1].isEmpty());
+    }
+
+    void twoRowsIsTheMaybeSingleError()
+    {
+        ScriptedFactory factory;
+        factory.configRows = {configRow(), configRow()};
+        const auto data = test::run(connectDataBackend(factory, BuildSettings{}));
+        QVERIFY(!data.ok());
+        QCOMPARE(data.error().code, QString::fromLatin1(errc::SingleRow));
+    }
+
+    void aLoadedRowMakesTheDataClient()
+    {
+        ScriptedFactory factory;
+        RowList rows{configRow()};
+        rows[0].insert("force_update", QVariant());
+        factory.configRows = rows;
+        const auto data = test::run(connectDataBackend(factory, BuildSettings{}));
+        QVERIFY(data.ok());
+        QVERIFY(*data);
+        QCOMPARE(factory.dataRequests, 1);
+        QCOMPARE(factory.dataConfig.url, QStringLiteral("local:default"));
+        QCOMPARE(factory.dataConfig.anonKey, QStringLiteral("anon-key"));
+        // The configuration client served its one query and is gone before the data client comes.
+        QVERIFY(factory.configDestroyedBeforeData);
+        QCOMPARE(m_diag->lines,
+                 QStringList{QStringLiteral("✅ تم تحميل إعدادات Supabase من الجدول الوسيط: local:default")});
+    }
+
+    void sessionLabelIsTheHostsFirstLabel()
+    {
+        QCOMPARE(sessionStorageLabel("https://abcd.supabase.co"), QStringLiteral("abcd"));
+        QCOMPARE(sessionStorageLabel("local:default"), QStringLiteral("local"));
+    }
+
+private:
+    std::optional<test::DiagCapture> m_diag;
+};
+
+QTEST_GUILESS_MAIN(AppConfigTest)
+#include "AppConfigTest.moc"

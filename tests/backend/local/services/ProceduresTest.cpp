@@ -1,0 +1,422 @@
+#include "backend/local/services/Procedures.h"
+
+#include "StoreFixture.h"
+
+using namespace velto;
+using namespace velto::test;
+
+// Two merchants on one store file, each signed in on a client of its own; every test makes the
+// contracts it pays on.
+class ProceduresTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_a = m_store.openClient(m_prefsA, m_clock);
+        m_b = m_store.openClient(m_prefsB, m_clock);
+        m_merchantA = signUpMerchant(*m_a, QStringLiteral("7701234567"));
+        m_merchantB = signUpMerchant(*m_b, QStringLiteral("7809876543"));
+        m_customerA = addCustomer(*m_a, m_merchantA.id);
+        m_otherCustomerA = addCustomer(*m_a, m_merchantA.id, QStringLiteral("حسن"));
+        m_groupA = addGroup(*m_a, m_merchantA.id);
+        m_otherGroupA = addGroup(*m_a, m_merchantA.id, QStringLiteral("الحي"));
+        m_customerB = addCustomer(*m_b, m_merchantB.id);
+        m_contractB = addContract(*m_b, m_merchantB.id, m_customerB, 50000);
+    }
+
+    void init() { m_clock.advanceMs(60'000); }
+
+    void savePayment_data()
+    {
+        QTest::addColumn<QString>("contract"); // own, other merchant's, missing
+        QTest::addColumn<QString>("user");     // self, other
+        QTest::addColumn<QString>("customer"); // match, other
+        QTest::addColumn<QString>("group");    // match, other, none
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<double>("claimedRemaining");
+        QTest::addColumn<QString>("error");    // empty: saved
+        QTest::addColumn<double>("remaining"); // stored afterwards
+
+        QTest::newRow("part") << "own"
+                              << "self"
+                              << "match"
+                              << "match" << 25000.0 << 75000.0 << "" << 75000.0;
+        QTest::newRow("all of it") << "own"
+                                   << "self"
+                                   << "match"
+                                   << "match" << 100000.0 << 0.0 << "" << 0.0;
+        QTest::newRow("decimal") << "own"
+                                 << "self"
+                                 << "match"
+                                 << "match" << 0.5 << 99999.5 << "" << 99999.5;
+        QTest::newRow("zero") << "own"
+                              << "self"
+                              << "match"
+                              << "match" << 0.0 << 100000.0 << "" << 100000.0;
+        QTest::newRow("stale client remaining: the store decides")
+            << "own"
+            << "self"
+            << "match"
+            << "match" << 25000.0 << 90000.0 << "" << 75000.0;
+        QTest::newRow("overpayment") << "own"
+                                     << "self"
+                                     << "match"
+                                     << "match" << 100001.0 << -1.0 << "amount_exceeds_remaining" << 100000.0;
+        QTest::newRow("negative amount") << "own"
+                                         << "self"
+                                         << "match"
+                                         << "match" << -5000.0 << 105000.0 << "invalid_amount" << 100000.0;
+        QTest::newRow("someone else's user id")
+            << "own"
+            << "other"
+            << "match"
+            << "match" << 1000.0 << 99000.0 << "user_id_mismatch" << 100000.0;
+        QTest::newRow("customer of another contract")
+            << "own"
+            << "self"
+            << "other"
+            << "match" << 1000.0 << 99000.0 << "customer_mismatch" << 100000.0;
+        QTest::newRow("other group") << "own"
+                                     << "self"
+                                     << "match"
+                                     << "other" << 1000.0 << 99000.0 << "group_mismatch" << 100000.0;
+        QTest::newRow("group left out") << "own"
+                                        << "self"
+                                        << "match"
+                                        << "none" << 1000.0 << 99000.0 << "group_mismatch" << 100000.0;
+        QTest::newRow("another merchant's contract")
+            << "theirs"
+            << "self"
+            << "match"
+            << "match" << 1000.0 << 49000.0 << "installment_not_found" << 50000.0;
+        QTest::newRow("missing contract") << "missing"
+                                          << "self"
+                                          << "match"
+                                          << "match" << 1000.0 << 0.0 << "installment_not_found" << 0.0;
+    }
+    void savePayment()
+    {
+        QFETCH(QString, contract);
+        QFETCH(QString, user);
+        QFETCH(QString, customer);
+        QFETCH(QString, group);
+        QFETCH(double, amount);
+        QFETCH(double, claimedRemaining);
+        QFETCH(QString, error);
+        QFETCH(double, remaining);
+
+        QString id = addContract(*m_a, m_merchantA.id, m_customerA, 100000, m_groupA);
+        QString customerId = m_customerA;
+        if (contract == QLatin1String("theirs")) {
+            id = m_contractB;
+            customerId = m_customerB;
+        } else if (contract == QLatin1String("missing")) {
+            id = QStringLiteral("11111111-2222-4333-8444-555555555555");
+        }
+        const QVariant groupId = group == QLatin1String("none")        ? QVariant()
+                                 : group == QLatin1String("other")     ? QVariant(m_otherGroupA)
+                                 : contract == QLatin1String("theirs") ? QVariant()
+                                                                       : QVariant(m_groupA);
+        QVariantMap params =
+            paymentParams(user == QLatin1String("self") ? m_merchantA.id : m_merchantB.id, id,
+                          customer == QLatin1String("match") ? customerId : m_otherCustomerA, groupId, amount,
+                          claimedRemaining);
+        const qint64 paymentsBefore =
+            scalar(m_a->database(), QStringLiteral("SELECT COUNT(*) FROM payments")).toLongLong();
+
+        auto reply = run(m_a->rpc(QStringLiteral("save_payment_tx_v2"), params));
+        QVERIFY2(reply.ok(), why(reply));
+        const QVariantMap map = reply->toMap();
+        const QVariant stored = scalar(
+            m_a->database(), QStringLiteral("SELECT remaining_amount FROM installments WHERE id = ?"), {id});
+        if (contract != QLatin1String("missing"))
+            QCOMPARE(stored.toDouble(), remaining);
+
+        if (!error.isEmpty()) {
+            QCOMPARE(map.value(QStringLiteral("error")).toString(), error);
+            QVERIFY(!map.value(QStringLiteral("success")).toBool());
+            QCOMPARE(scalar(m_a->database(), QStringLiteral("SELECT COUNT(*) FROM payments")).toLongLong(),
+                     paymentsBefore);
+            return;
+        }
+        QCOMPARE(map.value(QStringLiteral("success")).toBool(), true);
+        QCOMPARE(map.value(QStringLiteral("remaining_amount")).toDouble(), remaining);
+        // The payment as the merchant reads it back.
+        const RowMap payment = must(run(m_a->from(QStringLiteral("payments"))
+                                            .select(QStringLiteral("*"))
+                                            .eq(QStringLiteral("id"), map.value(QStringLiteral("payment_id")))
+                                            .single()),
+                                    "payment");
+        QCOMPARE(payment.text(QStringLiteral("installment_id")), id);
+        QCOMPARE(payment.text(QStringLiteral("customer_id")), m_customerA);
+        QCOMPARE(payment.text(QStringLiteral("group_id")), m_groupA);
+        QVERIFY(payment.value(QStringLiteral("delegate_id")).isNull());
+        QCOMPARE(payment.value(QStringLiteral("amount_paid")).toDouble(), amount);
+        QCOMPARE(payment.text(QStringLiteral("payment_date")), QStringLiteral("2025-07-15"));
+        QCOMPARE(payment.text(QStringLiteral("user_id")), m_merchantA.id);
+        const RowMap contractRow = must(run(m_a->from(QStringLiteral("installments"))
+                                                .select(QStringLiteral("due_date, remaining_amount"))
+                                                .eq(QStringLiteral("id"), id)
+                                                .single()),
+                                        "contract");
+        QCOMPARE(contractRow.text(QStringLiteral("due_date")), QStringLiteral("2025-08-15"));
+    }
+
+    void malformedDateIsAnError()
+    {
+        const QString id = addContract(*m_a, m_merchantA.id, m_customerA, 1000);
+        auto reply = run(m_a->rpc(
+            QStringLiteral("save_payment_tx_v2"),
+            paymentParams(m_merchantA.id, id, m_customerA, {}, 100, 900, QStringLiteral("15/07/2025"))));
+        QVERIFY(!reply.ok());
+        QCOMPARE(scalar(m_a->database(),
+                        QStringLiteral("SELECT remaining_amount FROM installments WHERE id = ?"), {id})
+                     .toDouble(),
+                 1000.0);
+    }
+
+    void signedOutCallerPaysNothing()
+    {
+        const QString id = addContract(*m_a, m_merchantA.id, m_customerA, 1000);
+        FakePreferenceStore prefs;
+        auto anonymous = m_store.openClient(prefs, m_clock);
+        auto reply = run(anonymous->rpc(QStringLiteral("save_payment_tx_v2"),
+                                        paymentParams(m_merchantA.id, id, m_customerA, {}, 100, 900)));
+        QVERIFY(reply.ok());
+        QCOMPARE(reply->toMap().value(QStringLiteral("error")).toString(),
+                 QStringLiteral("user_id_mismatch"));
+    }
+
+    void duplicateWithinFiveSeconds_data()
+    {
+        QTest::addColumn<qint64>("laterMs");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<bool>("duplicate");
+        QTest::newRow("same moment") << qint64(0) << 1000.0 << "2025-07-15" << true;
+        QTest::newRow("4.9 s later") << qint64(4900) << 1000.0 << "2025-07-15" << true;
+        QTest::newRow("5 s later") << qint64(5000) << 1000.0 << "2025-07-15" << false;
+        QTest::newRow("other amount") << qint64(0) << 1500.0 << "2025-07-15" << false;
+        QTest::newRow("other payment date") << qint64(0) << 1000.0 << "2025-07-16" << false;
+    }
+    void duplicateWithinFiveSeconds()
+    {
+        QFETCH(qint64, laterMs);
+        QFETCH(double, amount);
+        QFETCH(QString, date);
+        QFETCH(bool, duplicate);
+        const QString id = addContract(*m_a, m_merchantA.id, m_customerA, 10000);
+        auto first = run(m_a->rpc(QStringLiteral("save_payment_tx_v2"),
+                                  paymentParams(m_merchantA.id, id, m_customerA, {}, 1000, 9000)));
+        QCOMPARE(first->toMap().value(QStringLiteral("success")).toBool(), true);
+        m_clock.advanceMs(laterMs);
+        auto second =
+            run(m_a->rpc(QStringLiteral("save_payment_tx_v2"),
+                         paymentParams(m_merchantA.id, id, m_customerA, {}, amount, 9000 - amount, date)));
+        QVERIFY(second.ok());
+        QCOMPARE(second->toMap().value(QStringLiteral("error")).toString(),
+                 duplicate ? QStringLiteral("duplicate") : QString());
+        QCOMPARE(scalar(m_a->database(),
+                        QStringLiteral("SELECT COUNT(*) FROM payments WHERE installment_id = ?"), {id})
+                     .toInt(),
+                 duplicate ? 1 : 2);
+    }
+
+    void delegatePayment_data()
+    {
+        QTest::addColumn<QString>("delegate"); // active, inactive, theirs, unknown
+        QTest::addColumn<QString>("error");
+        QTest::newRow("own active delegate") << "active"
+                                             << "";
+        QTest::newRow("switched off") << "inactive"
+                                      << "delegate_inactive";
+        QTest::newRow("another merchant's delegate") << "theirs"
+                                                     << "delegate_inactive";
+        QTest::newRow("unknown delegate") << "unknown"
+                                          << "delegate_inactive";
+    }
+    void delegatePayment()
+    {
+        QFETCH(QString, delegate);
+        QFETCH(QString, error);
+        const QString id = addContract(*m_a, m_merchantA.id, m_customerA, 10000);
+        const QString n = QString::number(++m_delegates);
+        QString delegateId;
+        if (delegate == QLatin1String("active"))
+            delegateId = addDelegate(*m_a, m_merchantA.id, QStringLiteral("on") + n, true);
+        else if (delegate == QLatin1String("inactive"))
+            delegateId = addDelegate(*m_a, m_merchantA.id, QStringLiteral("off") + n, false);
+        else if (delegate == QLatin1String("theirs"))
+            delegateId = addDelegate(*m_b, m_merchantB.id, QStringLiteral("b") + n, true);
+        else
+            delegateId = QStringLiteral("99999999-2222-4333-8444-555555555555");
+
+        QVariantMap params = paymentParams(m_merchantA.id, id, m_customerA, {}, 2500, 7500);
+        params.insert(QStringLiteral("p_delegate_id"), delegateId);
+        auto reply = run(m_a->rpc(QStringLiteral("save_payment_delegate"), params));
+        QVERIFY2(reply.ok(), why(reply));
+        QCOMPARE(reply->toMap().value(QStringLiteral("error")).toString(), error);
+        const QVariant recorded =
+            scalar(m_a->database(),
+                   QStringLiteral("SELECT delegate_id FROM payments WHERE installment_id = ?"), {id});
+        QCOMPARE(recorded.toString(), error.isEmpty() ? delegateId : QString());
+        QCOMPARE(scalar(m_a->database(),
+                        QStringLiteral("SELECT remaining_amount FROM installments WHERE id = ?"), {id})
+                     .toDouble(),
+                 error.isEmpty() ? 7500.0 : 10000.0);
+    }
+
+    void delegateOverpaymentRefused()
+    {
+        const QString id = addContract(*m_a, m_merchantA.id, m_customerA, 1000);
+        QVariantMap params = paymentParams(m_merchantA.id, id, m_customerA, {}, 1500, -500);
+        params.insert(QStringLiteral("p_delegate_id"),
+                      addDelegate(*m_a, m_merchantA.id, QStringLiteral("big"), true));
+        auto reply = run(m_a->rpc(QStringLiteral("save_payment_delegate"), params));
+        QCOMPARE(reply->toMap().value(QStringLiteral("error")).toString(),
+                 QStringLiteral("amount_exceeds_remaining"));
+    }
+
+    void restorePayment_data()
+    {
+        QTest::addColumn<QString>("payment"); // own, theirs, missing
+        QTest::addColumn<QString>("user");    // self, other
+        QTest::addColumn<QString>("error");
+        QTest::newRow("own payment") << "own"
+                                     << "self"
+                                     << "";
+        QTest::newRow("someone else's user id") << "own"
+                                                << "other"
+                                                << "user_id_mismatch";
+        QTest::newRow("another merchant's payment") << "theirs"
+                                                    << "self"
+                                                    << "payment_not_found";
+        QTest::newRow("missing payment") << "missing"
+                                         << "self"
+                                         << "payment_not_found";
+    }
+    void restorePayment()
+    {
+        QFETCH(QString, payment);
+        QFETCH(QString, user);
+        QFETCH(QString, error);
+        const QString id = addContract(*m_a, m_merchantA.id, m_customerA, 10000);
+        auto saved = run(m_a->rpc(QStringLiteral("save_payment_tx_v2"),
+                                  paymentParams(m_merchantA.id, id, m_customerA, {}, 4000, 6000)));
+        QString paymentId = saved->toMap().value(QStringLiteral("payment_id")).toString();
+        QString contractId = id;
+        if (payment == QLatin1String("theirs")) {
+            contractId = m_contractB;
+            auto theirs = run(m_b->rpc(QStringLiteral("save_payment_tx_v2"),
+                                       paymentParams(m_merchantB.id, m_contractB, m_customerB, {}, 10, 0,
+                                                     QStringLiteral("2030-01-0%1").arg(++m_theirPayments))));
+            paymentId = theirs->toMap().value(QStringLiteral("payment_id")).toString();
+            QVERIFY(!paymentId.isEmpty());
+        } else if (payment == QLatin1String("missing")) {
+            paymentId = QStringLiteral("11111111-2222-4333-8444-555555555555");
+        }
+        const double before =
+            scalar(m_a->database(), QStringLiteral("SELECT remaining_amount FROM installments WHERE id = ?"),
+                   {contractId})
+                .toDouble();
+
+        auto reply =
+            run(m_a->rpc(QStringLiteral("restore_payment_tx"),
+                         {{"p_payment_id", paymentId},
+                          {"p_user_id", user == QLatin1String("self") ? m_merchantA.id : m_merchantB.id}}));
+        QVERIFY(reply.ok());
+        QCOMPARE(reply->toMap().value(QStringLiteral("error")).toString(), error);
+        const int left =
+            scalar(m_a->database(), QStringLiteral("SELECT COUNT(*) FROM payments WHERE id = ?"), {paymentId})
+                .toInt();
+        const double after =
+            scalar(m_a->database(), QStringLiteral("SELECT remaining_amount FROM installments WHERE id = ?"),
+                   {contractId})
+                .toDouble();
+        if (error.isEmpty()) {
+            QCOMPARE(left, 0);
+            QCOMPARE(after, 10000.0);
+            // A second try finds nothing to restore.
+            auto again = run(m_a->rpc(QStringLiteral("restore_payment_tx"),
+                                      {{"p_payment_id", paymentId}, {"p_user_id", m_merchantA.id}}));
+            QCOMPARE(again->toMap().value(QStringLiteral("error")).toString(),
+                     QStringLiteral("payment_not_found"));
+        } else {
+            QCOMPARE(left, payment == QLatin1String("missing") ? 0 : 1);
+            QCOMPARE(after, before);
+        }
+    }
+
+    void emailByPhone_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("who"); // merchant, portal, none
+        const QString m = QStringLiteral("get_email_by_phone");
+        const QString c = QStringLiteral("get_customer_email_by_phone");
+        QTest::newRow("merchant 7…") << m << "7701234567"
+                                     << "merchant";
+        QTest::newRow("merchant 07…") << m << "07701234567"
+                                      << "merchant";
+        QTest::newRow("merchant 9647…") << m << "9647701234567"
+                                        << "merchant";
+        QTest::newRow("merchant +9647…, blanks around") << m << "  +9647701234567 "
+                                                        << "merchant";
+        QTest::newRow("merchant, unknown phone") << m << "07700000000"
+                                                 << "none";
+        QTest::newRow("merchant, not a phone") << m << "0770123456x"
+                                               << "none";
+        QTest::newRow("merchant, too short") << m << "770123456"
+                                             << "none";
+        QTest::newRow("merchant asked with a portal phone") << m << "07501112222"
+                                                            << "none";
+        QTest::newRow("portal 07…") << c << "07501112222"
+                                    << "portal";
+        QTest::newRow("portal +9647…") << c << "+9647501112222"
+                                       << "portal";
+        QTest::newRow("portal asked with a merchant phone") << c << "07701234567"
+                                                            << "none";
+    }
+    void emailByPhone()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QString, raw);
+        QFETCH(QString, who);
+        if (m_portal.id.isEmpty()) {
+            FakePreferenceStore prefs;
+            auto portal = m_store.openClient(prefs, m_clock);
+            m_portal = signUpPortalCustomer(*portal, QStringLiteral("7501112222"));
+        }
+        // Callable before anybody signs in.
+        FakePreferenceStore prefs;
+        auto anonymous = m_store.openClient(prefs, m_clock);
+        auto reply = run(anonymous->rpc(procedure, {{"p_raw", raw}}));
+        QVERIFY(reply.ok());
+        if (who == QLatin1String("none"))
+            QVERIFY(reply->isNull());
+        else
+            QCOMPARE(reply->toString(),
+                     who == QLatin1String("merchant") ? m_merchantA.email : m_portal.email);
+    }
+
+    void unknownProcedureIsAnError()
+    {
+        auto reply = run(m_a->rpc(QStringLiteral("drop_everything"), {}));
+        QVERIFY(!reply.ok());
+        QCOMPARE(reply.error().code, QString::fromLatin1(errc::UndefinedFunction));
+    }
+
+private:
+    StoreFixture m_store;
+    FakeClock m_clock;
+    FakePreferenceStore m_prefsA, m_prefsB;
+    std::unique_ptr<local::LocalBackendClient> m_a, m_b;
+    Account m_merchantA, m_merchantB, m_portal;
+    QString m_customerA, m_otherCustomerA, m_groupA, m_otherGroupA, m_customerB, m_contractB;
+    int m_delegates = 0;
+    int m_theirPayments = 0;
+};
+
+QTEST_GUILESS_MAIN(ProceduresTest)
+#include "ProceduresTest.moc"
