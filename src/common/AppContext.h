@@ -17,15 +17,23 @@ class PushNotifications;
 class ImagePicker;
 class DesktopNotifications;
 
-// The services of one running application, created once at start-up and handed to every
-// screen. Tests build one with an embedded backend on a temporary file and fakes for the rest.
-// Later platform services (biometrics, printers, push …) are added here as their screens come.
+// The services of one running application, created once the data backend is connected and
+// handed to every screen. Tests build one with an embedded backend on a temporary file and fakes
+// for the rest.
+//
+// The data backend, the preference store and the clock are always there, so they are references.
+// A platform service is a pointer: a screen given none takes the path for a machine without it.
 struct AppContext
 {
+    AppContext(BackendClient& backend, PreferenceStore& prefs, const Clock& clock, BuildSettings settings = {})
+        : settings(std::move(settings)), backend(backend), prefs(prefs), clock(clock)
+    {
+    }
+
     BuildSettings settings;
-    BackendClient* backend = nullptr;
-    PreferenceStore* prefs = nullptr;
-    Clock* clock = nullptr;
+    BackendClient& backend;
+    PreferenceStore& prefs;
+    const Clock& clock;
     Files* files = nullptr;
     AppInfo* appInfo = nullptr;
     ExternalLinks* links = nullptr;

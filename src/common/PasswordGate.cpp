@@ -22,11 +22,11 @@ QCoro::Task<Result<PasswordCheck>> verifyUserPassword(const AppContext& context,
     const QString table =
         merchant ? QStringLiteral("users_full_profile") : QStringLiteral("Customer_full_profile");
 
-    const QString userId = context.prefs->text(key);
+    const QString userId = context.prefs.text(key);
     if (userId.isEmpty())
         co_return PasswordCheck::NoIdentity;
 
-    auto row = co_await context.backend->from(table)
+    auto row = co_await context.backend.from(table)
                    .select(QStringLiteral("id"))
                    .eq(QStringLiteral("id"), userId)
                    .eq(QStringLiteral("password_hash"), passwordDigest(typed))

@@ -17,13 +17,10 @@ struct AppFixture
     FakeAppInfo appInfo;
     FakeExternalLinks links;
     FakeBiometrics biometrics;
-    AppContext context;
+    AppContext context{backend, prefs, clock};
 
     AppFixture()
     {
-        context.backend = &backend;
-        context.prefs = &prefs;
-        context.clock = &clock;
         context.appInfo = &appInfo;
         context.links = &links;
         context.biometrics = &biometrics;

@@ -4,19 +4,22 @@
 
 namespace velto::test {
 
-EmbeddedStore::EmbeddedStore()
+std::unique_ptr<local::LocalBackendClient> EmbeddedStore::openBackend(const QString& path, PreferenceStore& prefs,
+                                                                     const Clock& clock)
 {
     local::LocalBackendClient::Options options;
-    options.path = path();
+    options.path = path;
     options.appKey = BuildSettings{}.appKey;
     options.anonKey = BuildSettings{}.configBackendKey;
-    backend = std::make_unique<local::LocalBackendClient>(options, prefs, clock);
+    auto backend = std::make_unique<local::LocalBackendClient>(options, prefs, clock);
     const Status opened = backend->open();
     if (!opened)
         qWarning("embedded store: %s", qPrintable(opened.error().toString()));
-    context.backend = backend.get();
-    context.prefs = &prefs;
-    context.clock = &clock;
+    return backend;
+}
+
+EmbeddedStore::EmbeddedStore()
+{
     context.appInfo = &appInfo;
 }
 

@@ -23,10 +23,12 @@ struct EmbeddedStore
     FakePreferenceStore prefs;
     FakeClock clock;
     FakeAppInfo appInfo;
-    std::unique_ptr<local::LocalBackendClient> backend;
-    AppContext context;
+    std::unique_ptr<local::LocalBackendClient> backend = openBackend(path(), prefs, clock);
+    AppContext context{*backend, prefs, clock};
 
     EmbeddedStore();
+    static std::unique_ptr<local::LocalBackendClient> openBackend(const QString& path, PreferenceStore& prefs,
+                                                                  const Clock& clock);
     QString path() const { return dir.filePath(QStringLiteral("store.db")); }
 
     // Signs an account up, writes its profile row in `profileTable` and signs out again.

@@ -116,7 +116,7 @@ bool AccountDeletionFlow::checkPhrase(const QString& typed)
 
 QCoro::Task<bool> AccountDeletionFlow::deleteMerchantAccount()
 {
-    const auto userId = storedUserId(*m_context.prefs);
+    const auto userId = storedUserId(m_context.prefs);
     if (!userId) {
         Q_EMIT notice(Notice{QStringLiteral("تعذر تحديد حساب المستخدم. يرجى تسجيل الدخول من جديد."),
                              NoticeStyle::Plain, 4});
@@ -126,7 +126,7 @@ QCoro::Task<bool> AccountDeletionFlow::deleteMerchantAccount()
     const QVariantMap params{
         {QStringLiteral("p_user_id"), *userId},
         {QStringLiteral("p_reason"), m_reason.isEmpty() ? QVariant() : QVariant(m_reason)}};
-    const auto reply = co_await m_context.backend->rpc(QStringLiteral("delete_user_account"), params);
+    const auto reply = co_await m_context.backend.rpc(QStringLiteral("delete_user_account"), params);
     if (!reply) {
         if (self)
             Q_EMIT notice(Notice{QStringLiteral("حدث خطأ أثناء حذف الحساب: ") + reply.error().message,

@@ -46,13 +46,10 @@ QCoro::Task<Status> signOutAndClearDevice(AppContext& context)
                 QStringLiteral("⚠️ تعذر تسجيل الخروج من خدمة الإشعارات: ") +
                 pushed.error().message);
     }
-    if (context.backend) {
-        const Status signedOut = co_await context.backend->auth().signOut();
-        if (!signedOut)
-            diag::log(QStringLiteral("⚠️ تعذر تسجيل الخروج من الحساب: ") +
-                      signedOut.error().message);
-    }
-    co_return context.prefs->clear();
+    const Status signedOut = co_await context.backend.auth().signOut();
+    if (!signedOut)
+        diag::log(QStringLiteral("⚠️ تعذر تسجيل الخروج من الحساب: ") + signedOut.error().message);
+    co_return context.prefs.clear();
 }
 
 } // namespace velto::app

@@ -60,10 +60,10 @@ void AccountScreenState::show(const QString& name, const QString& phone,
 
 QCoro::Task<void> AccountScreenState::loadCachedMerchantProfile()
 {
-    const auto userId = storedUserId(*m_context.prefs);
+    const auto userId = storedUserId(m_context.prefs);
     if (!userId)
         co_return;
-    const QString cache = m_context.prefs->text(prefkey::cachedProfile);
+    const QString cache = m_context.prefs.text(prefkey::cachedProfile);
     bool hadCache = false;
     if (!cache.isEmpty()) {
         const QJsonDocument document = QJsonDocument::fromJson(cache.toUtf8());
@@ -76,7 +76,7 @@ QCoro::Task<void> AccountScreenState::loadCachedMerchantProfile()
         }
     }
     QPointer<AccountScreenState> self(this);
-    auto row = co_await m_context.backend->from(QStringLiteral("users_full_profile"))
+    auto row = co_await m_context.backend.from(QStringLiteral("users_full_profile"))
                    .select(QStringLiteral("display_name, phone, profile_image_base64"))
                    .eq(QStringLiteral("id"), *userId)
                    .single();
@@ -87,7 +87,7 @@ QCoro::Task<void> AccountScreenState::loadCachedMerchantProfile()
         show(row->text(QStringLiteral("display_name")), row->text(QStringLiteral("phone")),
              decodePhoto(row->value(QStringLiteral("profile_image_base64"))));
         written =
-            m_context.prefs->setText(prefkey::cachedProfile, cachedProfileJson(m_name, m_phone, m_photo));
+            m_context.prefs.setText(prefkey::cachedProfile, cachedProfileJson(m_name, m_phone, m_photo));
     }
     if (!row || !written) {
         const Error& e = !row ? row.error() : written.error();
@@ -107,12 +107,12 @@ QCoro::Task<void> AccountScreenState::changeProfilePhoto()
     if (!self || !picked)
         co_return;
     const QByteArray bytes = *picked;
-    const auto userId = storedUserId(*m_context.prefs);
+    const auto userId = storedUserId(m_context.prefs);
     if (!userId)
         co_return;
     // Built before the await: g++ 12 miscompiles braced lists of literals inside a co_await.
     const RowMap values{{QStringLiteral("profile_image_base64"), QString::fromLatin1(bytes.toBase64())}};
-    auto updated = co_await m_context.backend->from(QStringLiteral("users_full_profile"))
+    auto updated = co_await m_context.backend.from(QStringLiteral("users_full_profile"))
                        .update(values)
                        .eq(QStringLiteral("id"), *userId)
                        .execute();
@@ -126,7 +126,7 @@ QCoro::Task<void> AccountScreenState::changeProfilePhoto()
     }
     show(m_name, m_phone, bytes);
     if (auto s =
-            m_context.prefs->setText(prefkey::cachedProfile, cachedProfileJson(m_name, m_phone, m_photo));
+            m_context.prefs.setText(prefkey::cachedProfile, cachedProfileJson(m_name, m_phone, m_photo));
         !s)
         diag::log(QStringLiteral("⚠️ خطأ أثناء تحديث صورة الملف الشخصي: ") +
                   s.error().toString());

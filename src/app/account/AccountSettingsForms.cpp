@@ -45,9 +45,9 @@ LoginInfoFormState::LoginInfoFormState(AppContext& context, QObject* parent)
 QCoro::Task<void> LoginInfoFormState::loadMerchantLoginEmail()
 {
     QPointer<LoginInfoFormState> self(this);
-    const auto userId = storedUserId(*m_context.prefs);
+    const auto userId = storedUserId(m_context.prefs);
     if (userId) {
-        auto row = co_await m_context.backend->from(kProfiles)
+        auto row = co_await m_context.backend.from(kProfiles)
                        .select(QStringLiteral("email"))
                        .eq(QStringLiteral("id"), *userId)
                        .maybeSingle();
@@ -90,11 +90,11 @@ QCoro::Task<bool> LoginInfoFormState::saveLoginInfo()
             Q_EMIT notice(showErrorSnack(QStringLiteral("حدث خطأ: ") + text));
     };
     bool done = false;
-    AuthClient& auth = m_context.backend->auth();
+    AuthClient& auth = m_context.backend.auth();
     const QString loginEmail = email.trimmed();
     if (!auth.currentUser()) {
         fail(QStringLiteral("المستخدم غير مسجل دخول"));
-    } else if (!storedUserId(*m_context.prefs)) {
+    } else if (!storedUserId(m_context.prefs)) {
         // Checked before anything changes, so a missing identity never leaves half a change.
         fail(QStringLiteral("لم يتم العثور على UserID"));
     } else if (auto signedIn = co_await auth.signInWithPassword(loginEmail, current); !signedIn) {
@@ -130,7 +130,7 @@ void ProfileFormState::chooseGovernorate(const QString& value)
 
 QCoro::Task<void> ProfileFormState::loadMerchantProfile()
 {
-    const auto userId = storedUserId(*m_context.prefs);
+    const auto userId = storedUserId(m_context.prefs);
     if (!userId) {
         Q_EMIT notice(showErrorSnack(QStringLiteral("لم يتم العثور على المستخدم")));
         co_return;
@@ -138,7 +138,7 @@ QCoro::Task<void> ProfileFormState::loadMerchantProfile()
     m_userId = *userId;
     QPointer<ProfileFormState> self(this);
     auto row =
-        co_await m_context.backend->from(kProfiles).select().eq(QStringLiteral("id"), m_userId).maybeSingle();
+        co_await m_context.backend.from(kProfiles).select().eq(QStringLiteral("id"), m_userId).maybeSingle();
     if (!self)
         co_return;
     if (!row)
@@ -198,7 +198,7 @@ QCoro::Task<bool> ProfileFormState::saveProfile()
     QPointer<ProfileFormState> self(this);
     m_saving = true;
     Q_EMIT changed();
-    BackendClient& backend = *m_context.backend;
+    BackendClient& backend = m_context.backend;
     std::optional<QString> failure;
     bool taken = false;
     if (phoneChanged) {

@@ -24,7 +24,7 @@ QCoro::Task<DelegateSignIn::Outcome> DelegateSignIn::signInDelegate(QString user
                              NoticeStyle::FloatingOrange, 4});
         co_return Outcome::MissingInput;
     }
-    const auto merchantId = storedUserId(*m_context.prefs);
+    const auto merchantId = storedUserId(m_context.prefs);
     if (!merchantId) {
         Q_EMIT notice(Notice{QStringLiteral("❌ تعذر تسجيل دخول المندوب، سجّل دخول التاجر أولاً"),
                              NoticeStyle::FloatingRed, 4});
@@ -35,7 +35,7 @@ QCoro::Task<DelegateSignIn::Outcome> DelegateSignIn::signInDelegate(QString user
     m_busy = true;
     Q_EMIT changed();
     // Two rows are enough to tell "exactly one" from "ambiguous".
-    auto rows = co_await m_context.backend->from(QStringLiteral("delegates"))
+    auto rows = co_await m_context.backend.from(QStringLiteral("delegates"))
                     .select(QStringLiteral("id, username, user_id"))
                     .eq(QStringLiteral("username"), name)
                     .eq(QStringLiteral("password"), passwordDigest(secret))
@@ -61,7 +61,7 @@ QCoro::Task<DelegateSignIn::Outcome> DelegateSignIn::signInDelegate(QString user
         co_return Outcome::Refused;
     }
     const RowMap& row = rows->first();
-    const Status written = storeSignedInIdentity(*m_context.prefs, row.text(QStringLiteral("user_id")),
+    const Status written = storeSignedInIdentity(m_context.prefs, row.text(QStringLiteral("user_id")),
                                                  row.text(QStringLiteral("id")));
     if (!written) {
         diag::log(QStringLiteral("❌ تعذر حفظ هوية المندوب: ") + written.error().toString());

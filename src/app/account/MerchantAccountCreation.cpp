@@ -45,7 +45,7 @@ QCoro::Task<void> pushLogin(AppContext& context, QString userId)
 QCoro::Task<Result<bool>> rowExists(AppContext& context, QString table, QString column, QString value)
 {
     auto row =
-        co_await context.backend->from(table).select(QStringLiteral("id")).eq(column, value).maybeSingle();
+        co_await context.backend.from(table).select(QStringLiteral("id")).eq(column, value).maybeSingle();
     if (!row)
         co_return row.error();
     co_return row->has_value();
@@ -82,7 +82,7 @@ RowMap defaultUserSettingsRow(const QString& userId)
 
 QCoro::Task<Result<QString>> registerMerchant(AppContext& context, NewMerchant merchant)
 {
-    AuthClient& auth = context.backend->auth();
+    AuthClient& auth = context.backend.auth();
     QString userId;
     bool resumed = false;
     auto created = co_await auth.signUp(merchant.email, merchant.password);
@@ -116,15 +116,15 @@ QCoro::Task<Result<QString>> registerMerchant(AppContext& context, NewMerchant m
         needSettings = !*settings;
     }
     if (needProfile) {
-        auto inserted = co_await context.backend->from(kProfiles)
-                            .insert(merchantProfileRow(merchant, userId, context.clock->now()))
+        auto inserted = co_await context.backend.from(kProfiles)
+                            .insert(merchantProfileRow(merchant, userId, context.clock.now()))
                             .execute();
         if (!inserted)
             co_return inserted.error();
     }
     if (needSettings) {
         auto inserted =
-            co_await context.backend->from(kSettings).insert(defaultUserSettingsRow(userId)).execute();
+            co_await context.backend.from(kSettings).insert(defaultUserSettingsRow(userId)).execute();
         if (!inserted)
             co_return inserted.error();
     }
@@ -133,7 +133,7 @@ QCoro::Task<Result<QString>> registerMerchant(AppContext& context, NewMerchant m
 
 QCoro::Task<Result<QString>> signInNewMerchant(AppContext& context, QString email, QString password)
 {
-    AuthClient& auth = context.backend->auth();
+    AuthClient& auth = context.backend.auth();
     std::optional<AuthUser> user = auth.currentUser();
     if (!user) {
         auto session = co_await auth.signInWithPassword(email, password);
@@ -144,7 +144,7 @@ QCoro::Task<Result<QString>> signInNewMerchant(AppContext& context, QString emai
                                                QStringLiteral("فشل تسجيل الدخول بعد إنشاء الحساب."));
         user = session->user;
     }
-    auto profile = co_await context.backend->from(kProfiles)
+    auto profile = co_await context.backend.from(kProfiles)
                        .select(QStringLiteral("id"))
                        .eq(QStringLiteral("email"), email)
                        .maybeSingle();
@@ -155,7 +155,7 @@ QCoro::Task<Result<QString>> signInNewMerchant(AppContext& context, QString emai
                                            QStringLiteral("هذا الحساب غير مسجل كتاجر."));
 
     co_await pushLogin(context, user->id);
-    if (auto stored = storeMerchantIdentity(*context.prefs, user->id); !stored)
+    if (auto stored = storeMerchantIdentity(context.prefs, user->id); !stored)
         co_return stored.error();
     co_return user->id;
 }

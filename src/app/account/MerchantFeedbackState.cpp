@@ -28,11 +28,11 @@ MerchantFeedbackState::MerchantFeedbackState(AppContext& context, QObject* paren
 
 QCoro::Task<void> MerchantFeedbackState::loadMerchantFeedback()
 {
-    const auto userId = storedUserId(*m_context.prefs);
+    const auto userId = storedUserId(m_context.prefs);
     if (!userId)
         co_return;
     QPointer<MerchantFeedbackState> self(this);
-    auto rows = co_await m_context.backend->from(kTable)
+    auto rows = co_await m_context.backend.from(kTable)
                     .select()
                     .eq(QStringLiteral("user_id"), *userId)
                     .order(QStringLiteral("created_at"), SortOrder::Desc)
@@ -55,7 +55,7 @@ QCoro::Task<MerchantFeedbackState::SendOutcome> MerchantFeedbackState::sendMerch
         Q_EMIT notice(Notice{QStringLiteral("يرجى كتابة محتوى الشكوى أو المقترح"), NoticeStyle::Plain, 4});
         co_return SendOutcome::Empty;
     }
-    const auto userId = storedUserId(*m_context.prefs);
+    const auto userId = storedUserId(m_context.prefs);
     if (!userId)
         co_return SendOutcome::NoIdentity;
     if (m_sending)
@@ -67,7 +67,7 @@ QCoro::Task<MerchantFeedbackState::SendOutcome> MerchantFeedbackState::sendMerch
     const RowMap row{{QStringLiteral("user_id"), *userId},
                      {QStringLiteral("type"), kind},
                      {QStringLiteral("content"), content}};
-    auto inserted = co_await m_context.backend->from(kTable).insert(row).execute();
+    auto inserted = co_await m_context.backend.from(kTable).insert(row).execute();
     if (!self)
         co_return inserted ? SendOutcome::Sent : SendOutcome::Failed;
     m_sending = false;

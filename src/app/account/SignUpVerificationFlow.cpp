@@ -26,7 +26,7 @@ SignUpVerificationFlow::SignUpVerificationFlow(AppContext& context, std::unique_
 }
 
 SignUpVerificationFlow::SignUpVerificationFlow(AppContext& context, QObject* parent)
-    : SignUpVerificationFlow(context, OtpClient::fromSettings(context.settings, *context.backend), parent)
+    : SignUpVerificationFlow(context, OtpClient::fromSettings(context.settings, context.backend), parent)
 {}
 
 SignUpVerificationFlow::~SignUpVerificationFlow() = default;
@@ -80,7 +80,7 @@ void SignUpVerificationFlow::showSignUpMessage(const QString& text)
 QCoro::Task<bool> SignUpVerificationFlow::isPhoneFreeForMerchant(QString phone)
 {
     QPointer<SignUpVerificationFlow> self(this);
-    BackendClient& backend = *m_context.backend;
+    BackendClient& backend = m_context.backend;
     const QString column = QStringLiteral("phone");
     bool taken = false;
     for (const QString& table :

@@ -38,7 +38,7 @@ MainShellState::~MainShellState()
 
 ShellScreen MainShellState::storedInstallmentsView() const
 {
-    return m_context.prefs->text(viewKey, detailed) == simple ? ShellScreen::InvoicesSimple
+    return m_context.prefs.text(viewKey, detailed) == simple ? ShellScreen::InvoicesSimple
                                                               : ShellScreen::InvoicesDetailed;
 }
 
@@ -62,12 +62,12 @@ QCoro::Task<Status> MainShellState::syncInstallmentViewPreference()
 {
     // Only the context is used past the first wait: the shell may be gone by then.
     AppContext& context = m_context;
-    PreferenceStore& prefs = *context.prefs;
+    PreferenceStore& prefs = context.prefs;
     const QString userId = prefs.text(QStringLiteral("UserID"));
     if (userId.isEmpty() || prefs.contains(viewKey))
         co_return Status{};
 
-    auto found = co_await context.backend->from(QStringLiteral("installment_view_preferences"))
+    auto found = co_await context.backend.from(QStringLiteral("installment_view_preferences"))
                      .select(QStringLiteral("*"))
                      .eq(QStringLiteral("user_id"), userId)
                      .maybeSingle();
@@ -81,14 +81,14 @@ QCoro::Task<Status> MainShellState::syncInstallmentViewPreference()
 
     if (Status s = prefs.setText(viewKey, detailed); !s)
         co_return s;
-    const QString now = context.clock->now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    const QString now = context.clock.now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     // Built before the wait: g++ 12 mishandles braced temporaries inside a co_await expression.
     const RowMap row{{QStringLiteral("user_id"), userId},
                      {QStringLiteral("view_type"), detailed},
                      {QStringLiteral("created_at"), now},
                      {QStringLiteral("updated_at"), now}};
     auto inserted =
-        co_await context.backend->from(QStringLiteral("installment_view_preferences")).insert(row).execute();
+        co_await context.backend.from(QStringLiteral("installment_view_preferences")).insert(row).execute();
     if (!inserted)
         co_return inserted.error();
     co_return Status{};

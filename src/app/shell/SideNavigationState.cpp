@@ -42,7 +42,7 @@ void SideNavigationState::loadAppVersionText()
 
 QCoro::Task<void> SideNavigationState::loadProfileHeader()
 {
-    m_userId = m_context.prefs->text(QStringLiteral("UserID"));
+    m_userId = m_context.prefs.text(QStringLiteral("UserID"));
     if (m_userId.isEmpty())
         co_return;
     m_nameKey = QStringLiteral("profile_display_name_") + m_userId;
@@ -54,7 +54,7 @@ QCoro::Task<void> SideNavigationState::loadProfileHeader()
 
 void SideNavigationState::loadCachedProfileHeader()
 {
-    PreferenceStore& prefs = *m_context.prefs;
+    PreferenceStore& prefs = m_context.prefs;
     auto cachedName = prefs.getText(m_nameKey);
     const std::optional<QString> name = cachedName ? *cachedName : std::nullopt;
     const QString pictureText = prefs.text(m_imageKey);
@@ -87,7 +87,7 @@ QCoro::Task<void> SideNavigationState::refreshProfileHeader()
     const QString shownName = m_name.value_or(QString());
     const std::optional<QByteArray> shownPhoto = m_photo;
 
-    auto row = co_await context.backend->from(QStringLiteral("users_full_profile"))
+    auto row = co_await context.backend.from(QStringLiteral("users_full_profile"))
                    .select(QStringLiteral("display_name, profile_image_base64"))
                    .eq(QStringLiteral("id"), userId)
                    .maybeSingle();
@@ -107,7 +107,7 @@ QCoro::Task<void> SideNavigationState::refreshProfileHeader()
     const bool nameChanged = name != shownName;
     const bool pictureChanged = picture != shownPhoto;
 
-    PreferenceStore& prefs = *context.prefs;
+    PreferenceStore& prefs = context.prefs;
     auto report = [](const Status& s) {
         if (!s)
             diag::log(QStringLiteral("Error fetching user profile: ") + s.error().toString());
@@ -117,7 +117,7 @@ QCoro::Task<void> SideNavigationState::refreshProfileHeader()
     if (pictureChanged)
         report(pictureText.isEmpty() ? prefs.remove(imageKey) : prefs.setText(imageKey, pictureText));
     if (nameChanged || pictureChanged)
-        report(prefs.setInt(timeKey, context.clock->nowMs()));
+        report(prefs.setInt(timeKey, context.clock.nowMs()));
 
     if (self && (nameChanged || pictureChanged)) {
         m_name = name;

@@ -23,8 +23,8 @@ BiometricLockGate::BiometricLockGate(AppContext& context, QWidget* child, qint64
     // A context without a biometric service gets the one that reports "not supported".
     if (!context.biometrics)
         m_fallback = std::make_unique<DesktopBiometrics>();
-    m_state = new BiometricLockState(*context.prefs, context.biometrics ? *context.biometrics : *m_fallback,
-                                     *context.clock, context.lifecycle, relockIntervalMs, this);
+    m_state = new BiometricLockState(context.prefs, context.biometrics ? *context.biometrics : *m_fallback,
+                                     context.clock, context.lifecycle, relockIntervalMs, this);
     m_child->setParent(this);
     m_waiting = new WaitingPage(this);
     m_overlay = new BiometricLockOverlay(this);

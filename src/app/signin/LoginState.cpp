@@ -45,7 +45,7 @@ QCoro::Task<std::optional<QString>> LoginState::merchantEmailByPhone(AppContext&
 {
     // Built before the wait: g++ 12 mishandles braced temporaries inside a co_await expression.
     const QVariantMap params{{QStringLiteral("p_raw"), phone}};
-    auto answer = co_await context.backend->rpc(QStringLiteral("get_email_by_phone"), params);
+    auto answer = co_await context.backend.rpc(QStringLiteral("get_email_by_phone"), params);
     if (!answer) {
         diag::log(QStringLiteral("❌ get_email_by_phone: ") + answer.error().toString());
         co_return std::nullopt;
@@ -64,7 +64,7 @@ QCoro::Task<Result<QString>> LoginState::signIn(AppContext& context, PushLogin p
     if (!email)
         co_return fail(noAccountReason());
 
-    AuthClient& auth = context.backend->auth();
+    AuthClient& auth = context.backend.auth();
     auto session = co_await auth.signInWithPassword(*email, password);
     if (!session)
         co_return session.error();
@@ -72,7 +72,7 @@ QCoro::Task<Result<QString>> LoginState::signIn(AppContext& context, PushLogin p
     if (userId.isEmpty())
         co_return fail(noUserReason());
 
-    auto profile = co_await context.backend->from(QStringLiteral("users_full_profile"))
+    auto profile = co_await context.backend.from(QStringLiteral("users_full_profile"))
                        .select(QStringLiteral("id"))
                        .eq(QStringLiteral("email"), *email)
                        .maybeSingle();
@@ -91,7 +91,7 @@ QCoro::Task<Result<QString>> LoginState::signIn(AppContext& context, PushLogin p
             diag::log(QStringLiteral("⚠️ push login: ") + pushed.error().toString());
     }
 
-    if (Status s = storeSignedInIdentity(*context.prefs, userId); !s)
+    if (Status s = storeSignedInIdentity(context.prefs, userId); !s)
         co_return s.error();
     co_return userId;
 }

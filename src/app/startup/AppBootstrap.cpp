@@ -152,17 +152,6 @@ public:
         m_stack->addWidget(new WaitingPage(this));
         m_lifecycle = new QtAppLifecycle(this);
 
-        m_context.settings = m_settings;
-        m_context.prefs = &m_prefs;
-        m_context.clock = &m_clock;
-        m_context.files = &m_files;
-        m_context.appInfo = &m_appInfo;
-        m_context.links = &m_links;
-        m_context.biometrics = &m_biometrics;
-        m_context.lifecycle = m_lifecycle;
-        m_context.push = &m_push;
-        m_context.imagePicker = &m_imagePicker;
-        m_context.notifications = m_notifications.get();
     }
 
     // The screens go before the services they use (members die before the widget's children).
@@ -177,7 +166,6 @@ public:
         // The native window must exist for the window service to manage it.
         winId();
         m_window = std::make_unique<WidgetDesktopWindow>(this);
-        m_context.window = m_window.get();
         QPointer<AppWindow> self(this);
         if (Status ready = co_await m_window->initialize(); !ready)
             diag::log(QStringLiteral("⚠️ desktop window: ") + ready.error().toString());
@@ -199,9 +187,19 @@ private:
             co_return;
         }
         m_backend = std::move(*backend);
-        m_context.backend = m_backend.get();
+        m_context = std::make_unique<AppContext>(*m_backend, m_prefs, m_clock, m_settings);
+        AppContext& context = *m_context;
+        context.files = &m_files;
+        context.appInfo = &m_appInfo;
+        context.links = &m_links;
+        context.window = m_window.get();
+        context.biometrics = &m_biometrics;
+        context.lifecycle = m_lifecycle;
+        context.push = &m_push;
+        context.imagePicker = &m_imagePicker;
+        context.notifications = m_notifications.get();
         auto* root =
-            new AppRestarter([this](QWidget* parent) { return new RootApp(m_context, parent); }, this);
+            new AppRestarter([this](QWidget* parent) { return new RootApp(*m_context, parent); }, this);
         m_stack->addWidget(root);
         m_stack->setCurrentWidget(root);
     }
@@ -235,7 +233,7 @@ private:
     LocalBackendFactory m_backends;
     std::unique_ptr<DesktopWindow> m_window;
     std::unique_ptr<BackendClient> m_backend;
-    AppContext m_context;
+    std::unique_ptr<AppContext> m_context;
     QStackedLayout* m_stack;
     StartupFailureView* m_failure = nullptr;
 };

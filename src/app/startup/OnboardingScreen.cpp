@@ -63,7 +63,7 @@ qreal drawWrapped(QPainter& p, const QString& text, const QFont& font, qreal lef
 } // namespace
 
 OnboardingScreen::OnboardingScreen(AppContext& context, QWidget* parent)
-    : ui::Page(parent), m_context(context), m_state(new OnboardingState(*context.prefs, this)),
+    : ui::Page(parent), m_context(context), m_state(new OnboardingState(context.prefs, this)),
       m_settle(new QVariantAnimation(this)), m_colors(new QVariantAnimation(this)),
       m_marks(new QVariantAnimation(this))
 {

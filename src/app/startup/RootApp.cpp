@@ -61,13 +61,13 @@ RootApp::RootApp(AppContext& context, QWidget* parent) : QWidget(parent), m_cont
 
 void RootApp::readTextScale()
 {
-    m_useAppFontSize = readUseAppFontSize(*m_context.prefs);
+    m_useAppFontSize = readUseAppFontSize(m_context.prefs);
     applyTextScale(textScaleFor(m_useAppFontSize));
 }
 
 void RootApp::chooseFirstScreen()
 {
-    const Result<StartScreen> choice = chooseStartScreen(*m_context.prefs);
+    const Result<StartScreen> choice = chooseStartScreen(m_context.prefs);
     if (!choice) {
         diag::log(QStringLiteral("❌ chooseStartScreen: ") + choice.error().toString());
         return;

@@ -25,20 +25,22 @@ struct Store
 {
     Store()
     {
-        local::LocalBackendClient::Options options;
-        options.path = dir.filePath(QStringLiteral("store.db"));
-        options.appKey = BuildSettings{}.appKey;
-        options.anonKey = BuildSettings{}.configBackendKey;
-        backend = std::make_unique<local::LocalBackendClient>(options, prefs, clock);
-        const Status opened = backend->open();
-        QVERIFY2(opened.ok(), qPrintable(opened.ok() ? QString() : opened.error().toString()));
         backend->setOtpDelivery(
             [this](const QString& phone, const QString& code) { codes.insert(phone, code); });
-        context.backend = backend.get();
-        context.prefs = &prefs;
-        context.clock = &clock;
         context.push = &push;
         context.imagePicker = &picker;
+    }
+
+    std::unique_ptr<local::LocalBackendClient> openBackend(const QString& path)
+    {
+        local::LocalBackendClient::Options options;
+        options.path = path;
+        options.appKey = BuildSettings{}.appKey;
+        options.anonKey = BuildSettings{}.configBackendKey;
+        auto client = std::make_unique<local::LocalBackendClient>(options, prefs, clock);
+        if (const Status opened = client->open(); !opened)
+            qFatal("the embedded store does not open: %s", qPrintable(opened.error().toString()));
+        return client;
     }
 
     QString email(const QString& national) const
@@ -76,8 +78,8 @@ struct Store
     test::FakeClock clock;
     test::FakePush push;
     test::FakeImagePicker picker;
-    std::unique_ptr<local::LocalBackendClient> backend;
-    AppContext context;
+    std::unique_ptr<local::LocalBackendClient> backend = openBackend(dir.filePath(QStringLiteral("store.db")));
+    AppContext context{*backend, prefs, clock};
     QHash<QString, QString> codes;
 };
 

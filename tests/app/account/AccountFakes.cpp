@@ -16,9 +16,6 @@ AccountFixture::AccountFixture()
         if (RowMap* row = backend.findRow(QStringLiteral("users_full_profile"), QStringLiteral("id"), userId))
             row->insert(QStringLiteral("password_hash"), passwordDigest(password));
     };
-    context.backend = &backend;
-    context.prefs = &prefs;
-    context.clock = &clock;
     context.push = &push;
     context.imagePicker = &picker;
     context.biometrics = &biometrics;

@@ -20,7 +20,7 @@ struct AccountFixture
     FakePush push;
     FakeImagePicker picker;
     FakeBiometrics biometrics;
-    AppContext context;
+    AppContext context{backend, prefs, clock};
 
     // A merchant with profile and settings rows, signed in, identity stored.
     QString addMerchant(const QString& phone, const QString& password, bool signedIn = true);

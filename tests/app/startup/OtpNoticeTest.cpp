@@ -45,10 +45,7 @@ private Q_SLOTS:
         auto data = test::run(connectDataBackend(factory, settings));
         QVERIFY2(data.ok(), qPrintable(data.ok() ? QString() : data.error().toString()));
         std::unique_ptr<BackendClient> backend = std::move(*data);
-        AppContext context;
-        context.backend = backend.get();
-        context.prefs = &prefs;
-        context.clock = &store.clock;
+        AppContext context(*backend, prefs, store.clock);
 
         SignUpVerificationFlow flow(context, std::make_unique<OtpClient>(*backend));
         flow.phoneText = kNational;
