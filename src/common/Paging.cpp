@@ -1,5 +1,6 @@
 #include "common/Paging.h"
 
+#include "common/PreferenceKeys.h"
 #include "backend/BackendClient.h"
 #include "platform/PreferenceStore.h"
 
@@ -48,7 +49,7 @@ QCoro::Task<Result<RowList>> loadAllPages(BackendClient& client, QString table, 
 QCoro::Task<Status> countInstallmentsPerCustomer(BackendClient& client, PreferenceStore& prefs,
                                                  QHash<QString, int>& counts)
 {
-    const Result<std::optional<QString>> userId = prefs.getText(QLatin1String("UserID"));
+    const Result<std::optional<QString>> userId = prefs.getText(prefkey::UserID);
     if (!userId.ok())
         co_return userId.error();
     if (!userId->has_value())

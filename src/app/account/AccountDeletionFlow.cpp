@@ -99,8 +99,7 @@ QCoro::Task<bool> AccountDeletionFlow::confirmDeletionBiometric()
     }
     if (!*passed) {
         if (self)
-            Q_EMIT notice(Notice{QStringLiteral("لم يتم تأكيد الهوية بالبصمة، تم إلغاء العملية."),
-                                 NoticeStyle::Plain, 4});
+            Q_EMIT notice(Notice::plain(QStringLiteral("لم يتم تأكيد الهوية بالبصمة، تم إلغاء العملية.")));
         co_return false;
     }
     co_return true;
@@ -110,7 +109,7 @@ bool AccountDeletionFlow::checkPhrase(const QString& typed)
 {
     if (typed.trimmed() == kDeletionPhrase)
         return true;
-    Q_EMIT notice(Notice{QStringLiteral("يجب كتابة العبارة بالضبط: اريد حذف حسابي"), NoticeStyle::Plain, 4});
+    Q_EMIT notice(Notice::plain(QStringLiteral("يجب كتابة العبارة بالضبط: اريد حذف حسابي")));
     return false;
 }
 
@@ -118,8 +117,7 @@ QCoro::Task<bool> AccountDeletionFlow::deleteMerchantAccount()
 {
     const auto userId = storedUserId(m_context.prefs);
     if (!userId) {
-        Q_EMIT notice(Notice{QStringLiteral("تعذر تحديد حساب المستخدم. يرجى تسجيل الدخول من جديد."),
-                             NoticeStyle::Plain, 4});
+        Q_EMIT notice(Notice::plain(QStringLiteral("تعذر تحديد حساب المستخدم. يرجى تسجيل الدخول من جديد.")));
         co_return false;
     }
     QPointer<AccountDeletionFlow> self(this);
@@ -129,36 +127,33 @@ QCoro::Task<bool> AccountDeletionFlow::deleteMerchantAccount()
     const auto reply = co_await m_context.backend.rpc(QStringLiteral("delete_user_account"), params);
     if (!reply) {
         if (self)
-            Q_EMIT notice(Notice{QStringLiteral("حدث خطأ أثناء حذف الحساب: ") + reply.error().message,
-                                 NoticeStyle::Plain, 4});
+            Q_EMIT notice(Notice::plain(QStringLiteral("حدث خطأ أثناء حذف الحساب: ") + reply.error().message));
         co_return false;
     }
     const bool isMap = reply->typeId() == QMetaType::QVariantMap;
     if (!isMap && !reply->isNull()) {
         if (self)
-            Q_EMIT notice(Notice{QStringLiteral("حدث خطأ أثناء حذف الحساب: ") +
+            Q_EMIT notice(Notice::plain(QStringLiteral("حدث خطأ أثناء حذف الحساب: ") +
                                      QStringLiteral("unexpected reply of type ") +
-                                     QString::fromLatin1(reply->typeName()),
-                                 NoticeStyle::Plain, 4});
+                                     QString::fromLatin1(reply->typeName())));
         co_return false;
     }
     const QVariant success = reply->toMap().value(QStringLiteral("success"));
     if (!isMap || success.typeId() != QMetaType::Bool || !success.toBool()) {
         if (self)
             Q_EMIT notice(
-                Notice{QStringLiteral("فشل حذف الحساب، يرجى المحاولة مرة أخرى."), NoticeStyle::Plain, 4});
+                Notice::plain(QStringLiteral("فشل حذف الحساب، يرجى المحاولة مرة أخرى.")));
         co_return false;
     }
     const Status cleared = co_await signOutAndClearDevice(m_context);
     if (!cleared) {
         if (self)
-            Q_EMIT notice(Notice{QStringLiteral("حدث خطأ أثناء حذف الحساب: ") + cleared.error().message,
-                                 NoticeStyle::Plain, 4});
+            Q_EMIT notice(Notice::plain(QStringLiteral("حدث خطأ أثناء حذف الحساب: ") + cleared.error().message));
         co_return false;
     }
     if (self)
         Q_EMIT accountDeleted(
-            Notice{QStringLiteral("تم حذف حسابك نهائياً. شكراً لاستخدامك تطبيقنا."), NoticeStyle::Plain, 4});
+            Notice::plain(QStringLiteral("تم حذف حسابك نهائياً. شكراً لاستخدامك تطبيقنا.")));
     co_return true;
 }
 

@@ -64,9 +64,9 @@ public:
     static QString warningText();
 
 Q_SIGNALS:
-    void notice(const velto::app::Notice& notice);
+    void notice(const velto::Notice& notice);
     // The account is gone: leave for the login screen, then show the farewell there.
-    void accountDeleted(const velto::app::Notice& farewell);
+    void accountDeleted(const velto::Notice& farewell);
 
 private:
     AppContext& m_context;

@@ -10,14 +10,6 @@
 
 namespace velto::app {
 
-std::optional<QString> storedUserId(const PreferenceStore& prefs)
-{
-    const auto value = prefs.getText(prefkey::UserID);
-    if (!value || !value->has_value() || (*value)->isEmpty())
-        return std::nullopt;
-    return **value;
-}
-
 Status storeMerchantIdentity(PreferenceStore& prefs, const QString& userId)
 {
     return storeSignedInIdentity(prefs, userId);

@@ -94,7 +94,7 @@ QCoro::Task<void> AccountScreenState::loadCachedMerchantProfile()
         diag::log(QStringLiteral("⚠️ خطأ أثناء جلب بيانات المستخدم: ") +
                   e.toString());
         if (!hadCache)
-            Q_EMIT notice(Notice{kNoConnection, NoticeStyle::Plain, 4});
+            Q_EMIT notice(Notice::plain(kNoConnection));
     }
 }
 
@@ -121,7 +121,7 @@ QCoro::Task<void> AccountScreenState::changeProfilePhoto()
     if (!updated) {
         diag::log(QStringLiteral("⚠️ خطأ أثناء تحديث صورة الملف الشخصي: ") +
                   updated.error().toString());
-        Q_EMIT notice(Notice{kNoConnection, NoticeStyle::Plain, 4});
+        Q_EMIT notice(Notice::plain(kNoConnection));
         co_return;
     }
     show(m_name, m_phone, bytes);

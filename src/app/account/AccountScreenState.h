@@ -46,7 +46,7 @@ public:
 
 Q_SIGNALS:
     void changed();
-    void notice(const velto::app::Notice& notice);
+    void notice(const velto::Notice& notice);
     void loggedOut();
     void openDelegateLogin();
 

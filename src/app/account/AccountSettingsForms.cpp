@@ -21,19 +21,14 @@ QString errorText(const Error& e)
 }
 } // namespace
 
-Notice showErrorSnack(const QString& text)
+Notice loginInfoSavedNotice()
 {
-    return Notice{text, NoticeStyle::FloatingRed, 4};
+    return Notice::success(QStringLiteral("تم تحديث معلومات الدخول بنجاح"));
 }
 
-Notice showSuccessSnack()
+Notice profileSavedNotice()
 {
-    return Notice{QStringLiteral("تم تحديث معلومات الدخول بنجاح"), NoticeStyle::FloatingGreen, 4};
-}
-
-Notice showProfileSavedSnack()
-{
-    return Notice{QStringLiteral("تم تحديث الملف الشخصي بنجاح"), NoticeStyle::FloatingGreen, 4};
+    return Notice::success(QStringLiteral("تم تحديث الملف الشخصي بنجاح"));
 }
 
 // --- LoginInfoFormState ---
@@ -68,15 +63,15 @@ QCoro::Task<bool> LoginInfoFormState::saveLoginInfo()
     const QString fresh = newPassword.trimmed();
     const QString confirmation = confirmPassword.trimmed();
     if (current.isEmpty() || fresh.isEmpty() || confirmation.isEmpty()) {
-        Q_EMIT notice(showErrorSnack(QStringLiteral("يرجى ملء جميع الحقول")));
+        Q_EMIT notice(Notice::failure(QStringLiteral("يرجى ملء جميع الحقول")));
         co_return false;
     }
     if (fresh != confirmation) {
-        Q_EMIT notice(showErrorSnack(QStringLiteral("كلمة المرور الجديدة غير متطابقة")));
+        Q_EMIT notice(Notice::failure(QStringLiteral("كلمة المرور الجديدة غير متطابقة")));
         co_return false;
     }
     if (const auto refused = validateNewPassword(fresh)) {
-        Q_EMIT notice(showErrorSnack(*refused));
+        Q_EMIT notice(Notice::failure(*refused));
         co_return false;
     }
     if (m_saving)
@@ -87,7 +82,7 @@ QCoro::Task<bool> LoginInfoFormState::saveLoginInfo()
 
     const auto fail = [&](const QString& text) {
         if (self)
-            Q_EMIT notice(showErrorSnack(QStringLiteral("حدث خطأ: ") + text));
+            Q_EMIT notice(Notice::failure(QStringLiteral("حدث خطأ: ") + text));
     };
     bool done = false;
     AuthClient& auth = m_context.backend.auth();
@@ -110,7 +105,7 @@ QCoro::Task<bool> LoginInfoFormState::saveLoginInfo()
     m_saving = false;
     Q_EMIT changed();
     if (done) {
-        Q_EMIT notice(showSuccessSnack());
+        Q_EMIT notice(loginInfoSavedNotice());
         Q_EMIT closeRequested();
     }
     co_return done;
@@ -132,7 +127,7 @@ QCoro::Task<void> ProfileFormState::loadMerchantProfile()
 {
     const auto userId = storedUserId(m_context.prefs);
     if (!userId) {
-        Q_EMIT notice(showErrorSnack(QStringLiteral("لم يتم العثور على المستخدم")));
+        Q_EMIT notice(Notice::failure(QStringLiteral("لم يتم العثور على المستخدم")));
         co_return;
     }
     m_userId = *userId;
@@ -184,12 +179,12 @@ QCoro::Task<bool> ProfileFormState::saveProfile()
     const QString c = cityText.trimmed();
     const QString d = district.trimmed();
     if (n.isEmpty() || p.isEmpty() || c.isEmpty() || d.isEmpty()) {
-        Q_EMIT notice(showErrorSnack(QStringLiteral("يرجى ملء جميع الحقول المطلوبة")));
+        Q_EMIT notice(Notice::failure(QStringLiteral("يرجى ملء جميع الحقول المطلوبة")));
         co_return false;
     }
     const auto stored = toStoredIraqiPhone(p);
     if (!stored) {
-        Q_EMIT notice(showErrorSnack(QStringLiteral("رقم الهاتف غير صالح. اكتب 10 خانات تبدأ بـ 7.")));
+        Q_EMIT notice(Notice::failure(QStringLiteral("رقم الهاتف غير صالح. اكتب 10 خانات تبدأ بـ 7.")));
         co_return false;
     }
     if (m_saving || m_userId.isEmpty())
@@ -223,7 +218,7 @@ QCoro::Task<bool> ProfileFormState::saveProfile()
     if (!self)
         co_return false;
     if (taken) {
-        Q_EMIT notice(showErrorSnack(QStringLiteral("رقم الهاتف مستخدم مسبقًا!")));
+        Q_EMIT notice(Notice::failure(QStringLiteral("رقم الهاتف مستخدم مسبقًا!")));
     } else if (!failure) {
         RowMap values{{QStringLiteral("display_name"), n},
                       {QStringLiteral("city"), c},
@@ -244,12 +239,12 @@ QCoro::Task<bool> ProfileFormState::saveProfile()
                 m_loadedPhone = *stored;
                 phoneText = normalizeIraqiPhone(*stored);
             }
-            Q_EMIT notice(showProfileSavedSnack());
+            Q_EMIT notice(profileSavedNotice());
             Q_EMIT closeRequested();
         }
     }
     if (failure)
-        Q_EMIT notice(showErrorSnack(QStringLiteral("حدث خطأ أثناء الحفظ: ") + *failure));
+        Q_EMIT notice(Notice::failure(QStringLiteral("حدث خطأ أثناء الحفظ: ") + *failure));
     m_saving = false;
     Q_EMIT changed();
     co_return !failure && !taken;

@@ -36,7 +36,7 @@ public:
 
 Q_SIGNALS:
     void changed();
-    void notice(const velto::app::Notice& notice);
+    void notice(const velto::Notice& notice);
     void closeRequested();
 
 private:
@@ -72,7 +72,7 @@ public:
 
 Q_SIGNALS:
     void changed();
-    void notice(const velto::app::Notice& notice);
+    void notice(const velto::Notice& notice);
     void closeRequested();
 
 private:
@@ -83,9 +83,8 @@ private:
     QString m_userId;
 };
 
-// The snack bars of the settings forms.
-Notice showErrorSnack(const QString& text);
-Notice showSuccessSnack();
-Notice showProfileSavedSnack();
+// The success notices of the settings forms.
+Notice loginInfoSavedNotice();
+Notice profileSavedNotice();
 
 } // namespace velto::app

@@ -20,14 +20,12 @@ QCoro::Task<DelegateSignIn::Outcome> DelegateSignIn::signInDelegate(QString user
     const QString name = username.trimmed();
     const QString secret = password.trimmed();
     if (name.isEmpty() || secret.isEmpty()) {
-        Q_EMIT notice(Notice{QStringLiteral("⚠️ الرجاء إدخال جميع الحقول"),
-                             NoticeStyle::FloatingOrange, 4});
+        Q_EMIT notice(Notice::warning(QStringLiteral("⚠️ الرجاء إدخال جميع الحقول")));
         co_return Outcome::MissingInput;
     }
     const auto merchantId = storedUserId(m_context.prefs);
     if (!merchantId) {
-        Q_EMIT notice(Notice{QStringLiteral("❌ تعذر تسجيل دخول المندوب، سجّل دخول التاجر أولاً"),
-                             NoticeStyle::FloatingRed, 4});
+        Q_EMIT notice(Notice::failure(QStringLiteral("❌ تعذر تسجيل دخول المندوب، سجّل دخول التاجر أولاً")));
         co_return Outcome::Failed;
     }
 
@@ -52,12 +50,12 @@ QCoro::Task<DelegateSignIn::Outcome> DelegateSignIn::signInDelegate(QString user
         diag::log(!rows ? QStringLiteral("❌ فشل البحث عن المندوب: ") + rows.error().toString()
                         : QStringLiteral("❌ أكثر من مندوب بنفس البيانات"));
         Q_EMIT notice(
-            Notice{QStringLiteral("❌ تعذر تسجيل دخول المندوب، حاول مرة أخرى"), NoticeStyle::FloatingRed, 4});
+            Notice::failure(QStringLiteral("❌ تعذر تسجيل دخول المندوب، حاول مرة أخرى")));
         co_return Outcome::Failed;
     }
     if (rows->isEmpty()) {
         Q_EMIT notice(
-            Notice{QStringLiteral("❌ اسم المستخدم أو كلمة المرور خاطئة"), NoticeStyle::FloatingRed, 4});
+            Notice::failure(QStringLiteral("❌ اسم المستخدم أو كلمة المرور خاطئة")));
         co_return Outcome::Refused;
     }
     const RowMap& row = rows->first();
@@ -66,7 +64,7 @@ QCoro::Task<DelegateSignIn::Outcome> DelegateSignIn::signInDelegate(QString user
     if (!written) {
         diag::log(QStringLiteral("❌ تعذر حفظ هوية المندوب: ") + written.error().toString());
         Q_EMIT notice(
-            Notice{QStringLiteral("❌ تعذر تسجيل دخول المندوب، حاول مرة أخرى"), NoticeStyle::FloatingRed, 4});
+            Notice::failure(QStringLiteral("❌ تعذر تسجيل دخول المندوب، حاول مرة أخرى")));
         co_return Outcome::Failed;
     }
     diag::log(QStringLiteral("✅ تم تسجيل دخول المندوب"));

@@ -52,7 +52,7 @@ QCoro::Task<MerchantFeedbackState::SendOutcome> MerchantFeedbackState::sendMerch
 {
     const QString content = text.trimmed();
     if (content.isEmpty()) {
-        Q_EMIT notice(Notice{QStringLiteral("يرجى كتابة محتوى الشكوى أو المقترح"), NoticeStyle::Plain, 4});
+        Q_EMIT notice(Notice::plain(QStringLiteral("يرجى كتابة محتوى الشكوى أو المقترح")));
         co_return SendOutcome::Empty;
     }
     const auto userId = storedUserId(m_context.prefs);
@@ -74,8 +74,7 @@ QCoro::Task<MerchantFeedbackState::SendOutcome> MerchantFeedbackState::sendMerch
     Q_EMIT changed();
     if (!inserted) {
         diag::log(QStringLiteral("❌ فشل إرسال الشكوى أو المقترح: ") + inserted.error().toString());
-        Q_EMIT notice(Notice{QStringLiteral("❌ تعذر الإرسال: ") + inserted.error().message,
-                             NoticeStyle::FloatingRed, 4});
+        Q_EMIT notice(Notice::failure(QStringLiteral("❌ تعذر الإرسال: ") + inserted.error().message));
         co_return SendOutcome::Failed;
     }
     co_return SendOutcome::Sent;

@@ -51,7 +51,7 @@ public:
 
 Q_SIGNALS:
     void changed();
-    void notice(const velto::app::Notice& notice);
+    void notice(const velto::Notice& notice);
 
 private:
     AppContext& m_context;

@@ -74,7 +74,7 @@ void SignUpVerificationFlow::setFlag(bool& flag, bool value)
 
 void SignUpVerificationFlow::showSignUpMessage(const QString& text)
 {
-    Q_EMIT notice(Notice{text, NoticeStyle::Plain, 4});
+    Q_EMIT notice(Notice::plain(text));
 }
 
 QCoro::Task<bool> SignUpVerificationFlow::isPhoneFreeForMerchant(QString phone)
@@ -89,15 +89,13 @@ QCoro::Task<bool> SignUpVerificationFlow::isPhoneFreeForMerchant(QString phone)
         if (!self)
             co_return false;
         if (!row) {
-            Q_EMIT notice(Notice{QStringLiteral("حدث خطأ أثناء التحقق: ") + row.error().message,
-                                 NoticeStyle::FloatingOrange, 4});
+            Q_EMIT notice(Notice::warning(QStringLiteral("حدث خطأ أثناء التحقق: ") + row.error().message));
             co_return false;
         }
         taken = taken || row->has_value();
     }
     if (taken) {
-        Q_EMIT notice(Notice{QStringLiteral("رقم الهاتف مستخدم مسبقًا من قبل عميل أو تاجر!"),
-                             NoticeStyle::FloatingRed, 4});
+        Q_EMIT notice(Notice::failure(QStringLiteral("رقم الهاتف مستخدم مسبقًا من قبل عميل أو تاجر!")));
         co_return false;
     }
     co_return true;

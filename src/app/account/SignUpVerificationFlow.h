@@ -86,7 +86,7 @@ Q_SIGNALS:
     void changed();
     void pageChanged(int page);
     void fieldErrors(velto::app::SignUpVerificationFlow::FieldErrors errors);
-    void notice(const velto::app::Notice& notice);
+    void notice(const velto::Notice& notice);
     // The account exists: show the success dialog, which hands both back to autoLoginMerchant.
     void accountCreated(const QString& email, const QString& password);
     void signedIn();

@@ -1,5 +1,7 @@
 #include "app/shell/MainShellState.h"
 
+#include "common/Identity.h"
+#include "common/PreferenceKeys.h"
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
 #include "core/Diagnostics.h"
@@ -12,7 +14,7 @@ namespace velto::app {
 
 namespace {
 
-const QString viewKey = QStringLiteral("installment_view");
+const QString& viewKey = prefkey::installmentView;
 const QString detailed = QStringLiteral("detailed");
 const QString simple = QStringLiteral("simple");
 
@@ -63,7 +65,7 @@ QCoro::Task<Status> MainShellState::syncInstallmentViewPreference()
     // Only the context is used past the first wait: the shell may be gone by then.
     AppContext& context = m_context;
     PreferenceStore& prefs = context.prefs;
-    const QString userId = prefs.text(QStringLiteral("UserID"));
+    const QString userId = storedUserId(prefs).value_or(QString());
     if (userId.isEmpty() || prefs.contains(viewKey))
         co_return Status{};
 

@@ -1,5 +1,7 @@
 #include "app/shell/SideNavigationState.h"
 
+#include "common/Identity.h"
+#include "common/PreferenceKeys.h"
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
 #include "core/Diagnostics.h"
@@ -42,12 +44,12 @@ void SideNavigationState::loadAppVersionText()
 
 QCoro::Task<void> SideNavigationState::loadProfileHeader()
 {
-    m_userId = m_context.prefs.text(QStringLiteral("UserID"));
+    m_userId = storedUserId(m_context.prefs).value_or(QString());
     if (m_userId.isEmpty())
         co_return;
-    m_nameKey = QStringLiteral("profile_display_name_") + m_userId;
-    m_imageKey = QStringLiteral("profile_image_base64_") + m_userId;
-    m_timeKey = QStringLiteral("profile_cache_updated_at_") + m_userId;
+    m_nameKey = prefkey::profileDisplayName(m_userId);
+    m_imageKey = prefkey::profileImageBase64(m_userId);
+    m_timeKey = prefkey::profileCacheUpdatedAt(m_userId);
     loadCachedProfileHeader();
     co_await refreshProfileHeader();
 }

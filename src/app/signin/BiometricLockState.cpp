@@ -1,5 +1,6 @@
 #include "app/signin/BiometricLockState.h"
 
+#include "common/PreferenceKeys.h"
 #include "core/Diagnostics.h"
 #include "platform/Biometrics.h"
 #include "core/Clock.h"
@@ -12,8 +13,8 @@ namespace velto::app {
 
 namespace {
 
-const QString enabledKey = QStringLiteral("biometric_enabled");
-const QString lastBackgroundKey = QStringLiteral("biometric_last_bg_ms");
+const QString& enabledKey = prefkey::biometricEnabled;
+const QString& lastBackgroundKey = prefkey::biometricLastBackgroundMs;
 
 QString yesNo(bool value)
 {

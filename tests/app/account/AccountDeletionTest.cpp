@@ -157,7 +157,7 @@ private Q_SLOTS:
 
         QCOMPARE(gone.size(), deleted ? 1 : 0);
         if (deleted) {
-            QCOMPARE(gone.first().first().value<Notice>().text, message);
+            QCOMPARE(gone.first().first().value<Notice>().text(), message);
             QVERIFY(fx.prefs.keys().isEmpty());
             QVERIFY(!fx.backend.m_auth.currentUser());
         } else {
