@@ -1,10 +1,10 @@
 #include "common/Paging.h"
+#include "core/ResumeGuard.h"
 
 #include "common/PreferenceKeys.h"
 #include "backend/BackendClient.h"
 #include "platform/PreferenceStore.h"
 
-#include <QPointer>
 
 namespace velto {
 
@@ -20,12 +20,12 @@ Error pagingError(QLatin1String message, const QString& details = {})
 QCoro::Task<Result<RowList>> loadAllPages(BackendClient& client, QString table, QString columns,
                                           QList<Filter> filters, QString orderColumn, SortOrder direction)
 {
-    QPointer<BackendClient> guard(&client);
+    const ResumeGuard guard(&client);
     RowList rows;
     for (qint64 page = 0;; ++page) {
-        if (!guard)
+        if (guard.gone())
             co_return pagingError(QLatin1String("backend client is gone"));
-        QueryBuilder request = guard->from(table);
+        QueryBuilder request = client.from(table);
         request.select(columns);
         for (const Filter& f : std::as_const(filters))
             request.filter(f.column, f.op, f.value);

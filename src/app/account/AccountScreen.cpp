@@ -1,4 +1,5 @@
 #include "app/account/AccountScreen.h"
+#include "core/ResumeGuard.h"
 
 #include "app/account/AccountDeletionDialogs.h"
 #include "app/account/AccountRoutes.h"
@@ -247,17 +248,17 @@ QCoro::Task<void> AccountScreen::logout()
 
 QCoro::Task<void> AccountScreen::startAccountDeletion()
 {
-    QPointer<AccountScreen> self(this);
+    const ResumeGuard guard(this);
     PasswordConfirmDialog::Options options;
     options.prompt = kPrompt;
     options.showForgotPassword = true;
     bool confirmed = false;
     std::function<void()> action = [&confirmed] { confirmed = true; };
     co_await PasswordConfirmDialog::open(this, m_context, std::move(action), options);
-    if (!self || !confirmed)
+    if (guard.gone() || !confirmed)
         co_return;
     const std::optional<Notice> farewell = co_await runAccountDeletion(this, m_context);
-    if (!self || !farewell)
+    if (guard.gone() || !farewell)
         co_return;
     QPointer<ui::Navigator> navigator = m_navigator;
     leaveFor(routePage(accountRoutes().login, m_context), true);
@@ -267,9 +268,9 @@ QCoro::Task<void> AccountScreen::startAccountDeletion()
 
 QCoro::Task<void> AccountScreen::openDelegateLogin()
 {
-    QPointer<AccountScreen> self(this);
+    const ResumeGuard guard(this);
     const bool signedIn = co_await DelegateLoginDialog::open(this, m_context);
-    if (self && signedIn)
+    if (!guard.gone() && signedIn)
         leaveFor(makeDelegateWindow(m_context), true);
 }
 

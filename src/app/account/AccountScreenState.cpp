@@ -1,4 +1,5 @@
 #include "app/account/AccountScreenState.h"
+#include "core/ResumeGuard.h"
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
@@ -9,7 +10,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
 
 namespace velto::app {
 
@@ -75,12 +75,12 @@ QCoro::Task<void> AccountScreenState::loadCachedMerchantProfile()
                  decodePhoto(o.value(QStringLiteral("profile_image_base64")).toVariant()));
         }
     }
-    QPointer<AccountScreenState> self(this);
+    const ResumeGuard guard(this);
     auto row = co_await m_context.backend.from(QStringLiteral("users_full_profile"))
                    .select(QStringLiteral("display_name, phone, profile_image_base64"))
                    .eq(QStringLiteral("id"), *userId)
                    .single();
-    if (!self)
+    if (guard.gone())
         co_return;
     Status written;
     if (row) {
@@ -100,11 +100,11 @@ QCoro::Task<void> AccountScreenState::loadCachedMerchantProfile()
 
 QCoro::Task<void> AccountScreenState::changeProfilePhoto()
 {
-    QPointer<AccountScreenState> self(this);
+    const ResumeGuard guard(this);
     // No size limit and no compression: the file's bytes as they are.
     const ImagePickOptions asIs;
     const std::optional<QByteArray> picked = co_await pickGalleryPhoto(m_context, asIs);
-    if (!self || !picked)
+    if (guard.gone() || !picked)
         co_return;
     const QByteArray bytes = *picked;
     const auto userId = storedUserId(m_context.prefs);
@@ -116,7 +116,7 @@ QCoro::Task<void> AccountScreenState::changeProfilePhoto()
                        .update(values)
                        .eq(QStringLiteral("id"), *userId)
                        .execute();
-    if (!self)
+    if (guard.gone())
         co_return;
     if (!updated) {
         diag::log(QStringLiteral("⚠️ خطأ أثناء تحديث صورة الملف الشخصي: ") +
@@ -134,11 +134,11 @@ QCoro::Task<void> AccountScreenState::changeProfilePhoto()
 
 QCoro::Task<void> AccountScreenState::logoutMerchant()
 {
-    QPointer<AccountScreenState> self(this);
+    const ResumeGuard guard(this);
     const Status cleared = co_await signOutAndClearDevice(m_context);
     if (!cleared)
         diag::log(QStringLiteral("❌ تعذر مسح بيانات الجهاز: ") + cleared.error().toString());
-    if (self)
+    if (!guard.gone())
         Q_EMIT loggedOut();
 }
 

@@ -1,4 +1,5 @@
 #include "app/account/AccountSettingsForms.h"
+#include "core/ResumeGuard.h"
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
@@ -8,7 +9,6 @@
 #include "platform/ImagePicker.h"
 #include "platform/PreferenceStore.h"
 
-#include <QPointer>
 
 namespace velto::app {
 
@@ -39,14 +39,14 @@ LoginInfoFormState::LoginInfoFormState(AppContext& context, QObject* parent)
 
 QCoro::Task<void> LoginInfoFormState::loadMerchantLoginEmail()
 {
-    QPointer<LoginInfoFormState> self(this);
+    const ResumeGuard guard(this);
     const auto userId = storedUserId(m_context.prefs);
     if (userId) {
         auto row = co_await m_context.backend.from(kProfiles)
                        .select(QStringLiteral("email"))
                        .eq(QStringLiteral("id"), *userId)
                        .maybeSingle();
-        if (!self)
+        if (guard.gone())
             co_return;
         if (!row)
             diag::log(QStringLiteral("⚠️ خطأ أثناء جلب البريد الإلكتروني: ") +
@@ -76,12 +76,12 @@ QCoro::Task<bool> LoginInfoFormState::saveLoginInfo()
     }
     if (m_saving)
         co_return false;
-    QPointer<LoginInfoFormState> self(this);
+    const ResumeGuard guard(this);
     m_saving = true;
     Q_EMIT changed();
 
     const auto fail = [&](const QString& text) {
-        if (self)
+        if (!guard.gone())
             Q_EMIT notice(Notice::failure(QStringLiteral("حدث خطأ: ") + text));
     };
     bool done = false;
@@ -100,7 +100,7 @@ QCoro::Task<bool> LoginInfoFormState::saveLoginInfo()
     } else {
         done = true;
     }
-    if (!self)
+    if (guard.gone())
         co_return done;
     m_saving = false;
     Q_EMIT changed();
@@ -131,10 +131,10 @@ QCoro::Task<void> ProfileFormState::loadMerchantProfile()
         co_return;
     }
     m_userId = *userId;
-    QPointer<ProfileFormState> self(this);
+    const ResumeGuard guard(this);
     auto row =
         co_await m_context.backend.from(kProfiles).select().eq(QStringLiteral("id"), m_userId).maybeSingle();
-    if (!self)
+    if (guard.gone())
         co_return;
     if (!row)
         diag::log(QStringLiteral("⚠️ خطأ أثناء جلب الملف الشخصي: ") +
@@ -161,12 +161,12 @@ QCoro::Task<void> ProfileFormState::loadMerchantProfile()
 
 QCoro::Task<void> ProfileFormState::pickPhoto()
 {
-    QPointer<ProfileFormState> self(this);
+    const ResumeGuard guard(this);
     ImagePickOptions options;
     options.maxWidth = 800;
     options.quality = 70;
     const std::optional<QByteArray> picked = co_await pickGalleryPhoto(m_context, options);
-    if (!self || !picked)
+    if (guard.gone() || !picked)
         co_return;
     photoBase64 = QString::fromLatin1(picked->toBase64());
     Q_EMIT changed();
@@ -190,7 +190,7 @@ QCoro::Task<bool> ProfileFormState::saveProfile()
     if (m_saving || m_userId.isEmpty())
         co_return false;
     const bool phoneChanged = *stored != m_loadedPhone.value_or(QString());
-    QPointer<ProfileFormState> self(this);
+    const ResumeGuard guard(this);
     m_saving = true;
     Q_EMIT changed();
     BackendClient& backend = m_context.backend;
@@ -215,7 +215,7 @@ QCoro::Task<bool> ProfileFormState::saveProfile()
                 taken = merchant->has_value() || customer->has_value();
         }
     }
-    if (!self)
+    if (guard.gone())
         co_return false;
     if (taken) {
         Q_EMIT notice(Notice::failure(QStringLiteral("رقم الهاتف مستخدم مسبقًا!")));
@@ -230,7 +230,7 @@ QCoro::Task<bool> ProfileFormState::saveProfile()
             values.insert(QStringLiteral("profile_image_base64"), *photoBase64);
         auto updated =
             co_await backend.from(kProfiles).update(values).eq(QStringLiteral("id"), m_userId).execute();
-        if (!self)
+        if (guard.gone())
             co_return false;
         if (!updated) {
             failure = errorText(updated.error());

@@ -1,4 +1,5 @@
 #include "app/account/DelegateLoginDialog.h"
+#include "core/ResumeGuard.h"
 
 #include "app/account/AccountWidgets.h"
 #include "delegates/DelegateInstallmentsScreen.h"
@@ -48,10 +49,10 @@ DelegateLoginDialog::DelegateLoginDialog(AppContext& context, QWidget* messages,
 
 QCoro::Task<> DelegateLoginDialog::submit()
 {
-    QPointer<DelegateLoginDialog> self(this);
+    const ResumeGuard guard(this);
     const auto outcome =
         co_await m_signIn->signInDelegate(m_username->edit()->text(), m_password->edit()->text());
-    if (!self)
+    if (guard.gone())
         co_return;
     if (outcome == DelegateSignIn::Outcome::Refused)
         ui::closeOverlay(this, false);

@@ -1,4 +1,5 @@
 #include "app/account/DelegateSignIn.h"
+#include "core/ResumeGuard.h"
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
@@ -7,7 +8,6 @@
 #include "core/Diagnostics.h"
 #include "platform/PreferenceStore.h"
 
-#include <QPointer>
 
 namespace velto::app {
 
@@ -29,7 +29,7 @@ QCoro::Task<DelegateSignIn::Outcome> DelegateSignIn::signInDelegate(QString user
         co_return Outcome::Failed;
     }
 
-    QPointer<DelegateSignIn> self(this);
+    const ResumeGuard guard(this);
     m_busy = true;
     Q_EMIT changed();
     // Two rows are enough to tell "exactly one" from "ambiguous".
@@ -41,7 +41,7 @@ QCoro::Task<DelegateSignIn::Outcome> DelegateSignIn::signInDelegate(QString user
                     .eq(QStringLiteral("isactive"), true)
                     .limit(2)
                     .execute();
-    if (!self)
+    if (guard.gone())
         co_return Outcome::Failed;
     m_busy = false;
     Q_EMIT changed();

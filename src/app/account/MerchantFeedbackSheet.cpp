@@ -1,4 +1,5 @@
 #include "app/account/MerchantFeedbackSheet.h"
+#include "core/ResumeGuard.h"
 
 #include "app/account/AccountWidgets.h"
 #include "ui/BusyButton.h"
@@ -135,9 +136,9 @@ MerchantFeedbackSheet::MerchantFeedbackSheet(AppContext& context, QWidget* paren
     m_send->setStyleSheet(
         QStringLiteral("QPushButton { background: #4CAF50; color: white; border-radius: 12px; }"));
     m_send->setAction([this]() -> QCoro::Task<> {
-        QPointer<MerchantFeedbackSheet> self(this);
+        const ResumeGuard guard(this);
         const auto outcome = co_await m_state->sendMerchantFeedback();
-        if (self && outcome == MerchantFeedbackState::SendOutcome::Sent)
+        if (!guard.gone() && outcome == MerchantFeedbackState::SendOutcome::Sent)
             ui::closeOverlay(this, true);
     });
     buttons->addWidget(close);
@@ -188,21 +189,21 @@ void MerchantFeedbackSheet::renderRows()
 
 QCoro::Task<void> MerchantFeedbackSheet::open(QWidget* anchor, AppContext& context)
 {
-    QPointer<QWidget> guard(anchor);
+    const ResumeGuard guard(anchor);
     auto* sheet = new MerchantFeedbackSheet(context);
     ui::SheetOptions options;
     options.draggable = false;
     options.max = 0.85;
     options.cornerRadius = 20;
     const QVariant sent = co_await ui::showBottomSheet(anchor, sheet, options);
-    if (!guard || !sent.toBool())
+    if (guard.gone() || !sent.toBool())
         co_return;
     auto* thanks = new FeedbackSentDialog;
     ui::DialogOptions dialog;
     dialog.barrierDismissible = false;
     dialog.cornerRadius = 20;
     dialog.durationMs = 700;
-    co_await ui::showDialog(guard, thanks, dialog);
+    co_await ui::showDialog(anchor, thanks, dialog);
 }
 
 FeedbackSentDialog::FeedbackSentDialog(QWidget* parent) : DialogContent(420, parent)

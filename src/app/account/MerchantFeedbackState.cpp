@@ -1,11 +1,11 @@
 #include "app/account/MerchantFeedbackState.h"
+#include "core/ResumeGuard.h"
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
 #include "core/Diagnostics.h"
 #include "platform/PreferenceStore.h"
 
-#include <QPointer>
 
 namespace velto::app {
 
@@ -31,13 +31,13 @@ QCoro::Task<void> MerchantFeedbackState::loadMerchantFeedback()
     const auto userId = storedUserId(m_context.prefs);
     if (!userId)
         co_return;
-    QPointer<MerchantFeedbackState> self(this);
+    const ResumeGuard guard(this);
     auto rows = co_await m_context.backend.from(kTable)
                     .select()
                     .eq(QStringLiteral("user_id"), *userId)
                     .order(QStringLiteral("created_at"), SortOrder::Desc)
                     .execute();
-    if (!self)
+    if (guard.gone())
         co_return;
     if (!rows) {
         diag::log(QStringLiteral("⚠️ خطأ أثناء جلب الشكاوى والاقتراحات: ") +
@@ -60,7 +60,7 @@ QCoro::Task<MerchantFeedbackState::SendOutcome> MerchantFeedbackState::sendMerch
         co_return SendOutcome::NoIdentity;
     if (m_sending)
         co_return SendOutcome::Busy;
-    QPointer<MerchantFeedbackState> self(this);
+    const ResumeGuard guard(this);
     m_sending = true;
     Q_EMIT changed();
     // Built before the await: g++ 12 miscompiles braced lists of literals inside a co_await.
@@ -68,7 +68,7 @@ QCoro::Task<MerchantFeedbackState::SendOutcome> MerchantFeedbackState::sendMerch
                      {QStringLiteral("type"), kind},
                      {QStringLiteral("content"), content}};
     auto inserted = co_await m_context.backend.from(kTable).insert(row).execute();
-    if (!self)
+    if (guard.gone())
         co_return inserted ? SendOutcome::Sent : SendOutcome::Failed;
     m_sending = false;
     Q_EMIT changed();

@@ -1,4 +1,5 @@
 #include "app/account/SignUpVerificationFlow.h"
+#include "core/ResumeGuard.h"
 
 #include "app/account/MerchantAccountCreation.h"
 #include "backend/BackendClient.h"
@@ -9,7 +10,6 @@
 #include "core/Phone.h"
 #include "platform/ImagePicker.h"
 
-#include <QPointer>
 
 namespace velto::app {
 
@@ -79,14 +79,14 @@ void SignUpVerificationFlow::showSignUpMessage(const QString& text)
 
 QCoro::Task<bool> SignUpVerificationFlow::isPhoneFreeForMerchant(QString phone)
 {
-    QPointer<SignUpVerificationFlow> self(this);
+    const ResumeGuard guard(this);
     BackendClient& backend = m_context.backend;
     const QString column = QStringLiteral("phone");
     bool taken = false;
     for (const QString& table :
          {QStringLiteral("Customer_full_profile"), QStringLiteral("users_full_profile")}) {
         auto row = co_await backend.from(table).select(column).eq(column, phone).maybeSingle();
-        if (!self)
+        if (guard.gone())
             co_return false;
         if (!row) {
             Q_EMIT notice(Notice::warning(QStringLiteral("حدث خطأ أثناء التحقق: ") + row.error().message));
@@ -107,10 +107,10 @@ QCoro::Task<void> SignUpVerificationFlow::requestCode()
     Q_EMIT fieldErrors(errors);
     if (!errors.isEmpty())
         co_return;
-    QPointer<SignUpVerificationFlow> self(this);
+    const ResumeGuard guard(this);
     const QString phone = QStringLiteral("+964") + phoneText.trimmed();
     const bool free = co_await isPhoneFreeForMerchant(phone);
-    if (!self || !free)
+    if (guard.gone() || !free)
         co_return;
     sendSignUpCode(); // runs on by itself
 }
@@ -119,15 +119,15 @@ QCoro::Task<void> SignUpVerificationFlow::sendSignUpCode()
 {
     if (m_sending)
         co_return;
-    QPointer<SignUpVerificationFlow> self(this);
+    const ResumeGuard guard(this);
     setFlag(m_sending, true);
     const QString phone = withCountryCode(phoneText);
     const bool free = co_await isPhoneFreeForMerchant(phone);
-    if (!self)
+    if (guard.gone())
         co_return;
     if (free) {
         const Status sent = co_await m_otp->sendOtp(phone);
-        if (!self)
+        if (guard.gone())
             co_return;
         if (sent) {
             startResendCountdown();
@@ -163,11 +163,11 @@ QCoro::Task<void> SignUpVerificationFlow::confirmOtpCode()
     Q_EMIT fieldErrors(errors);
     if (!errors.isEmpty() || m_verifying)
         co_return;
-    QPointer<SignUpVerificationFlow> self(this);
+    const ResumeGuard guard(this);
     setFlag(m_verifying, true);
     const QString phone = withCountryCode(phoneText);
     const auto valid = co_await m_otp->verifyOtp(phone, codeText.trimmed());
-    if (!self)
+    if (guard.gone())
         co_return;
     if (!valid) {
         showSignUpMessage(QStringLiteral("فشل التحقق: ") + valid.error().message);
@@ -200,11 +200,11 @@ void SignUpVerificationFlow::goBack()
 
 QCoro::Task<void> SignUpVerificationFlow::pickPhoto()
 {
-    QPointer<SignUpVerificationFlow> self(this);
+    const ResumeGuard guard(this);
     ImagePickOptions options;
     options.quality = 85;
     const std::optional<QByteArray> picked = co_await pickGalleryPhoto(m_context, options);
-    if (!self || !picked)
+    if (guard.gone() || !picked)
         co_return;
     photo = *picked;
     Q_EMIT changed();
@@ -222,7 +222,7 @@ QCoro::Task<void> SignUpVerificationFlow::createMerchantAccount()
         showSignUpMessage(QStringLiteral("تعذر إنشاء الحساب: لم يتم التحقق من رقم الهاتف"));
         co_return;
     }
-    QPointer<SignUpVerificationFlow> self(this);
+    const ResumeGuard guard(this);
     setFlag(m_creating, true);
     NewMerchant merchant;
     merchant.phone = phone;
@@ -233,7 +233,7 @@ QCoro::Task<void> SignUpVerificationFlow::createMerchantAccount()
     merchant.district = district.trimmed();
     merchant.photo = photo;
     const auto created = co_await registerMerchant(m_context, merchant);
-    if (!self)
+    if (guard.gone())
         co_return;
     if (created) {
         Q_EMIT accountCreated(merchant.email, merchant.password);
@@ -242,7 +242,7 @@ QCoro::Task<void> SignUpVerificationFlow::createMerchantAccount()
         showSignUpMessage(QStringLiteral("تعذر إنشاء الحساب: ") +
                           (e.message.isEmpty() ? e.toString() : e.message));
     }
-    if (self)
+    if (!guard.gone())
         setFlag(m_creating, false);
 }
 
@@ -250,10 +250,10 @@ QCoro::Task<void> SignUpVerificationFlow::autoLoginMerchant(QString email, QStri
 {
     if (m_signingIn)
         co_return;
-    QPointer<SignUpVerificationFlow> self(this);
+    const ResumeGuard guard(this);
     setFlag(m_signingIn, true);
     const auto result = co_await signInNewMerchant(m_context, email, password);
-    if (!self)
+    if (guard.gone())
         co_return;
     if (result) {
         Q_EMIT signedIn();
@@ -261,7 +261,7 @@ QCoro::Task<void> SignUpVerificationFlow::autoLoginMerchant(QString email, QStri
         showSignUpMessage(QStringLiteral("تعذر تسجيل الدخول التلقائي: ") + result.error().message);
         Q_EMIT autoLoginFailed();
     }
-    if (self)
+    if (!guard.gone())
         setFlag(m_signingIn, false);
 }
 

@@ -1,4 +1,5 @@
 #include "app/shell/MainShellState.h"
+#include "core/ResumeGuard.h"
 
 #include "common/Identity.h"
 #include "common/PreferenceKeys.h"
@@ -8,7 +9,6 @@
 #include "core/Clock.h"
 #include "platform/PreferenceStore.h"
 
-#include <QPointer>
 
 namespace velto::app {
 
@@ -101,17 +101,17 @@ QCoro::Task<void> MainShellState::runStartupSequence()
     if (m_startupRan)
         co_return;
     m_startupRan = true;
-    QPointer<MainShellState> self(this);
+    const ResumeGuard guard(this);
 
     if (m_steps.checkForAppUpdate)
         m_steps.checkForAppUpdate();
     if (m_steps.checkConnectionAndShow) {
         co_await m_steps.checkConnectionAndShow();
-        if (!self)
+        if (guard.gone())
             co_return;
     }
     const Status synced = co_await syncInstallmentViewPreference();
-    if (!self)
+    if (guard.gone())
         co_return;
     if (!synced) {
         diag::log(QStringLiteral("❌ syncInstallmentViewPreference: ") + synced.error().toString());

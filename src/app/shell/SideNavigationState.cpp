@@ -1,4 +1,5 @@
 #include "app/shell/SideNavigationState.h"
+#include "core/ResumeGuard.h"
 
 #include "common/Identity.h"
 #include "common/PreferenceKeys.h"
@@ -9,7 +10,6 @@
 #include "core/Clock.h"
 #include "platform/PreferenceStore.h"
 
-#include <QPointer>
 
 namespace velto::app {
 
@@ -81,7 +81,7 @@ void SideNavigationState::loadCachedProfileHeader()
 
 QCoro::Task<void> SideNavigationState::refreshProfileHeader()
 {
-    QPointer<SideNavigationState> self(this);
+    const ResumeGuard guard(this);
     AppContext& context = m_context;
     const QString userId = m_userId;
     const QString nameKey = m_nameKey, imageKey = m_imageKey, timeKey = m_timeKey;
@@ -121,7 +121,7 @@ QCoro::Task<void> SideNavigationState::refreshProfileHeader()
     if (nameChanged || pictureChanged)
         report(prefs.setInt(timeKey, context.clock.nowMs()));
 
-    if (self && (nameChanged || pictureChanged)) {
+    if (!guard.gone() && (nameChanged || pictureChanged)) {
         m_name = name;
         m_photo = picture;
         Q_EMIT changed();

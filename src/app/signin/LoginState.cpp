@@ -1,4 +1,5 @@
 #include "app/signin/LoginState.h"
+#include "core/ResumeGuard.h"
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
@@ -8,7 +9,6 @@
 #include "platform/PreferenceStore.h"
 #include "platform/PushNotifications.h"
 
-#include <QPointer>
 
 namespace velto::app {
 
@@ -103,13 +103,13 @@ QCoro::Task<LoginState::Outcome> LoginState::loginWithPhone()
     m_busy = true;
     Q_EMIT changed();
 
-    QPointer<LoginState> self(this);
+    const ResumeGuard guard(this);
     const QString phone = m_phone.trimmed();
     const QString password = m_password; // sent exactly as typed
     const Result<QString> signedIn = co_await signIn(m_context, m_pushLogin, phone, password);
     if (!signedIn)
         diag::log(QStringLiteral("❌ login failed: ") + signedIn.error().toString());
-    if (self) {
+    if (!guard.gone()) {
         m_busy = false;
         Q_EMIT changed();
     }

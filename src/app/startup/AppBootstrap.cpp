@@ -1,4 +1,5 @@
 #include "app/startup/AppBootstrap.h"
+#include "core/ResumeGuard.h"
 
 #include "app/startup/AppRestarter.h"
 #include "app/startup/BackendConnection.h"
@@ -166,10 +167,10 @@ public:
         // The native window must exist for the window service to manage it.
         winId();
         m_window = std::make_unique<WidgetDesktopWindow>(this);
-        QPointer<AppWindow> self(this);
+        const ResumeGuard guard(this);
         if (Status ready = co_await m_window->initialize(); !ready)
             diag::log(QStringLiteral("⚠️ desktop window: ") + ready.error().toString());
-        if (!self)
+        if (guard.gone())
             co_return;
         configureDesktopWindow(*m_window);
         co_await connectBackend();
@@ -178,9 +179,9 @@ public:
 private:
     QCoro::Task<void> connectBackend()
     {
-        QPointer<AppWindow> self(this);
+        const ResumeGuard guard(this);
         auto backend = co_await connectDataBackend(m_backends, m_settings);
-        if (!self)
+        if (guard.gone())
             co_return;
         if (!backend) {
             showFailure(backend.error());

@@ -168,6 +168,50 @@ private Q_SLOTS:
         }
     }
 
+    // The screen is closed while the deletion call runs: the flow goes with it. Whatever the
+    // answer, nothing is shown and nothing of the flow is touched; an account the store did delete
+    // is still left on the device, or the next start would open the shell of an account that no
+    // longer exists.
+    void flowClosedDuringTheCall_data()
+    {
+        QTest::addColumn<bool>("deletedInStore");
+        QTest::addColumn<bool>("callFails");
+        QTest::newRow("deleted") << true << false;
+        QTest::newRow("refused") << false << false;
+        QTest::newRow("call fails") << false << true;
+    }
+    void flowClosedDuringTheCall()
+    {
+        QFETCH(bool, deletedInStore);
+        QFETCH(bool, callFails);
+        test::AccountFixture fx;
+        const QString id = fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
+        fx.backend.latencyMs = 30;
+        fx.backend.procedures.insert(
+            QStringLiteral("delete_user_account"), [&](const QVariantMap&) -> Result<QVariant> {
+                if (callFails)
+                    return Error{QStringLiteral("network"), QStringLiteral("offline"), {}};
+                return QVariant(QVariantMap{{"success", deletedInStore}});
+            });
+        auto* flow = new AccountDeletionFlow(fx.context);
+        int shown = 0;
+        connect(flow, &AccountDeletionFlow::notice, this, [&shown] { ++shown; });
+        connect(flow, &AccountDeletionFlow::accountDeleted, this, [&shown] { ++shown; });
+        auto deletion = flow->deleteMerchantAccount();
+        QCOMPARE(fx.backend.rpcCalls.size(), 1); // the call is under way
+        delete flow;
+
+        QCOMPARE(test::run(std::move(deletion)), deletedInStore);
+        QCOMPARE(shown, 0);
+        if (deletedInStore) {
+            QVERIFY(fx.prefs.keys().isEmpty());
+            QVERIFY(!fx.backend.m_auth.currentUser());
+        } else {
+            QCOMPARE(fx.prefs.text(prefkey::UserID), id);
+            QVERIFY(fx.backend.m_auth.currentUser());
+        }
+    }
+
     void noIdentityCallsNothing()
     {
         test::AccountFixture fx;
