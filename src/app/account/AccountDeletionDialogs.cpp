@@ -80,7 +80,7 @@ DeletionReasonDialog::DeletionReasonDialog(QWidget* parent) : DialogContent(460,
 }
 
 DeletionWarningDialog::DeletionWarningDialog(QWidget* parent)
-    : DialogContent(520, parent), m_countdown(new DeletionCountdown(this))
+    : DialogContent(520, parent), m_countdown(new DeletionWarningState(this))
 {
     setObjectName(QStringLiteral("DeletionWarningDialog"));
     auto* layout = new QVBoxLayout(this);
@@ -116,7 +116,7 @@ DeletionWarningDialog::DeletionWarningDialog(QWidget* parent)
         m_countdown->stop();
         ui::closeOverlay(this, true);
     });
-    connect(m_countdown, &DeletionCountdown::changed, this, &DeletionWarningDialog::render);
+    connect(m_countdown, &DeletionWarningState::changed, this, &DeletionWarningDialog::render);
     render();
 }
 

@@ -30,43 +30,6 @@ std::optional<QString> deletionFailure(const Result<QVariant>& reply)
 
 } // namespace
 
-// --- DeletionCountdown ---
-
-DeletionCountdown::DeletionCountdown(QObject* parent) : QObject(parent)
-{
-    m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, &DeletionCountdown::tick);
-}
-
-QString DeletionCountdown::buttonText() const
-{
-    if (m_ready)
-        return QStringLiteral("متابعة الحذف النهائي");
-    return QStringLiteral("انتظر ") + QString::number(m_seconds) + QStringLiteral(" ثانية");
-}
-
-void DeletionCountdown::start()
-{
-    m_seconds = 10;
-    m_ready = false;
-    m_timer.start();
-    Q_EMIT changed();
-}
-
-void DeletionCountdown::tick()
-{
-    if (m_seconds > 1) {
-        --m_seconds;
-    } else {
-        m_timer.stop();
-        m_seconds = 0;
-        m_ready = true;
-    }
-    Q_EMIT changed();
-}
-
-// --- AccountDeletionFlow ---
-
 AccountDeletionFlow::AccountDeletionFlow(AppContext& context, QObject* parent)
     : QObject(parent), m_context(context)
 {}

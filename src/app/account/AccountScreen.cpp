@@ -47,7 +47,7 @@ void softShadow(QWidget* widget, int blur, int alpha)
 
 AccountScreen::AccountScreen(AppContext& context, ui::Navigator* navigator, QWidget* parent)
     : QWidget(parent), m_context(context), m_navigator(navigator),
-      m_state(new AccountScreenState(context, this))
+      m_state(new AccountState(context, this))
 {
     setObjectName(QStringLiteral("AccountScreen"));
     auto* outer = new QVBoxLayout(this);
@@ -106,7 +106,7 @@ AccountScreen::AccountScreen(AppContext& context, ui::Navigator* navigator, QWid
     m_delegateFade->setDuration(500);
     connect(m_delegateFade, &QVariantAnimation::valueChanged, m_delegateOpacity,
             [this](const QVariant& v) { m_delegateOpacity->setOpacity(v.toDouble()); });
-    connect(m_delegate, &QToolButton::clicked, m_state, &AccountScreenState::delegateModeButtonTapped);
+    connect(m_delegate, &QToolButton::clicked, m_state, &AccountState::delegateModeButtonTapped);
     row->addWidget(m_delegate);
     layout->addWidget(card);
 
@@ -131,10 +131,10 @@ AccountScreen::AccountScreen(AppContext& context, ui::Navigator* navigator, QWid
     layout->addSpacing(30);
     layout->addStretch();
 
-    connect(m_state, &AccountScreenState::changed, this, &AccountScreen::render);
-    connect(m_state, &AccountScreenState::notice, this, [this](const Notice& n) { showNotice(this, n); });
-    connect(m_state, &AccountScreenState::openDelegateLogin, this, [this] { openDelegateLogin(); });
-    connect(m_state, &AccountScreenState::loggedOut, this,
+    connect(m_state, &AccountState::changed, this, &AccountScreen::render);
+    connect(m_state, &AccountState::notice, this, [this](const Notice& n) { showNotice(this, n); });
+    connect(m_state, &AccountState::openDelegateLogin, this, [this] { openDelegateLogin(); });
+    connect(m_state, &AccountState::loggedOut, this,
             [this] { leaveFor(routePage(accountRoutes().login, m_context), true); });
     render();
     m_state->loadCachedMerchantProfile();

@@ -16,7 +16,7 @@
 namespace velto::app {
 
 DelegateLoginDialog::DelegateLoginDialog(AppContext& context, QWidget* messages, QWidget* parent)
-    : QWidget(parent), m_signIn(new DelegateSignIn(context, this))
+    : QWidget(parent), m_signIn(new DelegateLoginState(context, this))
 {
     setObjectName(QStringLiteral("DelegateLoginDialog"));
     auto* layout = new QVBoxLayout(this);
@@ -40,7 +40,7 @@ DelegateLoginDialog::DelegateLoginDialog(AppContext& context, QWidget* messages,
 
     // Messages show over the account screen, which stays when the sheet closes.
     QPointer<QWidget> target(messages);
-    connect(m_signIn, &DelegateSignIn::notice, this, [target](const Notice& n) {
+    connect(m_signIn, &DelegateLoginState::notice, this, [target](const Notice& n) {
         if (target)
             showNotice(target, n);
     });
@@ -54,9 +54,9 @@ QCoro::Task<> DelegateLoginDialog::submit()
         co_await m_signIn->signInDelegate(m_username->edit()->text(), m_password->edit()->text());
     if (guard.gone())
         co_return;
-    if (outcome == DelegateSignIn::Outcome::Refused)
+    if (outcome == DelegateLoginState::Outcome::Refused)
         ui::closeOverlay(this, false);
-    else if (outcome == DelegateSignIn::Outcome::SignedIn)
+    else if (outcome == DelegateLoginState::Outcome::SignedIn)
         ui::closeOverlay(this, true);
 }
 

@@ -63,7 +63,7 @@ QWidget* scrolled(QWidget* content)
 } // namespace
 
 MerchantSignUpScreen::MerchantSignUpScreen(AppContext& context, QWidget* parent)
-    : ui::Page(parent), m_context(context), m_flow(new SignUpVerificationFlow(context, this))
+    : ui::Page(parent), m_context(context), m_flow(new MerchantSignUpState(context, this))
 {
     setObjectName(QStringLiteral("MerchantSignUpScreen"));
     setTitle(QStringLiteral("إنشاء حساب جديد"));
@@ -92,7 +92,7 @@ MerchantSignUpScreen::MerchantSignUpScreen(AppContext& context, QWidget* parent)
     back->setIcon(ui::icon(QStringLiteral("arrow_forward"), ui::Theme::textColor, 24));
     back->setIconSize(QSize(24, 24));
     back->setCursor(Qt::PointingHandCursor);
-    connect(back, &QToolButton::clicked, m_flow, &SignUpVerificationFlow::goBack);
+    connect(back, &QToolButton::clicked, m_flow, &MerchantSignUpState::goBack);
     header->addWidget(back);
     header->addWidget(textLabel(QStringLiteral("إنشاء حساب جديد"), 18, QFont::Bold, m_card), 1);
     m_steps = new SignUpStepIndicator(kSignUpPageCount, m_card);
@@ -109,18 +109,18 @@ MerchantSignUpScreen::MerchantSignUpScreen(AppContext& context, QWidget* parent)
     m_pages->addWidget(scrolled(buildProfilePage()));
     cardLayout->addWidget(m_pages, 1);
 
-    connect(m_flow, &SignUpVerificationFlow::changed, this, &MerchantSignUpScreen::render);
-    connect(m_flow, &SignUpVerificationFlow::pageChanged, this, &MerchantSignUpScreen::goToSignUpStep);
-    connect(m_flow, &SignUpVerificationFlow::fieldErrors, this, &MerchantSignUpScreen::showErrors);
-    connect(m_flow, &SignUpVerificationFlow::notice, this, [this](const Notice& n) { showNotice(this, n); });
-    connect(m_flow, &SignUpVerificationFlow::closeRequested, this, [this] { finish(); });
-    connect(m_flow, &SignUpVerificationFlow::accountCreated, this,
+    connect(m_flow, &MerchantSignUpState::changed, this, &MerchantSignUpScreen::render);
+    connect(m_flow, &MerchantSignUpState::pageChanged, this, &MerchantSignUpScreen::goToSignUpStep);
+    connect(m_flow, &MerchantSignUpState::fieldErrors, this, &MerchantSignUpScreen::showErrors);
+    connect(m_flow, &MerchantSignUpState::notice, this, [this](const Notice& n) { showNotice(this, n); });
+    connect(m_flow, &MerchantSignUpState::closeRequested, this, [this] { finish(); });
+    connect(m_flow, &MerchantSignUpState::accountCreated, this,
             [this](const QString& email, const QString& password) { openSuccessDialog(email, password); });
-    connect(m_flow, &SignUpVerificationFlow::signedIn, this, [this] {
+    connect(m_flow, &MerchantSignUpState::signedIn, this, [this] {
         if (ui::Page* shell = routePage(accountRoutes().mainShell, m_context); shell && navigator())
             navigator()->replaceAll(shell);
     });
-    connect(m_flow, &SignUpVerificationFlow::autoLoginFailed, this, [this] {
+    connect(m_flow, &MerchantSignUpState::autoLoginFailed, this, [this] {
         if (ui::Page* login = routePage(accountRoutes().login, m_context); login && navigator())
             navigator()->replaceAll(login);
     });
@@ -298,9 +298,9 @@ void MerchantSignUpScreen::renderPhoto()
     m_photo->setIcon(QIcon(circularPhoto(m_flow->photo, 112, 32, ui::Theme::primary)));
 }
 
-void MerchantSignUpScreen::showErrors(const SignUpVerificationFlow::FieldErrors& errors)
+void MerchantSignUpScreen::showErrors(const MerchantSignUpState::FieldErrors& errors)
 {
-    using F = SignUpVerificationFlow;
+    using F = MerchantSignUpState;
     m_phone->setError(errors.value(F::Phone));
     m_password->setError(errors.value(F::Password));
     m_codeError->setText(errors.value(F::Code));

@@ -3,6 +3,7 @@
 
 #include "app/startup/AppRestarter.h"
 #include "app/startup/BackendConnection.h"
+#include "app/startup/LocalBackendFactory.h"
 #include "app/startup/DesktopWindowSetup.h"
 #include "app/startup/RootApp.h"
 #include "app/startup/WaitingPage.h"

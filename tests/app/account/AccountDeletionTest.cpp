@@ -1,5 +1,6 @@
 #include "AccountFakes.h"
 #include "app/account/AccountDeletionFlow.h"
+#include "app/account/DeletionWarningState.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -13,10 +14,10 @@ class AccountDeletionTest : public QObject
 private Q_SLOTS:
     void countdownEnablesAfterTenSteps()
     {
-        DeletionCountdown countdown;
+        DeletionWarningState countdown;
         countdown.setTickInterval(10);
         QStringList labels;
-        connect(&countdown, &DeletionCountdown::changed, this,
+        connect(&countdown, &DeletionWarningState::changed, this,
                 [&] { labels.append(countdown.buttonText()); });
         countdown.start();
         QTRY_VERIFY(countdown.ready());
@@ -30,7 +31,7 @@ private Q_SLOTS:
 
     void stoppedCountdownStartsAgainAtTen()
     {
-        DeletionCountdown countdown;
+        DeletionWarningState countdown;
         countdown.setTickInterval(10);
         countdown.start();
         QTRY_VERIFY(countdown.seconds() <= 5);

@@ -3,10 +3,11 @@
 // them.
 #include "AccountFakes.h"
 #include "app/account/AccountDeletionFlow.h"
-#include "app/account/AccountSettingsForms.h"
-#include "app/account/DelegateSignIn.h"
+#include "app/account/LoginInfoFormState.h"
+#include "app/account/ProfileFormState.h"
+#include "app/account/DelegateLoginState.h"
 #include "app/account/MerchantFeedbackState.h"
-#include "app/account/SignUpVerificationFlow.h"
+#include "app/account/MerchantSignUpState.h"
 #include "backend/local/LocalBackendClient.h"
 #include "common/OtpClient.h"
 #include "common/PasswordGate.h"
@@ -49,9 +50,9 @@ struct Store
     }
 
     // Runs the wizard to its last page for `national`, with the code the store delivered.
-    std::unique_ptr<SignUpVerificationFlow> wizardAtLastPage(const QString& national, const QString& password)
+    std::unique_ptr<MerchantSignUpState> wizardAtLastPage(const QString& national, const QString& password)
     {
-        auto flow = std::make_unique<SignUpVerificationFlow>(context, std::make_unique<OtpClient>(*backend));
+        auto flow = std::make_unique<MerchantSignUpState>(context, std::make_unique<OtpClient>(*backend));
         flow->phoneText = national;
         flow->passwordText = password;
         test::run(flow->requestCode());
@@ -94,8 +95,8 @@ private Q_SLOTS:
         Store s;
         auto flow = s.wizardAtLastPage(QStringLiteral("7701234567"), QStringLiteral(" Secret123 "));
         QCOMPARE(flow->page(), 2);
-        QSignalSpy created(flow.get(), &SignUpVerificationFlow::accountCreated);
-        QSignalSpy signedIn(flow.get(), &SignUpVerificationFlow::signedIn);
+        QSignalSpy created(flow.get(), &MerchantSignUpState::accountCreated);
+        QSignalSpy signedIn(flow.get(), &MerchantSignUpState::signedIn);
         test::run(flow->createMerchantAccount());
         QCOMPARE(created.size(), 1);
         test::run(
@@ -127,7 +128,7 @@ private Q_SLOTS:
     void wrongCodeKeepsTheCodePage()
     {
         Store s;
-        SignUpVerificationFlow flow(s.context, std::make_unique<OtpClient>(*s.backend));
+        MerchantSignUpState flow(s.context, std::make_unique<OtpClient>(*s.backend));
         flow.phoneText = QStringLiteral("7701234567");
         flow.passwordText = QStringLiteral("Secret123");
         test::run(flow.requestCode());
@@ -152,7 +153,7 @@ private Q_SLOTS:
         (void)s.prefs.clear();
 
         auto flow = s.wizardAtLastPage(QStringLiteral("7701234567"), QStringLiteral("Secret123"));
-        QSignalSpy created(flow.get(), &SignUpVerificationFlow::accountCreated);
+        QSignalSpy created(flow.get(), &MerchantSignUpState::accountCreated);
         test::run(flow->createMerchantAccount());
         QCOMPARE(created.size(), 1);
         auto profile = test::run(s.backend->from(QStringLiteral("users_full_profile"))
@@ -211,8 +212,8 @@ private Q_SLOTS:
         addDelegate(a, QStringLiteral("ali"), true);
         addDelegate(a, QStringLiteral("sami"), false);
 
-        DelegateSignIn signIn(s.context);
-        using O = DelegateSignIn::Outcome;
+        DelegateLoginState signIn(s.context);
+        using O = DelegateLoginState::Outcome;
         QCOMPARE(test::run(signIn.signInDelegate(QStringLiteral("omar"), QStringLiteral("pass1234"))),
                  O::Refused);
         QCOMPARE(test::run(signIn.signInDelegate(QStringLiteral("sami"), QStringLiteral("pass1234"))),

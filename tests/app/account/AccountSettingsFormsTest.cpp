@@ -1,4 +1,5 @@
-#include "app/account/AccountSettingsForms.h"
+#include "app/account/LoginInfoFormState.h"
+#include "app/account/ProfileFormState.h"
 
 #include "AccountFakes.h"
 #include "common/PasswordGate.h"

@@ -5,7 +5,8 @@
 #include "EmbeddedStore.h"
 #include "app/startup/AppBootstrap.h"
 #include "app/startup/BackendConnection.h"
-#include "app/account/SignUpVerificationFlow.h"
+#include "app/startup/LocalBackendFactory.h"
+#include "app/account/MerchantSignUpState.h"
 #include "common/OtpClient.h"
 #include "platform/DesktopNotifications.h"
 #include "support/TestWindow.h"
@@ -47,7 +48,7 @@ private Q_SLOTS:
         std::unique_ptr<BackendClient> backend = std::move(*data);
         AppContext context(*backend, prefs, store.clock);
 
-        SignUpVerificationFlow flow(context, std::make_unique<OtpClient>(*backend));
+        MerchantSignUpState flow(context, std::make_unique<OtpClient>(*backend));
         flow.phoneText = kNational;
         flow.passwordText = QStringLiteral("Secret123");
         test::run(flow.requestCode());

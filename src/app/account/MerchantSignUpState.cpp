@@ -1,4 +1,4 @@
-#include "app/account/SignUpVerificationFlow.h"
+#include "app/account/MerchantSignUpState.h"
 #include "core/ResumeGuard.h"
 
 #include "app/account/MerchantAccountCreation.h"
@@ -17,28 +17,28 @@ namespace {
 constexpr int kResendWait = 60;
 }
 
-SignUpVerificationFlow::SignUpVerificationFlow(AppContext& context, std::unique_ptr<OtpClient> otp,
+MerchantSignUpState::MerchantSignUpState(AppContext& context, std::unique_ptr<OtpClient> otp,
                                                QObject* parent)
     : QObject(parent), m_context(context), m_otp(std::move(otp))
 {
     m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, &SignUpVerificationFlow::resendTick);
+    connect(&m_timer, &QTimer::timeout, this, &MerchantSignUpState::resendTick);
 }
 
-SignUpVerificationFlow::SignUpVerificationFlow(AppContext& context, QObject* parent)
-    : SignUpVerificationFlow(context, OtpClient::fromSettings(context.settings, context.backend), parent)
+MerchantSignUpState::MerchantSignUpState(AppContext& context, QObject* parent)
+    : MerchantSignUpState(context, OtpClient::fromSettings(context.settings, context.backend), parent)
 {}
 
-SignUpVerificationFlow::~SignUpVerificationFlow() = default;
+MerchantSignUpState::~MerchantSignUpState() = default;
 
-QString SignUpVerificationFlow::countdownText() const
+QString MerchantSignUpState::countdownText() const
 {
     if (m_resendSeconds < 1)
         return QStringLiteral("يمكنك إعادة الإرسال الآن");
     return QStringLiteral("إعادة الإرسال خلال ") + QString::number(m_resendSeconds) + QStringLiteral(" ث");
 }
 
-SignUpVerificationFlow::FieldErrors SignUpVerificationFlow::validatePage(int page) const
+MerchantSignUpState::FieldErrors MerchantSignUpState::validatePage(int page) const
 {
     FieldErrors errors;
     const auto put = [&errors](Field field, const std::optional<QString>& message) {
@@ -64,7 +64,7 @@ SignUpVerificationFlow::FieldErrors SignUpVerificationFlow::validatePage(int pag
     return errors;
 }
 
-void SignUpVerificationFlow::setFlag(bool& flag, bool value)
+void MerchantSignUpState::setFlag(bool& flag, bool value)
 {
     if (flag == value)
         return;
@@ -72,12 +72,12 @@ void SignUpVerificationFlow::setFlag(bool& flag, bool value)
     Q_EMIT changed();
 }
 
-void SignUpVerificationFlow::showSignUpMessage(const QString& text)
+void MerchantSignUpState::showSignUpMessage(const QString& text)
 {
     Q_EMIT notice(Notice::plain(text));
 }
 
-QCoro::Task<bool> SignUpVerificationFlow::isPhoneFreeForMerchant(QString phone)
+QCoro::Task<bool> MerchantSignUpState::isPhoneFreeForMerchant(QString phone)
 {
     const ResumeGuard guard(this);
     BackendClient& backend = m_context.backend;
@@ -101,7 +101,7 @@ QCoro::Task<bool> SignUpVerificationFlow::isPhoneFreeForMerchant(QString phone)
     co_return true;
 }
 
-QCoro::Task<void> SignUpVerificationFlow::requestCode()
+QCoro::Task<void> MerchantSignUpState::requestCode()
 {
     const FieldErrors errors = validatePage(0);
     Q_EMIT fieldErrors(errors);
@@ -115,7 +115,7 @@ QCoro::Task<void> SignUpVerificationFlow::requestCode()
     sendSignUpCode(); // runs on by itself
 }
 
-QCoro::Task<void> SignUpVerificationFlow::sendSignUpCode()
+QCoro::Task<void> MerchantSignUpState::sendSignUpCode()
 {
     if (m_sending)
         co_return;
@@ -139,7 +139,7 @@ QCoro::Task<void> SignUpVerificationFlow::sendSignUpCode()
     setFlag(m_sending, false);
 }
 
-void SignUpVerificationFlow::startResendCountdown()
+void MerchantSignUpState::startResendCountdown()
 {
     m_timer.stop();
     m_resendSeconds = kResendWait;
@@ -147,7 +147,7 @@ void SignUpVerificationFlow::startResendCountdown()
     m_timer.start();
 }
 
-void SignUpVerificationFlow::resendTick()
+void MerchantSignUpState::resendTick()
 {
     if (m_resendSeconds != 0) {
         --m_resendSeconds;
@@ -157,7 +157,7 @@ void SignUpVerificationFlow::resendTick()
     }
 }
 
-QCoro::Task<void> SignUpVerificationFlow::confirmOtpCode()
+QCoro::Task<void> MerchantSignUpState::confirmOtpCode()
 {
     const FieldErrors errors = validatePage(1);
     Q_EMIT fieldErrors(errors);
@@ -180,7 +180,7 @@ QCoro::Task<void> SignUpVerificationFlow::confirmOtpCode()
     setFlag(m_verifying, false);
 }
 
-void SignUpVerificationFlow::goToSignUpStep(int page)
+void MerchantSignUpState::goToSignUpStep(int page)
 {
     page = std::clamp(page, 0, 2);
     if (page == m_page)
@@ -190,7 +190,7 @@ void SignUpVerificationFlow::goToSignUpStep(int page)
     Q_EMIT changed();
 }
 
-void SignUpVerificationFlow::goBack()
+void MerchantSignUpState::goBack()
 {
     if (m_page < 1)
         Q_EMIT closeRequested();
@@ -198,7 +198,7 @@ void SignUpVerificationFlow::goBack()
         goToSignUpStep(m_page - 1);
 }
 
-QCoro::Task<void> SignUpVerificationFlow::pickPhoto()
+QCoro::Task<void> MerchantSignUpState::pickPhoto()
 {
     const ResumeGuard guard(this);
     ImagePickOptions options;
@@ -210,7 +210,7 @@ QCoro::Task<void> SignUpVerificationFlow::pickPhoto()
     Q_EMIT changed();
 }
 
-QCoro::Task<void> SignUpVerificationFlow::createMerchantAccount()
+QCoro::Task<void> MerchantSignUpState::createMerchantAccount()
 {
     const FieldErrors errors = validatePage(2);
     Q_EMIT fieldErrors(errors);
@@ -246,7 +246,7 @@ QCoro::Task<void> SignUpVerificationFlow::createMerchantAccount()
         setFlag(m_creating, false);
 }
 
-QCoro::Task<void> SignUpVerificationFlow::autoLoginMerchant(QString email, QString password)
+QCoro::Task<void> MerchantSignUpState::autoLoginMerchant(QString email, QString password)
 {
     if (m_signingIn)
         co_return;

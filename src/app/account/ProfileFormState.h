@@ -13,38 +13,6 @@ struct AppContext;
 
 namespace velto::app {
 
-// The login-information form of the account settings: the fixed login e-mail and a password
-// change. The new password must pass the new-password rule, and the sign-in secret and the
-// stored digest change together in one backend operation, so the password gate never keeps
-// accepting the old password.
-class LoginInfoFormState : public QObject
-{
-    Q_OBJECT
-public:
-    explicit LoginInfoFormState(AppContext& context, QObject* parent = nullptr);
-
-    bool loading() const { return m_loading; }
-    bool saving() const { return m_saving; }
-    QString email;
-    QString currentPassword;
-    QString newPassword;
-    QString confirmPassword;
-
-    QCoro::Task<void> loadMerchantLoginEmail();
-    // true when the password changed (the panel then closes).
-    QCoro::Task<bool> saveLoginInfo();
-
-Q_SIGNALS:
-    void changed();
-    void notice(const velto::Notice& notice);
-    void closeRequested();
-
-private:
-    AppContext& m_context;
-    bool m_loading = true;
-    bool m_saving = false;
-};
-
 // The personal-data form: name, governorate, district, gender and photo.
 class ProfileFormState : public QObject
 {
@@ -82,9 +50,5 @@ private:
     std::optional<QString> m_loadedPhone;
     QString m_userId;
 };
-
-// The success notices of the settings forms.
-Notice loginInfoSavedNotice();
-Notice profileSavedNotice();
 
 } // namespace velto::app

@@ -17,11 +17,11 @@ namespace velto::app {
 
 // The signed-in merchant's account menu: the profile card (from the cache, then the table), the
 // photo change, the hidden delegate-mode button and logout.
-class AccountScreenState : public QObject
+class AccountState : public QObject
 {
     Q_OBJECT
 public:
-    explicit AccountScreenState(AppContext& context, QObject* parent = nullptr);
+    explicit AccountState(AppContext& context, QObject* parent = nullptr);
 
     const std::optional<QByteArray>& photo() const { return m_photo; }
     const QString& name() const { return m_name; }

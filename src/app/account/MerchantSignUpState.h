@@ -21,7 +21,7 @@ namespace velto::app {
 // The merchant sign-up wizard's state: three pages (phone and new password, the one-time code,
 // personal data), the code's send and check, the resend countdown and the account creation.
 // The view renders it and forwards input; every message and every way out is a signal.
-class SignUpVerificationFlow : public QObject
+class MerchantSignUpState : public QObject
 {
     Q_OBJECT
 public:
@@ -36,10 +36,10 @@ public:
     };
     using FieldErrors = QMap<Field, QString>;
 
-    SignUpVerificationFlow(AppContext& context, std::unique_ptr<OtpClient> otp, QObject* parent = nullptr);
+    MerchantSignUpState(AppContext& context, std::unique_ptr<OtpClient> otp, QObject* parent = nullptr);
     // The client named by the build settings.
-    explicit SignUpVerificationFlow(AppContext& context, QObject* parent = nullptr);
-    ~SignUpVerificationFlow() override;
+    explicit MerchantSignUpState(AppContext& context, QObject* parent = nullptr);
+    ~MerchantSignUpState() override;
 
     // --- fields ---
     QString phoneText;
@@ -85,7 +85,7 @@ public:
 Q_SIGNALS:
     void changed();
     void pageChanged(int page);
-    void fieldErrors(velto::app::SignUpVerificationFlow::FieldErrors errors);
+    void fieldErrors(velto::app::MerchantSignUpState::FieldErrors errors);
     void notice(const velto::Notice& notice);
     // The account exists: show the success dialog, which hands both back to autoLoginMerchant.
     void accountCreated(const QString& email, const QString& password);

@@ -1,4 +1,4 @@
-#include "app/account/AccountScreenState.h"
+#include "app/account/AccountState.h"
 #include "core/ResumeGuard.h"
 
 #include "backend/BackendClient.h"
@@ -29,16 +29,16 @@ std::optional<QByteArray> decodePhoto(const QVariant& value)
 
 } // namespace
 
-AccountScreenState::AccountScreenState(AppContext& context, QObject* parent)
+AccountState::AccountState(AppContext& context, QObject* parent)
     : QObject(parent), m_context(context)
 {}
 
-QString AccountScreenState::displayPhone() const
+QString AccountState::displayPhone() const
 {
     return phoneForDisplay(m_phone);
 }
 
-QString AccountScreenState::cachedProfileJson(const QString& name, const QString& phone,
+QString AccountState::cachedProfileJson(const QString& name, const QString& phone,
                                               const std::optional<QByteArray>& photo)
 {
     QJsonObject object;
@@ -49,7 +49,7 @@ QString AccountScreenState::cachedProfileJson(const QString& name, const QString
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-void AccountScreenState::show(const QString& name, const QString& phone,
+void AccountState::show(const QString& name, const QString& phone,
                               const std::optional<QByteArray>& photo)
 {
     m_name = name;
@@ -58,7 +58,7 @@ void AccountScreenState::show(const QString& name, const QString& phone,
     Q_EMIT changed();
 }
 
-QCoro::Task<void> AccountScreenState::loadCachedMerchantProfile()
+QCoro::Task<void> AccountState::loadCachedMerchantProfile()
 {
     const auto userId = storedUserId(m_context.prefs);
     if (!userId)
@@ -98,7 +98,7 @@ QCoro::Task<void> AccountScreenState::loadCachedMerchantProfile()
     }
 }
 
-QCoro::Task<void> AccountScreenState::changeProfilePhoto()
+QCoro::Task<void> AccountState::changeProfilePhoto()
 {
     const ResumeGuard guard(this);
     // No size limit and no compression: the file's bytes as they are.
@@ -132,7 +132,7 @@ QCoro::Task<void> AccountScreenState::changeProfilePhoto()
                   s.error().toString());
 }
 
-QCoro::Task<void> AccountScreenState::logoutMerchant()
+QCoro::Task<void> AccountState::logoutMerchant()
 {
     const ResumeGuard guard(this);
     const Status cleared = co_await signOutAndClearDevice(m_context);
@@ -142,7 +142,7 @@ QCoro::Task<void> AccountScreenState::logoutMerchant()
         Q_EMIT loggedOut();
 }
 
-void AccountScreenState::delegateModeButtonTapped()
+void AccountState::delegateModeButtonTapped()
 {
     m_buttonShown = !m_buttonShown;
     Q_EMIT changed();

@@ -1,4 +1,4 @@
-#include "app/account/DelegateSignIn.h"
+#include "app/account/DelegateLoginState.h"
 #include "core/ResumeGuard.h"
 
 #include "backend/BackendClient.h"
@@ -11,9 +11,9 @@
 
 namespace velto::app {
 
-DelegateSignIn::DelegateSignIn(AppContext& context, QObject* parent) : QObject(parent), m_context(context) {}
+DelegateLoginState::DelegateLoginState(AppContext& context, QObject* parent) : QObject(parent), m_context(context) {}
 
-QCoro::Task<DelegateSignIn::Outcome> DelegateSignIn::signInDelegate(QString username, QString password)
+QCoro::Task<DelegateLoginState::Outcome> DelegateLoginState::signInDelegate(QString username, QString password)
 {
     if (m_busy)
         co_return Outcome::Busy;

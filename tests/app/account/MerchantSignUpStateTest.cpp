@@ -1,5 +1,5 @@
 #include "AccountFakes.h"
-#include "app/account/SignUpVerificationFlow.h"
+#include "app/account/MerchantSignUpState.h"
 #include "common/OtpClient.h"
 #include "common/PasswordGate.h"
 
@@ -8,7 +8,7 @@
 
 using namespace velto;
 using namespace velto::app;
-using Flow = SignUpVerificationFlow;
+using Flow = MerchantSignUpState;
 
 namespace {
 
@@ -67,7 +67,7 @@ struct Wizard
 
 } // namespace
 
-class SignUpFlowTest : public QObject
+class MerchantSignUpStateTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -408,5 +408,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SignUpFlowTest)
-#include "SignUpFlowTest.moc"
+QTEST_GUILESS_MAIN(MerchantSignUpStateTest)
+#include "MerchantSignUpStateTest.moc"
