@@ -44,7 +44,7 @@ QCoro::Task<void> LoginInfoFormState::loadMerchantLoginEmail()
         if (!row)
             diag::log(QStringLiteral("⚠️ خطأ أثناء جلب البريد الإلكتروني: ") +
                       row.error().toString());
-        email = row && row->has_value() ? (*row)->text(QStringLiteral("email")) : QString();
+        m_email = row && row->has_value() ? (*row)->text(QStringLiteral("email")) : QString();
     }
     m_loading = false;
     Q_EMIT changed();
@@ -52,9 +52,9 @@ QCoro::Task<void> LoginInfoFormState::loadMerchantLoginEmail()
 
 QCoro::Task<bool> LoginInfoFormState::saveLoginInfo()
 {
-    const QString current = currentPassword.trimmed();
-    const QString fresh = newPassword.trimmed();
-    const QString confirmation = confirmPassword.trimmed();
+    const QString current = m_currentPassword.trimmed();
+    const QString fresh = m_newPassword.trimmed();
+    const QString confirmation = m_confirmPassword.trimmed();
     if (current.isEmpty() || fresh.isEmpty() || confirmation.isEmpty()) {
         Q_EMIT notice(Notice::failure(QStringLiteral("يرجى ملء جميع الحقول")));
         co_return false;
@@ -79,7 +79,7 @@ QCoro::Task<bool> LoginInfoFormState::saveLoginInfo()
     };
     bool done = false;
     AuthClient& auth = m_context.backend.auth();
-    const QString loginEmail = email.trimmed();
+    const QString loginEmail = m_email.trimmed();
     if (!auth.currentUser()) {
         fail(QStringLiteral("المستخدم غير مسجل دخول"));
     } else if (!storedUserId(m_context.prefs)) {

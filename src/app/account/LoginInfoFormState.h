@@ -23,12 +23,16 @@ class LoginInfoFormState : public QObject
 public:
     explicit LoginInfoFormState(AppContext& context, QObject* parent = nullptr);
 
+    const QString& email() const { return m_email; }
+    const QString& currentPassword() const { return m_currentPassword; }
+    void setCurrentPassword(const QString& value) { m_currentPassword = value; }
+    const QString& newPassword() const { return m_newPassword; }
+    void setNewPassword(const QString& value) { m_newPassword = value; }
+    const QString& confirmPassword() const { return m_confirmPassword; }
+    void setConfirmPassword(const QString& value) { m_confirmPassword = value; }
+
     bool loading() const { return m_loading; }
     bool saving() const { return m_saving; }
-    QString email;
-    QString currentPassword;
-    QString newPassword;
-    QString confirmPassword;
 
     QCoro::Task<void> loadMerchantLoginEmail();
     // true when the password changed (the panel then closes).
@@ -41,6 +45,10 @@ Q_SIGNALS:
 
 private:
     AppContext& m_context;
+    QString m_email;
+    QString m_currentPassword;
+    QString m_newPassword;
+    QString m_confirmPassword;
     bool m_loading = true;
     bool m_saving = false;
 };

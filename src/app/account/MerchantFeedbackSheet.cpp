@@ -92,7 +92,7 @@ MerchantFeedbackSheet::MerchantFeedbackSheet(AppContext& context, QWidget* paren
                            " background: white; } QPushButton:checked { background: #009688;"
                            " color: white; }"));
         connect(button, &QPushButton::clicked, m_state, [this, kind] {
-            m_state->kind = kind;
+            m_state->setKind(kind == kFeedbackComplaint ? FeedbackKind::Complaint : FeedbackKind::Suggestion);
             render();
         });
         toggle->addWidget(button);
@@ -109,7 +109,7 @@ MerchantFeedbackSheet::MerchantFeedbackSheet(AppContext& context, QWidget* paren
         QStringLiteral("QPlainTextEdit { background: white; color: black; border: 1px solid #BDBDBD;"
                        " border-radius: 8px; padding: 6px; }"));
     connect(m_content, &QPlainTextEdit::textChanged, m_state,
-            [this] { m_state->text = m_content->toPlainText(); });
+            [this] { m_state->setText(m_content->toPlainText()); });
     layout->addWidget(m_content);
 
     auto* scroll = new QScrollArea(this);
@@ -164,8 +164,8 @@ QList<FeedbackEntryCard*> MerchantFeedbackSheet::cards() const
 
 void MerchantFeedbackSheet::render()
 {
-    m_complaint->setChecked(m_state->kind == kFeedbackComplaint);
-    m_suggestion->setChecked(m_state->kind == kFeedbackSuggestion);
+    m_complaint->setChecked(m_state->kind() == FeedbackKind::Complaint);
+    m_suggestion->setChecked(m_state->kind() == FeedbackKind::Suggestion);
 }
 
 void MerchantFeedbackSheet::renderRows()

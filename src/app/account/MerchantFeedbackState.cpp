@@ -22,6 +22,11 @@ FeedbackStatus feedbackStatus(const QVariant& isgood)
     return {QStringLiteral("تم الرفض ❌"), QColor(0xF4, 0x43, 0x36)};
 }
 
+QString feedbackKindText(FeedbackKind kind)
+{
+    return kind == FeedbackKind::Complaint ? kFeedbackComplaint : kFeedbackSuggestion;
+}
+
 MerchantFeedbackState::MerchantFeedbackState(AppContext& context, QObject* parent)
     : QObject(parent), m_context(context)
 {}
@@ -50,7 +55,7 @@ QCoro::Task<void> MerchantFeedbackState::loadMerchantFeedback()
 
 QCoro::Task<MerchantFeedbackState::SendOutcome> MerchantFeedbackState::sendMerchantFeedback()
 {
-    const QString content = text.trimmed();
+    const QString content = m_text.trimmed();
     if (content.isEmpty()) {
         Q_EMIT notice(Notice::plain(QStringLiteral("يرجى كتابة محتوى الشكوى أو المقترح")));
         co_return SendOutcome::Empty;
@@ -65,7 +70,7 @@ QCoro::Task<MerchantFeedbackState::SendOutcome> MerchantFeedbackState::sendMerch
     Q_EMIT changed();
     // Built before the await: g++ 12 miscompiles braced lists of literals inside a co_await.
     const RowMap row{{QStringLiteral("user_id"), *userId},
-                     {QStringLiteral("type"), kind},
+                     {QStringLiteral("type"), feedbackKindText(m_kind)},
                      {QStringLiteral("content"), content}};
     auto inserted = co_await m_context.backend.from(kTable).insert(row).execute();
     if (guard.gone())

@@ -146,13 +146,13 @@ QWidget* MerchantSignUpScreen::buildPhonePage()
     phone->setMaxLength(10);
     phone->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), phone));
     phone->setInputMethodHints(Qt::ImhDigitsOnly);
-    connect(phone, &QLineEdit::textChanged, m_flow, [this](const QString& t) { m_flow->phoneText = t; });
+    connect(phone, &QLineEdit::textChanged, m_flow, [this](const QString& t) { m_flow->setPhoneText(t); });
     layout->addWidget(m_phone);
 
     m_password = new LabelledField(QStringLiteral("كلمة المرور الجديدة"), QStringLiteral("lock"), page);
     m_password->makePassword();
     connect(m_password->edit(), &QLineEdit::textChanged, m_flow,
-            [this](const QString& t) { m_flow->passwordText = t; });
+            [this](const QString& t) { m_flow->setPasswordText(t); });
     layout->addWidget(m_password);
     m_checklist = new PasswordRulesChecklist(m_password->edit(), page);
     layout->addWidget(m_checklist);
@@ -173,7 +173,7 @@ QWidget* MerchantSignUpScreen::buildCodePage()
     m_codeHeading = heading(QString(), page);
     layout->addWidget(m_codeHeading);
     m_code = new OtpCodeInput(page);
-    connect(m_code, &OtpCodeInput::codeChanged, m_flow, [this](const QString& c) { m_flow->codeText = c; });
+    connect(m_code, &OtpCodeInput::codeChanged, m_flow, [this](const QString& c) { m_flow->setCodeText(c); });
     connect(m_code, &OtpCodeInput::submitted, m_flow, [this] { m_flow->confirmOtpCode(); });
     layout->addWidget(m_code, 0, Qt::AlignHCenter);
     m_codeError = textLabel(QString(), 12, QFont::Normal, page);
@@ -224,7 +224,7 @@ QWidget* MerchantSignUpScreen::buildProfilePage()
 
     m_name = new LabelledField(QStringLiteral("الاسم الكامل"), QStringLiteral("person"), page);
     connect(m_name->edit(), &QLineEdit::textChanged, m_flow,
-            [this](const QString& t) { m_flow->fullName = t; });
+            [this](const QString& t) { m_flow->setFullName(t); });
     layout->addWidget(m_name);
 
     layout->addWidget(textLabel(QStringLiteral("المحافظة"), 14, QFont::DemiBold, page));
@@ -235,7 +235,7 @@ QWidget* MerchantSignUpScreen::buildProfilePage()
     m_governorate->setCurrentIndex(-1);
     m_governorate->setPlaceholderText(QStringLiteral("المحافظة"));
     connect(m_governorate, &QComboBox::currentTextChanged, m_flow, [this](const QString& g) {
-        m_flow->governorate = g.isEmpty() ? std::nullopt : std::optional<QString>(g);
+        m_flow->setGovernorate(g.isEmpty() ? std::nullopt : std::optional<QString>(g));
     });
     layout->addWidget(m_governorate);
     m_governorateError = textLabel(QString(), 12, QFont::Normal, page);
@@ -246,7 +246,7 @@ QWidget* MerchantSignUpScreen::buildProfilePage()
     m_district = new LabelledField(QStringLiteral("المنطقة / القضاء / الناحية"),
                                    QStringLiteral("location_city"), page);
     connect(m_district->edit(), &QLineEdit::textChanged, m_flow,
-            [this](const QString& t) { m_flow->district = t; });
+            [this](const QString& t) { m_flow->setDistrict(t); });
     layout->addWidget(m_district);
 
     m_create = wizardButton(QStringLiteral("إنشاء الحساب"), QStringLiteral("person_add"), page);
@@ -285,7 +285,7 @@ void MerchantSignUpScreen::render()
     m_verify->setBusy(m_flow->verifying());
     m_create->setBusy(m_flow->creating());
     m_codeHeading->setText(QStringLiteral("أدخل رمز التحقق المرسل إلى ") +
-                           withCountryCode(m_flow->phoneText));
+                           withCountryCode(m_flow->phoneText()));
     m_countdown->setText(m_flow->countdownText());
     m_resend->setEnabled(m_flow->resendEnabled());
     renderPhoto();
@@ -295,7 +295,7 @@ void MerchantSignUpScreen::renderPhoto()
 {
     if (!m_photo)
         return;
-    m_photo->setIcon(QIcon(circularPhoto(m_flow->photo, 112, 32, ui::Theme::primary)));
+    m_photo->setIcon(QIcon(circularPhoto(m_flow->photo(), 112, 32, ui::Theme::primary)));
 }
 
 void MerchantSignUpScreen::showErrors(const MerchantSignUpState::FieldErrors& errors)

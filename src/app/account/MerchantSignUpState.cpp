@@ -47,16 +47,16 @@ MerchantSignUpState::FieldErrors MerchantSignUpState::validatePage(int page) con
     };
     switch (page) {
     case 0:
-        put(Phone, signUpPhoneRule(phoneText));
-        put(Password, validateNewPassword(passwordText));
+        put(Phone, signUpPhoneRule(m_phoneText));
+        put(Password, validateNewPassword(m_passwordText));
         break;
     case 1:
-        put(Code, otpCodeRule(codeText));
+        put(Code, otpCodeRule(m_codeText));
         break;
     case 2:
-        put(FullName, signUpNameRule(fullName));
-        put(Governorate, signUpGovernorateRule(governorate));
-        put(District, signUpDistrictRule(district));
+        put(FullName, signUpNameRule(m_fullName));
+        put(Governorate, signUpGovernorateRule(m_governorate));
+        put(District, signUpDistrictRule(m_district));
         break;
     default:
         break;
@@ -108,7 +108,7 @@ QCoro::Task<void> MerchantSignUpState::requestCode()
     if (!errors.isEmpty())
         co_return;
     const ResumeGuard guard(this);
-    const QString phone = QStringLiteral("+964") + phoneText.trimmed();
+    const QString phone = QStringLiteral("+964") + m_phoneText.trimmed();
     const bool free = co_await isPhoneFreeForMerchant(phone);
     if (guard.gone() || !free)
         co_return;
@@ -121,7 +121,7 @@ QCoro::Task<void> MerchantSignUpState::sendSignUpCode()
         co_return;
     const ResumeGuard guard(this);
     setFlag(m_sending, true);
-    const QString phone = withCountryCode(phoneText);
+    const QString phone = withCountryCode(m_phoneText);
     const bool free = co_await isPhoneFreeForMerchant(phone);
     if (guard.gone())
         co_return;
@@ -165,8 +165,8 @@ QCoro::Task<void> MerchantSignUpState::confirmOtpCode()
         co_return;
     const ResumeGuard guard(this);
     setFlag(m_verifying, true);
-    const QString phone = withCountryCode(phoneText);
-    const auto valid = co_await m_otp->verifyOtp(phone, codeText.trimmed());
+    const QString phone = withCountryCode(m_phoneText);
+    const auto valid = co_await m_otp->verifyOtp(phone, m_codeText.trimmed());
     if (guard.gone())
         co_return;
     if (!valid) {
@@ -206,7 +206,7 @@ QCoro::Task<void> MerchantSignUpState::pickPhoto()
     const std::optional<QByteArray> picked = co_await pickGalleryPhoto(m_context, options);
     if (guard.gone() || !picked)
         co_return;
-    photo = *picked;
+    m_photo = *picked;
     Q_EMIT changed();
 }
 
@@ -216,7 +216,7 @@ QCoro::Task<void> MerchantSignUpState::createMerchantAccount()
     Q_EMIT fieldErrors(errors);
     if (!errors.isEmpty() || m_creating)
         co_return;
-    const QString phone = withCountryCode(phoneText);
+    const QString phone = withCountryCode(m_phoneText);
     // Only the phone whose code was confirmed in this run gets an account.
     if (m_verifiedPhone != phone) {
         showSignUpMessage(QStringLiteral("تعذر إنشاء الحساب: لم يتم التحقق من رقم الهاتف"));
@@ -227,11 +227,11 @@ QCoro::Task<void> MerchantSignUpState::createMerchantAccount()
     NewMerchant merchant;
     merchant.phone = phone;
     merchant.email = phoneToLoginEmail(phone, m_context.settings.loginEmailDomain);
-    merchant.password = passwordText.trimmed();
-    merchant.displayName = fullName.trimmed();
-    merchant.city = governorate.value_or(QString());
-    merchant.district = district.trimmed();
-    merchant.photo = photo;
+    merchant.password = m_passwordText.trimmed();
+    merchant.displayName = m_fullName.trimmed();
+    merchant.city = m_governorate.value_or(QString());
+    merchant.district = m_district.trimmed();
+    merchant.photo = m_photo;
     const auto created = co_await registerMerchant(m_context, merchant);
     if (guard.gone())
         co_return;

@@ -41,14 +41,20 @@ public:
     explicit MerchantSignUpState(AppContext& context, QObject* parent = nullptr);
     ~MerchantSignUpState() override;
 
-    // --- fields ---
-    QString phoneText;
-    QString passwordText;
-    QString codeText;
-    QString fullName;
-    QString district;
-    std::optional<QString> governorate;
-    std::optional<QByteArray> photo;
+    const QString& phoneText() const { return m_phoneText; }
+    void setPhoneText(const QString& value) { m_phoneText = value; }
+    const QString& passwordText() const { return m_passwordText; }
+    void setPasswordText(const QString& value) { m_passwordText = value; }
+    const QString& codeText() const { return m_codeText; }
+    void setCodeText(const QString& value) { m_codeText = value; }
+    const QString& fullName() const { return m_fullName; }
+    void setFullName(const QString& value) { m_fullName = value; }
+    const QString& district() const { return m_district; }
+    void setDistrict(const QString& value) { m_district = value; }
+    const std::optional<QString>& governorate() const { return m_governorate; }
+    void setGovernorate(const std::optional<QString>& value) { m_governorate = value; }
+    const std::optional<QByteArray>& photo() const { return m_photo; }
+
 
     int page() const { return m_page; }
     bool sending() const { return m_sending; }
@@ -99,6 +105,13 @@ private:
     void setFlag(bool& flag, bool value);
 
     AppContext& m_context;
+    QString m_phoneText;
+    QString m_passwordText;
+    QString m_codeText;
+    QString m_fullName;
+    QString m_district;
+    std::optional<QString> m_governorate;
+    std::optional<QByteArray> m_photo;
     std::unique_ptr<OtpClient> m_otp;
     QTimer m_timer;
     int m_page = 0;

@@ -31,8 +31,8 @@ ProfileFormState::ProfileFormState(AppContext& context, QObject* parent) : QObje
 
 void ProfileFormState::chooseGovernorate(const QString& value)
 {
-    governorate = value;
-    cityText = value;
+    m_governorate = value;
+    m_cityText = value;
     Q_EMIT changed();
 }
 
@@ -54,19 +54,19 @@ QCoro::Task<void> ProfileFormState::loadMerchantProfile()
                   row.error().toString());
     if (row && row->has_value()) {
         const RowMap& r = **row;
-        name = r.text(QStringLiteral("display_name")).trimmed();
-        cityText = r.text(QStringLiteral("city")).trimmed();
-        district = r.text(QStringLiteral("district")).trimmed();
+        m_name = r.text(QStringLiteral("display_name")).trimmed();
+        m_cityText = r.text(QStringLiteral("city")).trimmed();
+        m_district = r.text(QStringLiteral("district")).trimmed();
         const QVariant image = r.value(QStringLiteral("profile_image_base64"));
-        photoBase64 = image.isNull() ? std::nullopt : std::optional<QString>(image.toString());
+        m_photoBase64 = image.isNull() ? std::nullopt : std::optional<QString>(image.toString());
         const QVariant g = r.value(QStringLiteral("gender"));
-        gender = g.isNull() ? std::nullopt : std::optional<QString>(g.toString());
+        m_gender = g.isNull() ? std::nullopt : std::optional<QString>(g.toString());
         const QVariant phone = r.value(QStringLiteral("phone"));
         m_loadedPhone = phone.isNull() ? std::nullopt : std::optional<QString>(phone.toString());
-        phoneText = normalizeIraqiPhone(m_loadedPhone.value_or(QString()));
-        governorate.reset();
-        if (governorates().contains(cityText))
-            governorate = cityText;
+        m_phoneText = normalizeIraqiPhone(m_loadedPhone.value_or(QString()));
+        m_governorate.reset();
+        if (governorates().contains(m_cityText))
+            m_governorate = m_cityText;
     }
     m_loading = false;
     Q_EMIT changed();
@@ -81,16 +81,16 @@ QCoro::Task<void> ProfileFormState::pickPhoto()
     const std::optional<QByteArray> picked = co_await pickGalleryPhoto(m_context, options);
     if (guard.gone() || !picked)
         co_return;
-    photoBase64 = QString::fromLatin1(picked->toBase64());
+    m_photoBase64 = QString::fromLatin1(picked->toBase64());
     Q_EMIT changed();
 }
 
 QCoro::Task<bool> ProfileFormState::saveProfile()
 {
-    const QString n = name.trimmed();
-    const QString p = phoneText.trimmed();
-    const QString c = cityText.trimmed();
-    const QString d = district.trimmed();
+    const QString n = m_name.trimmed();
+    const QString p = m_phoneText.trimmed();
+    const QString c = m_cityText.trimmed();
+    const QString d = m_district.trimmed();
     if (n.isEmpty() || p.isEmpty() || c.isEmpty() || d.isEmpty()) {
         Q_EMIT notice(Notice::failure(QStringLiteral("يرجى ملء جميع الحقول المطلوبة")));
         co_return false;
@@ -136,11 +136,11 @@ QCoro::Task<bool> ProfileFormState::saveProfile()
         RowMap values{{QStringLiteral("display_name"), n},
                       {QStringLiteral("city"), c},
                       {QStringLiteral("district"), d},
-                      {QStringLiteral("gender"), gender ? QVariant(*gender) : QVariant()}};
+                      {QStringLiteral("gender"), m_gender ? QVariant(*m_gender) : QVariant()}};
         if (phoneChanged)
             values.insert(QStringLiteral("phone"), *stored);
-        if (photoBase64)
-            values.insert(QStringLiteral("profile_image_base64"), *photoBase64);
+        if (m_photoBase64)
+            values.insert(QStringLiteral("profile_image_base64"), *m_photoBase64);
         auto updated =
             co_await backend.from(kProfiles).update(values).eq(QStringLiteral("id"), m_userId).execute();
         if (guard.gone())
@@ -150,7 +150,7 @@ QCoro::Task<bool> ProfileFormState::saveProfile()
         } else {
             if (phoneChanged) {
                 m_loadedPhone = *stored;
-                phoneText = normalizeIraqiPhone(*stored);
+                m_phoneText = normalizeIraqiPhone(*stored);
             }
             Q_EMIT notice(profileSavedNotice());
             Q_EMIT closeRequested();

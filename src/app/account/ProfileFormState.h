@@ -20,15 +20,19 @@ class ProfileFormState : public QObject
 public:
     explicit ProfileFormState(AppContext& context, QObject* parent = nullptr);
 
+    const QString& name() const { return m_name; }
+    void setName(const QString& value) { m_name = value; }
+    const QString& phoneText() const { return m_phoneText; } // national number, read-only on screen
+    const QString& cityText() const { return m_cityText; }
+    const QString& district() const { return m_district; }
+    void setDistrict(const QString& value) { m_district = value; }
+    const std::optional<QString>& photoBase64() const { return m_photoBase64; }
+    const std::optional<QString>& gender() const { return m_gender; }
+    void setGender(const std::optional<QString>& value) { m_gender = value; }
+    const std::optional<QString>& governorate() const { return m_governorate; }
+
     bool loading() const { return m_loading; }
     bool saving() const { return m_saving; }
-    QString name;
-    QString phoneText; // national number, read-only on screen
-    QString cityText;
-    QString district;
-    std::optional<QString> photoBase64;
-    std::optional<QString> gender;
-    std::optional<QString> governorate;
     const std::optional<QString>& loadedPhone() const { return m_loadedPhone; }
 
     // Choosing a governorate also sets the city text.
@@ -45,6 +49,13 @@ Q_SIGNALS:
 
 private:
     AppContext& m_context;
+    QString m_name;
+    QString m_phoneText;
+    QString m_cityText;
+    QString m_district;
+    std::optional<QString> m_photoBase64;
+    std::optional<QString> m_gender;
+    std::optional<QString> m_governorate;
     bool m_loading = true;
     bool m_saving = false;
     std::optional<QString> m_loadedPhone;

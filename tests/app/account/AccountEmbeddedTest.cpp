@@ -53,15 +53,15 @@ struct Store
     std::unique_ptr<MerchantSignUpState> wizardAtLastPage(const QString& national, const QString& password)
     {
         auto flow = std::make_unique<MerchantSignUpState>(context, std::make_unique<OtpClient>(*backend));
-        flow->phoneText = national;
-        flow->passwordText = password;
+        flow->setPhoneText(national);
+        flow->setPasswordText(password);
         test::run(flow->requestCode());
         [&] { QTRY_COMPARE(flow->page(), 1); }();
-        flow->codeText = codes.value(QStringLiteral("+964") + national);
+        flow->setCodeText(codes.value(QStringLiteral("+964") + national));
         test::run(flow->confirmOtpCode());
-        flow->fullName = QStringLiteral("تاجر جديد");
-        flow->governorate = QStringLiteral("بغداد");
-        flow->district = QStringLiteral("المنصور");
+        flow->setFullName(QStringLiteral("تاجر جديد"));
+        flow->setGovernorate(QStringLiteral("بغداد"));
+        flow->setDistrict(QStringLiteral("المنصور"));
         return flow;
     }
 
@@ -129,13 +129,12 @@ private Q_SLOTS:
     {
         Store s;
         MerchantSignUpState flow(s.context, std::make_unique<OtpClient>(*s.backend));
-        flow.phoneText = QStringLiteral("7701234567");
-        flow.passwordText = QStringLiteral("Secret123");
+        flow.setPhoneText(QStringLiteral("7701234567"));
+        flow.setPasswordText(QStringLiteral("Secret123"));
         test::run(flow.requestCode());
         QTRY_COMPARE(flow.page(), 1);
         const QString right = s.codes.value(QStringLiteral("+9647701234567"));
-        flow.codeText =
-            right == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+        flow.setCodeText(right == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000"));
         const auto notices = test::noticesOf(&flow);
         test::run(flow.confirmOtpCode());
         QCOMPARE(flow.page(), 1);
@@ -174,9 +173,10 @@ private Q_SLOTS:
         s.merchant(QStringLiteral("7701234567"), QStringLiteral("Secret123"));
         LoginInfoFormState form(s.context);
         test::run(form.loadMerchantLoginEmail());
-        QCOMPARE(form.email, s.email(QStringLiteral("7701234567")));
-        form.currentPassword = QStringLiteral("Secret123");
-        form.newPassword = form.confirmPassword = QStringLiteral("Another99");
+        QCOMPARE(form.email(), s.email(QStringLiteral("7701234567")));
+        form.setCurrentPassword(QStringLiteral("Secret123"));
+        form.setNewPassword(QStringLiteral("Another99"));
+        form.setConfirmPassword(QStringLiteral("Another99"));
         QVERIFY(test::run(form.saveLoginInfo()));
         QCOMPARE(
             *test::run(verifyUserPassword(s.context, QStringLiteral("Another99"), IdentityKind::Merchant)),
@@ -186,7 +186,7 @@ private Q_SLOTS:
             PasswordCheck::Wrong);
         (void)test::run(s.backend->auth().signOut());
         QVERIFY(
-            test::run(s.backend->auth().signInWithPassword(form.email, QStringLiteral("Another99"))).ok());
+            test::run(s.backend->auth().signInWithPassword(form.email(), QStringLiteral("Another99"))).ok());
     }
 
     void delegateSignInStaysWithTheMerchantsOwnDelegates()
@@ -246,8 +246,8 @@ private Q_SLOTS:
         Store s;
         s.merchant(QStringLiteral("7701234567"), QStringLiteral("Secret123"));
         MerchantFeedbackState state(s.context);
-        state.kind = kFeedbackSuggestion;
-        state.text = QStringLiteral("  تقرير شهري  ");
+        state.setKind(FeedbackKind::Suggestion);
+        state.setText(QStringLiteral("  تقرير شهري  "));
         QCOMPARE(test::run(state.sendMerchantFeedback()), MerchantFeedbackState::SendOutcome::Sent);
         MerchantFeedbackState again(s.context);
         test::run(again.loadMerchantFeedback());

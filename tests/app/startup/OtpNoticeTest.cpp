@@ -49,8 +49,8 @@ private Q_SLOTS:
         AppContext context(*backend, prefs, store.clock);
 
         MerchantSignUpState flow(context, std::make_unique<OtpClient>(*backend));
-        flow.phoneText = kNational;
-        flow.passwordText = QStringLiteral("Secret123");
+        flow.setPhoneText(kNational);
+        flow.setPasswordText(QStringLiteral("Secret123"));
         test::run(flow.requestCode());
         QTRY_COMPARE(flow.page(), 1);
 
@@ -61,7 +61,7 @@ private Q_SLOTS:
         QVERIFY2(match.hasMatch(), qPrintable(notices.notices[0].body));
         const QString code = match.captured(1);
 
-        flow.codeText = code;
+        flow.setCodeText(code);
         test::run(flow.confirmOtpCode());
         QCOMPARE(flow.page(), 2);
 
