@@ -1,10 +1,9 @@
 #include "common/Paging.h"
-#include "core/ResumeGuard.h"
 
-#include "common/PreferenceKeys.h"
 #include "backend/BackendClient.h"
+#include "common/PreferenceKeys.h"
+#include "core/ResumeGuard.h"
 #include "platform/PreferenceStore.h"
-
 
 namespace velto {
 

@@ -1,6 +1,6 @@
 #include "ui/BusyButton.h"
-#include "core/ResumeGuard.h"
 
+#include "core/ResumeGuard.h"
 #include "ui/BusyIndicator.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "app/account/AccountDeletionDialogs.h"
-#include "core/ResumeGuard.h"
 
 #include "app/account/AccountWidgets.h"
+#include "core/ResumeGuard.h"
 #include "ui/Overlays.h"
 #include "ui/Theme.h"
 

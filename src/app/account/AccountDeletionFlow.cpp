@@ -1,12 +1,11 @@
 #include "app/account/AccountDeletionFlow.h"
-#include "core/ResumeGuard.h"
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
 #include "core/Diagnostics.h"
+#include "core/ResumeGuard.h"
 #include "platform/Biometrics.h"
 #include "platform/PreferenceStore.h"
-
 
 namespace velto::app {
 

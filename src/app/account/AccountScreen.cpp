@@ -1,5 +1,4 @@
 #include "app/account/AccountScreen.h"
-#include "core/ResumeGuard.h"
 
 #include "app/account/AccountDeletionDialogs.h"
 #include "app/account/AccountRoutes.h"
@@ -9,6 +8,7 @@
 #include "app/account/MerchantFeedbackSheet.h"
 #include "common/AppContext.h"
 #include "common/views/PasswordConfirmDialog.h"
+#include "core/ResumeGuard.h"
 #include "ui/Icons.h"
 #include "ui/Navigator.h"
 #include "ui/Overlays.h"

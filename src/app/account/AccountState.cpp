@@ -1,10 +1,10 @@
 #include "app/account/AccountState.h"
-#include "core/ResumeGuard.h"
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
 #include "core/Diagnostics.h"
 #include "core/Phone.h"
+#include "core/ResumeGuard.h"
 #include "platform/ImagePicker.h"
 #include "platform/PreferenceStore.h"
 
@@ -49,7 +49,7 @@ QString AccountState::cachedProfileJson(const QString& name, const QString& phon
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-void AccountState::show(const QString& name, const QString& phone,
+void AccountState::setProfile(const QString& name, const QString& phone,
                               const std::optional<QByteArray>& photo)
 {
     m_name = name;
@@ -70,7 +70,7 @@ QCoro::Task<void> AccountState::loadCachedMerchantProfile()
         if (document.isObject()) {
             const QJsonObject o = document.object();
             hadCache = true;
-            show(o.value(QStringLiteral("display_name")).toString(),
+            setProfile(o.value(QStringLiteral("display_name")).toString(),
                  o.value(QStringLiteral("phone")).toString(),
                  decodePhoto(o.value(QStringLiteral("profile_image_base64")).toVariant()));
         }
@@ -84,7 +84,7 @@ QCoro::Task<void> AccountState::loadCachedMerchantProfile()
         co_return;
     Status written;
     if (row) {
-        show(row->text(QStringLiteral("display_name")), row->text(QStringLiteral("phone")),
+        setProfile(row->text(QStringLiteral("display_name")), row->text(QStringLiteral("phone")),
              decodePhoto(row->value(QStringLiteral("profile_image_base64"))));
         written =
             m_context.prefs.setText(prefkey::cachedProfile, cachedProfileJson(m_name, m_phone, m_photo));
@@ -124,7 +124,7 @@ QCoro::Task<void> AccountState::changeProfilePhoto()
         Q_EMIT notice(Notice::plain(kNoConnection));
         co_return;
     }
-    show(m_name, m_phone, bytes);
+    setProfile(m_name, m_phone, bytes);
     if (auto s =
             m_context.prefs.setText(prefkey::cachedProfile, cachedProfileJson(m_name, m_phone, m_photo));
         !s)

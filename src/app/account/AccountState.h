@@ -51,7 +51,7 @@ Q_SIGNALS:
     void openDelegateLogin();
 
 private:
-    void show(const QString& name, const QString& phone, const std::optional<QByteArray>& photo);
+    void setProfile(const QString& name, const QString& phone, const std::optional<QByteArray>& photo);
 
     AppContext& m_context;
     std::optional<QByteArray> m_photo;

@@ -1,7 +1,7 @@
 #include "app/account/DelegateLoginDialog.h"
-#include "core/ResumeGuard.h"
 
 #include "app/account/AccountWidgets.h"
+#include "core/ResumeGuard.h"
 #include "delegates/DelegateInstallmentsScreen.h"
 #include "ui/BusyButton.h"
 #include "ui/Icons.h"

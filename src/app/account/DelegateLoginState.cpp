@@ -1,13 +1,12 @@
 #include "app/account/DelegateLoginState.h"
-#include "core/ResumeGuard.h"
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
 #include "common/Identity.h"
 #include "common/PasswordGate.h"
 #include "core/Diagnostics.h"
+#include "core/ResumeGuard.h"
 #include "platform/PreferenceStore.h"
-
 
 namespace velto::app {
 

@@ -1,11 +1,11 @@
 #include "app/account/LoginInfoFormState.h"
-#include "core/ResumeGuard.h"
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
 #include "common/SignUpRules.h"
 #include "core/Diagnostics.h"
 #include "core/Phone.h"
+#include "core/ResumeGuard.h"
 #include "platform/ImagePicker.h"
 #include "platform/PreferenceStore.h"
 

@@ -1,7 +1,7 @@
 #include "app/account/MerchantFeedbackSheet.h"
-#include "core/ResumeGuard.h"
 
 #include "app/account/AccountWidgets.h"
+#include "core/ResumeGuard.h"
 #include "ui/BusyButton.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"

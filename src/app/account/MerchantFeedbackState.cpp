@@ -1,11 +1,10 @@
 #include "app/account/MerchantFeedbackState.h"
-#include "core/ResumeGuard.h"
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
 #include "core/Diagnostics.h"
+#include "core/ResumeGuard.h"
 #include "platform/PreferenceStore.h"
-
 
 namespace velto::app {
 

@@ -1,5 +1,4 @@
 #include "app/account/MerchantSignUpState.h"
-#include "core/ResumeGuard.h"
 
 #include "app/account/MerchantAccountCreation.h"
 #include "backend/BackendClient.h"
@@ -8,8 +7,8 @@
 #include "common/SignUpRules.h"
 #include "core/Diagnostics.h"
 #include "core/Phone.h"
+#include "core/ResumeGuard.h"
 #include "platform/ImagePicker.h"
-
 
 namespace velto::app {
 

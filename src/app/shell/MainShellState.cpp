@@ -1,14 +1,13 @@
 #include "app/shell/MainShellState.h"
-#include "core/ResumeGuard.h"
 
-#include "common/Identity.h"
-#include "common/PreferenceKeys.h"
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
-#include "core/Diagnostics.h"
+#include "common/Identity.h"
+#include "common/PreferenceKeys.h"
 #include "core/Clock.h"
+#include "core/Diagnostics.h"
+#include "core/ResumeGuard.h"
 #include "platform/PreferenceStore.h"
-
 
 namespace velto::app {
 

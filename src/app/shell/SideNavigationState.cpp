@@ -1,15 +1,14 @@
 #include "app/shell/SideNavigationState.h"
-#include "core/ResumeGuard.h"
 
-#include "common/Identity.h"
-#include "common/PreferenceKeys.h"
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
-#include "core/Diagnostics.h"
-#include "platform/AppInfo.h"
+#include "common/Identity.h"
+#include "common/PreferenceKeys.h"
 #include "core/Clock.h"
+#include "core/Diagnostics.h"
+#include "core/ResumeGuard.h"
+#include "platform/AppInfo.h"
 #include "platform/PreferenceStore.h"
-
 
 namespace velto::app {
 

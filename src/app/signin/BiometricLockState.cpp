@@ -1,10 +1,10 @@
 #include "app/signin/BiometricLockState.h"
-#include "core/ResumeGuard.h"
 
 #include "common/PreferenceKeys.h"
-#include "core/Diagnostics.h"
-#include "platform/Biometrics.h"
 #include "core/Clock.h"
+#include "core/Diagnostics.h"
+#include "core/ResumeGuard.h"
+#include "platform/Biometrics.h"
 #include "platform/PreferenceStore.h"
 
 #include <QTimer>

@@ -1,14 +1,13 @@
 #include "app/signin/LoginState.h"
-#include "core/ResumeGuard.h"
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
 #include "common/Identity.h"
 #include "core/Diagnostics.h"
 #include "core/Phone.h"
+#include "core/ResumeGuard.h"
 #include "platform/PreferenceStore.h"
 #include "platform/PushNotifications.h"
-
 
 namespace velto::app {
 

@@ -1,9 +1,9 @@
 #include "common/views/PasswordConfirmDialog.h"
-#include "core/ResumeGuard.h"
 
 #include "common/AppContext.h"
-#include "core/Diagnostics.h"
 #include "common/views/ProgressRing.h"
+#include "core/Diagnostics.h"
+#include "core/ResumeGuard.h"
 #include "platform/ExternalLinks.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
