@@ -10,6 +10,11 @@
 
 namespace velto::app {
 
+QString errorText(const Error& e)
+{
+    return e.message.isEmpty() ? e.toString() : e.message;
+}
+
 Status storeMerchantIdentity(PreferenceStore& prefs, const QString& userId)
 {
     return storeSignedInIdentity(prefs, userId);

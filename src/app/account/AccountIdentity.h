@@ -17,6 +17,9 @@ struct ImagePickOptions;
 
 namespace velto::app {
 
+// An error as a message to show: its own message, or its code when it has none.
+QString errorText(const Error& e);
+
 // Stores the merchant's identity (`UserID`, then `isLoggedIn`); a failure leaves none of it.
 Status storeMerchantIdentity(PreferenceStore& prefs, const QString& userId);
 

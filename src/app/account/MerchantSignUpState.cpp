@@ -239,7 +239,7 @@ QCoro::Task<void> MerchantSignUpState::createMerchantAccount()
     } else {
         const Error& e = created.error();
         showSignUpMessage(QStringLiteral("تعذر إنشاء الحساب: ") +
-                          (e.message.isEmpty() ? e.toString() : e.message));
+                          errorText(e));
     }
     if (!guard.gone())
         setFlag(m_creating, false);

@@ -14,11 +14,6 @@ namespace velto::app {
 namespace {
 const QString kProfiles = QStringLiteral("users_full_profile");
 
-QString errorText(const Error& e)
-{
-    return e.message.isEmpty() ? e.toString() : e.message;
-}
-
 Notice profileSavedNotice()
 {
     return Notice::success(QStringLiteral("تم تحديث الملف الشخصي بنجاح"));
