@@ -1,10 +1,33 @@
 #include "common/Identity.h"
 
+#include "common/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
 
 #include <QStringList>
 
 namespace velto {
+
+namespace {
+
+std::optional<QString> storedId(const PreferenceStore& prefs, const QString& key)
+{
+    const auto value = prefs.getText(key);
+    if (!value || !value->has_value() || (*value)->isEmpty())
+        return std::nullopt;
+    return **value;
+}
+
+} // namespace
+
+std::optional<QString> storedUserId(const PreferenceStore& prefs)
+{
+    return storedId(prefs, prefkey::UserID);
+}
+
+std::optional<QString> storedCustomerUserId(const PreferenceStore& prefs)
+{
+    return storedId(prefs, prefkey::CustomerUserID);
+}
 
 Status storeSignedInIdentity(PreferenceStore& prefs, const QString& userId,
                              const std::optional<QString>& delegateId)
@@ -28,15 +51,15 @@ Status storeSignedInIdentity(PreferenceStore& prefs, const QString& userId,
         return s;
     };
 
-    if (Status s = text(QStringLiteral("UserID"), userId); !s)
+    if (Status s = text(prefkey::UserID, userId); !s)
         return undo(s);
     if (delegateId) {
-        if (Status s = text(QStringLiteral("DelegateID"), *delegateId); !s)
+        if (Status s = text(prefkey::DelegateID, *delegateId); !s)
             return undo(s);
-        if (Status s = flag(QStringLiteral("isDelegate")); !s)
+        if (Status s = flag(prefkey::isDelegate); !s)
             return undo(s);
     }
-    if (Status s = flag(QStringLiteral("isLoggedIn")); !s)
+    if (Status s = flag(prefkey::isLoggedIn); !s)
         return undo(s);
     return {};
 }

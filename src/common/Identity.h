@@ -10,6 +10,12 @@ namespace velto {
 
 class PreferenceStore;
 
+// The signed-in merchant's id (for a delegate: the merchant the delegate works for), or nothing
+// when none is stored (or it is not a text).
+std::optional<QString> storedUserId(const PreferenceStore& prefs);
+// The signed-in customer's id on the portal, in the same way.
+std::optional<QString> storedCustomerUserId(const PreferenceStore& prefs);
+
 // Stores who is signed in on this device: a merchant (`UserID`, `isLoggedIn`) or a delegate
 // working for that merchant (also `DelegateID`, `isDelegate`). The ids are written before the
 // flags the start-screen choice reads, and a failed write removes what was written, so a failure

@@ -1,9 +1,9 @@
 #include "common/Paging.h"
 
 #include "backend/BackendClient.h"
+#include "common/PreferenceKeys.h"
+#include "core/ResumeGuard.h"
 #include "platform/PreferenceStore.h"
-
-#include <QPointer>
 
 namespace velto {
 
@@ -19,12 +19,12 @@ Error pagingError(QLatin1String message, const QString& details = {})
 QCoro::Task<Result<RowList>> loadAllPages(BackendClient& client, QString table, QString columns,
                                           QList<Filter> filters, QString orderColumn, SortOrder direction)
 {
-    QPointer<BackendClient> guard(&client);
+    const ResumeGuard guard(&client);
     RowList rows;
     for (qint64 page = 0;; ++page) {
-        if (!guard)
+        if (guard.gone())
             co_return pagingError(QLatin1String("backend client is gone"));
-        QueryBuilder request = guard->from(table);
+        QueryBuilder request = client.from(table);
         request.select(columns);
         for (const Filter& f : std::as_const(filters))
             request.filter(f.column, f.op, f.value);
@@ -48,7 +48,7 @@ QCoro::Task<Result<RowList>> loadAllPages(BackendClient& client, QString table, 
 QCoro::Task<Status> countInstallmentsPerCustomer(BackendClient& client, PreferenceStore& prefs,
                                                  QHash<QString, int>& counts)
 {
-    const Result<std::optional<QString>> userId = prefs.getText(QLatin1String("UserID"));
+    const Result<std::optional<QString>> userId = prefs.getText(prefkey::UserID);
     if (!userId.ok())
         co_return userId.error();
     if (!userId->has_value())

@@ -1,5 +1,6 @@
 #include "common/PasswordGate.h"
 
+#include "common/Identity.h"
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
 #include "platform/PreferenceStore.h"
@@ -18,13 +19,14 @@ QCoro::Task<Result<PasswordCheck>> verifyUserPassword(const AppContext& context,
                                                       IdentityKind kind)
 {
     const bool merchant = kind == IdentityKind::Merchant;
-    const QString key = merchant ? QStringLiteral("UserID") : QStringLiteral("CustomerUserID");
     const QString table =
         merchant ? QStringLiteral("users_full_profile") : QStringLiteral("Customer_full_profile");
 
-    const QString userId = context.prefs.text(key);
-    if (userId.isEmpty())
+    const std::optional<QString> stored =
+        merchant ? storedUserId(context.prefs) : storedCustomerUserId(context.prefs);
+    if (!stored)
         co_return PasswordCheck::NoIdentity;
+    const QString userId = *stored;
 
     auto row = co_await context.backend.from(table)
                    .select(QStringLiteral("id"))

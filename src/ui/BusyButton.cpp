@@ -1,5 +1,6 @@
 #include "ui/BusyButton.h"
 
+#include "core/ResumeGuard.h"
 #include "ui/BusyIndicator.h"
 
 #include <QPointer>
@@ -23,13 +24,13 @@ QCoro::Task<> BusyButton::trigger()
 {
     if (m_busy || !m_action)
         co_return;
-    const QPointer<BusyButton> self(this);
+    const ResumeGuard guard(this);
     // The action runs from a copy: it may replace the button's action or delete the button.
     const Action action = m_action;
     setBusy(true);
     co_await action();
-    if (self)
-        self->setBusy(false);
+    if (!guard.gone())
+        setBusy(false);
 }
 
 void BusyButton::setBusy(bool busy)

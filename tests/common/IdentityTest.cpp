@@ -51,6 +51,38 @@ private slots:
         QVERIFY(!prefs.contains("UserID"));
         QVERIFY(!prefs.contains("DelegateID"));
     }
+
+    // An id counts only as a non-empty text under its own key; a merchant's id is never taken
+    // for a customer's, nor the other way round.
+    void storedIds_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("merchant");
+        QTest::addColumn<QString>("customer");
+        QTest::newRow("merchant id") << "UserID" << QVariant("m-1") << "m-1" << "";
+        QTest::newRow("customer id") << "CustomerUserID" << QVariant("c-1") << "" << "c-1";
+        QTest::newRow("empty text") << "UserID" << QVariant("") << "" << "";
+        QTest::newRow("a number") << "UserID" << QVariant(7) << "" << "";
+        QTest::newRow("a flag") << "CustomerUserID" << QVariant(true) << "" << "";
+        QTest::newRow("nothing stored") << "" << QVariant() << "" << "";
+    }
+    void storedIds()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, merchant);
+        QFETCH(QString, customer);
+        test::FakePreferenceStore prefs;
+        if (stored.typeId() == QMetaType::QString)
+            QVERIFY(prefs.setText(key, stored.toString()).ok());
+        else if (stored.typeId() == QMetaType::Int)
+            QVERIFY(prefs.setInt(key, stored.toInt()).ok());
+        else if (stored.typeId() == QMetaType::Bool)
+            QVERIFY(prefs.setBool(key, stored.toBool()).ok());
+        QCOMPARE(storedUserId(prefs).value_or("none"), merchant.isEmpty() ? "none" : merchant);
+        QCOMPARE(storedCustomerUserId(prefs).value_or("none"), customer.isEmpty() ? "none" : customer);
+    }
 };
 
 QTEST_GUILESS_MAIN(IdentityTest)

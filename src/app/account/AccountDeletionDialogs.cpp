@@ -1,6 +1,7 @@
 #include "app/account/AccountDeletionDialogs.h"
 
 #include "app/account/AccountWidgets.h"
+#include "core/ResumeGuard.h"
 #include "ui/Overlays.h"
 #include "ui/Theme.h"
 
@@ -79,7 +80,7 @@ DeletionReasonDialog::DeletionReasonDialog(QWidget* parent) : DialogContent(460,
 }
 
 DeletionWarningDialog::DeletionWarningDialog(QWidget* parent)
-    : DialogContent(520, parent), m_countdown(new DeletionCountdown(this))
+    : DialogContent(520, parent), m_countdown(new DeletionWarningState(this))
 {
     setObjectName(QStringLiteral("DeletionWarningDialog"));
     auto* layout = new QVBoxLayout(this);
@@ -115,7 +116,7 @@ DeletionWarningDialog::DeletionWarningDialog(QWidget* parent)
         m_countdown->stop();
         ui::closeOverlay(this, true);
     });
-    connect(m_countdown, &DeletionCountdown::changed, this, &DeletionWarningDialog::render);
+    connect(m_countdown, &DeletionWarningState::changed, this, &DeletionWarningDialog::render);
     render();
 }
 
@@ -173,30 +174,29 @@ DeletionPhraseDialog::DeletionPhraseDialog(AccountDeletionFlow& flow, QWidget* p
 
 QCoro::Task<std::optional<Notice>> runAccountDeletion(QWidget* anchor, AppContext& context)
 {
-    QPointer<QWidget> guard(anchor);
+    const ResumeGuard guard(anchor);
     AccountDeletionFlow flow(context);
-    QObject::connect(&flow, &AccountDeletionFlow::notice, anchor, [guard](const Notice& n) {
-        if (guard)
-            showNotice(guard, n);
-    });
+    // The connection ends with the anchor, so no notice reaches a closed screen.
+    QObject::connect(&flow, &AccountDeletionFlow::notice, anchor,
+                     [anchor](const Notice& n) { showNotice(anchor, n); });
     std::optional<Notice> farewell;
     QObject::connect(&flow, &AccountDeletionFlow::accountDeleted, &flow,
                      [&farewell](const Notice& n) { farewell = n; });
 
     const QVariant reason =
         co_await ui::showDialog(anchor, new DeletionReasonDialog, deletionDialogOptions());
-    if (!guard || !reason.isValid())
+    if (guard.gone() || !reason.isValid())
         co_return std::nullopt;
     flow.setReason(reason.toString());
     const QVariant warned =
         co_await ui::showDialog(anchor, new DeletionWarningDialog, deletionDialogOptions());
-    if (!guard || !warned.toBool())
+    if (guard.gone() || !warned.toBool())
         co_return std::nullopt;
-    if (!co_await flow.confirmDeletionBiometric() || !guard)
+    if (!co_await flow.confirmDeletionBiometric() || guard.gone())
         co_return std::nullopt;
     const QVariant typed =
         co_await ui::showDialog(anchor, new DeletionPhraseDialog(flow), deletionDialogOptions());
-    if (!guard || !typed.toBool())
+    if (guard.gone() || !typed.toBool())
         co_return std::nullopt;
     co_await flow.deleteMerchantAccount();
     co_return farewell;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/account/AccountDeletionFlow.h"
+#include "app/account/DeletionWarningState.h"
 #include "app/account/AccountWidgets.h"
 
 #include <QCoro/QCoroTask>
@@ -40,7 +41,7 @@ class DeletionWarningDialog : public DialogContent
     Q_OBJECT
 public:
     explicit DeletionWarningDialog(QWidget* parent = nullptr);
-    DeletionCountdown* countdown() const { return m_countdown; }
+    DeletionWarningState* countdown() const { return m_countdown; }
     QPushButton* backButton() const { return m_back; }
     QPushButton* continueButton() const { return m_continue; }
 
@@ -50,7 +51,7 @@ protected:
 
 private:
     void render();
-    DeletionCountdown* m_countdown;
+    DeletionWarningState* m_countdown;
     QPushButton* m_back;
     QPushButton* m_continue;
     bool m_started = false;

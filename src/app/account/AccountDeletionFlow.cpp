@@ -3,49 +3,31 @@
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
 #include "core/Diagnostics.h"
+#include "core/ResumeGuard.h"
 #include "platform/Biometrics.h"
 #include "platform/PreferenceStore.h"
 
-#include <QPointer>
-
 namespace velto::app {
 
-// --- DeletionCountdown ---
+namespace {
 
-DeletionCountdown::DeletionCountdown(QObject* parent) : QObject(parent)
+// What went wrong with the deletion call's answer, or nothing when the account is gone: only a
+// map whose `success` is the boolean true says so.
+std::optional<QString> deletionFailure(const Result<QVariant>& reply)
 {
-    m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, &DeletionCountdown::tick);
+    const QString failed = QStringLiteral("حدث خطأ أثناء حذف الحساب: ");
+    if (!reply)
+        return failed + reply.error().message;
+    const bool isMap = reply->typeId() == QMetaType::QVariantMap;
+    if (!isMap && !reply->isNull())
+        return failed + QStringLiteral("unexpected reply of type ") + QString::fromLatin1(reply->typeName());
+    const QVariant success = reply->toMap().value(QStringLiteral("success"));
+    if (!isMap || success.typeId() != QMetaType::Bool || !success.toBool())
+        return QStringLiteral("فشل حذف الحساب، يرجى المحاولة مرة أخرى.");
+    return std::nullopt;
 }
 
-QString DeletionCountdown::buttonText() const
-{
-    if (m_ready)
-        return QStringLiteral("متابعة الحذف النهائي");
-    return QStringLiteral("انتظر ") + QString::number(m_seconds) + QStringLiteral(" ثانية");
-}
-
-void DeletionCountdown::start()
-{
-    m_seconds = 10;
-    m_ready = false;
-    m_timer.start();
-    Q_EMIT changed();
-}
-
-void DeletionCountdown::tick()
-{
-    if (m_seconds > 1) {
-        --m_seconds;
-    } else {
-        m_timer.stop();
-        m_seconds = 0;
-        m_ready = true;
-    }
-    Q_EMIT changed();
-}
-
-// --- AccountDeletionFlow ---
+} // namespace
 
 AccountDeletionFlow::AccountDeletionFlow(AppContext& context, QObject* parent)
     : QObject(parent), m_context(context)
@@ -82,7 +64,7 @@ QCoro::Task<bool> AccountDeletionFlow::confirmDeletionBiometric()
     Biometrics* biometrics = m_context.biometrics;
     if (!biometrics)
         co_return true;
-    QPointer<AccountDeletionFlow> self(this);
+    const ResumeGuard guard(this);
     const bool canCheck = co_await biometrics->canCheckBiometrics();
     const bool supported = co_await biometrics->isDeviceSupported();
     if (!canCheck || !supported)
@@ -98,9 +80,8 @@ QCoro::Task<bool> AccountDeletionFlow::confirmDeletionBiometric()
         co_return true;
     }
     if (!*passed) {
-        if (self)
-            Q_EMIT notice(Notice{QStringLiteral("لم يتم تأكيد الهوية بالبصمة، تم إلغاء العملية."),
-                                 NoticeStyle::Plain, 4});
+        if (!guard.gone())
+            Q_EMIT notice(Notice::plain(QStringLiteral("لم يتم تأكيد الهوية بالبصمة، تم إلغاء العملية.")));
         co_return false;
     }
     co_return true;
@@ -110,55 +91,40 @@ bool AccountDeletionFlow::checkPhrase(const QString& typed)
 {
     if (typed.trimmed() == kDeletionPhrase)
         return true;
-    Q_EMIT notice(Notice{QStringLiteral("يجب كتابة العبارة بالضبط: اريد حذف حسابي"), NoticeStyle::Plain, 4});
+    Q_EMIT notice(Notice::plain(QStringLiteral("يجب كتابة العبارة بالضبط: اريد حذف حسابي")));
     return false;
 }
 
 QCoro::Task<bool> AccountDeletionFlow::deleteMerchantAccount()
 {
-    const auto userId = storedUserId(m_context.prefs);
+    // The context outlives every screen; the flow goes when its screen is closed, which may
+    // happen while the call runs. Past the first wait only these locals are used.
+    AppContext& context = m_context;
+    const auto userId = storedUserId(context.prefs);
     if (!userId) {
-        Q_EMIT notice(Notice{QStringLiteral("تعذر تحديد حساب المستخدم. يرجى تسجيل الدخول من جديد."),
-                             NoticeStyle::Plain, 4});
+        Q_EMIT notice(Notice::plain(QStringLiteral("تعذر تحديد حساب المستخدم. يرجى تسجيل الدخول من جديد.")));
         co_return false;
     }
-    QPointer<AccountDeletionFlow> self(this);
+    const ResumeGuard guard(this);
     const QVariantMap params{
         {QStringLiteral("p_user_id"), *userId},
         {QStringLiteral("p_reason"), m_reason.isEmpty() ? QVariant() : QVariant(m_reason)}};
-    const auto reply = co_await m_context.backend.rpc(QStringLiteral("delete_user_account"), params);
-    if (!reply) {
-        if (self)
-            Q_EMIT notice(Notice{QStringLiteral("حدث خطأ أثناء حذف الحساب: ") + reply.error().message,
-                                 NoticeStyle::Plain, 4});
+    const auto reply = co_await context.backend.rpc(QStringLiteral("delete_user_account"), params);
+    std::optional<QString> failure = deletionFailure(reply);
+    if (!failure) {
+        // The account is gone in the store, so the device is left even when the screen was closed
+        // meanwhile: the next start must not open the shell of an account that no longer exists.
+        const Status cleared = co_await signOutAndClearDevice(context);
+        if (!cleared)
+            failure = QStringLiteral("حدث خطأ أثناء حذف الحساب: ") + cleared.error().message;
+    }
+    if (guard.gone())
+        co_return !failure;
+    if (failure) {
+        Q_EMIT notice(Notice::plain(*failure));
         co_return false;
     }
-    const bool isMap = reply->typeId() == QMetaType::QVariantMap;
-    if (!isMap && !reply->isNull()) {
-        if (self)
-            Q_EMIT notice(Notice{QStringLiteral("حدث خطأ أثناء حذف الحساب: ") +
-                                     QStringLiteral("unexpected reply of type ") +
-                                     QString::fromLatin1(reply->typeName()),
-                                 NoticeStyle::Plain, 4});
-        co_return false;
-    }
-    const QVariant success = reply->toMap().value(QStringLiteral("success"));
-    if (!isMap || success.typeId() != QMetaType::Bool || !success.toBool()) {
-        if (self)
-            Q_EMIT notice(
-                Notice{QStringLiteral("فشل حذف الحساب، يرجى المحاولة مرة أخرى."), NoticeStyle::Plain, 4});
-        co_return false;
-    }
-    const Status cleared = co_await signOutAndClearDevice(m_context);
-    if (!cleared) {
-        if (self)
-            Q_EMIT notice(Notice{QStringLiteral("حدث خطأ أثناء حذف الحساب: ") + cleared.error().message,
-                                 NoticeStyle::Plain, 4});
-        co_return false;
-    }
-    if (self)
-        Q_EMIT accountDeleted(
-            Notice{QStringLiteral("تم حذف حسابك نهائياً. شكراً لاستخدامك تطبيقنا."), NoticeStyle::Plain, 4});
+    Q_EMIT accountDeleted(Notice::plain(QStringLiteral("تم حذف حسابك نهائياً. شكراً لاستخدامك تطبيقنا.")));
     co_return true;
 }
 

@@ -4,7 +4,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QTimer>
 
 namespace velto {
 struct AppContext;
@@ -13,35 +12,6 @@ struct AppContext;
 namespace velto::app {
 
 inline const QString kDeletionPhrase = QStringLiteral("اريد حذف حسابي");
-
-// The wait of the final warning before the account can be deleted: 10 seconds in 1-second steps.
-class DeletionCountdown : public QObject
-{
-    Q_OBJECT
-public:
-    explicit DeletionCountdown(QObject* parent = nullptr);
-
-    int seconds() const { return m_seconds; }
-    bool ready() const { return m_ready; }
-    bool running() const { return m_timer.isActive(); }
-    // "انتظر N ثانية" while waiting, then "متابعة الحذف النهائي".
-    QString buttonText() const;
-
-    // From 10 again, whatever ran before.
-    void start();
-    void stop() { m_timer.stop(); }
-    void setTickInterval(int ms) { m_timer.setInterval(ms); }
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    void tick();
-
-    QTimer m_timer;
-    int m_seconds = 10;
-    bool m_ready = false;
-};
 
 // The account deletion after the password gate: reason, warning, biometric check, phrase and
 // the procedure call. Nothing reaches the backend before the phrase is typed.
@@ -64,9 +34,9 @@ public:
     static QString warningText();
 
 Q_SIGNALS:
-    void notice(const velto::app::Notice& notice);
+    void notice(const velto::Notice& notice);
     // The account is gone: leave for the login screen, then show the farewell there.
-    void accountDeleted(const velto::app::Notice& farewell);
+    void accountDeleted(const velto::Notice& farewell);
 
 private:
     AppContext& m_context;

@@ -10,12 +10,9 @@
 
 namespace velto::app {
 
-std::optional<QString> storedUserId(const PreferenceStore& prefs)
+QString errorText(const Error& e)
 {
-    const auto value = prefs.getText(prefkey::UserID);
-    if (!value || !value->has_value() || (*value)->isEmpty())
-        return std::nullopt;
-    return **value;
+    return e.message.isEmpty() ? e.toString() : e.message;
 }
 
 Status storeMerchantIdentity(PreferenceStore& prefs, const QString& userId)

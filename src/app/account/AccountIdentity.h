@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/Identity.h"
+#include "common/Notice.h"
+#include "common/PreferenceKeys.h"
 #include "core/Result.h"
 
 #include <QByteArray>
@@ -14,33 +17,8 @@ struct ImagePickOptions;
 
 namespace velto::app {
 
-// Preference keys of the signed-in identity and the profile cache.
-namespace prefkey {
-inline const QString UserID = QStringLiteral("UserID");
-inline const QString isLoggedIn = QStringLiteral("isLoggedIn");
-inline const QString isDelegate = QStringLiteral("isDelegate");
-inline const QString DelegateID = QStringLiteral("DelegateID");
-inline const QString cachedProfile = QStringLiteral("cachedProfile");
-} // namespace prefkey
-
-// How a state object wants a message shown; the view picks the snack bar.
-enum class NoticeStyle
-{
-    Plain,          // plain snack bar
-    FloatingRed,    // failure
-    FloatingOrange, // a check that could not be made
-    FloatingGreen,  // success
-};
-
-struct Notice
-{
-    QString text;
-    NoticeStyle style = NoticeStyle::Plain;
-    int seconds = 4;
-};
-
-// The signed-in merchant's id, or nothing when none is stored (or it is not a text).
-std::optional<QString> storedUserId(const PreferenceStore& prefs);
+// An error as a message to show: its own message, or its code when it has none.
+QString errorText(const Error& e);
 
 // Stores the merchant's identity (`UserID`, then `isLoggedIn`); a failure leaves none of it.
 Status storeMerchantIdentity(PreferenceStore& prefs, const QString& userId);

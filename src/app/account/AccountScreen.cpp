@@ -8,6 +8,7 @@
 #include "app/account/MerchantFeedbackSheet.h"
 #include "common/AppContext.h"
 #include "common/views/PasswordConfirmDialog.h"
+#include "core/ResumeGuard.h"
 #include "ui/Icons.h"
 #include "ui/Navigator.h"
 #include "ui/Overlays.h"
@@ -46,7 +47,7 @@ void softShadow(QWidget* widget, int blur, int alpha)
 
 AccountScreen::AccountScreen(AppContext& context, ui::Navigator* navigator, QWidget* parent)
     : QWidget(parent), m_context(context), m_navigator(navigator),
-      m_state(new AccountScreenState(context, this))
+      m_state(new AccountState(context, this))
 {
     setObjectName(QStringLiteral("AccountScreen"));
     auto* outer = new QVBoxLayout(this);
@@ -105,7 +106,7 @@ AccountScreen::AccountScreen(AppContext& context, ui::Navigator* navigator, QWid
     m_delegateFade->setDuration(500);
     connect(m_delegateFade, &QVariantAnimation::valueChanged, m_delegateOpacity,
             [this](const QVariant& v) { m_delegateOpacity->setOpacity(v.toDouble()); });
-    connect(m_delegate, &QToolButton::clicked, m_state, &AccountScreenState::delegateModeButtonTapped);
+    connect(m_delegate, &QToolButton::clicked, m_state, &AccountState::delegateModeButtonTapped);
     row->addWidget(m_delegate);
     layout->addWidget(card);
 
@@ -130,10 +131,10 @@ AccountScreen::AccountScreen(AppContext& context, ui::Navigator* navigator, QWid
     layout->addSpacing(30);
     layout->addStretch();
 
-    connect(m_state, &AccountScreenState::changed, this, &AccountScreen::render);
-    connect(m_state, &AccountScreenState::notice, this, [this](const Notice& n) { showNotice(this, n); });
-    connect(m_state, &AccountScreenState::openDelegateLogin, this, [this] { openDelegateLogin(); });
-    connect(m_state, &AccountScreenState::loggedOut, this,
+    connect(m_state, &AccountState::changed, this, &AccountScreen::render);
+    connect(m_state, &AccountState::notice, this, [this](const Notice& n) { showNotice(this, n); });
+    connect(m_state, &AccountState::openDelegateLogin, this, [this] { openDelegateLogin(); });
+    connect(m_state, &AccountState::loggedOut, this,
             [this] { leaveFor(routePage(accountRoutes().login, m_context), true); });
     render();
     m_state->loadCachedMerchantProfile();
@@ -247,17 +248,17 @@ QCoro::Task<void> AccountScreen::logout()
 
 QCoro::Task<void> AccountScreen::startAccountDeletion()
 {
-    QPointer<AccountScreen> self(this);
+    const ResumeGuard guard(this);
     PasswordConfirmDialog::Options options;
     options.prompt = kPrompt;
     options.showForgotPassword = true;
     bool confirmed = false;
     std::function<void()> action = [&confirmed] { confirmed = true; };
     co_await PasswordConfirmDialog::open(this, m_context, std::move(action), options);
-    if (!self || !confirmed)
+    if (guard.gone() || !confirmed)
         co_return;
     const std::optional<Notice> farewell = co_await runAccountDeletion(this, m_context);
-    if (!self || !farewell)
+    if (guard.gone() || !farewell)
         co_return;
     QPointer<ui::Navigator> navigator = m_navigator;
     leaveFor(routePage(accountRoutes().login, m_context), true);
@@ -267,9 +268,9 @@ QCoro::Task<void> AccountScreen::startAccountDeletion()
 
 QCoro::Task<void> AccountScreen::openDelegateLogin()
 {
-    QPointer<AccountScreen> self(this);
+    const ResumeGuard guard(this);
     const bool signedIn = co_await DelegateLoginDialog::open(this, m_context);
-    if (self && signedIn)
+    if (!guard.gone() && signedIn)
         leaveFor(makeDelegateWindow(m_context), true);
 }
 

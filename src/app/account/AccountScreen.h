@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/account/AccountScreenState.h"
+#include "app/account/AccountState.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -31,7 +31,7 @@ public:
     // `navigator` is the stack the entries' pages go on (the sheet itself is an overlay).
     AccountScreen(AppContext& context, ui::Navigator* navigator, QWidget* parent = nullptr);
 
-    AccountScreenState* state() const { return m_state; }
+    AccountState* state() const { return m_state; }
     QToolButton* photoButton() const { return m_photo; }
     QLabel* nameLabel() const { return m_name; }
     QLabel* phoneLabel() const { return m_phone; }
@@ -56,7 +56,7 @@ private:
 
     AppContext& m_context;
     QPointer<ui::Navigator> m_navigator;
-    AccountScreenState* m_state;
+    AccountState* m_state;
     QToolButton* m_photo;
     QLabel* m_name;
     QLabel* m_phone;

@@ -109,17 +109,17 @@ LoginInfoForm::LoginInfoForm(AppContext& context, std::function<void()> close, Q
     m_email->box()->setStyleSheet(m_email->box()->styleSheet().replace(
         QStringLiteral("background: white"), QStringLiteral("background: #EEEEEE")));
     layout->addWidget(m_email);
-    const auto password = [this](const QString& label, QString LoginInfoFormState::*target) {
+    const auto password = [this](const QString& label, void (LoginInfoFormState::*target)(const QString&)) {
         auto* field = new LabelledField(label, QStringLiteral("lock"), m_form);
         field->makePassword();
         connect(field->edit(), &QLineEdit::textChanged, m_state,
-                [this, target](const QString& t) { m_state->*target = t; });
+                [this, target](const QString& t) { (m_state->*target)(t); });
         m_form->layout()->addWidget(field);
         return field;
     };
-    m_current = password(QStringLiteral("كلمة المرور الحالية"), &LoginInfoFormState::currentPassword);
-    m_new = password(QStringLiteral("كلمة المرور الجديدة"), &LoginInfoFormState::newPassword);
-    m_confirm = password(QStringLiteral("تأكيد كلمة المرور الجديدة"), &LoginInfoFormState::confirmPassword);
+    m_current = password(QStringLiteral("كلمة المرور الحالية"), &LoginInfoFormState::setCurrentPassword);
+    m_new = password(QStringLiteral("كلمة المرور الجديدة"), &LoginInfoFormState::setNewPassword);
+    m_confirm = password(QStringLiteral("تأكيد كلمة المرور الجديدة"), &LoginInfoFormState::setConfirmPassword);
     auto* hint =
         textLabel(QStringLiteral("يجب أن تحتوي كلمة المرور على 8 أحرف على الأقل"), 12, QFont::Normal, m_form);
     hint->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
@@ -140,7 +140,7 @@ void LoginInfoForm::render()
 {
     m_loading->setVisible(m_state->loading());
     m_form->setVisible(!m_state->loading());
-    m_email->edit()->setText(m_state->email);
+    m_email->edit()->setText(m_state->email());
 }
 
 // --- ProfileForm ---
@@ -174,7 +174,7 @@ ProfileForm::ProfileForm(AppContext& context, std::function<void()> close, QWidg
     layout->addWidget(m_photo, 0, Qt::AlignHCenter);
 
     m_name = new LabelledField(QStringLiteral("الاسم الكامل"), QStringLiteral("person"), body);
-    connect(m_name->edit(), &QLineEdit::textEdited, m_state, [this](const QString& t) { m_state->name = t; });
+    connect(m_name->edit(), &QLineEdit::textEdited, m_state, [this](const QString& t) { m_state->setName(t); });
     layout->addWidget(m_name);
     m_phone = new LabelledField(QStringLiteral("رقم الهاتف"), QString(), body);
     m_phone->box()->setLayoutDirection(Qt::LeftToRight);
@@ -186,7 +186,7 @@ ProfileForm::ProfileForm(AppContext& context, std::function<void()> close, QWidg
     layout->addWidget(textLabel(QStringLiteral("الجنس"), 14, QFont::DemiBold, body));
     m_gender = dropDown({QStringLiteral("ذكر"), QStringLiteral("أنثى")}, QStringLiteral("اختر الجنس"), body);
     connect(m_gender, &QComboBox::activated, m_state,
-            [this](int i) { m_state->gender = m_gender->itemText(i); });
+            [this](int i) { m_state->setGender(m_gender->itemText(i)); });
     layout->addWidget(m_gender);
     layout->addWidget(textLabel(QStringLiteral("المحافظة"), 14, QFont::DemiBold, body));
     m_governorate = dropDown(governorates(), QStringLiteral("المحافظة"), body);
@@ -195,7 +195,7 @@ ProfileForm::ProfileForm(AppContext& context, std::function<void()> close, QWidg
     layout->addWidget(m_governorate);
     m_district = new LabelledField(QStringLiteral("المنطقة"), QStringLiteral("location_city"), body);
     connect(m_district->edit(), &QLineEdit::textEdited, m_state,
-            [this](const QString& t) { m_state->district = t; });
+            [this](const QString& t) { m_state->setDistrict(t); });
     layout->addWidget(m_district);
     m_save = makeSaveButton(body);
     m_save->setAction([this]() -> QCoro::Task<> { co_await m_state->saveProfile(); });
@@ -213,19 +213,19 @@ void ProfileForm::render()
 {
     m_loading->setVisible(m_state->loading());
     m_form->setVisible(!m_state->loading());
-    if (m_name->edit()->text() != m_state->name)
-        m_name->edit()->setText(m_state->name);
-    m_phone->edit()->setText(m_state->phoneText);
-    if (m_district->edit()->text() != m_state->district)
-        m_district->edit()->setText(m_state->district);
-    m_gender->setCurrentIndex(m_state->gender ? m_gender->findText(*m_state->gender) : -1);
-    m_governorate->setCurrentIndex(m_state->governorate ? m_governorate->findText(*m_state->governorate)
+    if (m_name->edit()->text() != m_state->name())
+        m_name->edit()->setText(m_state->name());
+    m_phone->edit()->setText(m_state->phoneText());
+    if (m_district->edit()->text() != m_state->district())
+        m_district->edit()->setText(m_state->district());
+    m_gender->setCurrentIndex(m_state->gender() ? m_gender->findText(*m_state->gender()) : -1);
+    m_governorate->setCurrentIndex(m_state->governorate() ? m_governorate->findText(*m_state->governorate())
                                                         : -1);
     m_save->setBusy(m_state->saving());
 
     std::optional<QByteArray> photo;
-    if (m_state->photoBase64)
-        photo = QByteArray::fromBase64(m_state->photoBase64->toLatin1());
+    if (m_state->photoBase64())
+        photo = QByteArray::fromBase64(m_state->photoBase64()->toLatin1());
     m_photo->setIcon(QIcon(circularPhoto(photo, 120, 60, kBlueAccent, kBlueAccent)));
 }
 

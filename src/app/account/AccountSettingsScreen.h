@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/account/AccountSettingsForms.h"
+#include "app/account/LoginInfoFormState.h"
+#include "app/account/ProfileFormState.h"
 #include "ui/Page.h"
 
 #include <QPointer>

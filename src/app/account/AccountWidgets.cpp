@@ -19,20 +19,20 @@ namespace velto::app {
 void showNotice(const QWidget* anchor, const Notice& notice)
 {
     ui::SnackBarOptions options;
-    options.text = notice.text;
-    options.durationSeconds = notice.seconds;
-    switch (notice.style) {
-    case NoticeStyle::Plain:
+    options.text = notice.text();
+    options.durationSeconds = notice.seconds();
+    switch (notice.kind()) {
+    case Notice::Kind::Plain:
         options.floating = false;
         break;
-    case NoticeStyle::FloatingRed:
+    case Notice::Kind::Failure:
         options.style = ui::SnackBarOptions::Style::Red;
         options.icon = QStringLiteral("error_outline");
         break;
-    case NoticeStyle::FloatingOrange:
+    case Notice::Kind::Warning:
         options.style = ui::SnackBarOptions::Style::Orange;
         break;
-    case NoticeStyle::FloatingGreen:
+    case Notice::Kind::Success:
         options.style = ui::SnackBarOptions::Style::Green;
         options.icon = QStringLiteral("check_circle");
         break;

@@ -1,6 +1,7 @@
 #include "app/account/DelegateLoginDialog.h"
 
 #include "app/account/AccountWidgets.h"
+#include "core/ResumeGuard.h"
 #include "delegates/DelegateInstallmentsScreen.h"
 #include "ui/BusyButton.h"
 #include "ui/Icons.h"
@@ -15,7 +16,7 @@
 namespace velto::app {
 
 DelegateLoginDialog::DelegateLoginDialog(AppContext& context, QWidget* messages, QWidget* parent)
-    : QWidget(parent), m_signIn(new DelegateSignIn(context, this))
+    : QWidget(parent), m_signIn(new DelegateLoginState(context, this))
 {
     setObjectName(QStringLiteral("DelegateLoginDialog"));
     auto* layout = new QVBoxLayout(this);
@@ -39,7 +40,7 @@ DelegateLoginDialog::DelegateLoginDialog(AppContext& context, QWidget* messages,
 
     // Messages show over the account screen, which stays when the sheet closes.
     QPointer<QWidget> target(messages);
-    connect(m_signIn, &DelegateSignIn::notice, this, [target](const Notice& n) {
+    connect(m_signIn, &DelegateLoginState::notice, this, [target](const Notice& n) {
         if (target)
             showNotice(target, n);
     });
@@ -48,14 +49,14 @@ DelegateLoginDialog::DelegateLoginDialog(AppContext& context, QWidget* messages,
 
 QCoro::Task<> DelegateLoginDialog::submit()
 {
-    QPointer<DelegateLoginDialog> self(this);
+    const ResumeGuard guard(this);
     const auto outcome =
         co_await m_signIn->signInDelegate(m_username->edit()->text(), m_password->edit()->text());
-    if (!self)
+    if (guard.gone())
         co_return;
-    if (outcome == DelegateSignIn::Outcome::Refused)
+    if (outcome == DelegateLoginState::Outcome::Refused)
         ui::closeOverlay(this, false);
-    else if (outcome == DelegateSignIn::Outcome::SignedIn)
+    else if (outcome == DelegateLoginState::Outcome::SignedIn)
         ui::closeOverlay(this, true);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/account/DelegateSignIn.h"
+#include "app/account/DelegateLoginState.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -21,7 +21,7 @@ class DelegateLoginDialog : public QWidget
 public:
     DelegateLoginDialog(AppContext& context, QWidget* messages, QWidget* parent = nullptr);
 
-    DelegateSignIn* signIn() const { return m_signIn; }
+    DelegateLoginState* signIn() const { return m_signIn; }
     LabelledField* usernameField() const { return m_username; }
     LabelledField* passwordField() const { return m_password; }
     ui::BusyButton* loginButton() const { return m_login; }
@@ -33,7 +33,7 @@ public:
 private:
     QCoro::Task<> submit();
 
-    DelegateSignIn* m_signIn;
+    DelegateLoginState* m_signIn;
     LabelledField* m_username;
     LabelledField* m_password;
     ui::BusyButton* m_login;

@@ -1,6 +1,7 @@
 #include "app/account/MerchantFeedbackSheet.h"
 
 #include "app/account/AccountWidgets.h"
+#include "core/ResumeGuard.h"
 #include "ui/BusyButton.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
@@ -91,7 +92,7 @@ MerchantFeedbackSheet::MerchantFeedbackSheet(AppContext& context, QWidget* paren
                            " background: white; } QPushButton:checked { background: #009688;"
                            " color: white; }"));
         connect(button, &QPushButton::clicked, m_state, [this, kind] {
-            m_state->kind = kind;
+            m_state->setKind(kind == kFeedbackComplaint ? FeedbackKind::Complaint : FeedbackKind::Suggestion);
             render();
         });
         toggle->addWidget(button);
@@ -108,7 +109,7 @@ MerchantFeedbackSheet::MerchantFeedbackSheet(AppContext& context, QWidget* paren
         QStringLiteral("QPlainTextEdit { background: white; color: black; border: 1px solid #BDBDBD;"
                        " border-radius: 8px; padding: 6px; }"));
     connect(m_content, &QPlainTextEdit::textChanged, m_state,
-            [this] { m_state->text = m_content->toPlainText(); });
+            [this] { m_state->setText(m_content->toPlainText()); });
     layout->addWidget(m_content);
 
     auto* scroll = new QScrollArea(this);
@@ -135,9 +136,9 @@ MerchantFeedbackSheet::MerchantFeedbackSheet(AppContext& context, QWidget* paren
     m_send->setStyleSheet(
         QStringLiteral("QPushButton { background: #4CAF50; color: white; border-radius: 12px; }"));
     m_send->setAction([this]() -> QCoro::Task<> {
-        QPointer<MerchantFeedbackSheet> self(this);
+        const ResumeGuard guard(this);
         const auto outcome = co_await m_state->sendMerchantFeedback();
-        if (self && outcome == MerchantFeedbackState::SendOutcome::Sent)
+        if (!guard.gone() && outcome == MerchantFeedbackState::SendOutcome::Sent)
             ui::closeOverlay(this, true);
     });
     buttons->addWidget(close);
@@ -163,8 +164,8 @@ QList<FeedbackEntryCard*> MerchantFeedbackSheet::cards() const
 
 void MerchantFeedbackSheet::render()
 {
-    m_complaint->setChecked(m_state->kind == kFeedbackComplaint);
-    m_suggestion->setChecked(m_state->kind == kFeedbackSuggestion);
+    m_complaint->setChecked(m_state->kind() == FeedbackKind::Complaint);
+    m_suggestion->setChecked(m_state->kind() == FeedbackKind::Suggestion);
 }
 
 void MerchantFeedbackSheet::renderRows()
@@ -188,21 +189,21 @@ void MerchantFeedbackSheet::renderRows()
 
 QCoro::Task<void> MerchantFeedbackSheet::open(QWidget* anchor, AppContext& context)
 {
-    QPointer<QWidget> guard(anchor);
+    const ResumeGuard guard(anchor);
     auto* sheet = new MerchantFeedbackSheet(context);
     ui::SheetOptions options;
     options.draggable = false;
     options.max = 0.85;
     options.cornerRadius = 20;
     const QVariant sent = co_await ui::showBottomSheet(anchor, sheet, options);
-    if (!guard || !sent.toBool())
+    if (guard.gone() || !sent.toBool())
         co_return;
     auto* thanks = new FeedbackSentDialog;
     ui::DialogOptions dialog;
     dialog.barrierDismissible = false;
     dialog.cornerRadius = 20;
     dialog.durationMs = 700;
-    co_await ui::showDialog(guard, thanks, dialog);
+    co_await ui::showDialog(anchor, thanks, dialog);
 }
 
 FeedbackSentDialog::FeedbackSentDialog(QWidget* parent) : DialogContent(420, parent)

@@ -3,9 +3,8 @@
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
 #include "core/Diagnostics.h"
+#include "core/ResumeGuard.h"
 #include "platform/PreferenceStore.h"
-
-#include <QPointer>
 
 namespace velto::app {
 
@@ -22,6 +21,11 @@ FeedbackStatus feedbackStatus(const QVariant& isgood)
     return {QStringLiteral("تم الرفض ❌"), QColor(0xF4, 0x43, 0x36)};
 }
 
+QString feedbackKindText(FeedbackKind kind)
+{
+    return kind == FeedbackKind::Complaint ? kFeedbackComplaint : kFeedbackSuggestion;
+}
+
 MerchantFeedbackState::MerchantFeedbackState(AppContext& context, QObject* parent)
     : QObject(parent), m_context(context)
 {}
@@ -31,13 +35,13 @@ QCoro::Task<void> MerchantFeedbackState::loadMerchantFeedback()
     const auto userId = storedUserId(m_context.prefs);
     if (!userId)
         co_return;
-    QPointer<MerchantFeedbackState> self(this);
+    const ResumeGuard guard(this);
     auto rows = co_await m_context.backend.from(kTable)
                     .select()
                     .eq(QStringLiteral("user_id"), *userId)
                     .order(QStringLiteral("created_at"), SortOrder::Desc)
                     .execute();
-    if (!self)
+    if (guard.gone())
         co_return;
     if (!rows) {
         diag::log(QStringLiteral("⚠️ خطأ أثناء جلب الشكاوى والاقتراحات: ") +
@@ -50,9 +54,9 @@ QCoro::Task<void> MerchantFeedbackState::loadMerchantFeedback()
 
 QCoro::Task<MerchantFeedbackState::SendOutcome> MerchantFeedbackState::sendMerchantFeedback()
 {
-    const QString content = text.trimmed();
+    const QString content = m_text.trimmed();
     if (content.isEmpty()) {
-        Q_EMIT notice(Notice{QStringLiteral("يرجى كتابة محتوى الشكوى أو المقترح"), NoticeStyle::Plain, 4});
+        Q_EMIT notice(Notice::plain(QStringLiteral("يرجى كتابة محتوى الشكوى أو المقترح")));
         co_return SendOutcome::Empty;
     }
     const auto userId = storedUserId(m_context.prefs);
@@ -60,22 +64,21 @@ QCoro::Task<MerchantFeedbackState::SendOutcome> MerchantFeedbackState::sendMerch
         co_return SendOutcome::NoIdentity;
     if (m_sending)
         co_return SendOutcome::Busy;
-    QPointer<MerchantFeedbackState> self(this);
+    const ResumeGuard guard(this);
     m_sending = true;
     Q_EMIT changed();
     // Built before the await: g++ 12 miscompiles braced lists of literals inside a co_await.
     const RowMap row{{QStringLiteral("user_id"), *userId},
-                     {QStringLiteral("type"), kind},
+                     {QStringLiteral("type"), feedbackKindText(m_kind)},
                      {QStringLiteral("content"), content}};
     auto inserted = co_await m_context.backend.from(kTable).insert(row).execute();
-    if (!self)
+    if (guard.gone())
         co_return inserted ? SendOutcome::Sent : SendOutcome::Failed;
     m_sending = false;
     Q_EMIT changed();
     if (!inserted) {
         diag::log(QStringLiteral("❌ فشل إرسال الشكوى أو المقترح: ") + inserted.error().toString());
-        Q_EMIT notice(Notice{QStringLiteral("❌ تعذر الإرسال: ") + inserted.error().message,
-                             NoticeStyle::FloatingRed, 4});
+        Q_EMIT notice(Notice::failure(QStringLiteral("❌ تعذر الإرسال: ") + inserted.error().message));
         co_return SendOutcome::Failed;
     }
     co_return SendOutcome::Sent;

@@ -16,6 +16,14 @@ namespace velto::app {
 inline const QString kFeedbackComplaint = QStringLiteral("شكوى");
 inline const QString kFeedbackSuggestion = QStringLiteral("مقترح");
 
+enum class FeedbackKind
+{
+    Complaint,
+    Suggestion,
+};
+// The kind as the row's `type` stores it and its button reads.
+QString feedbackKindText(FeedbackKind kind);
+
 // The status an operator gave an earlier row, from its `isgood`.
 struct FeedbackStatus
 {
@@ -40,8 +48,11 @@ public:
 
     explicit MerchantFeedbackState(AppContext& context, QObject* parent = nullptr);
 
-    QString kind = kFeedbackComplaint;
-    QString text;
+    const QString& text() const { return m_text; }
+    void setText(const QString& value) { m_text = value; }
+
+    FeedbackKind kind() const { return m_kind; }
+    void setKind(FeedbackKind kind) { m_kind = kind; }
     const RowList& earlierRows() const { return m_rows; }
     bool sending() const { return m_sending; }
 
@@ -51,10 +62,12 @@ public:
 
 Q_SIGNALS:
     void changed();
-    void notice(const velto::app::Notice& notice);
+    void notice(const velto::Notice& notice);
 
 private:
     AppContext& m_context;
+    FeedbackKind m_kind = FeedbackKind::Complaint;
+    QString m_text;
     RowList m_rows;
     bool m_sending = false;
 };

@@ -63,7 +63,7 @@ QWidget* scrolled(QWidget* content)
 } // namespace
 
 MerchantSignUpScreen::MerchantSignUpScreen(AppContext& context, QWidget* parent)
-    : ui::Page(parent), m_context(context), m_flow(new SignUpVerificationFlow(context, this))
+    : ui::Page(parent), m_context(context), m_flow(new MerchantSignUpState(context, this))
 {
     setObjectName(QStringLiteral("MerchantSignUpScreen"));
     setTitle(QStringLiteral("إنشاء حساب جديد"));
@@ -92,7 +92,7 @@ MerchantSignUpScreen::MerchantSignUpScreen(AppContext& context, QWidget* parent)
     back->setIcon(ui::icon(QStringLiteral("arrow_forward"), ui::Theme::textColor, 24));
     back->setIconSize(QSize(24, 24));
     back->setCursor(Qt::PointingHandCursor);
-    connect(back, &QToolButton::clicked, m_flow, &SignUpVerificationFlow::goBack);
+    connect(back, &QToolButton::clicked, m_flow, &MerchantSignUpState::goBack);
     header->addWidget(back);
     header->addWidget(textLabel(QStringLiteral("إنشاء حساب جديد"), 18, QFont::Bold, m_card), 1);
     m_steps = new SignUpStepIndicator(kSignUpPageCount, m_card);
@@ -109,18 +109,18 @@ MerchantSignUpScreen::MerchantSignUpScreen(AppContext& context, QWidget* parent)
     m_pages->addWidget(scrolled(buildProfilePage()));
     cardLayout->addWidget(m_pages, 1);
 
-    connect(m_flow, &SignUpVerificationFlow::changed, this, &MerchantSignUpScreen::render);
-    connect(m_flow, &SignUpVerificationFlow::pageChanged, this, &MerchantSignUpScreen::goToSignUpStep);
-    connect(m_flow, &SignUpVerificationFlow::fieldErrors, this, &MerchantSignUpScreen::showErrors);
-    connect(m_flow, &SignUpVerificationFlow::notice, this, [this](const Notice& n) { showNotice(this, n); });
-    connect(m_flow, &SignUpVerificationFlow::closeRequested, this, [this] { finish(); });
-    connect(m_flow, &SignUpVerificationFlow::accountCreated, this,
+    connect(m_flow, &MerchantSignUpState::changed, this, &MerchantSignUpScreen::render);
+    connect(m_flow, &MerchantSignUpState::pageChanged, this, &MerchantSignUpScreen::goToSignUpStep);
+    connect(m_flow, &MerchantSignUpState::fieldErrors, this, &MerchantSignUpScreen::showErrors);
+    connect(m_flow, &MerchantSignUpState::notice, this, [this](const Notice& n) { showNotice(this, n); });
+    connect(m_flow, &MerchantSignUpState::closeRequested, this, [this] { finish(); });
+    connect(m_flow, &MerchantSignUpState::accountCreated, this,
             [this](const QString& email, const QString& password) { openSuccessDialog(email, password); });
-    connect(m_flow, &SignUpVerificationFlow::signedIn, this, [this] {
+    connect(m_flow, &MerchantSignUpState::signedIn, this, [this] {
         if (ui::Page* shell = routePage(accountRoutes().mainShell, m_context); shell && navigator())
             navigator()->replaceAll(shell);
     });
-    connect(m_flow, &SignUpVerificationFlow::autoLoginFailed, this, [this] {
+    connect(m_flow, &MerchantSignUpState::autoLoginFailed, this, [this] {
         if (ui::Page* login = routePage(accountRoutes().login, m_context); login && navigator())
             navigator()->replaceAll(login);
     });
@@ -146,13 +146,13 @@ QWidget* MerchantSignUpScreen::buildPhonePage()
     phone->setMaxLength(10);
     phone->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), phone));
     phone->setInputMethodHints(Qt::ImhDigitsOnly);
-    connect(phone, &QLineEdit::textChanged, m_flow, [this](const QString& t) { m_flow->phoneText = t; });
+    connect(phone, &QLineEdit::textChanged, m_flow, [this](const QString& t) { m_flow->setPhoneText(t); });
     layout->addWidget(m_phone);
 
     m_password = new LabelledField(QStringLiteral("كلمة المرور الجديدة"), QStringLiteral("lock"), page);
     m_password->makePassword();
     connect(m_password->edit(), &QLineEdit::textChanged, m_flow,
-            [this](const QString& t) { m_flow->passwordText = t; });
+            [this](const QString& t) { m_flow->setPasswordText(t); });
     layout->addWidget(m_password);
     m_checklist = new PasswordRulesChecklist(m_password->edit(), page);
     layout->addWidget(m_checklist);
@@ -173,7 +173,7 @@ QWidget* MerchantSignUpScreen::buildCodePage()
     m_codeHeading = heading(QString(), page);
     layout->addWidget(m_codeHeading);
     m_code = new OtpCodeInput(page);
-    connect(m_code, &OtpCodeInput::codeChanged, m_flow, [this](const QString& c) { m_flow->codeText = c; });
+    connect(m_code, &OtpCodeInput::codeChanged, m_flow, [this](const QString& c) { m_flow->setCodeText(c); });
     connect(m_code, &OtpCodeInput::submitted, m_flow, [this] { m_flow->confirmOtpCode(); });
     layout->addWidget(m_code, 0, Qt::AlignHCenter);
     m_codeError = textLabel(QString(), 12, QFont::Normal, page);
@@ -224,7 +224,7 @@ QWidget* MerchantSignUpScreen::buildProfilePage()
 
     m_name = new LabelledField(QStringLiteral("الاسم الكامل"), QStringLiteral("person"), page);
     connect(m_name->edit(), &QLineEdit::textChanged, m_flow,
-            [this](const QString& t) { m_flow->fullName = t; });
+            [this](const QString& t) { m_flow->setFullName(t); });
     layout->addWidget(m_name);
 
     layout->addWidget(textLabel(QStringLiteral("المحافظة"), 14, QFont::DemiBold, page));
@@ -235,7 +235,7 @@ QWidget* MerchantSignUpScreen::buildProfilePage()
     m_governorate->setCurrentIndex(-1);
     m_governorate->setPlaceholderText(QStringLiteral("المحافظة"));
     connect(m_governorate, &QComboBox::currentTextChanged, m_flow, [this](const QString& g) {
-        m_flow->governorate = g.isEmpty() ? std::nullopt : std::optional<QString>(g);
+        m_flow->setGovernorate(g.isEmpty() ? std::nullopt : std::optional<QString>(g));
     });
     layout->addWidget(m_governorate);
     m_governorateError = textLabel(QString(), 12, QFont::Normal, page);
@@ -246,7 +246,7 @@ QWidget* MerchantSignUpScreen::buildProfilePage()
     m_district = new LabelledField(QStringLiteral("المنطقة / القضاء / الناحية"),
                                    QStringLiteral("location_city"), page);
     connect(m_district->edit(), &QLineEdit::textChanged, m_flow,
-            [this](const QString& t) { m_flow->district = t; });
+            [this](const QString& t) { m_flow->setDistrict(t); });
     layout->addWidget(m_district);
 
     m_create = wizardButton(QStringLiteral("إنشاء الحساب"), QStringLiteral("person_add"), page);
@@ -285,7 +285,7 @@ void MerchantSignUpScreen::render()
     m_verify->setBusy(m_flow->verifying());
     m_create->setBusy(m_flow->creating());
     m_codeHeading->setText(QStringLiteral("أدخل رمز التحقق المرسل إلى ") +
-                           withCountryCode(m_flow->phoneText));
+                           withCountryCode(m_flow->phoneText()));
     m_countdown->setText(m_flow->countdownText());
     m_resend->setEnabled(m_flow->resendEnabled());
     renderPhoto();
@@ -295,12 +295,12 @@ void MerchantSignUpScreen::renderPhoto()
 {
     if (!m_photo)
         return;
-    m_photo->setIcon(QIcon(circularPhoto(m_flow->photo, 112, 32, ui::Theme::primary)));
+    m_photo->setIcon(QIcon(circularPhoto(m_flow->photo(), 112, 32, ui::Theme::primary)));
 }
 
-void MerchantSignUpScreen::showErrors(const SignUpVerificationFlow::FieldErrors& errors)
+void MerchantSignUpScreen::showErrors(const MerchantSignUpState::FieldErrors& errors)
 {
-    using F = SignUpVerificationFlow;
+    using F = MerchantSignUpState;
     m_phone->setError(errors.value(F::Phone));
     m_password->setError(errors.value(F::Password));
     m_codeError->setText(errors.value(F::Code));

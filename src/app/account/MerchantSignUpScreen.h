@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/account/AccountWidgets.h"
-#include "app/account/SignUpVerificationFlow.h"
+#include "app/account/MerchantSignUpState.h"
 #include "ui/Page.h"
 
 #include <QCoro/QCoroTask>
@@ -26,14 +26,14 @@ class LabelledField;
 class OtpCodeInput;
 
 // The merchant sign-up wizard as a page: a card with the back arrow, the title and the step
-// dots over the three pages of `SignUpVerificationFlow`.
+// dots over the three pages of `MerchantSignUpState`.
 class MerchantSignUpScreen : public ui::Page
 {
     Q_OBJECT
 public:
     explicit MerchantSignUpScreen(AppContext& context, QWidget* parent = nullptr);
 
-    SignUpVerificationFlow* flow() const { return m_flow; }
+    MerchantSignUpState* flow() const { return m_flow; }
     LabelledField* phoneField() const { return m_phone; }
     LabelledField* passwordField() const { return m_password; }
     OtpCodeInput* codeInput() const { return m_code; }
@@ -60,12 +60,12 @@ private:
     QWidget* buildCodePage();
     QWidget* buildProfilePage();
     void render();
-    void showErrors(const SignUpVerificationFlow::FieldErrors& errors);
+    void showErrors(const MerchantSignUpState::FieldErrors& errors);
     void renderPhoto();
     QCoro::Task<void> openSuccessDialog(QString email, QString password);
 
     AppContext& m_context;
-    SignUpVerificationFlow* m_flow;
+    MerchantSignUpState* m_flow;
     QWidget* m_card = nullptr;
     SignUpStepIndicator* m_steps = nullptr;
     QStackedWidget* m_pages = nullptr;

@@ -2,17 +2,18 @@
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
-#include "core/Diagnostics.h"
+#include "common/Identity.h"
+#include "common/PreferenceKeys.h"
 #include "core/Clock.h"
+#include "core/Diagnostics.h"
+#include "core/ResumeGuard.h"
 #include "platform/PreferenceStore.h"
-
-#include <QPointer>
 
 namespace velto::app {
 
 namespace {
 
-const QString viewKey = QStringLiteral("installment_view");
+const QString& viewKey = prefkey::installmentView;
 const QString detailed = QStringLiteral("detailed");
 const QString simple = QStringLiteral("simple");
 
@@ -63,7 +64,7 @@ QCoro::Task<Status> MainShellState::syncInstallmentViewPreference()
     // Only the context is used past the first wait: the shell may be gone by then.
     AppContext& context = m_context;
     PreferenceStore& prefs = context.prefs;
-    const QString userId = prefs.text(QStringLiteral("UserID"));
+    const QString userId = storedUserId(prefs).value_or(QString());
     if (userId.isEmpty() || prefs.contains(viewKey))
         co_return Status{};
 
@@ -99,17 +100,17 @@ QCoro::Task<void> MainShellState::runStartupSequence()
     if (m_startupRan)
         co_return;
     m_startupRan = true;
-    QPointer<MainShellState> self(this);
+    const ResumeGuard guard(this);
 
     if (m_steps.checkForAppUpdate)
         m_steps.checkForAppUpdate();
     if (m_steps.checkConnectionAndShow) {
         co_await m_steps.checkConnectionAndShow();
-        if (!self)
+        if (guard.gone())
             co_return;
     }
     const Status synced = co_await syncInstallmentViewPreference();
-    if (!self)
+    if (guard.gone())
         co_return;
     if (!synced) {
         diag::log(QStringLiteral("❌ syncInstallmentViewPreference: ") + synced.error().toString());

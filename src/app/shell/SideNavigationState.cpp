@@ -2,12 +2,13 @@
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
-#include "core/Diagnostics.h"
-#include "platform/AppInfo.h"
+#include "common/Identity.h"
+#include "common/PreferenceKeys.h"
 #include "core/Clock.h"
+#include "core/Diagnostics.h"
+#include "core/ResumeGuard.h"
+#include "platform/AppInfo.h"
 #include "platform/PreferenceStore.h"
-
-#include <QPointer>
 
 namespace velto::app {
 
@@ -42,12 +43,12 @@ void SideNavigationState::loadAppVersionText()
 
 QCoro::Task<void> SideNavigationState::loadProfileHeader()
 {
-    m_userId = m_context.prefs.text(QStringLiteral("UserID"));
+    m_userId = storedUserId(m_context.prefs).value_or(QString());
     if (m_userId.isEmpty())
         co_return;
-    m_nameKey = QStringLiteral("profile_display_name_") + m_userId;
-    m_imageKey = QStringLiteral("profile_image_base64_") + m_userId;
-    m_timeKey = QStringLiteral("profile_cache_updated_at_") + m_userId;
+    m_nameKey = prefkey::profileDisplayName(m_userId);
+    m_imageKey = prefkey::profileImageBase64(m_userId);
+    m_timeKey = prefkey::profileCacheUpdatedAt(m_userId);
     loadCachedProfileHeader();
     co_await refreshProfileHeader();
 }
@@ -79,7 +80,7 @@ void SideNavigationState::loadCachedProfileHeader()
 
 QCoro::Task<void> SideNavigationState::refreshProfileHeader()
 {
-    QPointer<SideNavigationState> self(this);
+    const ResumeGuard guard(this);
     AppContext& context = m_context;
     const QString userId = m_userId;
     const QString nameKey = m_nameKey, imageKey = m_imageKey, timeKey = m_timeKey;
@@ -119,7 +120,7 @@ QCoro::Task<void> SideNavigationState::refreshProfileHeader()
     if (nameChanged || pictureChanged)
         report(prefs.setInt(timeKey, context.clock.nowMs()));
 
-    if (self && (nameChanged || pictureChanged)) {
+    if (!guard.gone() && (nameChanged || pictureChanged)) {
         m_name = name;
         m_photo = picture;
         Q_EMIT changed();

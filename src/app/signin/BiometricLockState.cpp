@@ -1,19 +1,20 @@
 #include "app/signin/BiometricLockState.h"
 
-#include "core/Diagnostics.h"
-#include "platform/Biometrics.h"
+#include "common/PreferenceKeys.h"
 #include "core/Clock.h"
+#include "core/Diagnostics.h"
+#include "core/ResumeGuard.h"
+#include "platform/Biometrics.h"
 #include "platform/PreferenceStore.h"
 
-#include <QPointer>
 #include <QTimer>
 
 namespace velto::app {
 
 namespace {
 
-const QString enabledKey = QStringLiteral("biometric_enabled");
-const QString lastBackgroundKey = QStringLiteral("biometric_last_bg_ms");
+const QString& enabledKey = prefkey::biometricEnabled;
+const QString& lastBackgroundKey = prefkey::biometricLastBackgroundMs;
 
 QString yesNo(bool value)
 {
@@ -57,16 +58,16 @@ QCoro::Task<bool> BiometricLockState::computeActive()
 
 QCoro::Task<void> BiometricLockState::initLockGate()
 {
-    QPointer<BiometricLockState> self(this);
+    const ResumeGuard guard(this);
     const bool enabled = m_prefs.flag(enabledKey);
     const bool supported = co_await m_biometrics.isDeviceSupported();
-    if (!self)
+    if (guard.gone())
         co_return;
     const bool canCheck = co_await m_biometrics.canCheckBiometrics();
-    if (!self)
+    if (guard.gone())
         co_return;
     const QList<BiometricKind> kinds = co_await m_biometrics.availableBiometrics();
-    if (!self)
+    if (guard.gone())
         co_return;
 
     m_face = kinds.contains(BiometricKind::Face);
@@ -111,9 +112,9 @@ QCoro::Task<void> BiometricLockState::lockOnResume(LifecycleState state)
         break;
     }
 
-    QPointer<BiometricLockState> self(this);
+    const ResumeGuard guard(this);
     const bool active = co_await computeActive();
-    if (!self)
+    if (guard.gone())
         co_return;
     if (m_active != active) {
         m_active = active;
@@ -136,9 +137,9 @@ QCoro::Task<void> BiometricLockState::promptUnlock(QString reason)
     m_busy = true;
     Q_EMIT changed();
 
-    QPointer<BiometricLockState> self(this);
+    const ResumeGuard guard(this);
     const Result<bool> passed = co_await m_biometrics.authenticate(reason, BiometricCheckOptions{});
-    if (!self)
+    if (guard.gone())
         co_return;
     m_busy = false;
     if (!passed) {

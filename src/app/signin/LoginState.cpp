@@ -5,10 +5,9 @@
 #include "common/Identity.h"
 #include "core/Diagnostics.h"
 #include "core/Phone.h"
+#include "core/ResumeGuard.h"
 #include "platform/PreferenceStore.h"
 #include "platform/PushNotifications.h"
-
-#include <QPointer>
 
 namespace velto::app {
 
@@ -103,13 +102,13 @@ QCoro::Task<LoginState::Outcome> LoginState::loginWithPhone()
     m_busy = true;
     Q_EMIT changed();
 
-    QPointer<LoginState> self(this);
+    const ResumeGuard guard(this);
     const QString phone = m_phone.trimmed();
     const QString password = m_password; // sent exactly as typed
     const Result<QString> signedIn = co_await signIn(m_context, m_pushLogin, phone, password);
     if (!signedIn)
         diag::log(QStringLiteral("❌ login failed: ") + signedIn.error().toString());
-    if (self) {
+    if (!guard.gone()) {
         m_busy = false;
         Q_EMIT changed();
     }

@@ -3,15 +3,16 @@
 #include "app/startup/AppRestarter.h"
 #include "app/startup/BackendConnection.h"
 #include "app/startup/DesktopWindowSetup.h"
+#include "app/startup/LocalBackendFactory.h"
 #include "app/startup/RootApp.h"
 #include "app/startup/WaitingPage.h"
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
 #include "core/Diagnostics.h"
+#include "core/ResumeGuard.h"
 #include "platform/AppInfo.h"
 #include "platform/AppLifecycle.h"
 #include "platform/Biometrics.h"
-#include "platform/SystemClock.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/DesktopWindow.h"
 #include "platform/ExternalLinks.h"
@@ -19,6 +20,7 @@
 #include "platform/ImagePicker.h"
 #include "platform/PreferenceStore.h"
 #include "platform/PushNotifications.h"
+#include "platform/SystemClock.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
 #include "ui/Theme.h"
@@ -166,10 +168,10 @@ public:
         // The native window must exist for the window service to manage it.
         winId();
         m_window = std::make_unique<WidgetDesktopWindow>(this);
-        QPointer<AppWindow> self(this);
+        const ResumeGuard guard(this);
         if (Status ready = co_await m_window->initialize(); !ready)
             diag::log(QStringLiteral("⚠️ desktop window: ") + ready.error().toString());
-        if (!self)
+        if (guard.gone())
             co_return;
         configureDesktopWindow(*m_window);
         co_await connectBackend();
@@ -178,9 +180,9 @@ public:
 private:
     QCoro::Task<void> connectBackend()
     {
-        QPointer<AppWindow> self(this);
+        const ResumeGuard guard(this);
         auto backend = co_await connectDataBackend(m_backends, m_settings);
-        if (!self)
+        if (guard.gone())
             co_return;
         if (!backend) {
             showFailure(backend.error());

@@ -1,4 +1,5 @@
-#include "app/startup/BackendConnection.h"
+#include "app/startup/LocalBackendFactory.h"
+
 #include "backend/local/LocalBackendClient.h"
 #include "core/Phone.h"
 #include "platform/DesktopNotifications.h"

@@ -1,5 +1,6 @@
 #include "app/startup/OnboardingState.h"
 
+#include "common/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ std::pair<QColor, QColor> OnboardingState::backgroundColors() const
 
 Status OnboardingState::finishOnboarding()
 {
-    return m_prefs.setBool(QStringLiteral("onboarding_complete"), true);
+    return m_prefs.setBool(prefkey::onboardingComplete, true);
 }
 
 } // namespace velto::app

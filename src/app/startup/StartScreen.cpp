@@ -1,5 +1,6 @@
 #include "app/startup/StartScreen.h"
 
+#include "common/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
 
 namespace velto::app {
@@ -21,18 +22,18 @@ Result<StartScreen> chooseStartScreen(const PreferenceStore& prefs)
 {
     struct Step
     {
-        const char* key;
+        const QString& key;
         bool wanted; // the screen is chosen when the key's truth equals this
         StartScreen screen;
     };
-    static constexpr Step steps[] = {
-        {"onboarding_complete", false, StartScreen::Onboarding},
-        {"isCustomerLoggedIn", true, StartScreen::PortalHome},
-        {"isDelegate", true, StartScreen::DelegateWindow},
-        {"isLoggedIn", true, StartScreen::MainShell},
+    const Step steps[] = {
+        {prefkey::onboardingComplete, false, StartScreen::Onboarding},
+        {prefkey::isCustomerLoggedIn, true, StartScreen::PortalHome},
+        {prefkey::isDelegate, true, StartScreen::DelegateWindow},
+        {prefkey::isLoggedIn, true, StartScreen::MainShell},
     };
     for (const Step& step : steps) {
-        auto value = isTrue(prefs, QString::fromLatin1(step.key));
+        auto value = isTrue(prefs, step.key);
         if (!value)
             return value.error();
         if (*value == step.wanted)
@@ -48,7 +49,7 @@ TextScale textScaleFor(const std::optional<bool>& useAppFontSize)
 
 std::optional<bool> readUseAppFontSize(const PreferenceStore& prefs)
 {
-    auto value = prefs.getBool(QStringLiteral("useAppFontSize"));
+    auto value = prefs.getBool(prefkey::useAppFontSize);
     return value ? *value : std::nullopt;
 }
 

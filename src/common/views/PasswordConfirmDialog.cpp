@@ -1,8 +1,9 @@
 #include "common/views/PasswordConfirmDialog.h"
 
 #include "common/AppContext.h"
-#include "core/Diagnostics.h"
 #include "common/views/ProgressRing.h"
+#include "core/Diagnostics.h"
+#include "core/ResumeGuard.h"
 #include "platform/ExternalLinks.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
@@ -141,9 +142,9 @@ QCoro::Task<void> PasswordConfirmDialog::check()
     if (m_busy)
         co_return;
     setBusy(true);
-    QPointer<PasswordConfirmDialog> self(this);
+    const ResumeGuard guard(this);
     const auto result = co_await verifyUserPassword(m_context, m_field->text(), m_options.identity);
-    if (!self || m_closed)
+    if (guard.gone() || m_closed)
         co_return;
     setBusy(false);
     if (!result) {

@@ -1,5 +1,6 @@
 #include "AccountFakes.h"
 #include "app/account/AccountDeletionFlow.h"
+#include "app/account/DeletionWarningState.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -13,10 +14,10 @@ class AccountDeletionTest : public QObject
 private Q_SLOTS:
     void countdownEnablesAfterTenSteps()
     {
-        DeletionCountdown countdown;
+        DeletionWarningState countdown;
         countdown.setTickInterval(10);
         QStringList labels;
-        connect(&countdown, &DeletionCountdown::changed, this,
+        connect(&countdown, &DeletionWarningState::changed, this,
                 [&] { labels.append(countdown.buttonText()); });
         countdown.start();
         QTRY_VERIFY(countdown.ready());
@@ -30,7 +31,7 @@ private Q_SLOTS:
 
     void stoppedCountdownStartsAgainAtTen()
     {
-        DeletionCountdown countdown;
+        DeletionWarningState countdown;
         countdown.setTickInterval(10);
         countdown.start();
         QTRY_VERIFY(countdown.seconds() <= 5);
@@ -157,13 +158,57 @@ private Q_SLOTS:
 
         QCOMPARE(gone.size(), deleted ? 1 : 0);
         if (deleted) {
-            QCOMPARE(gone.first().first().value<Notice>().text, message);
+            QCOMPARE(gone.first().first().value<Notice>().text(), message);
             QVERIFY(fx.prefs.keys().isEmpty());
             QVERIFY(!fx.backend.m_auth.currentUser());
         } else {
             QCOMPARE(notices->value(0), message);
             QCOMPARE(fx.prefs.text(prefkey::UserID), id);
             QVERIFY(fx.prefs.flag(QStringLiteral("biometric_enabled")));
+            QVERIFY(fx.backend.m_auth.currentUser());
+        }
+    }
+
+    // The screen is closed while the deletion call runs: the flow goes with it. Whatever the
+    // answer, nothing is shown and nothing of the flow is touched; an account the store did delete
+    // is still left on the device, or the next start would open the shell of an account that no
+    // longer exists.
+    void flowClosedDuringTheCall_data()
+    {
+        QTest::addColumn<bool>("deletedInStore");
+        QTest::addColumn<bool>("callFails");
+        QTest::newRow("deleted") << true << false;
+        QTest::newRow("refused") << false << false;
+        QTest::newRow("call fails") << false << true;
+    }
+    void flowClosedDuringTheCall()
+    {
+        QFETCH(bool, deletedInStore);
+        QFETCH(bool, callFails);
+        test::AccountFixture fx;
+        const QString id = fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
+        fx.backend.latencyMs = 30;
+        fx.backend.procedures.insert(
+            QStringLiteral("delete_user_account"), [&](const QVariantMap&) -> Result<QVariant> {
+                if (callFails)
+                    return Error{QStringLiteral("network"), QStringLiteral("offline"), {}};
+                return QVariant(QVariantMap{{"success", deletedInStore}});
+            });
+        auto* flow = new AccountDeletionFlow(fx.context);
+        int shown = 0;
+        connect(flow, &AccountDeletionFlow::notice, this, [&shown] { ++shown; });
+        connect(flow, &AccountDeletionFlow::accountDeleted, this, [&shown] { ++shown; });
+        auto deletion = flow->deleteMerchantAccount();
+        QCOMPARE(fx.backend.rpcCalls.size(), 1); // the call is under way
+        delete flow;
+
+        QCOMPARE(test::run(std::move(deletion)), deletedInStore);
+        QCOMPARE(shown, 0);
+        if (deletedInStore) {
+            QVERIFY(fx.prefs.keys().isEmpty());
+            QVERIFY(!fx.backend.m_auth.currentUser());
+        } else {
+            QCOMPARE(fx.prefs.text(prefkey::UserID), id);
             QVERIFY(fx.backend.m_auth.currentUser());
         }
     }

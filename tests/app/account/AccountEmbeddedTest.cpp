@@ -3,10 +3,11 @@
 // them.
 #include "AccountFakes.h"
 #include "app/account/AccountDeletionFlow.h"
-#include "app/account/AccountSettingsForms.h"
-#include "app/account/DelegateSignIn.h"
+#include "app/account/LoginInfoFormState.h"
+#include "app/account/ProfileFormState.h"
+#include "app/account/DelegateLoginState.h"
 #include "app/account/MerchantFeedbackState.h"
-#include "app/account/SignUpVerificationFlow.h"
+#include "app/account/MerchantSignUpState.h"
 #include "backend/local/LocalBackendClient.h"
 #include "common/OtpClient.h"
 #include "common/PasswordGate.h"
@@ -49,18 +50,18 @@ struct Store
     }
 
     // Runs the wizard to its last page for `national`, with the code the store delivered.
-    std::unique_ptr<SignUpVerificationFlow> wizardAtLastPage(const QString& national, const QString& password)
+    std::unique_ptr<MerchantSignUpState> wizardAtLastPage(const QString& national, const QString& password)
     {
-        auto flow = std::make_unique<SignUpVerificationFlow>(context, std::make_unique<OtpClient>(*backend));
-        flow->phoneText = national;
-        flow->passwordText = password;
+        auto flow = std::make_unique<MerchantSignUpState>(context, std::make_unique<OtpClient>(*backend));
+        flow->setPhoneText(national);
+        flow->setPasswordText(password);
         test::run(flow->requestCode());
         [&] { QTRY_COMPARE(flow->page(), 1); }();
-        flow->codeText = codes.value(QStringLiteral("+964") + national);
+        flow->setCodeText(codes.value(QStringLiteral("+964") + national));
         test::run(flow->confirmOtpCode());
-        flow->fullName = QStringLiteral("تاجر جديد");
-        flow->governorate = QStringLiteral("بغداد");
-        flow->district = QStringLiteral("المنصور");
+        flow->setFullName(QStringLiteral("تاجر جديد"));
+        flow->setGovernorate(QStringLiteral("بغداد"));
+        flow->setDistrict(QStringLiteral("المنصور"));
         return flow;
     }
 
@@ -94,8 +95,8 @@ private Q_SLOTS:
         Store s;
         auto flow = s.wizardAtLastPage(QStringLiteral("7701234567"), QStringLiteral(" Secret123 "));
         QCOMPARE(flow->page(), 2);
-        QSignalSpy created(flow.get(), &SignUpVerificationFlow::accountCreated);
-        QSignalSpy signedIn(flow.get(), &SignUpVerificationFlow::signedIn);
+        QSignalSpy created(flow.get(), &MerchantSignUpState::accountCreated);
+        QSignalSpy signedIn(flow.get(), &MerchantSignUpState::signedIn);
         test::run(flow->createMerchantAccount());
         QCOMPARE(created.size(), 1);
         test::run(
@@ -127,14 +128,13 @@ private Q_SLOTS:
     void wrongCodeKeepsTheCodePage()
     {
         Store s;
-        SignUpVerificationFlow flow(s.context, std::make_unique<OtpClient>(*s.backend));
-        flow.phoneText = QStringLiteral("7701234567");
-        flow.passwordText = QStringLiteral("Secret123");
+        MerchantSignUpState flow(s.context, std::make_unique<OtpClient>(*s.backend));
+        flow.setPhoneText(QStringLiteral("7701234567"));
+        flow.setPasswordText(QStringLiteral("Secret123"));
         test::run(flow.requestCode());
         QTRY_COMPARE(flow.page(), 1);
         const QString right = s.codes.value(QStringLiteral("+9647701234567"));
-        flow.codeText =
-            right == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+        flow.setCodeText(right == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000"));
         const auto notices = test::noticesOf(&flow);
         test::run(flow.confirmOtpCode());
         QCOMPARE(flow.page(), 1);
@@ -152,7 +152,7 @@ private Q_SLOTS:
         (void)s.prefs.clear();
 
         auto flow = s.wizardAtLastPage(QStringLiteral("7701234567"), QStringLiteral("Secret123"));
-        QSignalSpy created(flow.get(), &SignUpVerificationFlow::accountCreated);
+        QSignalSpy created(flow.get(), &MerchantSignUpState::accountCreated);
         test::run(flow->createMerchantAccount());
         QCOMPARE(created.size(), 1);
         auto profile = test::run(s.backend->from(QStringLiteral("users_full_profile"))
@@ -173,9 +173,10 @@ private Q_SLOTS:
         s.merchant(QStringLiteral("7701234567"), QStringLiteral("Secret123"));
         LoginInfoFormState form(s.context);
         test::run(form.loadMerchantLoginEmail());
-        QCOMPARE(form.email, s.email(QStringLiteral("7701234567")));
-        form.currentPassword = QStringLiteral("Secret123");
-        form.newPassword = form.confirmPassword = QStringLiteral("Another99");
+        QCOMPARE(form.email(), s.email(QStringLiteral("7701234567")));
+        form.setCurrentPassword(QStringLiteral("Secret123"));
+        form.setNewPassword(QStringLiteral("Another99"));
+        form.setConfirmPassword(QStringLiteral("Another99"));
         QVERIFY(test::run(form.saveLoginInfo()));
         QCOMPARE(
             *test::run(verifyUserPassword(s.context, QStringLiteral("Another99"), IdentityKind::Merchant)),
@@ -185,7 +186,7 @@ private Q_SLOTS:
             PasswordCheck::Wrong);
         (void)test::run(s.backend->auth().signOut());
         QVERIFY(
-            test::run(s.backend->auth().signInWithPassword(form.email, QStringLiteral("Another99"))).ok());
+            test::run(s.backend->auth().signInWithPassword(form.email(), QStringLiteral("Another99"))).ok());
     }
 
     void delegateSignInStaysWithTheMerchantsOwnDelegates()
@@ -211,8 +212,8 @@ private Q_SLOTS:
         addDelegate(a, QStringLiteral("ali"), true);
         addDelegate(a, QStringLiteral("sami"), false);
 
-        DelegateSignIn signIn(s.context);
-        using O = DelegateSignIn::Outcome;
+        DelegateLoginState signIn(s.context);
+        using O = DelegateLoginState::Outcome;
         QCOMPARE(test::run(signIn.signInDelegate(QStringLiteral("omar"), QStringLiteral("pass1234"))),
                  O::Refused);
         QCOMPARE(test::run(signIn.signInDelegate(QStringLiteral("sami"), QStringLiteral("pass1234"))),
@@ -245,8 +246,8 @@ private Q_SLOTS:
         Store s;
         s.merchant(QStringLiteral("7701234567"), QStringLiteral("Secret123"));
         MerchantFeedbackState state(s.context);
-        state.kind = kFeedbackSuggestion;
-        state.text = QStringLiteral("  تقرير شهري  ");
+        state.setKind(FeedbackKind::Suggestion);
+        state.setText(QStringLiteral("  تقرير شهري  "));
         QCOMPARE(test::run(state.sendMerchantFeedback()), MerchantFeedbackState::SendOutcome::Sent);
         MerchantFeedbackState again(s.context);
         test::run(again.loadMerchantFeedback());

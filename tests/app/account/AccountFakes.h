@@ -30,7 +30,7 @@ struct AccountFixture
 template <typename State> std::shared_ptr<QStringList> noticesOf(State* state)
 {
     auto texts = std::make_shared<QStringList>();
-    QObject::connect(state, &State::notice, state, [texts](const app::Notice& n) { texts->append(n.text); });
+    QObject::connect(state, &State::notice, state, [texts](const Notice& n) { texts->append(n.text()); });
     return texts;
 }
 

@@ -1,4 +1,5 @@
-#include "app/account/AccountSettingsForms.h"
+#include "app/account/LoginInfoFormState.h"
+#include "app/account/ProfileFormState.h"
 
 #include "AccountFakes.h"
 #include "common/PasswordGate.h"
@@ -65,17 +66,17 @@ private Q_SLOTS:
         QSignalSpy closed(&form, &LoginInfoFormState::closeRequested);
         test::run(form.loadMerchantLoginEmail());
         QVERIFY(!form.loading());
-        QCOMPARE(form.email, QStringLiteral("9647701234567@") + fx.context.settings.loginEmailDomain);
-        form.currentPassword = current;
-        form.newPassword = fresh;
-        form.confirmPassword = confirmation;
+        QCOMPARE(form.email(), QStringLiteral("9647701234567@") + fx.context.settings.loginEmailDomain);
+        form.setCurrentPassword(current);
+        form.setNewPassword(fresh);
+        form.setConfirmPassword(confirmation);
         QCOMPARE(test::run(form.saveLoginInfo()), changed);
         QCOMPARE(notices->value(0), message);
         QCOMPARE(closed.size(), changed ? 1 : 0);
         QVERIFY(!form.saving());
         // Sign-in secret and gate digest always agree.
         const QString expected = changed ? QStringLiteral("NewPass99") : QStringLiteral("Secret123");
-        QCOMPARE(fx.backend.m_auth.accounts.value(form.email).password, expected);
+        QCOMPARE(fx.backend.m_auth.accounts.value(form.email()).password, expected);
         QCOMPARE(
             fx.backend.findRow(kProfiles, QStringLiteral("id"), id)->text(QStringLiteral("password_hash")),
             passwordDigest(expected));
@@ -88,12 +89,13 @@ private Q_SLOTS:
         LoginInfoFormState form(fx.context);
         test::run(form.loadMerchantLoginEmail());
         (void)fx.prefs.remove(prefkey::UserID);
-        form.currentPassword = QStringLiteral("Secret123");
-        form.newPassword = form.confirmPassword = QStringLiteral("NewPass99");
+        form.setCurrentPassword(QStringLiteral("Secret123"));
+        form.setNewPassword(QStringLiteral("NewPass99"));
+        form.setConfirmPassword(QStringLiteral("NewPass99"));
         const auto notices = test::noticesOf(&form);
         QVERIFY(!test::run(form.saveLoginInfo()));
         QCOMPARE(notices->value(0), QStringLiteral("حدث خطأ: لم يتم العثور على UserID"));
-        QCOMPARE(fx.backend.m_auth.accounts.value(form.email).password, QStringLiteral("Secret123"));
+        QCOMPARE(fx.backend.m_auth.accounts.value(form.email()).password, QStringLiteral("Secret123"));
     }
 
     void profileLoadAndSave()
@@ -106,11 +108,11 @@ private Q_SLOTS:
         ProfileFormState form(fx.context);
         test::run(form.loadMerchantProfile());
         QVERIFY(!form.loading());
-        QCOMPARE(form.phoneText, QStringLiteral("7701234567"));
+        QCOMPARE(form.phoneText(), QStringLiteral("7701234567"));
         // A city that is no governorate leaves the drop-down empty and is written back unchanged.
-        QVERIFY(!form.governorate);
-        QCOMPARE(form.cityText, QStringLiteral("مدينة أخرى"));
-        form.name = QStringLiteral(" اسم جديد ");
+        QVERIFY(!form.governorate());
+        QCOMPARE(form.cityText(), QStringLiteral("مدينة أخرى"));
+        form.setName(QStringLiteral(" اسم جديد "));
         QVERIFY(test::run(form.saveProfile()));
         const Query update = fx.backend.queriesOn(kProfiles, QueryKind::Update).first();
         QCOMPARE(update.values.text(QStringLiteral("display_name")), QStringLiteral("اسم جديد"));
@@ -140,7 +142,7 @@ private Q_SLOTS:
         ProfileFormState form(fx.context);
         const auto notices = test::noticesOf(&form);
         test::run(form.loadMerchantProfile());
-        QCOMPARE(form.phoneText, QStringLiteral("7701234567"));
+        QCOMPARE(form.phoneText(), QStringLiteral("7701234567"));
         const bool saved = test::run(form.saveProfile());
         QCOMPARE(saved, holder.isEmpty());
         const QString phone =
@@ -168,7 +170,7 @@ private Q_SLOTS:
         fx.addMerchant(kPhone, QStringLiteral("Secret123"));
         ProfileFormState form(fx.context);
         test::run(form.loadMerchantProfile());
-        form.district = district;
+        form.setDistrict(district);
         if (failUpdate)
             fx.backend.failNext.insert(kProfiles + QStringLiteral(":update"),
                                        Error{QStringLiteral("network"), QStringLiteral("offline"), {}});

@@ -243,7 +243,7 @@ private Q_SLOTS:
 
         QTRY_VERIFY(outcome.has_value());
         QVERIFY(outcome->has_value());
-        QCOMPARE((*outcome)->text, QStringLiteral("تم حذف حسابك نهائياً. شكراً لاستخدامك تطبيقنا."));
+        QCOMPARE((*outcome)->text(), QStringLiteral("تم حذف حسابك نهائياً. شكراً لاستخدامك تطبيقنا."));
         QCOMPARE(fx.backend.rpcCalls.first().second.value(QStringLiteral("p_reason")).toString(),
                  QStringLiteral("لا أحتاجه"));
         QVERIFY(fx.prefs.keys().isEmpty());

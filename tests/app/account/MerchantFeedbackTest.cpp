@@ -83,8 +83,8 @@ private Q_SLOTS:
                                        Error{QStringLiteral("network"), QStringLiteral("offline"), {}});
         MerchantFeedbackState state(fx.context);
         const auto notices = test::noticesOf(&state);
-        state.kind = kind;
-        state.text = text;
+        state.setKind(kind == kFeedbackComplaint ? FeedbackKind::Complaint : FeedbackKind::Suggestion);
+        state.setText(text);
         QCOMPARE(test::run(state.sendMerchantFeedback()), outcome);
         QVERIFY(!state.sending());
         const RowList& rows = fx.backend.tables[kTable];
@@ -104,7 +104,7 @@ private Q_SLOTS:
         test::AccountFixture fx;
         fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         MerchantFeedbackState state(fx.context);
-        state.text = QStringLiteral("نص");
+        state.setText(QStringLiteral("نص"));
         auto first = state.sendMerchantFeedback();
         QCOMPARE(test::run(state.sendMerchantFeedback()), Outcome::Busy);
         QCOMPARE(test::run(std::move(first)), Outcome::Sent);
@@ -115,7 +115,7 @@ private Q_SLOTS:
     {
         test::AccountFixture fx;
         MerchantFeedbackState state(fx.context);
-        state.text = QStringLiteral("نص");
+        state.setText(QStringLiteral("نص"));
         QCOMPARE(test::run(state.sendMerchantFeedback()), Outcome::NoIdentity);
         test::run(state.loadMerchantFeedback());
         QVERIFY(fx.backend.queries.isEmpty());

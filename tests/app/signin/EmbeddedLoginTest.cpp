@@ -2,6 +2,7 @@
 #include "EmbeddedStore.h"
 #include "app/startup/AppConfig.h"
 #include "app/startup/BackendConnection.h"
+#include "app/startup/LocalBackendFactory.h"
 #include "app/signin/LoginState.h"
 #include "app/shell/MainShellState.h"
 #include "backend/local/store/Database.h"

@@ -5,7 +5,8 @@
 #include "EmbeddedStore.h"
 #include "app/startup/AppBootstrap.h"
 #include "app/startup/BackendConnection.h"
-#include "app/account/SignUpVerificationFlow.h"
+#include "app/startup/LocalBackendFactory.h"
+#include "app/account/MerchantSignUpState.h"
 #include "common/OtpClient.h"
 #include "platform/DesktopNotifications.h"
 #include "support/TestWindow.h"
@@ -47,9 +48,9 @@ private Q_SLOTS:
         std::unique_ptr<BackendClient> backend = std::move(*data);
         AppContext context(*backend, prefs, store.clock);
 
-        SignUpVerificationFlow flow(context, std::make_unique<OtpClient>(*backend));
-        flow.phoneText = kNational;
-        flow.passwordText = QStringLiteral("Secret123");
+        MerchantSignUpState flow(context, std::make_unique<OtpClient>(*backend));
+        flow.setPhoneText(kNational);
+        flow.setPasswordText(QStringLiteral("Secret123"));
         test::run(flow.requestCode());
         QTRY_COMPARE(flow.page(), 1);
 
@@ -60,7 +61,7 @@ private Q_SLOTS:
         QVERIFY2(match.hasMatch(), qPrintable(notices.notices[0].body));
         const QString code = match.captured(1);
 
-        flow.codeText = code;
+        flow.setCodeText(code);
         test::run(flow.confirmOtpCode());
         QCOMPARE(flow.page(), 2);
 

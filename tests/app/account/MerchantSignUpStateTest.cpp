@@ -1,5 +1,5 @@
 #include "AccountFakes.h"
-#include "app/account/SignUpVerificationFlow.h"
+#include "app/account/MerchantSignUpState.h"
 #include "common/OtpClient.h"
 #include "common/PasswordGate.h"
 
@@ -8,7 +8,7 @@
 
 using namespace velto;
 using namespace velto::app;
-using Flow = SignUpVerificationFlow;
+using Flow = MerchantSignUpState;
 
 namespace {
 
@@ -38,16 +38,16 @@ struct Wizard
     // Fills every page and walks to the last one.
     void reachLastPage()
     {
-        flow->phoneText = kPhone;
-        flow->passwordText = QStringLiteral("  Secret123  ");
+        flow->setPhoneText(kPhone);
+        flow->setPasswordText(QStringLiteral("  Secret123  "));
         test::run(flow->requestCode());
         QTRY_COMPARE(flow->page(), 1);
-        flow->codeText = QStringLiteral("123456");
+        flow->setCodeText(QStringLiteral("123456"));
         test::run(flow->confirmOtpCode());
         QCOMPARE(flow->page(), 2);
-        flow->fullName = QStringLiteral(" علي حسن ");
-        flow->governorate = QStringLiteral("بابل");
-        flow->district = QStringLiteral(" الحلة ");
+        flow->setFullName(QStringLiteral(" علي حسن "));
+        flow->setGovernorate(QStringLiteral("بابل"));
+        flow->setDistrict(QStringLiteral(" الحلة "));
     }
 
     int otpCalls(const QString& subPath) const
@@ -67,7 +67,7 @@ struct Wizard
 
 } // namespace
 
-class SignUpFlowTest : public QObject
+class MerchantSignUpStateTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -94,8 +94,8 @@ private Q_SLOTS:
         QFETCH(QString, phoneError);
         QFETCH(QString, passwordError);
         Wizard w;
-        w.flow->phoneText = phone;
-        w.flow->passwordText = password;
+        w.flow->setPhoneText(phone);
+        w.flow->setPasswordText(password);
         const Flow::FieldErrors errors = w.flow->validatePage(0);
         QCOMPARE(errors.value(Flow::Phone), phoneError);
         QCOMPARE(errors.value(Flow::Password), passwordError);
@@ -109,8 +109,8 @@ private Q_SLOTS:
     void sendingMovesToTheCodeAndStartsTheCountdown()
     {
         Wizard w;
-        w.flow->phoneText = kPhone;
-        w.flow->passwordText = QStringLiteral("Secret123");
+        w.flow->setPhoneText(kPhone);
+        w.flow->setPasswordText(QStringLiteral("Secret123"));
         w.flow->setTickInterval(60000);
         test::run(w.flow->requestCode());
         QTRY_COMPARE(w.flow->page(), 1);
@@ -129,8 +129,8 @@ private Q_SLOTS:
     void countdownRunsToZeroAndStops()
     {
         Wizard w;
-        w.flow->phoneText = kPhone;
-        w.flow->passwordText = QStringLiteral("Secret123");
+        w.flow->setPhoneText(kPhone);
+        w.flow->setPasswordText(QStringLiteral("Secret123"));
         test::run(w.flow->requestCode());
         QTRY_COMPARE(w.flow->page(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!w.flow->countdownRunning(), 5000);
@@ -174,8 +174,8 @@ private Q_SLOTS:
         if (!failingRead.isEmpty())
             w.fx.backend.failNext.insert(failingRead + QStringLiteral(":select"),
                                          Error{QStringLiteral("network"), QStringLiteral("offline"), {}});
-        w.flow->phoneText = kPhone;
-        w.flow->passwordText = QStringLiteral("Secret123");
+        w.flow->setPhoneText(kPhone);
+        w.flow->setPasswordText(QStringLiteral("Secret123"));
         test::run(w.flow->requestCode());
         QTRY_COMPARE(w.notices->size(), 1);
         QCOMPARE(w.notices->first(), message);
@@ -209,11 +209,11 @@ private Q_SLOTS:
         QFETCH(int, verifyCalls);
         Wizard w;
         w.verifyStatus = verifyStatus;
-        w.flow->phoneText = kPhone;
-        w.flow->passwordText = QStringLiteral("Secret123");
+        w.flow->setPhoneText(kPhone);
+        w.flow->setPasswordText(QStringLiteral("Secret123"));
         test::run(w.flow->requestCode());
         QTRY_COMPARE(w.flow->page(), 1);
-        w.flow->codeText = code;
+        w.flow->setCodeText(code);
         QSignalSpy errors(w.flow.get(), &Flow::fieldErrors);
         test::run(w.flow->confirmOtpCode());
         QCOMPARE(w.flow->page(), page);
@@ -238,13 +238,13 @@ private Q_SLOTS:
         QCOMPARE(closed.size(), 0);
         w.flow->goBack();
         QCOMPARE(closed.size(), 1);
-        QCOMPARE(w.flow->fullName, QStringLiteral(" علي حسن ")); // going back keeps the fields
+        QCOMPARE(w.flow->fullName(), QStringLiteral(" علي حسن ")); // going back keeps the fields
     }
 
     void lastPageRules()
     {
         Wizard w;
-        w.flow->fullName = QStringLiteral("ع");
+        w.flow->setFullName(QStringLiteral("ع"));
         const Flow::FieldErrors errors = w.flow->validatePage(2);
         QCOMPARE(errors.value(Flow::FullName), QStringLiteral("اكتب اسمك الكامل"));
         QCOMPARE(errors.value(Flow::Governorate), QStringLiteral("اختر محافظتك"));
@@ -353,7 +353,7 @@ private Q_SLOTS:
     {
         Wizard w;
         w.reachLastPage();
-        w.flow->phoneText = QStringLiteral("7809999999");
+        w.flow->setPhoneText(QStringLiteral("7809999999"));
         test::run(w.flow->createMerchantAccount());
         QCOMPARE(w.fx.backend.m_auth.signUps, 0);
         QVERIFY(w.notices->last().startsWith(QStringLiteral("تعذر إنشاء الحساب: ")));
@@ -400,13 +400,13 @@ private Q_SLOTS:
     void closingWhileSendingIsSafe()
     {
         Wizard w;
-        w.flow->phoneText = kPhone;
-        w.flow->passwordText = QStringLiteral("Secret123");
+        w.flow->setPhoneText(kPhone);
+        w.flow->setPasswordText(QStringLiteral("Secret123"));
         auto task = w.flow->sendSignUpCode();
         w.flow.reset();
         test::run(std::move(task));
     }
 };
 
-QTEST_GUILESS_MAIN(SignUpFlowTest)
-#include "SignUpFlowTest.moc"
+QTEST_GUILESS_MAIN(MerchantSignUpStateTest)
+#include "MerchantSignUpStateTest.moc"

@@ -14,7 +14,7 @@ namespace velto::app {
 // The delegate's sign-in on the merchant's device. Only the signed-in merchant's own active
 // delegates are looked up, so a delegate of another merchant can never switch this device to
 // that merchant's data, and a name shared by two delegates is never guessed at.
-class DelegateSignIn : public QObject
+class DelegateLoginState : public QObject
 {
     Q_OBJECT
 public:
@@ -27,14 +27,14 @@ public:
         SignedIn,     // the identity is a delegate's now
     };
 
-    explicit DelegateSignIn(AppContext& context, QObject* parent = nullptr);
+    explicit DelegateLoginState(AppContext& context, QObject* parent = nullptr);
 
     bool busy() const { return m_busy; }
     QCoro::Task<Outcome> signInDelegate(QString username, QString password);
 
 Q_SIGNALS:
     void changed();
-    void notice(const velto::app::Notice& notice);
+    void notice(const velto::Notice& notice);
 
 private:
     AppContext& m_context;

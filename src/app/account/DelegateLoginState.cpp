@@ -1,37 +1,34 @@
-#include "app/account/DelegateSignIn.h"
+#include "app/account/DelegateLoginState.h"
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
 #include "common/Identity.h"
 #include "common/PasswordGate.h"
 #include "core/Diagnostics.h"
+#include "core/ResumeGuard.h"
 #include "platform/PreferenceStore.h"
-
-#include <QPointer>
 
 namespace velto::app {
 
-DelegateSignIn::DelegateSignIn(AppContext& context, QObject* parent) : QObject(parent), m_context(context) {}
+DelegateLoginState::DelegateLoginState(AppContext& context, QObject* parent) : QObject(parent), m_context(context) {}
 
-QCoro::Task<DelegateSignIn::Outcome> DelegateSignIn::signInDelegate(QString username, QString password)
+QCoro::Task<DelegateLoginState::Outcome> DelegateLoginState::signInDelegate(QString username, QString password)
 {
     if (m_busy)
         co_return Outcome::Busy;
     const QString name = username.trimmed();
     const QString secret = password.trimmed();
     if (name.isEmpty() || secret.isEmpty()) {
-        Q_EMIT notice(Notice{QStringLiteral("⚠️ الرجاء إدخال جميع الحقول"),
-                             NoticeStyle::FloatingOrange, 4});
+        Q_EMIT notice(Notice::warning(QStringLiteral("⚠️ الرجاء إدخال جميع الحقول")));
         co_return Outcome::MissingInput;
     }
     const auto merchantId = storedUserId(m_context.prefs);
     if (!merchantId) {
-        Q_EMIT notice(Notice{QStringLiteral("❌ تعذر تسجيل دخول المندوب، سجّل دخول التاجر أولاً"),
-                             NoticeStyle::FloatingRed, 4});
+        Q_EMIT notice(Notice::failure(QStringLiteral("❌ تعذر تسجيل دخول المندوب، سجّل دخول التاجر أولاً")));
         co_return Outcome::Failed;
     }
 
-    QPointer<DelegateSignIn> self(this);
+    const ResumeGuard guard(this);
     m_busy = true;
     Q_EMIT changed();
     // Two rows are enough to tell "exactly one" from "ambiguous".
@@ -43,7 +40,7 @@ QCoro::Task<DelegateSignIn::Outcome> DelegateSignIn::signInDelegate(QString user
                     .eq(QStringLiteral("isactive"), true)
                     .limit(2)
                     .execute();
-    if (!self)
+    if (guard.gone())
         co_return Outcome::Failed;
     m_busy = false;
     Q_EMIT changed();
@@ -52,12 +49,12 @@ QCoro::Task<DelegateSignIn::Outcome> DelegateSignIn::signInDelegate(QString user
         diag::log(!rows ? QStringLiteral("❌ فشل البحث عن المندوب: ") + rows.error().toString()
                         : QStringLiteral("❌ أكثر من مندوب بنفس البيانات"));
         Q_EMIT notice(
-            Notice{QStringLiteral("❌ تعذر تسجيل دخول المندوب، حاول مرة أخرى"), NoticeStyle::FloatingRed, 4});
+            Notice::failure(QStringLiteral("❌ تعذر تسجيل دخول المندوب، حاول مرة أخرى")));
         co_return Outcome::Failed;
     }
     if (rows->isEmpty()) {
         Q_EMIT notice(
-            Notice{QStringLiteral("❌ اسم المستخدم أو كلمة المرور خاطئة"), NoticeStyle::FloatingRed, 4});
+            Notice::failure(QStringLiteral("❌ اسم المستخدم أو كلمة المرور خاطئة")));
         co_return Outcome::Refused;
     }
     const RowMap& row = rows->first();
@@ -66,7 +63,7 @@ QCoro::Task<DelegateSignIn::Outcome> DelegateSignIn::signInDelegate(QString user
     if (!written) {
         diag::log(QStringLiteral("❌ تعذر حفظ هوية المندوب: ") + written.error().toString());
         Q_EMIT notice(
-            Notice{QStringLiteral("❌ تعذر تسجيل دخول المندوب، حاول مرة أخرى"), NoticeStyle::FloatingRed, 4});
+            Notice::failure(QStringLiteral("❌ تعذر تسجيل دخول المندوب، حاول مرة أخرى")));
         co_return Outcome::Failed;
     }
     diag::log(QStringLiteral("✅ تم تسجيل دخول المندوب"));

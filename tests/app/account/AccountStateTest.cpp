@@ -1,4 +1,4 @@
-#include "app/account/AccountScreenState.h"
+#include "app/account/AccountState.h"
 
 #include "AccountFakes.h"
 
@@ -15,7 +15,7 @@ const QString kOffline = QStringLiteral("لا يوجد اتصال بالإنتر
 const Error kNetwork{QStringLiteral("network"), QStringLiteral("offline"), {}};
 } // namespace
 
-class AccountScreenStateTest : public QObject
+class AccountStateTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -42,12 +42,12 @@ private Q_SLOTS:
         fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         if (cached)
             (void)fx.prefs.setText(prefkey::cachedProfile,
-                                   AccountScreenState::cachedProfileJson(QStringLiteral("من الذاكرة"),
+                                   AccountState::cachedProfileJson(QStringLiteral("من الذاكرة"),
                                                                          QStringLiteral("+9647700000000"),
                                                                          QByteArrayLiteral("old")));
         if (!online)
             fx.backend.failNext.insert(kProfiles + QStringLiteral(":select"), kNetwork);
-        AccountScreenState state(fx.context);
+        AccountState state(fx.context);
         const auto notices = test::noticesOf(&state);
         test::run(state.loadCachedMerchantProfile());
         QCOMPARE(state.name(), name);
@@ -69,7 +69,7 @@ private Q_SLOTS:
     void noIdentityLoadsNothing()
     {
         test::AccountFixture fx;
-        AccountScreenState state(fx.context);
+        AccountState state(fx.context);
         test::run(state.loadCachedMerchantProfile());
         QVERIFY(fx.backend.queries.isEmpty());
     }
@@ -78,7 +78,7 @@ private Q_SLOTS:
     {
         test::AccountFixture fx;
         const QString id = fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
-        AccountScreenState state(fx.context);
+        AccountState state(fx.context);
         test::run(state.loadCachedMerchantProfile());
 
         // Nothing picked: nothing sent.
@@ -123,8 +123,8 @@ private Q_SLOTS:
         (void)fx.prefs.setBool(QStringLiteral("onboarding_complete"), true);
         (void)fx.prefs.setText(prefkey::cachedProfile, QStringLiteral("{}"));
         (void)fx.prefs.setText(QStringLiteral("sb-local-auth-token"), QStringLiteral("{\"access\":1}"));
-        AccountScreenState state(fx.context);
-        QSignalSpy loggedOut(&state, &AccountScreenState::loggedOut);
+        AccountState state(fx.context);
+        QSignalSpy loggedOut(&state, &AccountState::loggedOut);
         test::run(state.logoutMerchant());
         QCOMPARE(loggedOut.size(), 1);
         QVERIFY(fx.prefs.keys().isEmpty());
@@ -136,9 +136,9 @@ private Q_SLOTS:
     void delegateButtonShowsForASecondThenOpensTheSheet()
     {
         test::AccountFixture fx;
-        AccountScreenState state(fx.context);
+        AccountState state(fx.context);
         state.setDelegateButtonDelay(50);
-        QSignalSpy opened(&state, &AccountScreenState::openDelegateLogin);
+        QSignalSpy opened(&state, &AccountState::openDelegateLogin);
         QVERIFY(!state.delegateButtonShown());
         state.delegateModeButtonTapped();
         QVERIFY(state.delegateButtonShown());
@@ -152,5 +152,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AccountScreenStateTest)
-#include "AccountScreenStateTest.moc"
+QTEST_GUILESS_MAIN(AccountStateTest)
+#include "AccountStateTest.moc"

@@ -17,11 +17,11 @@ namespace velto::app {
 
 // The signed-in merchant's account menu: the profile card (from the cache, then the table), the
 // photo change, the hidden delegate-mode button and logout.
-class AccountScreenState : public QObject
+class AccountState : public QObject
 {
     Q_OBJECT
 public:
-    explicit AccountScreenState(AppContext& context, QObject* parent = nullptr);
+    explicit AccountState(AppContext& context, QObject* parent = nullptr);
 
     const std::optional<QByteArray>& photo() const { return m_photo; }
     const QString& name() const { return m_name; }
@@ -46,12 +46,12 @@ public:
 
 Q_SIGNALS:
     void changed();
-    void notice(const velto::app::Notice& notice);
+    void notice(const velto::Notice& notice);
     void loggedOut();
     void openDelegateLogin();
 
 private:
-    void show(const QString& name, const QString& phone, const std::optional<QByteArray>& photo);
+    void setProfile(const QString& name, const QString& phone, const std::optional<QByteArray>& photo);
 
     AppContext& m_context;
     std::optional<QByteArray> m_photo;

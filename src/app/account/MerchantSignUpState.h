@@ -21,7 +21,7 @@ namespace velto::app {
 // The merchant sign-up wizard's state: three pages (phone and new password, the one-time code,
 // personal data), the code's send and check, the resend countdown and the account creation.
 // The view renders it and forwards input; every message and every way out is a signal.
-class SignUpVerificationFlow : public QObject
+class MerchantSignUpState : public QObject
 {
     Q_OBJECT
 public:
@@ -36,19 +36,25 @@ public:
     };
     using FieldErrors = QMap<Field, QString>;
 
-    SignUpVerificationFlow(AppContext& context, std::unique_ptr<OtpClient> otp, QObject* parent = nullptr);
+    MerchantSignUpState(AppContext& context, std::unique_ptr<OtpClient> otp, QObject* parent = nullptr);
     // The client named by the build settings.
-    explicit SignUpVerificationFlow(AppContext& context, QObject* parent = nullptr);
-    ~SignUpVerificationFlow() override;
+    explicit MerchantSignUpState(AppContext& context, QObject* parent = nullptr);
+    ~MerchantSignUpState() override;
 
-    // --- fields ---
-    QString phoneText;
-    QString passwordText;
-    QString codeText;
-    QString fullName;
-    QString district;
-    std::optional<QString> governorate;
-    std::optional<QByteArray> photo;
+    const QString& phoneText() const { return m_phoneText; }
+    void setPhoneText(const QString& value) { m_phoneText = value; }
+    const QString& passwordText() const { return m_passwordText; }
+    void setPasswordText(const QString& value) { m_passwordText = value; }
+    const QString& codeText() const { return m_codeText; }
+    void setCodeText(const QString& value) { m_codeText = value; }
+    const QString& fullName() const { return m_fullName; }
+    void setFullName(const QString& value) { m_fullName = value; }
+    const QString& district() const { return m_district; }
+    void setDistrict(const QString& value) { m_district = value; }
+    const std::optional<QString>& governorate() const { return m_governorate; }
+    void setGovernorate(const std::optional<QString>& value) { m_governorate = value; }
+    const std::optional<QByteArray>& photo() const { return m_photo; }
+
 
     int page() const { return m_page; }
     bool sending() const { return m_sending; }
@@ -85,8 +91,8 @@ public:
 Q_SIGNALS:
     void changed();
     void pageChanged(int page);
-    void fieldErrors(velto::app::SignUpVerificationFlow::FieldErrors errors);
-    void notice(const velto::app::Notice& notice);
+    void fieldErrors(velto::app::MerchantSignUpState::FieldErrors errors);
+    void notice(const velto::Notice& notice);
     // The account exists: show the success dialog, which hands both back to autoLoginMerchant.
     void accountCreated(const QString& email, const QString& password);
     void signedIn();
@@ -99,6 +105,13 @@ private:
     void setFlag(bool& flag, bool value);
 
     AppContext& m_context;
+    QString m_phoneText;
+    QString m_passwordText;
+    QString m_codeText;
+    QString m_fullName;
+    QString m_district;
+    std::optional<QString> m_governorate;
+    std::optional<QByteArray> m_photo;
     std::unique_ptr<OtpClient> m_otp;
     QTimer m_timer;
     int m_page = 0;

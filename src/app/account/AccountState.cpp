@@ -1,15 +1,15 @@
-#include "app/account/AccountScreenState.h"
+#include "app/account/AccountState.h"
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
 #include "core/Diagnostics.h"
 #include "core/Phone.h"
+#include "core/ResumeGuard.h"
 #include "platform/ImagePicker.h"
 #include "platform/PreferenceStore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
 
 namespace velto::app {
 
@@ -29,16 +29,16 @@ std::optional<QByteArray> decodePhoto(const QVariant& value)
 
 } // namespace
 
-AccountScreenState::AccountScreenState(AppContext& context, QObject* parent)
+AccountState::AccountState(AppContext& context, QObject* parent)
     : QObject(parent), m_context(context)
 {}
 
-QString AccountScreenState::displayPhone() const
+QString AccountState::displayPhone() const
 {
     return phoneForDisplay(m_phone);
 }
 
-QString AccountScreenState::cachedProfileJson(const QString& name, const QString& phone,
+QString AccountState::cachedProfileJson(const QString& name, const QString& phone,
                                               const std::optional<QByteArray>& photo)
 {
     QJsonObject object;
@@ -49,7 +49,7 @@ QString AccountScreenState::cachedProfileJson(const QString& name, const QString
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-void AccountScreenState::show(const QString& name, const QString& phone,
+void AccountState::setProfile(const QString& name, const QString& phone,
                               const std::optional<QByteArray>& photo)
 {
     m_name = name;
@@ -58,7 +58,7 @@ void AccountScreenState::show(const QString& name, const QString& phone,
     Q_EMIT changed();
 }
 
-QCoro::Task<void> AccountScreenState::loadCachedMerchantProfile()
+QCoro::Task<void> AccountState::loadCachedMerchantProfile()
 {
     const auto userId = storedUserId(m_context.prefs);
     if (!userId)
@@ -70,21 +70,21 @@ QCoro::Task<void> AccountScreenState::loadCachedMerchantProfile()
         if (document.isObject()) {
             const QJsonObject o = document.object();
             hadCache = true;
-            show(o.value(QStringLiteral("display_name")).toString(),
+            setProfile(o.value(QStringLiteral("display_name")).toString(),
                  o.value(QStringLiteral("phone")).toString(),
                  decodePhoto(o.value(QStringLiteral("profile_image_base64")).toVariant()));
         }
     }
-    QPointer<AccountScreenState> self(this);
+    const ResumeGuard guard(this);
     auto row = co_await m_context.backend.from(QStringLiteral("users_full_profile"))
                    .select(QStringLiteral("display_name, phone, profile_image_base64"))
                    .eq(QStringLiteral("id"), *userId)
                    .single();
-    if (!self)
+    if (guard.gone())
         co_return;
     Status written;
     if (row) {
-        show(row->text(QStringLiteral("display_name")), row->text(QStringLiteral("phone")),
+        setProfile(row->text(QStringLiteral("display_name")), row->text(QStringLiteral("phone")),
              decodePhoto(row->value(QStringLiteral("profile_image_base64"))));
         written =
             m_context.prefs.setText(prefkey::cachedProfile, cachedProfileJson(m_name, m_phone, m_photo));
@@ -94,17 +94,17 @@ QCoro::Task<void> AccountScreenState::loadCachedMerchantProfile()
         diag::log(QStringLiteral("⚠️ خطأ أثناء جلب بيانات المستخدم: ") +
                   e.toString());
         if (!hadCache)
-            Q_EMIT notice(Notice{kNoConnection, NoticeStyle::Plain, 4});
+            Q_EMIT notice(Notice::plain(kNoConnection));
     }
 }
 
-QCoro::Task<void> AccountScreenState::changeProfilePhoto()
+QCoro::Task<void> AccountState::changeProfilePhoto()
 {
-    QPointer<AccountScreenState> self(this);
+    const ResumeGuard guard(this);
     // No size limit and no compression: the file's bytes as they are.
     const ImagePickOptions asIs;
     const std::optional<QByteArray> picked = co_await pickGalleryPhoto(m_context, asIs);
-    if (!self || !picked)
+    if (guard.gone() || !picked)
         co_return;
     const QByteArray bytes = *picked;
     const auto userId = storedUserId(m_context.prefs);
@@ -116,15 +116,15 @@ QCoro::Task<void> AccountScreenState::changeProfilePhoto()
                        .update(values)
                        .eq(QStringLiteral("id"), *userId)
                        .execute();
-    if (!self)
+    if (guard.gone())
         co_return;
     if (!updated) {
         diag::log(QStringLiteral("⚠️ خطأ أثناء تحديث صورة الملف الشخصي: ") +
                   updated.error().toString());
-        Q_EMIT notice(Notice{kNoConnection, NoticeStyle::Plain, 4});
+        Q_EMIT notice(Notice::plain(kNoConnection));
         co_return;
     }
-    show(m_name, m_phone, bytes);
+    setProfile(m_name, m_phone, bytes);
     if (auto s =
             m_context.prefs.setText(prefkey::cachedProfile, cachedProfileJson(m_name, m_phone, m_photo));
         !s)
@@ -132,17 +132,17 @@ QCoro::Task<void> AccountScreenState::changeProfilePhoto()
                   s.error().toString());
 }
 
-QCoro::Task<void> AccountScreenState::logoutMerchant()
+QCoro::Task<void> AccountState::logoutMerchant()
 {
-    QPointer<AccountScreenState> self(this);
+    const ResumeGuard guard(this);
     const Status cleared = co_await signOutAndClearDevice(m_context);
     if (!cleared)
         diag::log(QStringLiteral("❌ تعذر مسح بيانات الجهاز: ") + cleared.error().toString());
-    if (self)
+    if (!guard.gone())
         Q_EMIT loggedOut();
 }
 
-void AccountScreenState::delegateModeButtonTapped()
+void AccountState::delegateModeButtonTapped()
 {
     m_buttonShown = !m_buttonShown;
     Q_EMIT changed();

@@ -1,4 +1,4 @@
-#include "app/account/DelegateSignIn.h"
+#include "app/account/DelegateLoginState.h"
 
 #include "AccountFakes.h"
 #include "common/PasswordGate.h"
@@ -7,9 +7,9 @@
 
 using namespace velto;
 using namespace velto::app;
-using Outcome = DelegateSignIn::Outcome;
+using Outcome = DelegateLoginState::Outcome;
 
-Q_DECLARE_METATYPE(velto::app::DelegateSignIn::Outcome)
+Q_DECLARE_METATYPE(velto::app::DelegateLoginState::Outcome)
 
 namespace {
 
@@ -25,7 +25,7 @@ RowMap delegate(const QString& id, const QString& username, const QString& passw
 
 } // namespace
 
-class DelegateSignInTest : public QObject
+class DelegateLoginStateTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -72,7 +72,7 @@ private Q_SLOTS:
                   << delegate("9", "sami", "pass1234", merchant, false)
                   << delegate("10", "twin", "pass1234", merchant, true)
                   << delegate("11", "twin", "pass1234", merchant, true);
-        DelegateSignIn signIn(fx.context);
+        DelegateLoginState signIn(fx.context);
         const auto notices = test::noticesOf(&signIn);
         QCOMPARE(test::run(signIn.signInDelegate(username, password)), outcome);
         QCOMPARE(notices->value(0), message);
@@ -102,7 +102,7 @@ private Q_SLOTS:
         fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         fx.backend.failNext.insert(QStringLiteral("delegates:select"),
                                    Error{QStringLiteral("network"), QStringLiteral("offline"), {}});
-        DelegateSignIn signIn(fx.context);
+        DelegateLoginState signIn(fx.context);
         QCOMPARE(test::run(signIn.signInDelegate(QStringLiteral("ali"), QStringLiteral("pass1234"))),
                  Outcome::Failed);
         QVERIFY(!fx.prefs.contains(prefkey::isDelegate));
@@ -114,7 +114,7 @@ private Q_SLOTS:
         const QString merchant =
             fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         fx.backend.tables[QStringLiteral("delegates")] << delegate("7", "ali", "pass1234", merchant, true);
-        DelegateSignIn signIn(fx.context);
+        DelegateLoginState signIn(fx.context);
         auto first = signIn.signInDelegate(QStringLiteral("ali"), QStringLiteral("pass1234"));
         QVERIFY(signIn.busy());
         QCOMPARE(test::run(signIn.signInDelegate(QStringLiteral("ali"), QStringLiteral("pass1234"))),
@@ -124,5 +124,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DelegateSignInTest)
-#include "DelegateSignInTest.moc"
+QTEST_GUILESS_MAIN(DelegateLoginStateTest)
+#include "DelegateLoginStateTest.moc"

@@ -1,4 +1,4 @@
-#include "app/account/SignUpVerificationFlow.h"
+#include "app/account/MerchantSignUpState.h"
 
 #include "app/account/MerchantAccountCreation.h"
 #include "backend/BackendClient.h"
@@ -7,9 +7,8 @@
 #include "common/SignUpRules.h"
 #include "core/Diagnostics.h"
 #include "core/Phone.h"
+#include "core/ResumeGuard.h"
 #include "platform/ImagePicker.h"
-
-#include <QPointer>
 
 namespace velto::app {
 
@@ -17,28 +16,28 @@ namespace {
 constexpr int kResendWait = 60;
 }
 
-SignUpVerificationFlow::SignUpVerificationFlow(AppContext& context, std::unique_ptr<OtpClient> otp,
+MerchantSignUpState::MerchantSignUpState(AppContext& context, std::unique_ptr<OtpClient> otp,
                                                QObject* parent)
     : QObject(parent), m_context(context), m_otp(std::move(otp))
 {
     m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, &SignUpVerificationFlow::resendTick);
+    connect(&m_timer, &QTimer::timeout, this, &MerchantSignUpState::resendTick);
 }
 
-SignUpVerificationFlow::SignUpVerificationFlow(AppContext& context, QObject* parent)
-    : SignUpVerificationFlow(context, OtpClient::fromSettings(context.settings, context.backend), parent)
+MerchantSignUpState::MerchantSignUpState(AppContext& context, QObject* parent)
+    : MerchantSignUpState(context, OtpClient::fromSettings(context.settings, context.backend), parent)
 {}
 
-SignUpVerificationFlow::~SignUpVerificationFlow() = default;
+MerchantSignUpState::~MerchantSignUpState() = default;
 
-QString SignUpVerificationFlow::countdownText() const
+QString MerchantSignUpState::countdownText() const
 {
     if (m_resendSeconds < 1)
         return QStringLiteral("يمكنك إعادة الإرسال الآن");
     return QStringLiteral("إعادة الإرسال خلال ") + QString::number(m_resendSeconds) + QStringLiteral(" ث");
 }
 
-SignUpVerificationFlow::FieldErrors SignUpVerificationFlow::validatePage(int page) const
+MerchantSignUpState::FieldErrors MerchantSignUpState::validatePage(int page) const
 {
     FieldErrors errors;
     const auto put = [&errors](Field field, const std::optional<QString>& message) {
@@ -47,16 +46,16 @@ SignUpVerificationFlow::FieldErrors SignUpVerificationFlow::validatePage(int pag
     };
     switch (page) {
     case 0:
-        put(Phone, signUpPhoneRule(phoneText));
-        put(Password, validateNewPassword(passwordText));
+        put(Phone, signUpPhoneRule(m_phoneText));
+        put(Password, validateNewPassword(m_passwordText));
         break;
     case 1:
-        put(Code, otpCodeRule(codeText));
+        put(Code, otpCodeRule(m_codeText));
         break;
     case 2:
-        put(FullName, signUpNameRule(fullName));
-        put(Governorate, signUpGovernorateRule(governorate));
-        put(District, signUpDistrictRule(district));
+        put(FullName, signUpNameRule(m_fullName));
+        put(Governorate, signUpGovernorateRule(m_governorate));
+        put(District, signUpDistrictRule(m_district));
         break;
     default:
         break;
@@ -64,7 +63,7 @@ SignUpVerificationFlow::FieldErrors SignUpVerificationFlow::validatePage(int pag
     return errors;
 }
 
-void SignUpVerificationFlow::setFlag(bool& flag, bool value)
+void MerchantSignUpState::setFlag(bool& flag, bool value)
 {
     if (flag == value)
         return;
@@ -72,64 +71,62 @@ void SignUpVerificationFlow::setFlag(bool& flag, bool value)
     Q_EMIT changed();
 }
 
-void SignUpVerificationFlow::showSignUpMessage(const QString& text)
+void MerchantSignUpState::showSignUpMessage(const QString& text)
 {
-    Q_EMIT notice(Notice{text, NoticeStyle::Plain, 4});
+    Q_EMIT notice(Notice::plain(text));
 }
 
-QCoro::Task<bool> SignUpVerificationFlow::isPhoneFreeForMerchant(QString phone)
+QCoro::Task<bool> MerchantSignUpState::isPhoneFreeForMerchant(QString phone)
 {
-    QPointer<SignUpVerificationFlow> self(this);
+    const ResumeGuard guard(this);
     BackendClient& backend = m_context.backend;
     const QString column = QStringLiteral("phone");
     bool taken = false;
     for (const QString& table :
          {QStringLiteral("Customer_full_profile"), QStringLiteral("users_full_profile")}) {
         auto row = co_await backend.from(table).select(column).eq(column, phone).maybeSingle();
-        if (!self)
+        if (guard.gone())
             co_return false;
         if (!row) {
-            Q_EMIT notice(Notice{QStringLiteral("حدث خطأ أثناء التحقق: ") + row.error().message,
-                                 NoticeStyle::FloatingOrange, 4});
+            Q_EMIT notice(Notice::warning(QStringLiteral("حدث خطأ أثناء التحقق: ") + row.error().message));
             co_return false;
         }
         taken = taken || row->has_value();
     }
     if (taken) {
-        Q_EMIT notice(Notice{QStringLiteral("رقم الهاتف مستخدم مسبقًا من قبل عميل أو تاجر!"),
-                             NoticeStyle::FloatingRed, 4});
+        Q_EMIT notice(Notice::failure(QStringLiteral("رقم الهاتف مستخدم مسبقًا من قبل عميل أو تاجر!")));
         co_return false;
     }
     co_return true;
 }
 
-QCoro::Task<void> SignUpVerificationFlow::requestCode()
+QCoro::Task<void> MerchantSignUpState::requestCode()
 {
     const FieldErrors errors = validatePage(0);
     Q_EMIT fieldErrors(errors);
     if (!errors.isEmpty())
         co_return;
-    QPointer<SignUpVerificationFlow> self(this);
-    const QString phone = QStringLiteral("+964") + phoneText.trimmed();
+    const ResumeGuard guard(this);
+    const QString phone = QStringLiteral("+964") + m_phoneText.trimmed();
     const bool free = co_await isPhoneFreeForMerchant(phone);
-    if (!self || !free)
+    if (guard.gone() || !free)
         co_return;
     sendSignUpCode(); // runs on by itself
 }
 
-QCoro::Task<void> SignUpVerificationFlow::sendSignUpCode()
+QCoro::Task<void> MerchantSignUpState::sendSignUpCode()
 {
     if (m_sending)
         co_return;
-    QPointer<SignUpVerificationFlow> self(this);
+    const ResumeGuard guard(this);
     setFlag(m_sending, true);
-    const QString phone = withCountryCode(phoneText);
+    const QString phone = withCountryCode(m_phoneText);
     const bool free = co_await isPhoneFreeForMerchant(phone);
-    if (!self)
+    if (guard.gone())
         co_return;
     if (free) {
         const Status sent = co_await m_otp->sendOtp(phone);
-        if (!self)
+        if (guard.gone())
             co_return;
         if (sent) {
             startResendCountdown();
@@ -141,7 +138,7 @@ QCoro::Task<void> SignUpVerificationFlow::sendSignUpCode()
     setFlag(m_sending, false);
 }
 
-void SignUpVerificationFlow::startResendCountdown()
+void MerchantSignUpState::startResendCountdown()
 {
     m_timer.stop();
     m_resendSeconds = kResendWait;
@@ -149,7 +146,7 @@ void SignUpVerificationFlow::startResendCountdown()
     m_timer.start();
 }
 
-void SignUpVerificationFlow::resendTick()
+void MerchantSignUpState::resendTick()
 {
     if (m_resendSeconds != 0) {
         --m_resendSeconds;
@@ -159,17 +156,17 @@ void SignUpVerificationFlow::resendTick()
     }
 }
 
-QCoro::Task<void> SignUpVerificationFlow::confirmOtpCode()
+QCoro::Task<void> MerchantSignUpState::confirmOtpCode()
 {
     const FieldErrors errors = validatePage(1);
     Q_EMIT fieldErrors(errors);
     if (!errors.isEmpty() || m_verifying)
         co_return;
-    QPointer<SignUpVerificationFlow> self(this);
+    const ResumeGuard guard(this);
     setFlag(m_verifying, true);
-    const QString phone = withCountryCode(phoneText);
-    const auto valid = co_await m_otp->verifyOtp(phone, codeText.trimmed());
-    if (!self)
+    const QString phone = withCountryCode(m_phoneText);
+    const auto valid = co_await m_otp->verifyOtp(phone, m_codeText.trimmed());
+    if (guard.gone())
         co_return;
     if (!valid) {
         showSignUpMessage(QStringLiteral("فشل التحقق: ") + valid.error().message);
@@ -182,7 +179,7 @@ QCoro::Task<void> SignUpVerificationFlow::confirmOtpCode()
     setFlag(m_verifying, false);
 }
 
-void SignUpVerificationFlow::goToSignUpStep(int page)
+void MerchantSignUpState::goToSignUpStep(int page)
 {
     page = std::clamp(page, 0, 2);
     if (page == m_page)
@@ -192,7 +189,7 @@ void SignUpVerificationFlow::goToSignUpStep(int page)
     Q_EMIT changed();
 }
 
-void SignUpVerificationFlow::goBack()
+void MerchantSignUpState::goBack()
 {
     if (m_page < 1)
         Q_EMIT closeRequested();
@@ -200,62 +197,62 @@ void SignUpVerificationFlow::goBack()
         goToSignUpStep(m_page - 1);
 }
 
-QCoro::Task<void> SignUpVerificationFlow::pickPhoto()
+QCoro::Task<void> MerchantSignUpState::pickPhoto()
 {
-    QPointer<SignUpVerificationFlow> self(this);
+    const ResumeGuard guard(this);
     ImagePickOptions options;
     options.quality = 85;
     const std::optional<QByteArray> picked = co_await pickGalleryPhoto(m_context, options);
-    if (!self || !picked)
+    if (guard.gone() || !picked)
         co_return;
-    photo = *picked;
+    m_photo = *picked;
     Q_EMIT changed();
 }
 
-QCoro::Task<void> SignUpVerificationFlow::createMerchantAccount()
+QCoro::Task<void> MerchantSignUpState::createMerchantAccount()
 {
     const FieldErrors errors = validatePage(2);
     Q_EMIT fieldErrors(errors);
     if (!errors.isEmpty() || m_creating)
         co_return;
-    const QString phone = withCountryCode(phoneText);
+    const QString phone = withCountryCode(m_phoneText);
     // Only the phone whose code was confirmed in this run gets an account.
     if (m_verifiedPhone != phone) {
         showSignUpMessage(QStringLiteral("تعذر إنشاء الحساب: لم يتم التحقق من رقم الهاتف"));
         co_return;
     }
-    QPointer<SignUpVerificationFlow> self(this);
+    const ResumeGuard guard(this);
     setFlag(m_creating, true);
     NewMerchant merchant;
     merchant.phone = phone;
     merchant.email = phoneToLoginEmail(phone, m_context.settings.loginEmailDomain);
-    merchant.password = passwordText.trimmed();
-    merchant.displayName = fullName.trimmed();
-    merchant.city = governorate.value_or(QString());
-    merchant.district = district.trimmed();
-    merchant.photo = photo;
+    merchant.password = m_passwordText.trimmed();
+    merchant.displayName = m_fullName.trimmed();
+    merchant.city = m_governorate.value_or(QString());
+    merchant.district = m_district.trimmed();
+    merchant.photo = m_photo;
     const auto created = co_await registerMerchant(m_context, merchant);
-    if (!self)
+    if (guard.gone())
         co_return;
     if (created) {
         Q_EMIT accountCreated(merchant.email, merchant.password);
     } else {
         const Error& e = created.error();
         showSignUpMessage(QStringLiteral("تعذر إنشاء الحساب: ") +
-                          (e.message.isEmpty() ? e.toString() : e.message));
+                          errorText(e));
     }
-    if (self)
+    if (!guard.gone())
         setFlag(m_creating, false);
 }
 
-QCoro::Task<void> SignUpVerificationFlow::autoLoginMerchant(QString email, QString password)
+QCoro::Task<void> MerchantSignUpState::autoLoginMerchant(QString email, QString password)
 {
     if (m_signingIn)
         co_return;
-    QPointer<SignUpVerificationFlow> self(this);
+    const ResumeGuard guard(this);
     setFlag(m_signingIn, true);
     const auto result = co_await signInNewMerchant(m_context, email, password);
-    if (!self)
+    if (guard.gone())
         co_return;
     if (result) {
         Q_EMIT signedIn();
@@ -263,7 +260,7 @@ QCoro::Task<void> SignUpVerificationFlow::autoLoginMerchant(QString email, QStri
         showSignUpMessage(QStringLiteral("تعذر تسجيل الدخول التلقائي: ") + result.error().message);
         Q_EMIT autoLoginFailed();
     }
-    if (self)
+    if (!guard.gone())
         setFlag(m_signingIn, false);
 }
 

@@ -1,0 +1,161 @@
+#include "app/account/ProfileFormState.h"
+
+#include "backend/BackendClient.h"
+#include "common/AppContext.h"
+#include "common/SignUpRules.h"
+#include "core/Diagnostics.h"
+#include "core/Phone.h"
+#include "core/ResumeGuard.h"
+#include "platform/ImagePicker.h"
+#include "platform/PreferenceStore.h"
+
+namespace velto::app {
+
+namespace {
+const QString kProfiles = QStringLiteral("users_full_profile");
+
+Notice profileSavedNotice()
+{
+    return Notice::success(QStringLiteral("تم تحديث الملف الشخصي بنجاح"));
+}
+
+} // namespace
+
+ProfileFormState::ProfileFormState(AppContext& context, QObject* parent) : QObject(parent), m_context(context)
+{}
+
+void ProfileFormState::chooseGovernorate(const QString& value)
+{
+    m_governorate = value;
+    m_cityText = value;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ProfileFormState::loadMerchantProfile()
+{
+    const auto userId = storedUserId(m_context.prefs);
+    if (!userId) {
+        Q_EMIT notice(Notice::failure(QStringLiteral("لم يتم العثور على المستخدم")));
+        co_return;
+    }
+    m_userId = *userId;
+    const ResumeGuard guard(this);
+    auto row =
+        co_await m_context.backend.from(kProfiles).select().eq(QStringLiteral("id"), m_userId).maybeSingle();
+    if (guard.gone())
+        co_return;
+    if (!row)
+        diag::log(QStringLiteral("⚠️ خطأ أثناء جلب الملف الشخصي: ") +
+                  row.error().toString());
+    if (row && row->has_value()) {
+        const RowMap& r = **row;
+        m_name = r.text(QStringLiteral("display_name")).trimmed();
+        m_cityText = r.text(QStringLiteral("city")).trimmed();
+        m_district = r.text(QStringLiteral("district")).trimmed();
+        const QVariant image = r.value(QStringLiteral("profile_image_base64"));
+        m_photoBase64 = image.isNull() ? std::nullopt : std::optional<QString>(image.toString());
+        const QVariant g = r.value(QStringLiteral("gender"));
+        m_gender = g.isNull() ? std::nullopt : std::optional<QString>(g.toString());
+        const QVariant phone = r.value(QStringLiteral("phone"));
+        m_loadedPhone = phone.isNull() ? std::nullopt : std::optional<QString>(phone.toString());
+        m_phoneText = normalizeIraqiPhone(m_loadedPhone.value_or(QString()));
+        m_governorate.reset();
+        if (governorates().contains(m_cityText))
+            m_governorate = m_cityText;
+    }
+    m_loading = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ProfileFormState::pickPhoto()
+{
+    const ResumeGuard guard(this);
+    ImagePickOptions options;
+    options.maxWidth = 800;
+    options.quality = 70;
+    const std::optional<QByteArray> picked = co_await pickGalleryPhoto(m_context, options);
+    if (guard.gone() || !picked)
+        co_return;
+    m_photoBase64 = QString::fromLatin1(picked->toBase64());
+    Q_EMIT changed();
+}
+
+QCoro::Task<bool> ProfileFormState::saveProfile()
+{
+    const QString n = m_name.trimmed();
+    const QString p = m_phoneText.trimmed();
+    const QString c = m_cityText.trimmed();
+    const QString d = m_district.trimmed();
+    if (n.isEmpty() || p.isEmpty() || c.isEmpty() || d.isEmpty()) {
+        Q_EMIT notice(Notice::failure(QStringLiteral("يرجى ملء جميع الحقول المطلوبة")));
+        co_return false;
+    }
+    const auto stored = toStoredIraqiPhone(p);
+    if (!stored) {
+        Q_EMIT notice(Notice::failure(QStringLiteral("رقم الهاتف غير صالح. اكتب 10 خانات تبدأ بـ 7.")));
+        co_return false;
+    }
+    if (m_saving || m_userId.isEmpty())
+        co_return false;
+    const bool phoneChanged = *stored != m_loadedPhone.value_or(QString());
+    const ResumeGuard guard(this);
+    m_saving = true;
+    Q_EMIT changed();
+    BackendClient& backend = m_context.backend;
+    std::optional<QString> failure;
+    bool taken = false;
+    if (phoneChanged) {
+        auto merchant = co_await backend.from(kProfiles)
+                            .select(QStringLiteral("id"))
+                            .eq(QStringLiteral("phone"), *stored)
+                            .neq(QStringLiteral("id"), m_userId)
+                            .maybeSingle();
+        if (!merchant) {
+            failure = errorText(merchant.error());
+        } else {
+            auto customer = co_await backend.from(QStringLiteral("Customer_full_profile"))
+                                .select(QStringLiteral("id"))
+                                .eq(QStringLiteral("phone"), *stored)
+                                .maybeSingle();
+            if (!customer)
+                failure = errorText(customer.error());
+            else
+                taken = merchant->has_value() || customer->has_value();
+        }
+    }
+    if (guard.gone())
+        co_return false;
+    if (taken) {
+        Q_EMIT notice(Notice::failure(QStringLiteral("رقم الهاتف مستخدم مسبقًا!")));
+    } else if (!failure) {
+        RowMap values{{QStringLiteral("display_name"), n},
+                      {QStringLiteral("city"), c},
+                      {QStringLiteral("district"), d},
+                      {QStringLiteral("gender"), m_gender ? QVariant(*m_gender) : QVariant()}};
+        if (phoneChanged)
+            values.insert(QStringLiteral("phone"), *stored);
+        if (m_photoBase64)
+            values.insert(QStringLiteral("profile_image_base64"), *m_photoBase64);
+        auto updated =
+            co_await backend.from(kProfiles).update(values).eq(QStringLiteral("id"), m_userId).execute();
+        if (guard.gone())
+            co_return false;
+        if (!updated) {
+            failure = errorText(updated.error());
+        } else {
+            if (phoneChanged) {
+                m_loadedPhone = *stored;
+                m_phoneText = normalizeIraqiPhone(*stored);
+            }
+            Q_EMIT notice(profileSavedNotice());
+            Q_EMIT closeRequested();
+        }
+    }
+    if (failure)
+        Q_EMIT notice(Notice::failure(QStringLiteral("حدث خطأ أثناء الحفظ: ") + *failure));
+    m_saving = false;
+    Q_EMIT changed();
+    co_return !failure && !taken;
+}
+
+} // namespace velto::app

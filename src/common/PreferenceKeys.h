@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+// The names under which the application keeps its state in the preference store. One list, so
+// a key is spelled once and a reader and its writer never drift apart.
+namespace velto::prefkey {
+
+// Who is signed in on this device (read and written through common/Identity).
+inline const QString UserID = QStringLiteral("UserID");
+inline const QString isLoggedIn = QStringLiteral("isLoggedIn");
+inline const QString isDelegate = QStringLiteral("isDelegate");
+inline const QString DelegateID = QStringLiteral("DelegateID");
+inline const QString CustomerUserID = QStringLiteral("CustomerUserID");
+inline const QString isCustomerLoggedIn = QStringLiteral("isCustomerLoggedIn");
+
+// Start-up.
+inline const QString onboardingComplete = QStringLiteral("onboarding_complete");
+inline const QString useAppFontSize = QStringLiteral("useAppFontSize");
+
+// The biometric lock.
+inline const QString biometricEnabled = QStringLiteral("biometric_enabled");
+inline const QString biometricLastBackgroundMs = QStringLiteral("biometric_last_bg_ms");
+
+// The merchant's profile as the account menu and the side panel last showed it.
+inline const QString cachedProfile = QStringLiteral("cachedProfile");
+inline QString profileDisplayName(const QString& userId)
+{
+    return QStringLiteral("profile_display_name_") + userId;
+}
+inline QString profileImageBase64(const QString& userId)
+{
+    return QStringLiteral("profile_image_base64_") + userId;
+}
+inline QString profileCacheUpdatedAt(const QString& userId)
+{
+    return QStringLiteral("profile_cache_updated_at_") + userId;
+}
+
+// Which installments view the shell opens.
+inline const QString installmentView = QStringLiteral("installment_view");
+
+} // namespace velto::prefkey
