@@ -24,6 +24,48 @@ inline const QColor lightGrey{0xEE, 0xEE, 0xEE};
 inline const QColor textColor{0x21, 0x21, 0x21};
 inline const QColor snackBarDark{0x32, 0x32, 0x32};
 
+// Texts: captions above fields, secondary lines, hints and the red of a field's message.
+inline const QColor captionText{0x42, 0x42, 0x42};
+inline const QColor secondaryText{0x75, 0x75, 0x75};
+inline const QColor errorText{0xD3, 0x2F, 0x2F};
+// Lines and quiet surfaces: field outlines, dividers, disabled fills, grey page backgrounds.
+inline const QColor outline{0xBD, 0xBD, 0xBD};
+inline const QColor divider{0xE0, 0xE0, 0xE0};
+inline const QColor mutedSurface{0xF5, 0xF5, 0xF5};
+inline const QColor pressedSurface{0xF0, 0xF0, 0xF0};
+// The blue of the delegate and onboarding accents.
+inline const QColor blue{0x21, 0x96, 0xF3};
+inline const QColor blueDark{0x19, 0x76, 0xD2};
+// The pale teal of the sign-in backgrounds, light to deeper.
+inline const QColor tealMist{0xE0, 0xF2, 0xF1};
+inline const QColor tealHaze{0xB2, 0xDF, 0xDB};
+// The side panel's slate greys and its dark navy text.
+inline const QColor navy{0x2C, 0x3E, 0x50};
+inline const QColor slateLine{0xE5, 0xE7, 0xEB};
+inline const QColor slateBorder{0xD1, 0xD5, 0xDB};
+inline const QColor slateSurface{0xF3, 0xF4, 0xF6};
+inline const QColor slateMuted{0x9C, 0xA3, 0xAF};
+inline const QColor slateText{0x6B, 0x72, 0x80};
+// The biometric lock's night gradient and its glowing teal.
+inline const QColor nightTop{0x0F, 0x20, 0x27};
+inline const QColor nightMiddle{0x20, 0x3A, 0x43};
+inline const QColor nightBottom{0x2C, 0x53, 0x64};
+inline const QColor glowTeal{0x26, 0xA6, 0x9A};
+inline const QColor glowTealLight{0x2B, 0xBB, 0xAD};
+
+// Black at `alpha` (0–255): shadows, dim veils and hairlines drawn over any surface.
+inline QColor shade(int alpha)
+{
+    return QColor(0, 0, 0, alpha);
+}
+// `colour` at `alpha` (0–255), for tinted badges and veils of a colour.
+inline QColor tint(const QColor& colour, int alpha)
+{
+    QColor c = colour;
+    c.setAlpha(alpha);
+    return c;
+}
+
 // The family list every font uses: Tajawal lacks the Arabic decimal and group separators,
 // which then come from Noto Sans Arabic.
 QStringList fontFamilies();

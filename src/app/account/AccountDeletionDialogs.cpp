@@ -1,6 +1,9 @@
 #include "app/account/AccountDeletionDialogs.h"
 
-#include "app/account/AccountWidgets.h"
+#include "app/account/NoticeSnackBar.h"
+#include "ui/DialogContent.h"
+#include "ui/FilledButton.h"
+#include "ui/TextLabel.h"
 #include "ui/Overlays.h"
 #include "ui/Theme.h"
 
@@ -33,7 +36,7 @@ QPushButton* textButton(const QString& text, QWidget* parent)
 
 QLabel* centred(const QString& text, int size, QFont::Weight weight, QWidget* parent)
 {
-    auto* label = textLabel(text, size, weight, parent);
+    auto* label = ui::textLabel(text, size, weight, parent);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
@@ -49,7 +52,7 @@ ui::DialogOptions deletionDialogOptions()
 
 } // namespace
 
-DeletionReasonDialog::DeletionReasonDialog(QWidget* parent) : DialogContent(460, parent)
+DeletionReasonDialog::DeletionReasonDialog(QWidget* parent) : ui::DialogContent(460, parent)
 {
     setObjectName(QStringLiteral("DeletionReasonDialog"));
     auto* layout = new QVBoxLayout(this);
@@ -68,7 +71,7 @@ DeletionReasonDialog::DeletionReasonDialog(QWidget* parent) : DialogContent(460,
     layout->addWidget(m_reason);
     auto* row = new QHBoxLayout;
     m_back = textButton(QStringLiteral("رجوع"), this);
-    m_next = filledButton(QStringLiteral("التالي"), kRed, QString(), this, 10);
+    m_next = new ui::FilledButton(QStringLiteral("التالي"), kRed, QString(), this, 10);
     row->addWidget(m_back);
     row->addStretch();
     row->addWidget(m_next);
@@ -79,7 +82,7 @@ DeletionReasonDialog::DeletionReasonDialog(QWidget* parent) : DialogContent(460,
 }
 
 DeletionWarningDialog::DeletionWarningDialog(QWidget* parent)
-    : DialogContent(520, parent), m_countdown(new DeletionCountdown(this))
+    : ui::DialogContent(520, parent), m_countdown(new DeletionCountdown(this))
 {
     setObjectName(QStringLiteral("DeletionWarningDialog"));
     auto* layout = new QVBoxLayout(this);
@@ -90,7 +93,7 @@ DeletionWarningDialog::DeletionWarningDialog(QWidget* parent)
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto* text = textLabel(AccountDeletionFlow::warningText(), 14, QFont::Normal);
+    auto* text = ui::textLabel(AccountDeletionFlow::warningText(), 14, QFont::Normal);
     text->setContentsMargins(0, 8, 0, 0);
     text->setAlignment(Qt::AlignTop | Qt::AlignLeading);
     scroll->setWidget(text);
@@ -99,7 +102,7 @@ DeletionWarningDialog::DeletionWarningDialog(QWidget* parent)
     layout->addWidget(scroll);
     auto* row = new QHBoxLayout;
     m_back = textButton(QStringLiteral("رجوع"), this);
-    m_continue = filledButton(QString(), kRed, QString(), this, 10);
+    m_continue = new ui::FilledButton(QString(), kRed, QString(), this, 10);
     m_continue->setObjectName(QStringLiteral("continueDeletion"));
     row->addWidget(m_back);
     row->addStretch();
@@ -141,7 +144,7 @@ void DeletionWarningDialog::render()
 }
 
 DeletionPhraseDialog::DeletionPhraseDialog(AccountDeletionFlow& flow, QWidget* parent)
-    : DialogContent(460, parent)
+    : ui::DialogContent(460, parent)
 {
     setObjectName(QStringLiteral("DeletionPhraseDialog"));
     auto* layout = new QVBoxLayout(this);
@@ -159,7 +162,7 @@ DeletionPhraseDialog::DeletionPhraseDialog(AccountDeletionFlow& flow, QWidget* p
     layout->addWidget(m_phrase);
     auto* row = new QHBoxLayout;
     m_cancel = textButton(QStringLiteral("إلغاء"), this);
-    m_delete = filledButton(QStringLiteral("حذف الحساب نهائياً"), kRed, QString(), this, 10);
+    m_delete = new ui::FilledButton(QStringLiteral("حذف الحساب نهائياً"), kRed, QString(), this, 10);
     row->addWidget(m_cancel);
     row->addStretch();
     row->addWidget(m_delete);

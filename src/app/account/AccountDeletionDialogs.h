@@ -1,7 +1,8 @@
 #pragma once
 
 #include "app/account/AccountDeletionFlow.h"
-#include "app/account/AccountWidgets.h"
+#include "app/account/NoticeSnackBar.h"
+#include "ui/DialogContent.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -19,7 +20,7 @@ struct AppContext;
 namespace velto::app {
 
 // The optional reason of the deletion.
-class DeletionReasonDialog : public DialogContent
+class DeletionReasonDialog : public ui::DialogContent
 {
     Q_OBJECT
 public:
@@ -35,7 +36,7 @@ private:
 };
 
 // The final warning; its continue button waits out the countdown.
-class DeletionWarningDialog : public DialogContent
+class DeletionWarningDialog : public ui::DialogContent
 {
     Q_OBJECT
 public:
@@ -57,7 +58,7 @@ private:
 };
 
 // Typing the fixed phrase.
-class DeletionPhraseDialog : public DialogContent
+class DeletionPhraseDialog : public ui::DialogContent
 {
     Q_OBJECT
 public:

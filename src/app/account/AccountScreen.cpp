@@ -3,7 +3,9 @@
 #include "app/account/AccountDeletionDialogs.h"
 #include "app/account/AccountRoutes.h"
 #include "app/account/AccountSettingsScreen.h"
-#include "app/account/AccountWidgets.h"
+#include "app/account/NoticeSnackBar.h"
+#include "ui/TextLabel.h"
+#include "ui/CircularPhoto.h"
 #include "app/account/DelegateLoginDialog.h"
 #include "app/account/MerchantFeedbackSheet.h"
 #include "common/AppContext.h"
@@ -82,8 +84,8 @@ AccountScreen::AccountScreen(AppContext& context, ui::Navigator* navigator, QWid
     connect(m_photo, &QToolButton::clicked, m_state, [this] { m_state->changeProfilePhoto(); });
     row->addWidget(m_photo);
     auto* texts = new QVBoxLayout;
-    m_name = textLabel(QString(), 14, QFont::Bold, card);
-    m_phone = textLabel(QString(), 14, QFont::Normal, card);
+    m_name = ui::textLabel(QString(), 14, QFont::Bold, card);
+    m_phone = ui::textLabel(QString(), 14, QFont::Normal, card);
     m_phone->setStyleSheet(QStringLiteral("color: #757575;"));
     // A phone starts with digits, which would otherwise put it on the left.
     m_phone->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
@@ -160,12 +162,12 @@ QPushButton* AccountScreen::addEntry(QWidget* parent, const QString& icon, const
     iconLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(iconLabel);
     auto* texts = new QVBoxLayout;
-    auto* titleLabel = textLabel(title, danger && subtitle.isEmpty() ? 16 : 14, QFont::Bold, button);
+    auto* titleLabel = ui::textLabel(title, danger && subtitle.isEmpty() ? 16 : 14, QFont::Bold, button);
     titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
     titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(titleLabel);
     if (!subtitle.isEmpty()) {
-        auto* sub = textLabel(subtitle, 12, QFont::Normal, button);
+        auto* sub = ui::textLabel(subtitle, 12, QFont::Normal, button);
         sub->setStyleSheet(
             QStringLiteral("color: %1;").arg(danger ? kDanger.name() : QStringLiteral("#757575")));
         sub->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -191,7 +193,7 @@ QPushButton* AccountScreen::entry(const QString& title) const
 
 void AccountScreen::render()
 {
-    m_photo->setIcon(QIcon(circularPhoto(m_state->photo(), 70, 35)));
+    m_photo->setIcon(QIcon(ui::circularPhoto(m_state->photo(), 70, 35)));
     m_name->setText(m_state->name());
     m_phone->setText(m_state->displayPhone());
     const double target = m_state->delegateButtonShown() ? 1.0 : 0.0;

@@ -1,6 +1,10 @@
 #include "app/account/AccountSettingsScreen.h"
 
-#include "app/account/AccountWidgets.h"
+#include "app/account/NoticeSnackBar.h"
+#include "ui/DropDown.h"
+#include "ui/LabelledField.h"
+#include "ui/TextLabel.h"
+#include "ui/CircularPhoto.h"
 #include "common/AppContext.h"
 #include "common/SignUpRules.h"
 #include "common/views/ProgressRing.h"
@@ -43,7 +47,7 @@ QWidget* loadingView(QWidget* parent)
 QHBoxLayout* formHeader(const QString& title, const std::function<void()>& close, QWidget* parent)
 {
     auto* row = new QHBoxLayout;
-    row->addWidget(textLabel(title, 20, QFont::Bold, parent), 1);
+    row->addWidget(ui::textLabel(title, 20, QFont::Bold, parent), 1);
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setIcon(ui::icon(QStringLiteral("close"), ui::Theme::textColor, 24));
@@ -62,10 +66,9 @@ ui::BusyButton* makeSaveButton(QWidget* parent)
     return button;
 }
 
-QComboBox* dropDown(const QStringList& items, const QString& hint, QWidget* parent)
+QComboBox* dropDown(const QStringList& items, const QString& hint, const QString& icon, QWidget* parent)
 {
-    auto* box = new QComboBox(parent);
-    styleDropDown(box);
+    auto* box = new ui::DropDown(icon, parent);
     box->addItems(items);
     box->setPlaceholderText(hint);
     box->setCurrentIndex(-1);
@@ -104,13 +107,13 @@ LoginInfoForm::LoginInfoForm(AppContext& context, std::function<void()> close, Q
     layout->setSpacing(12);
     layout->addLayout(formHeader(QStringLiteral("تعديل معلومات الدخول"), close, m_form));
     m_email =
-        new LabelledField(QStringLiteral("البريد الإلكتروني الافتراضي"), QStringLiteral("email"), m_form);
+        new ui::LabelledField(QStringLiteral("البريد الإلكتروني الافتراضي"), QStringLiteral("email"), m_form);
     m_email->edit()->setReadOnly(true);
     m_email->box()->setStyleSheet(m_email->box()->styleSheet().replace(
         QStringLiteral("background: white"), QStringLiteral("background: #EEEEEE")));
     layout->addWidget(m_email);
     const auto password = [this](const QString& label, QString LoginInfoFormState::*target) {
-        auto* field = new LabelledField(label, QStringLiteral("lock"), m_form);
+        auto* field = new ui::LabelledField(label, QStringLiteral("lock"), m_form);
         field->makePassword();
         connect(field->edit(), &QLineEdit::textChanged, m_state,
                 [this, target](const QString& t) { m_state->*target = t; });
@@ -121,7 +124,7 @@ LoginInfoForm::LoginInfoForm(AppContext& context, std::function<void()> close, Q
     m_new = password(QStringLiteral("كلمة المرور الجديدة"), &LoginInfoFormState::newPassword);
     m_confirm = password(QStringLiteral("تأكيد كلمة المرور الجديدة"), &LoginInfoFormState::confirmPassword);
     auto* hint =
-        textLabel(QStringLiteral("يجب أن تحتوي كلمة المرور على 8 أحرف على الأقل"), 12, QFont::Normal, m_form);
+        ui::textLabel(QStringLiteral("يجب أن تحتوي كلمة المرور على 8 أحرف على الأقل"), 12, QFont::Normal, m_form);
     hint->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
     layout->addWidget(hint);
     m_save = makeSaveButton(m_form);
@@ -173,27 +176,27 @@ ProfileForm::ProfileForm(AppContext& context, std::function<void()> close, QWidg
     connect(m_photo, &QToolButton::clicked, m_state, [this] { m_state->pickPhoto(); });
     layout->addWidget(m_photo, 0, Qt::AlignHCenter);
 
-    m_name = new LabelledField(QStringLiteral("الاسم الكامل"), QStringLiteral("person"), body);
+    m_name = new ui::LabelledField(QStringLiteral("الاسم الكامل"), QStringLiteral("person"), body);
     connect(m_name->edit(), &QLineEdit::textEdited, m_state, [this](const QString& t) { m_state->name = t; });
     layout->addWidget(m_name);
-    m_phone = new LabelledField(QStringLiteral("رقم الهاتف"), QString(), body);
+    m_phone = new ui::LabelledField(QStringLiteral("رقم الهاتف"), QString(), body);
     m_phone->box()->setLayoutDirection(Qt::LeftToRight);
     static_cast<QHBoxLayout*>(m_phone->box()->layout())
-        ->insertWidget(0, textLabel(QStringLiteral("964+"), 16, QFont::Bold, m_phone->box()));
+        ->insertWidget(0, ui::textLabel(QStringLiteral("964+"), 16, QFont::Bold, m_phone->box()));
     m_phone->edit()->setReadOnly(true);
     m_phone->setEnabled(false);
     layout->addWidget(m_phone);
-    layout->addWidget(textLabel(QStringLiteral("الجنس"), 14, QFont::DemiBold, body));
-    m_gender = dropDown({QStringLiteral("ذكر"), QStringLiteral("أنثى")}, QStringLiteral("اختر الجنس"), body);
+    layout->addWidget(ui::textLabel(QStringLiteral("الجنس"), 14, QFont::DemiBold, body));
+    m_gender = dropDown({QStringLiteral("ذكر"), QStringLiteral("أنثى")}, QStringLiteral("اختر الجنس"), QString(), body);
     connect(m_gender, &QComboBox::activated, m_state,
             [this](int i) { m_state->gender = m_gender->itemText(i); });
     layout->addWidget(m_gender);
-    layout->addWidget(textLabel(QStringLiteral("المحافظة"), 14, QFont::DemiBold, body));
-    m_governorate = dropDown(governorates(), QStringLiteral("المحافظة"), body);
+    layout->addWidget(ui::textLabel(QStringLiteral("المحافظة"), 14, QFont::DemiBold, body));
+    m_governorate = dropDown(governorates(), QStringLiteral("المحافظة"), QStringLiteral("place"), body);
     connect(m_governorate, &QComboBox::activated, m_state,
             [this](int i) { m_state->chooseGovernorate(m_governorate->itemText(i)); });
     layout->addWidget(m_governorate);
-    m_district = new LabelledField(QStringLiteral("المنطقة"), QStringLiteral("location_city"), body);
+    m_district = new ui::LabelledField(QStringLiteral("المنطقة"), QStringLiteral("location_city"), body);
     connect(m_district->edit(), &QLineEdit::textEdited, m_state,
             [this](const QString& t) { m_state->district = t; });
     layout->addWidget(m_district);
@@ -226,7 +229,7 @@ void ProfileForm::render()
     std::optional<QByteArray> photo;
     if (m_state->photoBase64)
         photo = QByteArray::fromBase64(m_state->photoBase64->toLatin1());
-    m_photo->setIcon(QIcon(circularPhoto(photo, 120, 60, kBlueAccent, kBlueAccent)));
+    m_photo->setIcon(QIcon(ui::circularPhoto(photo, 120, 60, kBlueAccent, kBlueAccent)));
 }
 
 // --- AccountSettingsScreen ---
@@ -259,8 +262,8 @@ QPushButton* settingsEntryCard(const QString& icon, const QColor& colour, const 
                              .arg(colour.blue()));
     row->addWidget(badge);
     auto* texts = new QVBoxLayout;
-    texts->addWidget(textLabel(title, 16, QFont::Bold, card));
-    auto* sub = textLabel(subtitle, 14, QFont::Normal, card);
+    texts->addWidget(ui::textLabel(title, 16, QFont::Bold, card));
+    auto* sub = ui::textLabel(subtitle, 14, QFont::Normal, card);
     sub->setStyleSheet(QStringLiteral("color: #757575;"));
     texts->addWidget(sub);
     row->addLayout(texts, 1);
@@ -290,7 +293,7 @@ AccountSettingsScreen::AccountSettingsScreen(AppContext& context, QWidget* paren
     back->setIconSize(QSize(24, 24));
     connect(back, &QToolButton::clicked, this, [this] { finish(); });
     bar->addWidget(back);
-    bar->addWidget(textLabel(QStringLiteral("إدارة الحساب"), 20, QFont::Bold, this), 1);
+    bar->addWidget(ui::textLabel(QStringLiteral("إدارة الحساب"), 20, QFont::Bold, this), 1);
     layout->addLayout(bar);
     m_loginEntry =
         settingsEntryCard(QStringLiteral("lock"), kBlueAccent, QStringLiteral("تعديل معلومات الدخول"),

@@ -13,11 +13,10 @@ class QVariantAnimation;
 
 namespace velto::ui {
 class BusyButton;
+class LabelledField;
 }
 
 namespace velto::app {
-
-class LabelledField;
 
 // Changing the password: the fixed login e-mail and three password fields.
 class LoginInfoForm : public QWidget
@@ -26,9 +25,9 @@ class LoginInfoForm : public QWidget
 public:
     LoginInfoForm(AppContext& context, std::function<void()> close, QWidget* parent = nullptr);
     LoginInfoFormState* state() const { return m_state; }
-    LabelledField* currentField() const { return m_current; }
-    LabelledField* newField() const { return m_new; }
-    LabelledField* confirmField() const { return m_confirm; }
+    ui::LabelledField* currentField() const { return m_current; }
+    ui::LabelledField* newField() const { return m_new; }
+    ui::LabelledField* confirmField() const { return m_confirm; }
     ui::BusyButton* saveButton() const { return m_save; }
 
 private:
@@ -36,10 +35,10 @@ private:
     LoginInfoFormState* m_state;
     QWidget* m_loading;
     QWidget* m_form;
-    LabelledField* m_email;
-    LabelledField* m_current;
-    LabelledField* m_new;
-    LabelledField* m_confirm;
+    ui::LabelledField* m_email;
+    ui::LabelledField* m_current;
+    ui::LabelledField* m_new;
+    ui::LabelledField* m_confirm;
     ui::BusyButton* m_save;
 };
 
@@ -50,7 +49,7 @@ class ProfileForm : public QWidget
 public:
     ProfileForm(AppContext& context, std::function<void()> close, QWidget* parent = nullptr);
     ProfileFormState* state() const { return m_state; }
-    LabelledField* nameField() const { return m_name; }
+    ui::LabelledField* nameField() const { return m_name; }
     QComboBox* genderBox() const { return m_gender; }
     QComboBox* governorateBox() const { return m_governorate; }
     ui::BusyButton* saveButton() const { return m_save; }
@@ -61,11 +60,11 @@ private:
     QWidget* m_loading;
     QWidget* m_form;
     QToolButton* m_photo;
-    LabelledField* m_name;
-    LabelledField* m_phone;
+    ui::LabelledField* m_name;
+    ui::LabelledField* m_phone;
     QComboBox* m_gender;
     QComboBox* m_governorate;
-    LabelledField* m_district;
+    ui::LabelledField* m_district;
     ui::BusyButton* m_save;
 };
 

@@ -1,6 +1,9 @@
 #include "app/account/MerchantFeedbackSheet.h"
 
-#include "app/account/AccountWidgets.h"
+#include "app/account/NoticeSnackBar.h"
+#include "ui/DialogContent.h"
+#include "ui/FilledButton.h"
+#include "ui/TextLabel.h"
 #include "ui/BusyButton.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
@@ -50,11 +53,11 @@ FeedbackEntryCard::FeedbackEntryCard(const RowMap& row, QWidget* parent) : QWidg
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(rgba(tint, 40)));
     layout->addWidget(badge, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->addWidget(textLabel(row.text(QStringLiteral("type")), 14, QFont::Bold, this));
-    texts->addWidget(textLabel(row.text(QStringLiteral("content")), 13, QFont::Normal, this));
+    texts->addWidget(ui::textLabel(row.text(QStringLiteral("type")), 14, QFont::Bold, this));
+    texts->addWidget(ui::textLabel(row.text(QStringLiteral("content")), 13, QFont::Normal, this));
     layout->addLayout(texts, 1);
     const FeedbackStatus status = feedbackStatus(row.value(QStringLiteral("isgood")));
-    m_status = textLabel(status.text, 12, QFont::Bold, this);
+    m_status = ui::textLabel(status.text, 12, QFont::Bold, this);
     m_status->setWordWrap(false);
     m_status->setStyleSheet(
         QStringLiteral("color: %1; background: %2; border: 1px solid %1; border-radius: 8px;"
@@ -75,7 +78,7 @@ MerchantFeedbackSheet::MerchantFeedbackSheet(AppContext& context, QWidget* paren
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 12, 20, 20);
     layout->setSpacing(12);
-    auto* title = textLabel(QStringLiteral("الشكوى والاقتراحات"), 18, QFont::Bold, this);
+    auto* title = ui::textLabel(QStringLiteral("الشكوى والاقتراحات"), 18, QFont::Bold, this);
     title->setStyleSheet(QStringLiteral("color: #009688;"));
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
@@ -121,11 +124,11 @@ MerchantFeedbackSheet::MerchantFeedbackSheet(AppContext& context, QWidget* paren
     m_rows->setSpacing(12);
     scroll->setWidget(rows);
     layout->addWidget(scroll, 1);
-    m_empty = textLabel(QStringLiteral("لا توجد شكاوى أو اقتراحات سابقة."), 14, QFont::Normal, rows);
+    m_empty = ui::textLabel(QStringLiteral("لا توجد شكاوى أو اقتراحات سابقة."), 14, QFont::Normal, rows);
     m_empty->setAlignment(Qt::AlignCenter);
 
     auto* buttons = new QHBoxLayout;
-    auto* close = filledButton(QStringLiteral("إغلاق"), kRed, QStringLiteral("close"), this);
+    auto* close = new ui::FilledButton(QStringLiteral("إغلاق"), kRed, QStringLiteral("close"), this);
     connect(close, &QPushButton::clicked, this, [this] { ui::closeOverlay(this, false); });
     m_send = new ui::BusyButton(QStringLiteral("إرسال"), this);
     m_send->setObjectName(QStringLiteral("sendFeedback"));
@@ -179,7 +182,7 @@ void MerchantFeedbackSheet::renderRows()
         m_rows->addWidget(m_empty);
     } else {
         m_rows->addWidget(
-            textLabel(QStringLiteral("السجل السابق:"), 16, QFont::Bold, m_empty->parentWidget()));
+            ui::textLabel(QStringLiteral("السجل السابق:"), 16, QFont::Bold, m_empty->parentWidget()));
         for (const RowMap& row : rows)
             m_rows->addWidget(new FeedbackEntryCard(row, m_empty->parentWidget()));
     }
@@ -205,7 +208,7 @@ QCoro::Task<void> MerchantFeedbackSheet::open(QWidget* anchor, AppContext& conte
     co_await ui::showDialog(guard, thanks, dialog);
 }
 
-FeedbackSentDialog::FeedbackSentDialog(QWidget* parent) : DialogContent(420, parent)
+FeedbackSentDialog::FeedbackSentDialog(QWidget* parent) : ui::DialogContent(420, parent)
 {
     setObjectName(QStringLiteral("FeedbackSentDialog"));
     auto* layout = new QVBoxLayout(this);
@@ -213,17 +216,17 @@ FeedbackSentDialog::FeedbackSentDialog(QWidget* parent) : DialogContent(420, par
     layout->setSpacing(12);
     layout->addWidget(ui::iconLabel(QStringLiteral("support_agent"), ui::Theme::primary, 120, this), 0,
                       Qt::AlignHCenter);
-    auto* title = textLabel(QStringLiteral("تم تقديم طلبك بنجاح .."), 20, QFont::Bold, this);
+    auto* title = ui::textLabel(QStringLiteral("تم تقديم طلبك بنجاح .."), 20, QFont::Bold, this);
     title->setStyleSheet(QStringLiteral("color: #009688;"));
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
-    auto* body = textLabel(
+    auto* body = ui::textLabel(
         QStringLiteral("شكراً لك على تقديم المساعدة.. تابع حالة الطلب الخاص بك في حالة تم قبوله أو رفضه. قد "
                        "يستغرق ذلك حتى 72 ساعة في الوضع الطبيعي."),
         14, QFont::Normal, this);
     body->setAlignment(Qt::AlignCenter);
     layout->addWidget(body);
-    auto* close = filledButton(QStringLiteral("إغلاق"), kCancelRed, QString(), this);
+    auto* close = new ui::FilledButton(QStringLiteral("إغلاق"), kCancelRed, QString(), this);
     connect(close, &QPushButton::clicked, this, [this] { ui::closeOverlay(this); });
     layout->addWidget(close);
 }

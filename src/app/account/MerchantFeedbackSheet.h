@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/account/AccountWidgets.h"
+#include "app/account/NoticeSnackBar.h"
+#include "ui/DialogContent.h"
 #include "app/account/MerchantFeedbackState.h"
 
 #include <QCoro/QCoroTask>
@@ -59,7 +60,7 @@ private:
 };
 
 // The thank-you after a sent complaint or suggestion.
-class FeedbackSentDialog : public DialogContent
+class FeedbackSentDialog : public ui::DialogContent
 {
     Q_OBJECT
 public:

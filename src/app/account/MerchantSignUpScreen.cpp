@@ -1,7 +1,13 @@
 #include "app/account/MerchantSignUpScreen.h"
 
 #include "app/account/AccountRoutes.h"
-#include "app/account/AccountWidgets.h"
+#include "app/account/NoticeSnackBar.h"
+#include "ui/DropDown.h"
+#include "ui/LabelledField.h"
+#include "ui/DialogContent.h"
+#include "ui/FilledButton.h"
+#include "ui/TextLabel.h"
+#include "ui/CircularPhoto.h"
 #include "app/account/OtpCodeInput.h"
 #include "common/AppContext.h"
 #include "common/SignUpRules.h"
@@ -35,7 +41,7 @@ namespace {
 
 QLabel* heading(const QString& text, QWidget* parent)
 {
-    auto* label = textLabel(text, 16, QFont::Bold, parent);
+    auto* label = ui::textLabel(text, 16, QFont::Bold, parent);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
@@ -94,7 +100,7 @@ MerchantSignUpScreen::MerchantSignUpScreen(AppContext& context, QWidget* parent)
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QToolButton::clicked, m_flow, &SignUpVerificationFlow::goBack);
     header->addWidget(back);
-    header->addWidget(textLabel(QStringLiteral("إنشاء حساب جديد"), 18, QFont::Bold, m_card), 1);
+    header->addWidget(ui::textLabel(QStringLiteral("إنشاء حساب جديد"), 18, QFont::Bold, m_card), 1);
     m_steps = new SignUpStepIndicator(kSignUpPageCount, m_card);
     header->addWidget(m_steps);
     cardLayout->addLayout(header);
@@ -134,10 +140,10 @@ QWidget* MerchantSignUpScreen::buildPhonePage()
     layout->setSpacing(14);
     layout->addWidget(heading(QStringLiteral("أدخل رقم هاتفك وكلمة المرور"), page));
 
-    m_phone = new LabelledField(QStringLiteral("رقم الهاتف"), QString(), page);
+    m_phone = new ui::LabelledField(QStringLiteral("رقم الهاتف"), QString(), page);
     // The number runs left to right, after its fixed prefix, whatever the page direction.
     m_phone->box()->setLayoutDirection(Qt::LeftToRight);
-    auto* prefix = textLabel(QStringLiteral("964+"), 16, QFont::Bold, m_phone->box());
+    auto* prefix = ui::textLabel(QStringLiteral("964+"), 16, QFont::Bold, m_phone->box());
     prefix->setFixedWidth(86);
     prefix->setAlignment(Qt::AlignCenter);
     prefix->setLayoutDirection(Qt::LeftToRight);
@@ -149,7 +155,7 @@ QWidget* MerchantSignUpScreen::buildPhonePage()
     connect(phone, &QLineEdit::textChanged, m_flow, [this](const QString& t) { m_flow->phoneText = t; });
     layout->addWidget(m_phone);
 
-    m_password = new LabelledField(QStringLiteral("كلمة المرور الجديدة"), QStringLiteral("lock"), page);
+    m_password = new ui::LabelledField(QStringLiteral("كلمة المرور الجديدة"), QStringLiteral("lock"), page);
     m_password->makePassword();
     connect(m_password->edit(), &QLineEdit::textChanged, m_flow,
             [this](const QString& t) { m_flow->passwordText = t; });
@@ -176,14 +182,14 @@ QWidget* MerchantSignUpScreen::buildCodePage()
     connect(m_code, &OtpCodeInput::codeChanged, m_flow, [this](const QString& c) { m_flow->codeText = c; });
     connect(m_code, &OtpCodeInput::submitted, m_flow, [this] { m_flow->confirmOtpCode(); });
     layout->addWidget(m_code, 0, Qt::AlignHCenter);
-    m_codeError = textLabel(QString(), 12, QFont::Normal, page);
+    m_codeError = ui::textLabel(QString(), 12, QFont::Normal, page);
     m_codeError->setStyleSheet(QStringLiteral("color: #D32F2F;"));
     m_codeError->setAlignment(Qt::AlignCenter);
     m_codeError->hide();
     layout->addWidget(m_codeError);
 
     auto* row = new QHBoxLayout;
-    m_countdown = textLabel(QString(), 14, QFont::Normal, page);
+    m_countdown = ui::textLabel(QString(), 14, QFont::Normal, page);
     m_countdown->setWordWrap(false);
     m_resend = new QPushButton(QStringLiteral("إعادة الإرسال"), page);
     m_resend->setObjectName(QStringLiteral("resendButton"));
@@ -222,15 +228,14 @@ QWidget* MerchantSignUpScreen::buildProfilePage()
     connect(m_photo, &QToolButton::clicked, m_flow, [this] { m_flow->pickPhoto(); });
     layout->addWidget(m_photo, 0, Qt::AlignHCenter);
 
-    m_name = new LabelledField(QStringLiteral("الاسم الكامل"), QStringLiteral("person"), page);
+    m_name = new ui::LabelledField(QStringLiteral("الاسم الكامل"), QStringLiteral("person"), page);
     connect(m_name->edit(), &QLineEdit::textChanged, m_flow,
             [this](const QString& t) { m_flow->fullName = t; });
     layout->addWidget(m_name);
 
-    layout->addWidget(textLabel(QStringLiteral("المحافظة"), 14, QFont::DemiBold, page));
-    m_governorate = new QComboBox(page);
+    layout->addWidget(ui::textLabel(QStringLiteral("المحافظة"), 14, QFont::DemiBold, page));
+    m_governorate = new ui::DropDown(QStringLiteral("place"), page);
     m_governorate->setObjectName(QStringLiteral("governorateBox"));
-    styleDropDown(m_governorate);
     m_governorate->addItems(governorates());
     m_governorate->setCurrentIndex(-1);
     m_governorate->setPlaceholderText(QStringLiteral("المحافظة"));
@@ -238,12 +243,12 @@ QWidget* MerchantSignUpScreen::buildProfilePage()
         m_flow->governorate = g.isEmpty() ? std::nullopt : std::optional<QString>(g);
     });
     layout->addWidget(m_governorate);
-    m_governorateError = textLabel(QString(), 12, QFont::Normal, page);
+    m_governorateError = ui::textLabel(QString(), 12, QFont::Normal, page);
     m_governorateError->setStyleSheet(QStringLiteral("color: #D32F2F;"));
     m_governorateError->hide();
     layout->addWidget(m_governorateError);
 
-    m_district = new LabelledField(QStringLiteral("المنطقة / القضاء / الناحية"),
+    m_district = new ui::LabelledField(QStringLiteral("المنطقة / القضاء / الناحية"),
                                    QStringLiteral("location_city"), page);
     connect(m_district->edit(), &QLineEdit::textChanged, m_flow,
             [this](const QString& t) { m_flow->district = t; });
@@ -295,7 +300,7 @@ void MerchantSignUpScreen::renderPhoto()
 {
     if (!m_photo)
         return;
-    m_photo->setIcon(QIcon(circularPhoto(m_flow->photo, 112, 32, ui::Theme::primary)));
+    m_photo->setIcon(QIcon(ui::circularPhoto(m_flow->photo, 112, 32, ui::Theme::primary)));
 }
 
 void MerchantSignUpScreen::showErrors(const SignUpVerificationFlow::FieldErrors& errors)
@@ -343,7 +348,7 @@ void MerchantSignUpScreen::paintEvent(QPaintEvent*)
     p.fillRect(rect(), gradient);
 }
 
-SignUpSuccessDialog::SignUpSuccessDialog(QWidget* parent) : DialogContent(400, parent)
+SignUpSuccessDialog::SignUpSuccessDialog(QWidget* parent) : ui::DialogContent(400, parent)
 {
     setObjectName(QStringLiteral("SignUpSuccessDialog"));
     auto* layout = new QVBoxLayout(this);
@@ -351,15 +356,15 @@ SignUpSuccessDialog::SignUpSuccessDialog(QWidget* parent) : DialogContent(400, p
     layout->setSpacing(12);
     layout->addWidget(ui::iconLabel(QStringLiteral("check_circle"), ui::Theme::green, 80, this), 0,
                       Qt::AlignHCenter);
-    auto* title = textLabel(QStringLiteral("تم إنشاء الحساب بنجاح"), 20, QFont::Bold, this);
+    auto* title = ui::textLabel(QStringLiteral("تم إنشاء الحساب بنجاح"), 20, QFont::Bold, this);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
     auto* body =
-        textLabel(QStringLiteral("شكراً لك على إنشاء الحساب. نأمل لك تجربة مميزة!"), 14, QFont::Normal, this);
+        ui::textLabel(QStringLiteral("شكراً لك على إنشاء الحساب. نأمل لك تجربة مميزة!"), 14, QFont::Normal, this);
     body->setAlignment(Qt::AlignCenter);
     layout->addWidget(body);
     m_continue =
-        filledButton(QStringLiteral("الانتقال إلى حسابك الان"), ui::Theme::primaryDark, QString(), this, 10);
+        new ui::FilledButton(QStringLiteral("الانتقال إلى حسابك الان"), ui::Theme::primaryDark, QString(), this, 10);
     m_continue->setObjectName(QStringLiteral("continueButton"));
     m_continue->setFont(ui::Theme::pixelFont(14, QFont::Bold));
     layout->addWidget(m_continue);

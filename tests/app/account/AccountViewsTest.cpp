@@ -3,7 +3,7 @@
 #include "app/account/AccountRoutes.h"
 #include "app/account/AccountScreen.h"
 #include "app/account/AccountSettingsScreen.h"
-#include "app/account/AccountWidgets.h"
+
 #include "app/account/MerchantFeedbackSheet.h"
 #include "app/account/MerchantSignUpScreen.h"
 #include "app/account/OtpCodeInput.h"
