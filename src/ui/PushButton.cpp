@@ -39,7 +39,8 @@ void PushButton::paintEvent(QPaintEvent*)
     }
     painter.drawControl(QStyle::CE_PushButtonBevel, option);
     const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-    const int textWidth = std::min(option.fontMetrics.horizontalAdvance(option.text),
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int textWidth = std::min(metrics.horizontalAdvance(option.text) + 1,
                                    std::max(0, contents.width() - option.iconSize.width() - iconSpacing));
     const LabelPlaces places =
         labelPlaces(contents, option.iconSize, textWidth, iconSpacing, option.direction);
@@ -47,7 +48,7 @@ void PushButton::paintEvent(QPaintEvent*)
     painter.drawPixmap(places.icon.topLeft(), option.icon.pixmap(option.iconSize, devicePixelRatioF(), mode));
     painter.setPen(option.palette.color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                         QPalette::ButtonText));
-    const QString text = option.fontMetrics.elidedText(option.text, Qt::ElideRight, places.text.width());
+    const QString text = metrics.elidedText(option.text, Qt::ElideRight, places.text.width());
     painter.drawText(places.text, Qt::AlignCenter | Qt::TextSingleLine, text);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QPushButton>
 
 namespace velto::ui {
@@ -67,6 +68,19 @@ void makeRoundButton(QAbstractButton* button, const QColor& fill, int diameter)
     button->setStyleSheet(QStringLiteral("%1 { background: %2; border: none; border-radius: %3px; }")
                               .arg(selfSelector(button), rgba(fill))
                               .arg(diameter / 2));
+}
+
+QHBoxLayout* readableColumn(QWidget* content)
+{
+    content->setMaximumWidth(Theme::readableWidth);
+    content->setSizePolicy(QSizePolicy::Expanding, content->sizePolicy().verticalPolicy());
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    // The column takes nearly all the width up to its maximum; the rest goes to both sides.
+    row->addStretch(1);
+    row->addWidget(content, 1000);
+    row->addStretch(1);
+    return row;
 }
 
 QFrame* horizontalDivider(QWidget* parent)

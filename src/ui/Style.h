@@ -23,6 +23,9 @@ void makeBare(QAbstractButton* button);
 void makeTextButton(QPushButton* button, const QColor& colour);
 // A white round button with a coloured fill, `diameter` wide.
 void makeRoundButton(QAbstractButton* button, const QColor& fill, int diameter);
+// Holds `content` at most the readable width wide, centred in what is left: `content` is given a
+// layout of its own; the returned layout goes where the content would have gone.
+class QHBoxLayout* readableColumn(QWidget* content);
 // A thin horizontal rule.
 QFrame* horizontalDivider(QWidget* parent);
 

@@ -66,6 +66,10 @@ inline QColor tint(const QColor& colour, int alpha)
     return c;
 }
 
+// The widest a form or a sheet grows: on a wide window it stands centred at this width, so that
+// its titles, fields and chevrons stay within one reading span.
+inline constexpr int readableWidth = 720;
+
 // The family list every font uses: Tajawal lacks the Arabic decimal and group separators,
 // which then come from Noto Sans Arabic.
 QStringList fontFamilies();

@@ -2,6 +2,7 @@
 
 #include "app/account/NoticeSnackBar.h"
 #include "ui/DropDown.h"
+#include "ui/Style.h"
 #include "ui/LabelledField.h"
 #include "ui/TextLabel.h"
 #include "ui/CircularPhoto.h"
@@ -282,8 +283,12 @@ AccountSettingsScreen::AccountSettingsScreen(AppContext& context, QWidget* paren
     setTitle(QStringLiteral("إدارة الحساب"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#AccountSettingsScreen { background: #F5F5F5; }"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 12, 20, 20);
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(20, 12, 20, 20);
+    auto* column = new QWidget(this);
+    page->addLayout(ui::readableColumn(column), 1);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(25);
     auto* bar = new QHBoxLayout;
     auto* back = new QToolButton(this);
@@ -380,7 +385,8 @@ void AccountSettingsScreen::placePanel()
     m_barrier->setGeometry(rect());
     if (m_panel) {
         const int h = int(height() * 0.7);
-        m_panel->setGeometry(0, height() - h, width(), h);
+        const int w = std::min(width(), ui::Theme::readableWidth);
+        m_panel->setGeometry((width() - w) / 2, height() - h, w, h);
     }
 }
 

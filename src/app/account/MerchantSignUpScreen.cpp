@@ -3,6 +3,7 @@
 #include "app/account/AccountRoutes.h"
 #include "app/account/NoticeSnackBar.h"
 #include "ui/DropDown.h"
+#include "ui/Style.h"
 #include "ui/LabelledField.h"
 #include "ui/DialogContent.h"
 #include "ui/FilledButton.h"
@@ -193,12 +194,12 @@ QWidget* MerchantSignUpScreen::buildCodePage()
     m_countdown->setWordWrap(false);
     m_resend = new QPushButton(QStringLiteral("إعادة الإرسال"), page);
     m_resend->setObjectName(QStringLiteral("resendButton"));
-    m_resend->setFlat(true);
-    m_resend->setCursor(Qt::PointingHandCursor);
-    m_resend->setStyleSheet(
-        QStringLiteral("QPushButton { color: #009688; background: transparent; border: none; }"
-                       " QPushButton:disabled { color: #BDBDBD; }"));
-    connect(m_resend, &QPushButton::clicked, m_flow, [this] { m_flow->sendSignUpCode(); });
+    ui::makeTextButton(m_resend, ui::Theme::primary);
+    connect(m_resend, &QPushButton::clicked, m_flow, [this] {
+        // The button is disabled at once for the countdown: the cells keep the typing.
+        m_code->setFocus();
+        m_flow->sendSignUpCode();
+    });
     row->addStretch();
     row->addWidget(m_countdown);
     row->addWidget(m_resend);
@@ -286,8 +287,15 @@ void MerchantSignUpScreen::goToSignUpStep(int page)
 
 void MerchantSignUpScreen::render()
 {
+    // Verifying or sending disables the button that had the focus, and the focus leaves the code
+    // cells: when the work ends on the code page they take it back, so typing can go on.
+    const bool codeBusy = m_flow->verifying() || m_flow->sending();
+    const bool codeWorkEnded = m_codeWasBusy && !codeBusy;
+    m_codeWasBusy = codeBusy;
     m_send->setBusy(m_flow->sending());
     m_verify->setBusy(m_flow->verifying());
+    if (codeWorkEnded && m_pages->currentIndex() == 1)
+        m_code->setFocus();
     m_create->setBusy(m_flow->creating());
     m_codeHeading->setText(QStringLiteral("أدخل رمز التحقق المرسل إلى ") +
                            withCountryCode(m_flow->phoneText));

@@ -76,6 +76,7 @@ private:
     ui::BusyButton* m_send = nullptr;
     QLabel* m_codeHeading = nullptr;
     OtpCodeInput* m_code = nullptr;
+    bool m_codeWasBusy = false;
     QLabel* m_codeError = nullptr;
     QLabel* m_countdown = nullptr;
     QPushButton* m_resend = nullptr;

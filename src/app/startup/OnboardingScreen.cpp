@@ -1,9 +1,9 @@
 #include "app/startup/OnboardingScreen.h"
 
 #include "app/signin/LoginScreen.h"
-#include "app/shell/PageFade.h"
 #include "common/AppContext.h"
 #include "core/Diagnostics.h"
+#include "ui/Animations.h"
 #include "ui/Icons.h"
 #include "ui/Navigator.h"
 #include "ui/Theme.h"
@@ -156,7 +156,7 @@ void OnboardingScreen::finishOnboarding()
         diag::log(QStringLiteral("❌ onboarding_complete: ") + saved.error().toString());
     if (ui::Navigator* nav = navigator()) {
         auto* login = new LoginScreen(m_context);
-        fadeIn(login, 1000);
+        ui::fadeIn(login, 1000);
         nav->replace(login);
     }
 }
