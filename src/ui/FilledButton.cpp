@@ -1,6 +1,7 @@
 #include "ui/FilledButton.h"
 
 #include "ui/Icons.h"
+#include "ui/Style.h"
 #include "ui/Theme.h"
 
 namespace velto::ui {
@@ -16,11 +17,7 @@ FilledButton::FilledButton(const QString& text, const QColor& colour, const QStr
         setIcon(ui::icon(icon, Qt::white, 20));
         setIconSize(QSize(20, 20));
     }
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: "
-                                 "%2px; padding: 8px 18px; } QPushButton:disabled { background: %3; }")
-                      .arg(colour.name())
-                      .arg(radius)
-                      .arg(Theme::outline.name()));
+    makeFilled(this, colour, radius);
 }
 
 } // namespace velto::ui

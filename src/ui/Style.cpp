@@ -4,6 +4,9 @@
 
 #include <QAbstractButton>
 #include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -11,12 +14,14 @@ namespace velto::ui {
 
 namespace {
 
-// A selector naming the widget alone: its own object name, given one when it has none.
+// A selector naming the widget alone, not its children: a property marks it. Its object name would
+// do as well, yet screens and tests name their widgets after the look is given.
 QString selfSelector(QWidget* widget)
 {
-    if (widget->objectName().isEmpty())
-        widget->setObjectName(QStringLiteral("styled_%1").arg(quintptr(widget), 0, 16));
-    return QStringLiteral("#") + widget->objectName();
+    static const char* const kMark = "veltoStyled";
+    const QString id = QString::number(quintptr(widget), 16);
+    widget->setProperty(kMark, id);
+    return QStringLiteral("*[%1=\"%2\"]").arg(QLatin1String(kMark), id);
 }
 
 QString rgba(const QColor& c)
@@ -44,6 +49,91 @@ void setSurface(QWidget* widget, const QColor& fill, int radius, const QColor& b
                               .arg(radius));
 }
 
+void setTopRoundedSurface(QWidget* widget, const QColor& fill, int radius)
+{
+    widget->setAttribute(Qt::WA_StyledBackground);
+    widget->setStyleSheet(QStringLiteral("%1 { background: %2; border-top-left-radius: %3px;"
+                                         " border-top-right-radius: %3px; }")
+                              .arg(selfSelector(widget), rgba(fill))
+                              .arg(radius));
+}
+
+void setTintedSurface(QWidget* widget, const QColor& colour, int radius)
+{
+    widget->setAttribute(Qt::WA_StyledBackground);
+    widget->setStyleSheet(QStringLiteral("%1 { border: 1px solid %2; border-radius: %5px;"
+                                         " background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+                                         " stop:0 %3, stop:1 %4); }")
+                              .arg(selfSelector(widget), rgba(Theme::tint(colour, 51)),
+                                   rgba(Theme::tint(colour, 26)), rgba(Theme::tint(colour, 13)))
+                              .arg(radius));
+}
+
+QGraphicsDropShadowEffect* dropShadow(QWidget* widget, int blur, int alpha, int dy)
+{
+    auto* shadow = new QGraphicsDropShadowEffect(widget);
+    shadow->setBlurRadius(blur);
+    shadow->setOffset(0, dy);
+    shadow->setColor(Theme::shade(alpha));
+    widget->setGraphicsEffect(shadow);
+    return shadow;
+}
+
+void makePill(QLabel* label, const QColor& colour, int radius)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    label->setPalette(pal);
+    label->setStyleSheet(QStringLiteral("%1 { color: %2; background: %3; border: 1px solid %2;"
+                                        " border-radius: %4px; padding: 2px 8px; }")
+                             .arg(selfSelector(label), rgba(colour), rgba(Theme::tint(colour, 26)))
+                             .arg(radius));
+}
+
+void makeTextBox(QWidget* box, int radius)
+{
+    box->setStyleSheet(QStringLiteral("%1 { background: %2; color: %3; border: 1px solid %4;"
+                                      " border-radius: %5px; padding: 6px; }")
+                           .arg(selfSelector(box), rgba(Theme::background), rgba(Theme::textColor),
+                                rgba(Theme::outline))
+                           .arg(radius));
+}
+
+void makeInvisibleInput(QLineEdit* edit)
+{
+    edit->setStyleSheet(QStringLiteral("%1 { background: transparent; border: none; color: transparent;"
+                                       " selection-background-color: transparent; }")
+                            .arg(selfSelector(edit)));
+}
+
+void makeFilled(QAbstractButton* button, const QColor& fill, int radius, const QColor& disabled)
+{
+    button->setStyleSheet(QStringLiteral("%1 { background: %2; color: white; border: none; border-radius: "
+                                         "%4px; padding: 8px 18px; } %1:disabled { background: %3; }")
+                              .arg(selfSelector(button), rgba(fill),
+                                   rgba(disabled.isValid() ? disabled : Theme::outline))
+                              .arg(radius));
+}
+
+void makeLightButton(QAbstractButton* button, const QColor& colour, int radius)
+{
+    button->setStyleSheet(QStringLiteral("%1 { background: %2; color: %3; border-radius: %5px; padding: 0; }"
+                                         " %1:hover { background: %4; }")
+                              .arg(selfSelector(button), rgba(Theme::background), rgba(colour),
+                                   rgba(Theme::mutedSurface))
+                              .arg(radius));
+}
+
+void makeToggle(QAbstractButton* button, const QColor& colour, int radius)
+{
+    button->setCheckable(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("%1 { border: 1px solid %2; border-radius: %4px; color: %2;"
+                                         " background: %3; } %1:checked { background: %2; color: %3; }")
+                              .arg(selfSelector(button), rgba(colour), rgba(Theme::background))
+                              .arg(radius));
+}
+
 void makeBare(QAbstractButton* button)
 {
     button->setStyleSheet(
@@ -59,6 +149,15 @@ void makeTextButton(QPushButton* button, const QColor& colour)
     button->setStyleSheet(QStringLiteral("%1 { color: %2; background: transparent; border: none; }"
                                          " %1:disabled { color: %3; }")
                               .arg(selfSelector(button), rgba(colour), rgba(Theme::outline)));
+}
+
+QPushButton* dialogTextButton(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    makeTextButton(button, Theme::primary);
+    button->setStyleSheet(button->styleSheet()
+                          + QStringLiteral(" %1 { padding: 8px 12px; }").arg(selfSelector(button)));
+    return button;
 }
 
 void makeRoundButton(QAbstractButton* button, const QColor& fill, int diameter)

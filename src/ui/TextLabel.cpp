@@ -14,4 +14,11 @@ QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight, QWid
     return label;
 }
 
+QLabel* centredLabel(const QString& text, int pixelSize, QFont::Weight weight, QWidget* parent)
+{
+    QLabel* label = textLabel(text, pixelSize, weight, parent);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
 } // namespace velto::ui

@@ -1,9 +1,13 @@
 #include "AccountFakes.h"
 #include "app/account/AccountDeletionDialogs.h"
+#include "app/account/DeletionPhraseDialog.h"
+#include "app/account/DeletionReasonDialog.h"
+#include "app/account/DeletionWarningDialog.h"
 #include "app/account/AccountRoutes.h"
 #include "app/account/AccountScreen.h"
 #include "app/account/AccountSettingsScreen.h"
 
+#include "app/account/FeedbackSentDialog.h"
 #include "app/account/MerchantFeedbackSheet.h"
 #include "app/account/MerchantSignUpScreen.h"
 #include "app/account/OtpCodeInput.h"
