@@ -79,15 +79,22 @@ QGraphicsDropShadowEffect* dropShadow(QWidget* widget, int blur, int alpha, int 
     return shadow;
 }
 
-void makePill(QLabel* label, const QColor& colour, int radius)
+void makeChip(QLabel* label, const QColor& fill, const QColor& text, const QColor& border, int radius,
+              int padding)
 {
     QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
+    pal.setColor(QPalette::WindowText, text);
     label->setPalette(pal);
-    label->setStyleSheet(QStringLiteral("%1 { color: %2; background: %3; border: 1px solid %2;"
-                                        " border-radius: %4px; padding: 2px 8px; }")
-                             .arg(selfSelector(label), rgba(colour), rgba(Theme::tint(colour, 26)))
-                             .arg(radius));
+    label->setStyleSheet(QStringLiteral("%1 { color: %2; background: %3; border: 1px solid %4;"
+                                        " border-radius: %5px; padding: 2px %6px; }")
+                             .arg(selfSelector(label), rgba(text), rgba(fill), rgba(border))
+                             .arg(radius)
+                             .arg(padding));
+}
+
+void makePill(QLabel* label, const QColor& colour, int radius)
+{
+    makeChip(label, Theme::tint(colour, 26), colour, colour, radius, 8);
 }
 
 void makeTextBox(QWidget* box, int radius)

@@ -27,7 +27,11 @@ void setTopRoundedSurface(QWidget* widget, const QColor& fill, int radius);
 void setTintedSurface(QWidget* widget, const QColor& colour, int radius);
 // A soft shadow under a card or a button, `alpha` (0–255) dark, `dy` pixels down.
 QGraphicsDropShadowEffect* dropShadow(QWidget* widget, int blur, int alpha, int dy = 2);
-// A label drawn as a pill: text in `colour` on a pale wash of it inside a thin outline of it.
+// A label drawn as a small chip: `text` on `fill` inside a thin `border`, `padding` pixels of room
+// at its sides.
+void makeChip(QLabel* label, const QColor& fill, const QColor& text, const QColor& border, int radius,
+              int padding = 10);
+// A chip in one colour: text in `colour` on a pale wash of it inside a thin outline of it.
 void makePill(QLabel* label, const QColor& colour, int radius);
 // A multi-line box with the fields' outline, on white.
 void makeTextBox(QWidget* box, int radius);

@@ -79,13 +79,8 @@ MerchantSignUpScreen::MerchantSignUpScreen(AppContext& context, QWidget* parent)
     outer->setContentsMargins(24, 24, 24, 24);
     m_card = new QWidget(this);
     m_card->setObjectName(QStringLiteral("signUpCard"));
-    m_card->setAttribute(Qt::WA_StyledBackground);
-    m_card->setStyleSheet(QStringLiteral("#signUpCard { background: white; border-radius: 24px; }"));
-    auto* shadow = new QGraphicsDropShadowEffect(m_card);
-    shadow->setBlurRadius(30);
-    shadow->setOffset(0, 8);
-    shadow->setColor(QColor(0, 0, 0, 40));
-    m_card->setGraphicsEffect(shadow);
+    ui::setSurface(m_card, ui::Theme::background, 24);
+    ui::dropShadow(m_card, 30, 40, 8);
     outer->addStretch();
     outer->addWidget(m_card, 0, Qt::AlignHCenter);
     outer->addStretch();
@@ -105,10 +100,7 @@ MerchantSignUpScreen::MerchantSignUpScreen(AppContext& context, QWidget* parent)
     m_steps = new SignUpStepIndicator(kSignUpPageCount, m_card);
     header->addWidget(m_steps);
     cardLayout->addLayout(header);
-    auto* divider = new QFrame(m_card);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
-    cardLayout->addWidget(divider);
+    cardLayout->addWidget(ui::horizontalDivider(m_card));
 
     m_pages = new QStackedWidget(m_card);
     m_pages->addWidget(scrolled(buildPhonePage()));
@@ -184,7 +176,7 @@ QWidget* MerchantSignUpScreen::buildCodePage()
     connect(m_code, &OtpCodeInput::submitted, m_flow, [this] { m_flow->confirmOtpCode(); });
     layout->addWidget(m_code, 0, Qt::AlignHCenter);
     m_codeError = ui::textLabel(QString(), 12, QFont::Normal, page);
-    m_codeError->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    ui::setTextColour(m_codeError, ui::Theme::errorText);
     m_codeError->setAlignment(Qt::AlignCenter);
     m_codeError->hide();
     layout->addWidget(m_codeError);
@@ -225,7 +217,7 @@ QWidget* MerchantSignUpScreen::buildProfilePage()
     m_photo->setFixedSize(112, 112);
     m_photo->setIconSize(QSize(112, 112));
     m_photo->setCursor(Qt::PointingHandCursor);
-    m_photo->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    ui::makeBare(m_photo);
     connect(m_photo, &QToolButton::clicked, m_flow, [this] { m_flow->pickPhoto(); });
     layout->addWidget(m_photo, 0, Qt::AlignHCenter);
 
@@ -245,7 +237,7 @@ QWidget* MerchantSignUpScreen::buildProfilePage()
     });
     layout->addWidget(m_governorate);
     m_governorateError = ui::textLabel(QString(), 12, QFont::Normal, page);
-    m_governorateError->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    ui::setTextColour(m_governorateError, ui::Theme::errorText);
     m_governorateError->hide();
     layout->addWidget(m_governorateError);
 
@@ -351,8 +343,8 @@ void MerchantSignUpScreen::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, QColor(0xE0, 0xF2, 0xF1));
-    gradient.setColorAt(1, Qt::white);
+    gradient.setColorAt(0, ui::Theme::tealMist);
+    gradient.setColorAt(1, ui::Theme::background);
     p.fillRect(rect(), gradient);
 }
 

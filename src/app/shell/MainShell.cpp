@@ -86,7 +86,7 @@ void MainShell::resizeEvent(QResizeEvent*)
 void MainShell::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), m_wide ? QColor(0xF5, 0xF5, 0xF5) : QColor(Qt::white));
+    p.fillRect(rect(), m_wide ? ui::Theme::mutedSurface : ui::Theme::background);
 }
 
 void MainShell::applyLayout(bool wide)
@@ -192,7 +192,7 @@ void ShellBottomBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QColor(0, 0, 0, 20));
+    p.setPen(ui::Theme::shade(20));
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
 

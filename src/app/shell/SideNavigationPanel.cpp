@@ -3,6 +3,7 @@
 #include "app/shell/ShellTabs.h"
 #include "common/AppContext.h"
 #include "ui/Icons.h"
+#include "ui/Style.h"
 #include "ui/Theme.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -18,8 +19,6 @@ namespace velto::app {
 
 namespace {
 
-const QColor navy{0x27, 0x3C, 0x75};
-const QColor hoverFill{0xF3, 0xF4, 0xF6};
 
 QList<SideNavDestination> shellDestinations()
 {
@@ -51,7 +50,7 @@ protected:
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         const QRectF outer(8, 6, 105, 105);
         for (int i = 0; i < 5; ++i) {
-            QColor c = navy;
+            QColor c = ui::Theme::navyAccent;
             c.setAlphaF(0.03f);
             p.setPen(Qt::NoPen);
             p.setBrush(c);
@@ -69,9 +68,9 @@ protected:
             p.drawPixmap(inner, scaled, QRectF(QPointF(0, 0), scaled.size()));
             return;
         }
-        p.setBrush(QColor(0xEE, 0xEE, 0xEE));
+        p.setBrush(ui::Theme::lightGrey);
         p.drawEllipse(inner);
-        const QPixmap glyph = ui::iconPixmap(QStringLiteral("people"), navy, 50, devicePixelRatioF());
+        const QPixmap glyph = ui::iconPixmap(QStringLiteral("people"), ui::Theme::navyAccent, 50, devicePixelRatioF());
         p.drawPixmap(QRectF(inner.center().x() - 25, inner.center().y() - 25, 50, 50), glyph, glyph.rect());
     }
 
@@ -91,11 +90,7 @@ SideNavigationPanel::SideNavigationPanel(AppContext& context, int selectedIndex,
 {
     setObjectName(QStringLiteral("SideNavigationPanel"));
     setFixedWidth(panelWidth);
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(10);
-    shadow->setOffset(layoutDirection() == Qt::RightToLeft ? -4 : 4, 0);
-    shadow->setColor(QColor(0, 0, 0, 10));
-    setGraphicsEffect(shadow);
+    ui::dropShadow(this, 10, 10, 0)->setOffset(layoutDirection() == Qt::RightToLeft ? -4 : 4, 0);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 40, 0, 0);
@@ -107,7 +102,7 @@ SideNavigationPanel::SideNavigationPanel(AppContext& context, int selectedIndex,
     m_name = new QLabel(QStringLiteral("..."), this);
     m_name->setObjectName(QStringLiteral("sideNavName"));
     m_name->setFont(ui::Theme::font(18, QFont::Bold));
-    m_name->setStyleSheet(QStringLiteral("color: #2C3E50;"));
+    ui::setTextColour(m_name, ui::Theme::navy);
     m_name->setAlignment(Qt::AlignCenter);
     m_name->setWordWrap(true);
     m_name->setMaximumHeight(QFontMetrics(m_name->font()).lineSpacing() * 2 + 4);
@@ -115,9 +110,8 @@ SideNavigationPanel::SideNavigationPanel(AppContext& context, int selectedIndex,
     column->addWidget(m_name);
     column->addSpacing(40);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E5E7EB;"));
+    QFrame* divider = ui::horizontalDivider(this);
+    ui::setSurface(divider, ui::Theme::slateLine);
     auto* dividerRow = new QHBoxLayout;
     dividerRow->setContentsMargins(20, 0, 20, 0);
     dividerRow->addWidget(divider);
@@ -129,7 +123,7 @@ SideNavigationPanel::SideNavigationPanel(AppContext& context, int selectedIndex,
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* list = new QWidget;
-    list->setStyleSheet(QStringLiteral("background: white;"));
+    ui::setSurface(list, ui::Theme::background);
     auto* listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(16, 0, 16, 0);
     listLayout->setSpacing(8);
@@ -152,7 +146,7 @@ SideNavigationPanel::SideNavigationPanel(AppContext& context, int selectedIndex,
     auto* credit = new QLabel(context.settings.creditLine, this);
     credit->setObjectName(QStringLiteral("sideNavCredit"));
     credit->setFont(ui::Theme::font(13, QFont::Medium));
-    credit->setStyleSheet(QStringLiteral("color: #9CA3AF;"));
+    ui::setTextColour(credit, ui::Theme::slateMuted);
     credit->setAlignment(Qt::AlignCenter);
     credit->setWordWrap(true);
     footer->addWidget(credit);
@@ -161,9 +155,7 @@ SideNavigationPanel::SideNavigationPanel(AppContext& context, int selectedIndex,
     QFont chip = ui::Theme::font(10, QFont::DemiBold);
     chip.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     m_version->setFont(chip);
-    m_version->setStyleSheet(
-        QStringLiteral("QLabel { background: #F3F4F6; color: #6B7280; border: 1px solid #D1D5DB;"
-                       " border-radius: 10px; padding: 2px 10px; }"));
+    ui::makeChip(m_version, ui::Theme::slateSurface, ui::Theme::slateText, ui::Theme::slateBorder, 10);
     m_version->hide();
     footer->addWidget(m_version, 0, Qt::AlignHCenter);
     column->addLayout(footer);
@@ -253,10 +245,10 @@ void SideNavItem::paintEvent(QPaintEvent*)
     const qreal s = m_selection;
     const QRectF box = QRectF(rect()).adjusted(0, 0, 0, -1);
 
-    QColor fill = m_hovered ? hoverFill : QColor(255, 255, 255, 0);
-    fill = QColor::fromRgbF(fill.redF() + (navy.redF() - fill.redF()) * float(s),
-                            fill.greenF() + (navy.greenF() - fill.greenF()) * float(s),
-                            fill.blueF() + (navy.blueF() - fill.blueF()) * float(s),
+    QColor fill = m_hovered ? ui::Theme::slateSurface : ui::Theme::tint(ui::Theme::white, 0);
+    fill = QColor::fromRgbF(fill.redF() + (ui::Theme::navyAccent.redF() - fill.redF()) * float(s),
+                            fill.greenF() + (ui::Theme::navyAccent.greenF() - fill.greenF()) * float(s),
+                            fill.blueF() + (ui::Theme::navyAccent.blueF() - fill.blueF()) * float(s),
                             fill.alphaF() + (1.0f - fill.alphaF()) * float(s));
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
@@ -272,7 +264,8 @@ void SideNavItem::paintEvent(QPaintEvent*)
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(fromStart(14, 4), box.center().y() - barHeight / 2, 4, barHeight), 2, 2);
 
-    const QColor iconColor = m_selected ? QColor(Qt::white) : (m_hovered ? navy : QColor(0x9C, 0xA3, 0xAF));
+    const QColor iconColor =
+        m_selected ? ui::Theme::white : (m_hovered ? ui::Theme::navyAccent : ui::Theme::slateMuted);
     QPixmap glyph = ui::iconPixmap(m_destination.icon, iconColor, 22, devicePixelRatioF());
     if (m_destination.mirrorInRtl && rtl)
         glyph = glyph.transformed(QTransform().scale(-1, 1));
@@ -282,7 +275,7 @@ void SideNavItem::paintEvent(QPaintEvent*)
     const qreal labelWidth = box.width() - labelStart - 14 - 6 - 8;
     QFont font = ui::Theme::font(15, m_selected ? QFont::Bold : QFont::DemiBold);
     p.setFont(font);
-    p.setPen(m_selected ? QColor(Qt::white) : (m_hovered ? navy : QColor(0x6B, 0x72, 0x80)));
+    p.setPen(m_selected ? ui::Theme::white : (m_hovered ? ui::Theme::navyAccent : ui::Theme::slateText));
     const QRectF labelRect(fromStart(labelStart, labelWidth), box.top(), labelWidth, box.height());
     p.drawText(labelRect, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextWordWrap,
                QFontMetrics(font).elidedText(m_destination.label, Qt::ElideRight, int(labelWidth * 2)));

@@ -158,11 +158,11 @@ void BiometricLockOverlay::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::TextAntialiasing);
 
     QLinearGradient bg(rect().topLeft(), rect().bottomRight());
-    bg.setColorAt(0, QColor(0x0F, 0x20, 0x27));
-    bg.setColorAt(0.5, QColor(0x20, 0x3A, 0x43));
-    bg.setColorAt(1, QColor(0x2C, 0x53, 0x64));
+    bg.setColorAt(0, ui::Theme::nightTop);
+    bg.setColorAt(0.5, ui::Theme::nightMiddle);
+    bg.setColorAt(1, ui::Theme::nightBottom);
     p.fillRect(rect(), bg);
-    p.fillRect(rect(), QColor(0, 0, 0, 31));
+    p.fillRect(rect(), ui::Theme::shade(31));
 
     const QRect button = buttonRect();
     const int w = width() - 48;
@@ -176,7 +176,7 @@ void BiometricLockOverlay::paintEvent(QPaintEvent*)
     const QRect titleRect(24, hintRect.top() - 8 - 34, w, 34);
     p.drawText(titleRect, Qt::AlignCenter, titleText());
     p.setFont(ui::Theme::pixelFont(15));
-    p.setPen(QColor(255, 255, 255, 178));
+    p.setPen(ui::Theme::tint(ui::Theme::white, 178));
     p.drawText(hintRect, Qt::AlignCenter, hintText());
 
     // The round button, scaled by the pulse.
@@ -186,12 +186,12 @@ void BiometricLockOverlay::paintEvent(QPaintEvent*)
     const QRectF circle(-55, -55, 110, 110);
     for (int i = 0; i < 6; ++i) { // a soft shadow, 10 pixels down
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 14));
+        p.setBrush(ui::Theme::shade(14));
         p.drawEllipse(circle.translated(0, 10).adjusted(-i * 1.6, -i * 1.6, i * 1.6, i * 1.6));
     }
     QLinearGradient teal(circle.topLeft(), circle.bottomRight());
-    teal.setColorAt(0, QColor(0x26, 0xA6, 0x9A));
-    teal.setColorAt(1, QColor(0x2B, 0xBB, 0xAD));
+    teal.setColorAt(0, ui::Theme::glowTeal);
+    teal.setColorAt(1, ui::Theme::glowTealLight);
     p.setBrush(teal);
     p.drawEllipse(circle);
     if (m_busy) {
@@ -211,12 +211,12 @@ void BiometricLockOverlay::paintEvent(QPaintEvent*)
     p.setOpacity(m_statusOpacity);
     const QRect row(24, button.bottom() + 16, w, 24);
     p.setFont(ui::Theme::pixelFont(14));
-    p.setPen(QColor(255, 255, 255, 178));
+    p.setPen(ui::Theme::tint(ui::Theme::white, 178));
     const int textWidth = p.fontMetrics().horizontalAdvance(statusText());
     const int total = 18 + 6 + textWidth;
     const int start = row.center().x() + total / 2; // right to left: the icon comes first
     const QPixmap info =
-        ui::iconPixmap(QStringLiteral("info_outline"), QColor(255, 255, 255, 178), 18, devicePixelRatioF());
+        ui::iconPixmap(QStringLiteral("info_outline"), ui::Theme::tint(ui::Theme::white, 178), 18, devicePixelRatioF());
     p.drawPixmap(QRect(start - 18, row.top() + 3, 18, 18), info);
     p.drawText(QRect(start - total, row.top(), textWidth, 24), Qt::AlignVCenter | Qt::AlignRight,
                statusText());

@@ -2,6 +2,7 @@
 
 #include "ui/FlowLayout.h"
 #include "ui/Icons.h"
+#include "ui/Style.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -11,8 +12,8 @@
 namespace velto {
 
 namespace {
-const QColor kMet{0x4C, 0xAF, 0x50};
-const QColor kUnmet{0xFF, 0x52, 0x52}; // red accent
+const QColor& kMet = ui::Theme::green;
+const QColor& kUnmet = ui::Theme::redAccent;
 } // namespace
 
 PasswordRuleChip::PasswordRuleChip(const QString& label, QWidget* parent)
@@ -43,13 +44,8 @@ void PasswordRuleChip::setMet(bool met)
     m_met = met;
     const QColor c = met ? kMet : kUnmet;
     m_icon->setPixmap(ui::iconPixmap(met ? QStringLiteral("check_circle") : QStringLiteral("cancel"), c, 12));
-    m_text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(c.name()));
-    setStyleSheet(QStringLiteral("#passwordRuleChip { border: 1px solid %1; border-radius: 12px;"
-                                 " background: rgba(%2, %3, %4, 20); }")
-                      .arg(c.name())
-                      .arg(c.red())
-                      .arg(c.green())
-                      .arg(c.blue()));
+    ui::setTextColour(m_text, c);
+    ui::setSurface(this, ui::Theme::tint(c, 20), 12, c);
 }
 
 QWidget* passwordRuleChip(const QString& label, bool met, QWidget* parent)

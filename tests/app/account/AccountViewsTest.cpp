@@ -6,6 +6,8 @@
 #include "app/account/AccountRoutes.h"
 #include "app/account/AccountScreen.h"
 #include "app/account/AccountSettingsScreen.h"
+#include "app/account/LoginInfoForm.h"
+#include "app/account/ProfileForm.h"
 
 #include "app/account/FeedbackSentDialog.h"
 #include "app/account/MerchantFeedbackSheet.h"
