@@ -1,4 +1,5 @@
 #include "app/account/MerchantSignUpScreen.h"
+#include "app/account/SignUpSuccessDialog.h"
 
 #include "app/account/AccountRoutes.h"
 #include "app/account/NoticeSnackBar.h"
@@ -346,28 +347,6 @@ void MerchantSignUpScreen::paintEvent(QPaintEvent*)
     gradient.setColorAt(0, ui::Theme::tealMist);
     gradient.setColorAt(1, ui::Theme::background);
     p.fillRect(rect(), gradient);
-}
-
-SignUpSuccessDialog::SignUpSuccessDialog(QWidget* parent) : ui::DialogContent(400, parent)
-{
-    setObjectName(QStringLiteral("SignUpSuccessDialog"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(12);
-    layout->addWidget(ui::iconLabel(QStringLiteral("check_circle"), ui::Theme::green, 80, this), 0,
-                      Qt::AlignHCenter);
-    auto* title = ui::textLabel(QStringLiteral("تم إنشاء الحساب بنجاح"), 20, QFont::Bold, this);
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
-    auto* body =
-        ui::textLabel(QStringLiteral("شكراً لك على إنشاء الحساب. نأمل لك تجربة مميزة!"), 14, QFont::Normal, this);
-    body->setAlignment(Qt::AlignCenter);
-    layout->addWidget(body);
-    m_continue =
-        new ui::FilledButton(QStringLiteral("الانتقال إلى حسابك الان"), ui::Theme::primaryDark, QString(), this, 10);
-    m_continue->setObjectName(QStringLiteral("continueButton"));
-    m_continue->setFont(ui::Theme::pixelFont(14, QFont::Bold));
-    layout->addWidget(m_continue);
 }
 
 ui::Page* makeMerchantSignUpScreen(AppContext& context)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/account/SignUpSuccessDialog.h"
 #include "app/account/NoticeSnackBar.h"
 #include "ui/LabelledField.h"
 #include "ui/DialogContent.h"
@@ -87,18 +88,6 @@ private:
     QLabel* m_governorateError = nullptr;
     ui::LabelledField* m_district = nullptr;
     ui::BusyButton* m_create = nullptr;
-};
-
-// Shown once the account exists; its button starts the first sign-in.
-class SignUpSuccessDialog : public ui::DialogContent
-{
-    Q_OBJECT
-public:
-    explicit SignUpSuccessDialog(QWidget* parent = nullptr);
-    QPushButton* continueButton() const { return m_continue; }
-
-private:
-    QPushButton* m_continue;
 };
 
 ui::Page* makeMerchantSignUpScreen(AppContext& context);
