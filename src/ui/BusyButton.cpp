@@ -8,7 +8,7 @@
 namespace velto::ui {
 
 BusyButton::BusyButton(const QString& text, QWidget* parent)
-    : QPushButton(text, parent), m_spinner(new BusyIndicator(this, 22, Qt::white))
+    : PushButton(text, parent), m_spinner(new BusyIndicator(this, 22, Qt::white))
 {
     m_spinner->setStrokeWidth(3);
     m_spinner->hide();
@@ -40,12 +40,13 @@ void BusyButton::setBusy(bool busy)
     m_busy = busy;
     if (busy) {
         // Keep the button's size while the label gives way to the spinner.
-        setMinimumSize(size());
+        m_minimumBefore = minimumSize();
+        setMinimumSize(size().expandedTo(m_minimumBefore));
         m_label = text();
         setText(QString());
     } else {
         setText(m_label);
-        setMinimumSize(0, 0);
+        setMinimumSize(m_minimumBefore);
     }
     setEnabled(!busy);
     m_spinner->setVisible(busy);
@@ -55,7 +56,7 @@ void BusyButton::setBusy(bool busy)
 
 void BusyButton::resizeEvent(QResizeEvent* event)
 {
-    QPushButton::resizeEvent(event);
+    PushButton::resizeEvent(event);
     const QSize s = m_spinner->sizeHint();
     m_spinner->setGeometry(QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s));
 }

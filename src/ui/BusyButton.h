@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/PushButton.h"
+
 #include <QCoro/QCoroTask>
-#include <QPushButton>
 
 #include <functional>
 
@@ -11,7 +12,7 @@ class BusyIndicator;
 
 // A button whose action is a task: while the task runs the button is disabled and shows a spinner
 // in place of its label, so a second press cannot start the action again.
-class BusyButton : public QPushButton
+class BusyButton : public PushButton
 {
     Q_OBJECT
 public:
@@ -38,6 +39,8 @@ private:
     Action m_action;
     bool m_busy = false;
     QString m_label;
+    // The minimum size the caller gave, back in place once the spinner goes.
+    QSize m_minimumBefore;
     BusyIndicator* m_spinner;
 };
 

@@ -242,25 +242,41 @@ SheetLayer::SheetLayer(QWidget* content, const SheetOptions& options, QWidget* h
             [this](const QVariant& value) { setFraction(value.toReal()); });
 }
 
+int SheetLayer::surfaceWidth() const
+{
+    return m_options.maxWidth > 0 ? std::min(width(), m_options.maxWidth) : width();
+}
+
 int SheetLayer::naturalHeight() const
 {
     m_content->ensurePolished();
     const int strip = m_options.handle ? handleStripHeight : 0;
-    const int width = this->width();
+    const int width = surfaceWidth();
     const int content =
         m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
     return std::max({content, m_content->minimumSizeHint().height(), m_content->minimumHeight()}) + strip;
 }
 
-QRect SheetLayer::surfaceRect() const
+int SheetLayer::surfaceHeight() const
 {
     const int full = height();
-    int h = m_options.draggable ? int(std::lround(m_fraction * full))
-                                : std::min(naturalHeight(), int(m_options.max * full));
-    h = std::clamp(h, 0, full);
+    const int h = m_options.draggable ? int(std::lround(m_fraction * full))
+                                      : std::min(naturalHeight(), int(m_options.max * full));
+    return std::clamp(h, 0, full);
+}
+
+int SheetLayer::restingTop() const
+{
+    return height() - surfaceHeight();
+}
+
+QRect SheetLayer::surfaceRect() const
+{
+    const int h = surfaceHeight();
+    const int w = surfaceWidth();
     // Slides up from below the window while opening and back down while closing.
     const int offset = int(std::lround((1.0 - std::clamp(progress(), 0.0, 1.0)) * h));
-    return QRect(0, full - h + offset, width(), h);
+    return QRect((width() - w) / 2, height() - h + offset, w, h);
 }
 
 QRect SheetLayer::handleRect() const

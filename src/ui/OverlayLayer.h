@@ -107,6 +107,8 @@ public:
     qreal settleFraction(qreal fraction) const;
     // The strip at the sheet's top that holds the handle bar (empty without a handle).
     QRect handleRect() const;
+    // The top of the sheet once it has opened, where a snack bar shown over it goes.
+    int restingTop() const;
     const SheetOptions& options() const { return m_options; }
 
 protected:
@@ -121,6 +123,8 @@ private:
     void setFraction(qreal fraction);
     void settle();
     int naturalHeight() const;
+    int surfaceHeight() const;
+    int surfaceWidth() const;
 
     SheetOptions m_options;
     qreal m_fraction = 0;

@@ -46,8 +46,7 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event)
         setGeometry(m_covered->rect());
         for (auto* layer : std::as_const(m_layers))
             layer->setGeometry(rect());
-        if (auto* bar = currentSnackBar())
-            bar->reposition();
+        placeSnackBar();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -75,6 +74,7 @@ QCoro::Task<QVariant> OverlayHost::open(OverlayLayer* layer)
     layer->open();
     if (m_snackBar)
         m_snackBar->raise();
+    placeSnackBar();
     const auto result = layer->result();
     co_return co_await result;
 }
@@ -164,7 +164,17 @@ void OverlayHost::showSnackBar(const SnackBarOptions& options)
     hideSnackBar();
     auto* bar = new SnackBar(options, m_covered);
     m_snackBar = bar;
+    placeSnackBar();
     bar->present();
+}
+
+void OverlayHost::placeSnackBar()
+{
+    auto* bar = currentSnackBar();
+    if (!bar)
+        return;
+    auto* sheet = qobject_cast<SheetLayer*>(topLayer());
+    bar->setBottomEdge(sheet ? sheet->restingTop() : -1);
 }
 
 void OverlayHost::hideSnackBar()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Completer.h"
+#include "ui/Theme.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -63,6 +64,9 @@ struct SheetOptions
     bool handle = true;
     int cornerRadius = 20;
     int durationMs = 250;
+    // A sheet wider than this on a wide window keeps this width and stands centred, so its titles
+    // and its controls stay within one reading span.
+    int maxWidth = Theme::readableWidth;
 };
 
 struct SnackBarOptions
@@ -140,6 +144,8 @@ private:
     void layerClosing(OverlayLayer* layer);
     void layerFinished(OverlayLayer* layer);
     void keepFocusInTopLayer(QWidget* now);
+    // Keeps the snack bar off the buttons of an open sheet: it stands above the sheet.
+    void placeSnackBar();
 
     QWidget* m_covered;
     QList<OverlayLayer*> m_layers;

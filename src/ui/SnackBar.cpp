@@ -118,7 +118,15 @@ void SnackBar::reposition()
     const int width = std::max(0, covered->width() - 2 * side);
     const int height =
         layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
-    setGeometry(side, covered->height() - bottom - height, width, height);
+    const int edge = m_bottomEdge < 0 ? covered->height() : std::min(m_bottomEdge, covered->height());
+    const int top = edge - bottom - height;
+    setGeometry(side, top >= floatingBottomMargin ? top : floatingBottomMargin, width, height);
+}
+
+void SnackBar::setBottomEdge(int bottomEdge)
+{
+    m_bottomEdge = bottomEdge;
+    reposition();
 }
 
 void SnackBar::paintEvent(QPaintEvent*)

@@ -25,8 +25,11 @@ public:
 
     void present();
     void dismiss();
-    // Places the bar for the covered widget's current size.
+    // Places the bar for the covered widget's current size. Its bottom goes `bottomEdge` pixels from
+    // the covered widget's top (its bottom edge when negative); without room above that line the
+    // bar goes to the top of the window.
     void reposition();
+    void setBottomEdge(int bottomEdge);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -39,6 +42,7 @@ private:
     QGraphicsOpacityEffect* m_opacity;
     QVariantAnimation* m_fade;
     bool m_hiding = false;
+    int m_bottomEdge = -1;
 };
 
 } // namespace velto::ui

@@ -1,5 +1,7 @@
 #include "ui/Theme.h"
 
+#include "ui/InputDirection.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLibraryInfo>
@@ -59,6 +61,9 @@ QString styleSheet()
     const QString p = primary.name();
     const QString pd = primaryDark.name();
     const QString g = grey.name();
+    const QString muted = mutedSurface.name();
+    const QString line = outline.name();
+    const QString shadeOfPrimary = QStringLiteral("rgba(0, 150, 136, 0.12)");
     return QStringLiteral(R"(
 QPushButton {
     background: %1; color: white; border: none; border-radius: 10px;
@@ -66,7 +71,7 @@ QPushButton {
 }
 QPushButton:hover { background: %2; }
 QPushButton:pressed { background: %2; }
-QPushButton:disabled { background: #BDBDBD; color: #F5F5F5; }
+QPushButton:disabled { background: %5; color: %4; }
 QPushButton[flat="true"] { background: transparent; color: %1; }
 QPushButton[flat="true"]:hover { background: rgba(0, 150, 136, 0.08); }
 QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QDateEdit, QSpinBox {
@@ -76,7 +81,10 @@ QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QDateEdit, QSpinBox {
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QDateEdit:focus, QSpinBox:focus {
     border: 2px solid %1; padding: 7px 11px;
 }
-QLineEdit:disabled { background: #F5F5F5; color: #9E9E9E; }
+QLineEdit:disabled { background: %4; color: %3; }
+QLineEdit { lineedit-password-character: 9679; }
+QToolButton[autoRaise="true"] { border: none; background: transparent; border-radius: 8px; }
+QToolButton[autoRaise="true"]:pressed, QToolButton[autoRaise="true"]:focus { background: %6; }
 QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: %1; border: 2px solid %1; }
 QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid %3; border-radius: 3px; background: white; }
 QRadioButton::indicator { width: 16px; height: 16px; border: 2px solid %3; border-radius: 10px; background: white; }
@@ -88,7 +96,7 @@ QScrollBar:horizontal { background: transparent; height: 8px; margin: 0; }
 QScrollBar::handle:horizontal { background: #BDBDBD; border-radius: 4px; min-width: 24px; }
 QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }
 )")
-        .arg(p, pd, g);
+        .arg(p, pd, g, muted, line, shadeOfPrimary);
 }
 
 void apply(QApplication& app)
@@ -117,6 +125,8 @@ void apply(QApplication& app)
     pal.setColor(QPalette::ButtonText, Qt::white);
     app.setPalette(pal);
     app.setStyleSheet(styleSheet());
+    if (!app.findChild<InputDirection*>(QString(), Qt::FindDirectChildrenOnly))
+        app.installEventFilter(new InputDirection(&app));
 }
 
 } // namespace velto::ui::Theme

@@ -2,6 +2,7 @@
 #include "EmbeddedStore.h"
 #include "app/startup/AppRestarter.h"
 #include "app/signin/BiometricLockGate.h"
+#include "app/signin/LoginErrorDialog.h"
 #include "app/signin/LoginScreen.h"
 #include "app/shell/MainShell.h"
 #include "app/startup/OnboardingScreen.h"

@@ -192,7 +192,7 @@ private slots:
         const QRect surface = sheet->surfaceRect();
         QCOMPARE(surface.height(), 510); // 85 % of 600
         QCOMPARE(surface.bottom(), w.top.rect().bottom());
-        QCOMPARE(surface.width(), w.top.width());
+        QCOMPARE(surface.width(), std::min(w.top.width(), Theme::readableWidth));
         // The content lies under the handle strip and fills the rest of the sheet.
         QCOMPARE(content->geometry().bottom(), surface.bottom());
         QVERIFY(content->geometry().top() > surface.top());

@@ -3,7 +3,9 @@
 #include "app/account/AccountDeletionDialogs.h"
 #include "app/account/AccountRoutes.h"
 #include "app/account/AccountSettingsScreen.h"
-#include "app/account/AccountWidgets.h"
+#include "common/views/NoticeSnackBar.h"
+#include "ui/TextLabel.h"
+#include "ui/CircularPhoto.h"
 #include "app/account/DelegateLoginDialog.h"
 #include "app/account/MerchantFeedbackSheet.h"
 #include "common/AppContext.h"
@@ -13,6 +15,7 @@
 #include "ui/Navigator.h"
 #include "ui/Overlays.h"
 #include "ui/Page.h"
+#include "ui/Style.h"
 #include "ui/Theme.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -32,16 +35,6 @@ namespace velto::app {
 namespace {
 
 const QString kPrompt = QStringLiteral("أدخل كلمة مرور حسابك لتعديل بيانات الحساب");
-const QColor kDanger{0xE5, 0x39, 0x35};
-
-void softShadow(QWidget* widget, int blur, int alpha)
-{
-    auto* shadow = new QGraphicsDropShadowEffect(widget);
-    shadow->setBlurRadius(blur);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, alpha));
-    widget->setGraphicsEffect(shadow);
-}
 
 } // namespace
 
@@ -59,7 +52,7 @@ AccountScreen::AccountScreen(AppContext& context, ui::Navigator* navigator, QWid
     outer->addWidget(scroll);
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("accountBody"));
-    body->setStyleSheet(QStringLiteral("#accountBody { background: white; }"));
+    ui::setSurface(body, ui::Theme::background);
     scroll->setWidget(body);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(16, 30, 16, 0);
@@ -68,9 +61,8 @@ AccountScreen::AccountScreen(AppContext& context, ui::Navigator* navigator, QWid
     // The profile card.
     auto* card = new QWidget(body);
     card->setObjectName(QStringLiteral("profileCard"));
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#profileCard { background: white; border-radius: 17px; }"));
-    softShadow(card, 18, 40);
+    ui::setSurface(card, ui::Theme::background, 17);
+    ui::dropShadow(card, 18, 40);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(12);
@@ -79,13 +71,13 @@ AccountScreen::AccountScreen(AppContext& context, ui::Navigator* navigator, QWid
     m_photo->setFixedSize(70, 70);
     m_photo->setIconSize(QSize(70, 70));
     m_photo->setCursor(Qt::PointingHandCursor);
-    m_photo->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    ui::makeBare(m_photo);
     connect(m_photo, &QToolButton::clicked, m_state, [this] { m_state->changeProfilePhoto(); });
     row->addWidget(m_photo);
     auto* texts = new QVBoxLayout;
-    m_name = textLabel(QString(), 14, QFont::Bold, card);
-    m_phone = textLabel(QString(), 14, QFont::Normal, card);
-    m_phone->setStyleSheet(QStringLiteral("color: #757575;"));
+    m_name = ui::textLabel(QString(), 14, QFont::Bold, card);
+    m_phone = ui::textLabel(QString(), 14, QFont::Normal, card);
+    ui::setTextColour(m_phone, ui::Theme::secondaryText);
     // A phone starts with digits, which would otherwise put it on the left.
     m_phone->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     texts->addWidget(m_name);
@@ -96,8 +88,7 @@ AccountScreen::AccountScreen(AppContext& context, ui::Navigator* navigator, QWid
     m_delegate->setFixedSize(50, 50);
     m_delegate->setIcon(ui::icon(QStringLiteral("badge"), Qt::white, 30));
     m_delegate->setIconSize(QSize(30, 30));
-    m_delegate->setStyleSheet(
-        QStringLiteral("QToolButton { background: #2196F3; border: none; border-radius: 25px; }"));
+    ui::makeRoundButton(m_delegate, ui::Theme::blue, 50);
     // Invisible at rest, yet it still takes taps.
     m_delegateOpacity = new QGraphicsOpacityEffect(m_delegate);
     m_delegateOpacity->setOpacity(0);
@@ -122,7 +113,7 @@ AccountScreen::AccountScreen(AppContext& context, ui::Navigator* navigator, QWid
     layout->addSpacing(20);
     QPushButton* logoutEntry =
         addEntry(body, QStringLiteral("logout"), QStringLiteral("تسجيل خروج"), QString(), true);
-    logoutEntry->setStyleSheet(logoutEntry->styleSheet() + QStringLiteral(" QPushButton { border: none; }"));
+    ui::setSurface(logoutEntry, ui::Theme::background, 12);
     connect(logoutEntry, &QPushButton::clicked, this, [this] { logout(); });
     layout->addSpacing(30);
     connect(addEntry(body, QStringLiteral("delete_forever"), QStringLiteral("حذف الحساب نهائياً"),
@@ -143,38 +134,34 @@ AccountScreen::AccountScreen(AppContext& context, ui::Navigator* navigator, QWid
 QPushButton* AccountScreen::addEntry(QWidget* parent, const QString& icon, const QString& title,
                                      const QString& subtitle, bool danger)
 {
-    const QColor colour = danger ? kDanger : ui::Theme::textColor;
+    const QColor colour = danger ? ui::Theme::danger : ui::Theme::textColor;
     auto* button = new QPushButton(parent);
     button->setObjectName(QStringLiteral("entry"));
     button->setAccessibleName(title);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(subtitle.isEmpty() ? 56 : 70);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton#entry { background: white; border-radius: 12px; border: 1px solid %1;"
-                       " text-align: right; }")
-            .arg(danger ? kDanger.name() : QStringLiteral("#F0F0F0")));
-    softShadow(button, 8, 20);
+    ui::setSurface(button, ui::Theme::background, 12, danger ? ui::Theme::danger : ui::Theme::pressedSurface);
+    ui::dropShadow(button, 8, 20);
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(12);
-    auto* iconLabel = ui::iconLabel(icon, danger ? kDanger : ui::Theme::primary, 24, button);
+    auto* iconLabel = ui::iconLabel(icon, danger ? ui::Theme::danger : ui::Theme::primary, 24, button);
     iconLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(iconLabel);
     auto* texts = new QVBoxLayout;
-    auto* titleLabel = textLabel(title, danger && subtitle.isEmpty() ? 16 : 14, QFont::Bold, button);
-    titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    auto* titleLabel = ui::textLabel(title, danger && subtitle.isEmpty() ? 16 : 14, QFont::Bold, button);
+    ui::setTextColour(titleLabel, colour);
     titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(titleLabel);
     if (!subtitle.isEmpty()) {
-        auto* sub = textLabel(subtitle, 12, QFont::Normal, button);
-        sub->setStyleSheet(
-            QStringLiteral("color: %1;").arg(danger ? kDanger.name() : QStringLiteral("#757575")));
+        auto* sub = ui::textLabel(subtitle, 12, QFont::Normal, button);
+        ui::setTextColour(sub, danger ? ui::Theme::danger : ui::Theme::secondaryText);
         sub->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(sub);
     }
     row->addLayout(texts, 1);
     auto* arrow =
-        ui::iconLabel(QStringLiteral("chevron_left"), danger ? kDanger : ui::Theme::grey, 20, button);
+        ui::iconLabel(QStringLiteral("chevron_left"), danger ? ui::Theme::danger : ui::Theme::grey, 20, button);
     arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(arrow);
     parent->layout()->addWidget(button);
@@ -192,7 +179,7 @@ QPushButton* AccountScreen::entry(const QString& title) const
 
 void AccountScreen::render()
 {
-    m_photo->setIcon(QIcon(circularPhoto(m_state->photo(), 70, 35)));
+    m_photo->setIcon(QIcon(ui::circularPhoto(m_state->photo(), 70, 35)));
     m_name->setText(m_state->name());
     m_phone->setText(m_state->displayPhone());
     const double target = m_state->delegateButtonShown() ? 1.0 : 0.0;

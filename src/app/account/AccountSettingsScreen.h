@@ -1,74 +1,17 @@
 #pragma once
 
-#include "app/account/LoginInfoFormState.h"
-#include "app/account/ProfileFormState.h"
 #include "ui/Page.h"
 
 #include <QPointer>
 
-class QComboBox;
-class QLabel;
 class QPushButton;
-class QToolButton;
 class QVariantAnimation;
 
-namespace velto::ui {
-class BusyButton;
+namespace velto {
+struct AppContext;
 }
 
 namespace velto::app {
-
-class LabelledField;
-
-// Changing the password: the fixed login e-mail and three password fields.
-class LoginInfoForm : public QWidget
-{
-    Q_OBJECT
-public:
-    LoginInfoForm(AppContext& context, std::function<void()> close, QWidget* parent = nullptr);
-    LoginInfoFormState* state() const { return m_state; }
-    LabelledField* currentField() const { return m_current; }
-    LabelledField* newField() const { return m_new; }
-    LabelledField* confirmField() const { return m_confirm; }
-    ui::BusyButton* saveButton() const { return m_save; }
-
-private:
-    void render();
-    LoginInfoFormState* m_state;
-    QWidget* m_loading;
-    QWidget* m_form;
-    LabelledField* m_email;
-    LabelledField* m_current;
-    LabelledField* m_new;
-    LabelledField* m_confirm;
-    ui::BusyButton* m_save;
-};
-
-// Changing name, governorate, district, gender and photo.
-class ProfileForm : public QWidget
-{
-    Q_OBJECT
-public:
-    ProfileForm(AppContext& context, std::function<void()> close, QWidget* parent = nullptr);
-    ProfileFormState* state() const { return m_state; }
-    LabelledField* nameField() const { return m_name; }
-    QComboBox* genderBox() const { return m_gender; }
-    QComboBox* governorateBox() const { return m_governorate; }
-    ui::BusyButton* saveButton() const { return m_save; }
-
-private:
-    void render();
-    ProfileFormState* m_state;
-    QWidget* m_loading;
-    QWidget* m_form;
-    QToolButton* m_photo;
-    LabelledField* m_name;
-    LabelledField* m_phone;
-    QComboBox* m_gender;
-    QComboBox* m_governorate;
-    LabelledField* m_district;
-    ui::BusyButton* m_save;
-};
 
 // The account settings page: two entries, each opening its form in a panel over the lower part.
 class AccountSettingsScreen : public ui::Page

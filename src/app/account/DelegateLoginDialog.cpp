@@ -1,7 +1,9 @@
+#include "core/ResumeGuard.h"
 #include "app/account/DelegateLoginDialog.h"
 
-#include "app/account/AccountWidgets.h"
-#include "core/ResumeGuard.h"
+#include "common/views/NoticeSnackBar.h"
+#include "ui/LabelledField.h"
+#include "ui/TextLabel.h"
 #include "delegates/DelegateInstallmentsScreen.h"
 #include "ui/BusyButton.h"
 #include "ui/Icons.h"
@@ -22,12 +24,12 @@ DelegateLoginDialog::DelegateLoginDialog(AppContext& context, QWidget* messages,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 24);
     layout->setSpacing(14);
-    auto* title = textLabel(QStringLiteral("تسجيل دخول المندوب"), 18, QFont::Bold, this);
+    auto* title = ui::textLabel(QStringLiteral("تسجيل دخول المندوب"), 18, QFont::Bold, this);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
-    m_username = new LabelledField(QStringLiteral("اسم المستخدم"), QStringLiteral("person"), this);
+    m_username = new ui::LabelledField(QStringLiteral("اسم المستخدم"), QStringLiteral("person"), this);
     layout->addWidget(m_username);
-    m_password = new LabelledField(QStringLiteral("كلمة المرور"), QStringLiteral("lock"), this);
+    m_password = new ui::LabelledField(QStringLiteral("كلمة المرور"), QStringLiteral("lock"), this);
     m_password->edit()->setEchoMode(QLineEdit::Password);
     layout->addWidget(m_password);
     m_login = new ui::BusyButton(QStringLiteral("دخول"), this);

@@ -7,12 +7,11 @@
 
 namespace velto::ui {
 class BusyButton;
+class LabelledField;
 class Page;
 } // namespace velto::ui
 
 namespace velto::app {
-
-class LabelledField;
 
 // The delegate's user name and password, in a sheet over the account screen.
 class DelegateLoginDialog : public QWidget
@@ -22,8 +21,8 @@ public:
     DelegateLoginDialog(AppContext& context, QWidget* messages, QWidget* parent = nullptr);
 
     DelegateLoginState* signIn() const { return m_signIn; }
-    LabelledField* usernameField() const { return m_username; }
-    LabelledField* passwordField() const { return m_password; }
+    ui::LabelledField* usernameField() const { return m_username; }
+    ui::LabelledField* passwordField() const { return m_password; }
     ui::BusyButton* loginButton() const { return m_login; }
 
     // Opens the sheet over `anchor`; true once a delegate is signed in (the caller then opens the
@@ -34,8 +33,8 @@ private:
     QCoro::Task<> submit();
 
     DelegateLoginState* m_signIn;
-    LabelledField* m_username;
-    LabelledField* m_password;
+    ui::LabelledField* m_username;
+    ui::LabelledField* m_password;
     ui::BusyButton* m_login;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/account/AccountWidgets.h"
+#include "app/account/FeedbackEntryCard.h"
+#include "common/views/NoticeSnackBar.h"
 #include "app/account/MerchantFeedbackState.h"
 
 #include <QCoro/QCoroTask>
@@ -16,18 +17,6 @@ class BusyButton;
 }
 
 namespace velto::app {
-
-// One earlier complaint or suggestion with the operators' verdict.
-class FeedbackEntryCard : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit FeedbackEntryCard(const RowMap& row, QWidget* parent = nullptr);
-    QString statusText() const;
-
-private:
-    QLabel* m_status;
-};
 
 // The complaints and suggestions sheet.
 class MerchantFeedbackSheet : public QWidget
@@ -56,14 +45,6 @@ private:
     QVBoxLayout* m_rows;
     QLabel* m_empty;
     ui::BusyButton* m_send;
-};
-
-// The thank-you after a sent complaint or suggestion.
-class FeedbackSentDialog : public DialogContent
-{
-    Q_OBJECT
-public:
-    explicit FeedbackSentDialog(QWidget* parent = nullptr);
 };
 
 } // namespace velto::app

@@ -15,10 +15,10 @@ const QString kTable = QStringLiteral("User_feedback");
 FeedbackStatus feedbackStatus(const QVariant& isgood)
 {
     if (!isgood.isValid() || isgood.isNull())
-        return {QStringLiteral("قيد الانتظار ⏳"), QColor(0xFF, 0x98, 0x00)};
+        return {QStringLiteral("قيد الانتظار ⏳"), FeedbackStatus::Tone::Pending};
     if (isgood.typeId() == QMetaType::Bool && isgood.toBool())
-        return {QStringLiteral("تم القبول ✅"), QColor(0x4C, 0xAF, 0x50)};
-    return {QStringLiteral("تم الرفض ❌"), QColor(0xF4, 0x43, 0x36)};
+        return {QStringLiteral("تم القبول ✅"), FeedbackStatus::Tone::Accepted};
+    return {QStringLiteral("تم الرفض ❌"), FeedbackStatus::Tone::Rejected};
 }
 
 QString feedbackKindText(FeedbackKind kind)

@@ -3,7 +3,6 @@
 #include "app/account/AccountIdentity.h"
 #include "core/RowMap.h"
 
-#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QObject>
 
@@ -27,8 +26,9 @@ QString feedbackKindText(FeedbackKind kind);
 // The status an operator gave an earlier row, from its `isgood`.
 struct FeedbackStatus
 {
+    enum class Tone { Pending, Accepted, Rejected };
     QString text;
-    QColor colour;
+    Tone tone;
 };
 FeedbackStatus feedbackStatus(const QVariant& isgood);
 

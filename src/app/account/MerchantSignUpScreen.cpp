@@ -1,7 +1,15 @@
 #include "app/account/MerchantSignUpScreen.h"
+#include "app/account/SignUpSuccessDialog.h"
 
 #include "app/account/AccountRoutes.h"
-#include "app/account/AccountWidgets.h"
+#include "common/views/NoticeSnackBar.h"
+#include "ui/DropDown.h"
+#include "ui/Style.h"
+#include "ui/LabelledField.h"
+#include "ui/DialogContent.h"
+#include "ui/FilledButton.h"
+#include "ui/TextLabel.h"
+#include "ui/CircularPhoto.h"
 #include "app/account/OtpCodeInput.h"
 #include "common/AppContext.h"
 #include "common/SignUpRules.h"
@@ -35,7 +43,7 @@ namespace {
 
 QLabel* heading(const QString& text, QWidget* parent)
 {
-    auto* label = textLabel(text, 16, QFont::Bold, parent);
+    auto* label = ui::textLabel(text, 16, QFont::Bold, parent);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
@@ -72,13 +80,8 @@ MerchantSignUpScreen::MerchantSignUpScreen(AppContext& context, QWidget* parent)
     outer->setContentsMargins(24, 24, 24, 24);
     m_card = new QWidget(this);
     m_card->setObjectName(QStringLiteral("signUpCard"));
-    m_card->setAttribute(Qt::WA_StyledBackground);
-    m_card->setStyleSheet(QStringLiteral("#signUpCard { background: white; border-radius: 24px; }"));
-    auto* shadow = new QGraphicsDropShadowEffect(m_card);
-    shadow->setBlurRadius(30);
-    shadow->setOffset(0, 8);
-    shadow->setColor(QColor(0, 0, 0, 40));
-    m_card->setGraphicsEffect(shadow);
+    ui::setSurface(m_card, ui::Theme::background, 24);
+    ui::dropShadow(m_card, 30, 40, 8);
     outer->addStretch();
     outer->addWidget(m_card, 0, Qt::AlignHCenter);
     outer->addStretch();
@@ -94,14 +97,11 @@ MerchantSignUpScreen::MerchantSignUpScreen(AppContext& context, QWidget* parent)
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QToolButton::clicked, m_flow, &MerchantSignUpState::goBack);
     header->addWidget(back);
-    header->addWidget(textLabel(QStringLiteral("إنشاء حساب جديد"), 18, QFont::Bold, m_card), 1);
+    header->addWidget(ui::textLabel(QStringLiteral("إنشاء حساب جديد"), 18, QFont::Bold, m_card), 1);
     m_steps = new SignUpStepIndicator(kSignUpPageCount, m_card);
     header->addWidget(m_steps);
     cardLayout->addLayout(header);
-    auto* divider = new QFrame(m_card);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
-    cardLayout->addWidget(divider);
+    cardLayout->addWidget(ui::horizontalDivider(m_card));
 
     m_pages = new QStackedWidget(m_card);
     m_pages->addWidget(scrolled(buildPhonePage()));
@@ -134,10 +134,10 @@ QWidget* MerchantSignUpScreen::buildPhonePage()
     layout->setSpacing(14);
     layout->addWidget(heading(QStringLiteral("أدخل رقم هاتفك وكلمة المرور"), page));
 
-    m_phone = new LabelledField(QStringLiteral("رقم الهاتف"), QString(), page);
+    m_phone = new ui::LabelledField(QStringLiteral("رقم الهاتف"), QString(), page);
     // The number runs left to right, after its fixed prefix, whatever the page direction.
     m_phone->box()->setLayoutDirection(Qt::LeftToRight);
-    auto* prefix = textLabel(QStringLiteral("964+"), 16, QFont::Bold, m_phone->box());
+    auto* prefix = ui::textLabel(QStringLiteral("964+"), 16, QFont::Bold, m_phone->box());
     prefix->setFixedWidth(86);
     prefix->setAlignment(Qt::AlignCenter);
     prefix->setLayoutDirection(Qt::LeftToRight);
@@ -149,7 +149,7 @@ QWidget* MerchantSignUpScreen::buildPhonePage()
     connect(phone, &QLineEdit::textChanged, m_flow, [this](const QString& t) { m_flow->setPhoneText(t); });
     layout->addWidget(m_phone);
 
-    m_password = new LabelledField(QStringLiteral("كلمة المرور الجديدة"), QStringLiteral("lock"), page);
+    m_password = new ui::LabelledField(QStringLiteral("كلمة المرور الجديدة"), QStringLiteral("lock"), page);
     m_password->makePassword();
     connect(m_password->edit(), &QLineEdit::textChanged, m_flow,
             [this](const QString& t) { m_flow->setPasswordText(t); });
@@ -176,23 +176,23 @@ QWidget* MerchantSignUpScreen::buildCodePage()
     connect(m_code, &OtpCodeInput::codeChanged, m_flow, [this](const QString& c) { m_flow->setCodeText(c); });
     connect(m_code, &OtpCodeInput::submitted, m_flow, [this] { m_flow->confirmOtpCode(); });
     layout->addWidget(m_code, 0, Qt::AlignHCenter);
-    m_codeError = textLabel(QString(), 12, QFont::Normal, page);
-    m_codeError->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    m_codeError = ui::textLabel(QString(), 12, QFont::Normal, page);
+    ui::setTextColour(m_codeError, ui::Theme::errorText);
     m_codeError->setAlignment(Qt::AlignCenter);
     m_codeError->hide();
     layout->addWidget(m_codeError);
 
     auto* row = new QHBoxLayout;
-    m_countdown = textLabel(QString(), 14, QFont::Normal, page);
+    m_countdown = ui::textLabel(QString(), 14, QFont::Normal, page);
     m_countdown->setWordWrap(false);
     m_resend = new QPushButton(QStringLiteral("إعادة الإرسال"), page);
     m_resend->setObjectName(QStringLiteral("resendButton"));
-    m_resend->setFlat(true);
-    m_resend->setCursor(Qt::PointingHandCursor);
-    m_resend->setStyleSheet(
-        QStringLiteral("QPushButton { color: #009688; background: transparent; border: none; }"
-                       " QPushButton:disabled { color: #BDBDBD; }"));
-    connect(m_resend, &QPushButton::clicked, m_flow, [this] { m_flow->sendSignUpCode(); });
+    ui::makeTextButton(m_resend, ui::Theme::primary);
+    connect(m_resend, &QPushButton::clicked, m_flow, [this] {
+        // The button is disabled at once for the countdown: the cells keep the typing.
+        m_code->setFocus();
+        m_flow->sendSignUpCode();
+    });
     row->addStretch();
     row->addWidget(m_countdown);
     row->addWidget(m_resend);
@@ -218,19 +218,18 @@ QWidget* MerchantSignUpScreen::buildProfilePage()
     m_photo->setFixedSize(112, 112);
     m_photo->setIconSize(QSize(112, 112));
     m_photo->setCursor(Qt::PointingHandCursor);
-    m_photo->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    ui::makeBare(m_photo);
     connect(m_photo, &QToolButton::clicked, m_flow, [this] { m_flow->pickPhoto(); });
     layout->addWidget(m_photo, 0, Qt::AlignHCenter);
 
-    m_name = new LabelledField(QStringLiteral("الاسم الكامل"), QStringLiteral("person"), page);
+    m_name = new ui::LabelledField(QStringLiteral("الاسم الكامل"), QStringLiteral("person"), page);
     connect(m_name->edit(), &QLineEdit::textChanged, m_flow,
             [this](const QString& t) { m_flow->setFullName(t); });
     layout->addWidget(m_name);
 
-    layout->addWidget(textLabel(QStringLiteral("المحافظة"), 14, QFont::DemiBold, page));
-    m_governorate = new QComboBox(page);
+    layout->addWidget(ui::textLabel(QStringLiteral("المحافظة"), 14, QFont::DemiBold, page));
+    m_governorate = new ui::DropDown(QStringLiteral("place"), page);
     m_governorate->setObjectName(QStringLiteral("governorateBox"));
-    styleDropDown(m_governorate);
     m_governorate->addItems(governorates());
     m_governorate->setCurrentIndex(-1);
     m_governorate->setPlaceholderText(QStringLiteral("المحافظة"));
@@ -238,12 +237,12 @@ QWidget* MerchantSignUpScreen::buildProfilePage()
         m_flow->setGovernorate(g.isEmpty() ? std::nullopt : std::optional<QString>(g));
     });
     layout->addWidget(m_governorate);
-    m_governorateError = textLabel(QString(), 12, QFont::Normal, page);
-    m_governorateError->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    m_governorateError = ui::textLabel(QString(), 12, QFont::Normal, page);
+    ui::setTextColour(m_governorateError, ui::Theme::errorText);
     m_governorateError->hide();
     layout->addWidget(m_governorateError);
 
-    m_district = new LabelledField(QStringLiteral("المنطقة / القضاء / الناحية"),
+    m_district = new ui::LabelledField(QStringLiteral("المنطقة / القضاء / الناحية"),
                                    QStringLiteral("location_city"), page);
     connect(m_district->edit(), &QLineEdit::textChanged, m_flow,
             [this](const QString& t) { m_flow->setDistrict(t); });
@@ -281,8 +280,15 @@ void MerchantSignUpScreen::goToSignUpStep(int page)
 
 void MerchantSignUpScreen::render()
 {
+    // Verifying or sending disables the button that had the focus, and the focus leaves the code
+    // cells: when the work ends on the code page they take it back, so typing can go on.
+    const bool codeBusy = m_flow->verifying() || m_flow->sending();
+    const bool codeWorkEnded = m_codeWasBusy && !codeBusy;
+    m_codeWasBusy = codeBusy;
     m_send->setBusy(m_flow->sending());
     m_verify->setBusy(m_flow->verifying());
+    if (codeWorkEnded && m_pages->currentIndex() == 1)
+        m_code->setFocus();
     m_create->setBusy(m_flow->creating());
     m_codeHeading->setText(QStringLiteral("أدخل رمز التحقق المرسل إلى ") +
                            withCountryCode(m_flow->phoneText()));
@@ -295,7 +301,7 @@ void MerchantSignUpScreen::renderPhoto()
 {
     if (!m_photo)
         return;
-    m_photo->setIcon(QIcon(circularPhoto(m_flow->photo(), 112, 32, ui::Theme::primary)));
+    m_photo->setIcon(QIcon(ui::circularPhoto(m_flow->photo(), 112, 32, ui::Theme::primary)));
 }
 
 void MerchantSignUpScreen::showErrors(const MerchantSignUpState::FieldErrors& errors)
@@ -338,31 +344,9 @@ void MerchantSignUpScreen::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, QColor(0xE0, 0xF2, 0xF1));
-    gradient.setColorAt(1, Qt::white);
+    gradient.setColorAt(0, ui::Theme::tealMist);
+    gradient.setColorAt(1, ui::Theme::background);
     p.fillRect(rect(), gradient);
-}
-
-SignUpSuccessDialog::SignUpSuccessDialog(QWidget* parent) : DialogContent(400, parent)
-{
-    setObjectName(QStringLiteral("SignUpSuccessDialog"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(12);
-    layout->addWidget(ui::iconLabel(QStringLiteral("check_circle"), ui::Theme::green, 80, this), 0,
-                      Qt::AlignHCenter);
-    auto* title = textLabel(QStringLiteral("تم إنشاء الحساب بنجاح"), 20, QFont::Bold, this);
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
-    auto* body =
-        textLabel(QStringLiteral("شكراً لك على إنشاء الحساب. نأمل لك تجربة مميزة!"), 14, QFont::Normal, this);
-    body->setAlignment(Qt::AlignCenter);
-    layout->addWidget(body);
-    m_continue =
-        filledButton(QStringLiteral("الانتقال إلى حسابك الان"), ui::Theme::primaryDark, QString(), this, 10);
-    m_continue->setObjectName(QStringLiteral("continueButton"));
-    m_continue->setFont(ui::Theme::pixelFont(14, QFont::Bold));
-    layout->addWidget(m_continue);
 }
 
 ui::Page* makeMerchantSignUpScreen(AppContext& context)

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "app/account/AccountWidgets.h"
+#include "app/account/SignUpSuccessDialog.h"
+#include "common/views/NoticeSnackBar.h"
+#include "ui/LabelledField.h"
+#include "ui/DialogContent.h"
 #include "app/account/MerchantSignUpState.h"
 #include "ui/Page.h"
 
@@ -18,11 +21,10 @@ class SignUpStepIndicator;
 } // namespace velto
 namespace velto::ui {
 class BusyButton;
+class LabelledField;
 }
 
 namespace velto::app {
-
-class LabelledField;
 class OtpCodeInput;
 
 // The merchant sign-up wizard as a page: a card with the back arrow, the title and the step
@@ -34,11 +36,11 @@ public:
     explicit MerchantSignUpScreen(AppContext& context, QWidget* parent = nullptr);
 
     MerchantSignUpState* flow() const { return m_flow; }
-    LabelledField* phoneField() const { return m_phone; }
-    LabelledField* passwordField() const { return m_password; }
+    ui::LabelledField* phoneField() const { return m_phone; }
+    ui::LabelledField* passwordField() const { return m_password; }
     OtpCodeInput* codeInput() const { return m_code; }
-    LabelledField* nameField() const { return m_name; }
-    LabelledField* districtField() const { return m_district; }
+    ui::LabelledField* nameField() const { return m_name; }
+    ui::LabelledField* districtField() const { return m_district; }
     QComboBox* governorateBox() const { return m_governorate; }
     ui::BusyButton* sendButton() const { return m_send; }
     ui::BusyButton* verifyButton() const { return m_verify; }
@@ -69,34 +71,23 @@ private:
     QWidget* m_card = nullptr;
     SignUpStepIndicator* m_steps = nullptr;
     QStackedWidget* m_pages = nullptr;
-    LabelledField* m_phone = nullptr;
-    LabelledField* m_password = nullptr;
+    ui::LabelledField* m_phone = nullptr;
+    ui::LabelledField* m_password = nullptr;
     PasswordRulesChecklist* m_checklist = nullptr;
     ui::BusyButton* m_send = nullptr;
     QLabel* m_codeHeading = nullptr;
     OtpCodeInput* m_code = nullptr;
+    bool m_codeWasBusy = false;
     QLabel* m_codeError = nullptr;
     QLabel* m_countdown = nullptr;
     QPushButton* m_resend = nullptr;
     ui::BusyButton* m_verify = nullptr;
     QToolButton* m_photo = nullptr;
-    LabelledField* m_name = nullptr;
+    ui::LabelledField* m_name = nullptr;
     QComboBox* m_governorate = nullptr;
     QLabel* m_governorateError = nullptr;
-    LabelledField* m_district = nullptr;
+    ui::LabelledField* m_district = nullptr;
     ui::BusyButton* m_create = nullptr;
-};
-
-// Shown once the account exists; its button starts the first sign-in.
-class SignUpSuccessDialog : public DialogContent
-{
-    Q_OBJECT
-public:
-    explicit SignUpSuccessDialog(QWidget* parent = nullptr);
-    QPushButton* continueButton() const { return m_continue; }
-
-private:
-    QPushButton* m_continue;
 };
 
 ui::Page* makeMerchantSignUpScreen(AppContext& context);

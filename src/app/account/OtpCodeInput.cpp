@@ -1,5 +1,6 @@
 #include "app/account/OtpCodeInput.h"
 
+#include "ui/Style.h"
 #include "ui/Theme.h"
 
 #include <QLineEdit>
@@ -25,9 +26,7 @@ OtpCodeInput::OtpCodeInput(QWidget* parent) : QWidget(parent), m_edit(new QLineE
     m_edit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_edit));
     m_edit->setInputMethodHints(Qt::ImhDigitsOnly);
-    m_edit->setStyleSheet(
-        QStringLiteral("QLineEdit { background: transparent; border: none; color: transparent;"
-                       " selection-background-color: transparent; }"));
+    ui::makeInvisibleInput(m_edit);
     m_edit->setAccessibleName(QStringLiteral("رمز التحقق"));
     connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
         update();
@@ -76,7 +75,7 @@ void OtpCodeInput::paintEvent(QPaintEvent*)
         const QRect r = cell(i);
         const bool active = focused && i == std::min<qsizetype>(text.size(), kCells - 1);
         p.setPen(QPen(active ? ui::Theme::primary : ui::Theme::grey, active ? 2 : 1));
-        p.setBrush(QColor(0xF5, 0xF5, 0xF5));
+        p.setBrush(ui::Theme::mutedSurface);
         p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
         if (i < text.size()) {
             p.setPen(ui::Theme::textColor);

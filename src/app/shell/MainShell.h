@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/ShellBottomBar.h"
 #include "app/shell/MainShellState.h"
 #include "app/shell/SideNavigationPanel.h"
 #include "ui/Page.h"
@@ -14,7 +15,6 @@ struct AppContext;
 
 namespace velto::app {
 
-class ShellBottomBar;
 class SideNavigationPanel;
 
 // The signed-in merchant's frame: five tabs, the side panel in windows wider than 900 pixels and
@@ -51,29 +51,6 @@ private:
     QPointer<QWidget> m_current;
     QPointer<SideNavigationPanel> m_panel;
     QPointer<ShellBottomBar> m_bottomBar;
-};
-
-// The rounded bar of the five items in narrow windows.
-class ShellBottomBar : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit ShellBottomBar(int selected, QWidget* parent = nullptr);
-    void setSelected(int index);
-    int selected() const { return m_selected; }
-
-Q_SIGNALS:
-    void tabSelected(int index);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    QRect itemRect(int index) const;
-    int m_selected;
-    int m_previous;
-    qreal m_progress = 1.0;
 };
 
 } // namespace velto::app

@@ -1,8 +1,10 @@
 #include "app/shell/SideNavigationPanel.h"
+#include "app/shell/SideNavItem.h"
 
 #include "app/shell/ShellTabs.h"
 #include "common/AppContext.h"
 #include "ui/Icons.h"
+#include "ui/Style.h"
 #include "ui/Theme.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -17,9 +19,6 @@
 namespace velto::app {
 
 namespace {
-
-const QColor navy{0x27, 0x3C, 0x75};
-const QColor hoverFill{0xF3, 0xF4, 0xF6};
 
 QList<SideNavDestination> shellDestinations()
 {
@@ -51,7 +50,7 @@ protected:
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         const QRectF outer(8, 6, 105, 105);
         for (int i = 0; i < 5; ++i) {
-            QColor c = navy;
+            QColor c = ui::Theme::navyAccent;
             c.setAlphaF(0.03f);
             p.setPen(Qt::NoPen);
             p.setBrush(c);
@@ -69,9 +68,9 @@ protected:
             p.drawPixmap(inner, scaled, QRectF(QPointF(0, 0), scaled.size()));
             return;
         }
-        p.setBrush(QColor(0xEE, 0xEE, 0xEE));
+        p.setBrush(ui::Theme::lightGrey);
         p.drawEllipse(inner);
-        const QPixmap glyph = ui::iconPixmap(QStringLiteral("people"), navy, 50, devicePixelRatioF());
+        const QPixmap glyph = ui::iconPixmap(QStringLiteral("people"), ui::Theme::navyAccent, 50, devicePixelRatioF());
         p.drawPixmap(QRectF(inner.center().x() - 25, inner.center().y() - 25, 50, 50), glyph, glyph.rect());
     }
 
@@ -91,11 +90,7 @@ SideNavigationPanel::SideNavigationPanel(AppContext& context, int selectedIndex,
 {
     setObjectName(QStringLiteral("SideNavigationPanel"));
     setFixedWidth(panelWidth);
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(10);
-    shadow->setOffset(layoutDirection() == Qt::RightToLeft ? -4 : 4, 0);
-    shadow->setColor(QColor(0, 0, 0, 10));
-    setGraphicsEffect(shadow);
+    ui::dropShadow(this, 10, 10, 0)->setOffset(layoutDirection() == Qt::RightToLeft ? -4 : 4, 0);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 40, 0, 0);
@@ -107,7 +102,7 @@ SideNavigationPanel::SideNavigationPanel(AppContext& context, int selectedIndex,
     m_name = new QLabel(QStringLiteral("..."), this);
     m_name->setObjectName(QStringLiteral("sideNavName"));
     m_name->setFont(ui::Theme::font(18, QFont::Bold));
-    m_name->setStyleSheet(QStringLiteral("color: #2C3E50;"));
+    ui::setTextColour(m_name, ui::Theme::navy);
     m_name->setAlignment(Qt::AlignCenter);
     m_name->setWordWrap(true);
     m_name->setMaximumHeight(QFontMetrics(m_name->font()).lineSpacing() * 2 + 4);
@@ -115,9 +110,8 @@ SideNavigationPanel::SideNavigationPanel(AppContext& context, int selectedIndex,
     column->addWidget(m_name);
     column->addSpacing(40);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E5E7EB;"));
+    QFrame* divider = ui::horizontalDivider(this);
+    ui::setSurface(divider, ui::Theme::slateLine);
     auto* dividerRow = new QHBoxLayout;
     dividerRow->setContentsMargins(20, 0, 20, 0);
     dividerRow->addWidget(divider);
@@ -129,7 +123,7 @@ SideNavigationPanel::SideNavigationPanel(AppContext& context, int selectedIndex,
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* list = new QWidget;
-    list->setStyleSheet(QStringLiteral("background: white;"));
+    ui::setSurface(list, ui::Theme::background);
     auto* listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(16, 0, 16, 0);
     listLayout->setSpacing(8);
@@ -152,7 +146,7 @@ SideNavigationPanel::SideNavigationPanel(AppContext& context, int selectedIndex,
     auto* credit = new QLabel(context.settings.creditLine, this);
     credit->setObjectName(QStringLiteral("sideNavCredit"));
     credit->setFont(ui::Theme::font(13, QFont::Medium));
-    credit->setStyleSheet(QStringLiteral("color: #9CA3AF;"));
+    ui::setTextColour(credit, ui::Theme::slateMuted);
     credit->setAlignment(Qt::AlignCenter);
     credit->setWordWrap(true);
     footer->addWidget(credit);
@@ -161,9 +155,7 @@ SideNavigationPanel::SideNavigationPanel(AppContext& context, int selectedIndex,
     QFont chip = ui::Theme::font(10, QFont::DemiBold);
     chip.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     m_version->setFont(chip);
-    m_version->setStyleSheet(
-        QStringLiteral("QLabel { background: #F3F4F6; color: #6B7280; border: 1px solid #D1D5DB;"
-                       " border-radius: 10px; padding: 2px 10px; }"));
+    ui::makeChip(m_version, ui::Theme::slateSurface, ui::Theme::slateText, ui::Theme::slateBorder, 10);
     m_version->hide();
     footer->addWidget(m_version, 0, Qt::AlignHCenter);
     column->addLayout(footer);
@@ -197,102 +189,5 @@ void SideNavigationPanel::paintEvent(QPaintEvent*)
 }
 
 // --- item ---
-
-SideNavItem::SideNavItem(SideNavDestination destination, QWidget* parent)
-    : QWidget(parent), m_destination(std::move(destination)), m_animation(new QVariantAnimation(this))
-{
-    setCursor(Qt::PointingHandCursor);
-    setMinimumHeight(52);
-    setAttribute(Qt::WA_Hover);
-    m_animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        m_selection = v.toReal();
-        update();
-    });
-}
-
-void SideNavItem::setState(bool selected, bool hovered)
-{
-    const bool selectionChanged = selected != m_selected;
-    if (!selectionChanged && hovered == m_hovered)
-        return;
-    // A new selection animates; a hover change alone is immediate.
-    m_duration = selectionChanged ? 180 : 0;
-    m_selected = selected;
-    m_hovered = hovered;
-    if (selectionChanged) {
-        m_animation->stop();
-        m_animation->setStartValue(m_selection);
-        m_animation->setEndValue(selected ? 1.0 : 0.0);
-        m_animation->setDuration(m_duration);
-        m_animation->start();
-    }
-    update();
-}
-
-void SideNavItem::enterEvent(QEnterEvent*)
-{
-    Q_EMIT hoverChanged(true);
-}
-
-void SideNavItem::leaveEvent(QEvent*)
-{
-    Q_EMIT hoverChanged(false);
-}
-
-void SideNavItem::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (rect().contains(event->position().toPoint()))
-        Q_EMIT tapped();
-}
-
-void SideNavItem::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = m_selection;
-    const QRectF box = QRectF(rect()).adjusted(0, 0, 0, -1);
-
-    QColor fill = m_hovered ? hoverFill : QColor(255, 255, 255, 0);
-    fill = QColor::fromRgbF(fill.redF() + (navy.redF() - fill.redF()) * float(s),
-                            fill.greenF() + (navy.greenF() - fill.greenF()) * float(s),
-                            fill.blueF() + (navy.blueF() - fill.blueF()) * float(s),
-                            fill.alphaF() + (1.0f - fill.alphaF()) * float(s));
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(box, 14, 14);
-
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const auto fromStart = [&](qreal offset, qreal w) {
-        return rtl ? box.right() - offset - w : box.left() + offset;
-    };
-
-    // Start bar, grows to 26 pixels when selected.
-    const qreal barHeight = 26 * s;
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(fromStart(14, 4), box.center().y() - barHeight / 2, 4, barHeight), 2, 2);
-
-    const QColor iconColor = m_selected ? QColor(Qt::white) : (m_hovered ? navy : QColor(0x9C, 0xA3, 0xAF));
-    QPixmap glyph = ui::iconPixmap(m_destination.icon, iconColor, 22, devicePixelRatioF());
-    if (m_destination.mirrorInRtl && rtl)
-        glyph = glyph.transformed(QTransform().scale(-1, 1));
-    p.drawPixmap(QRectF(fromStart(14 + 4 + 12, 22), box.center().y() - 11, 22, 22), glyph, glyph.rect());
-
-    const qreal labelStart = 14 + 4 + 12 + 22 + 14;
-    const qreal labelWidth = box.width() - labelStart - 14 - 6 - 8;
-    QFont font = ui::Theme::font(15, m_selected ? QFont::Bold : QFont::DemiBold);
-    p.setFont(font);
-    p.setPen(m_selected ? QColor(Qt::white) : (m_hovered ? navy : QColor(0x6B, 0x72, 0x80)));
-    const QRectF labelRect(fromStart(labelStart, labelWidth), box.top(), labelWidth, box.height());
-    p.drawText(labelRect, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextWordWrap,
-               QFontMetrics(font).elidedText(m_destination.label, Qt::ElideRight, int(labelWidth * 2)));
-
-    if (s > 0) {
-        p.setOpacity(s);
-        p.setBrush(Qt::white);
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QRectF(fromStart(box.width() - 14 - 6, 6), box.center().y() - 3, 6, 6));
-    }
-}
 
 } // namespace velto::app

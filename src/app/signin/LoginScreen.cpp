@@ -4,7 +4,12 @@
 #include "app/startup/StartScreens.h"
 #include "common/AppContext.h"
 #include "common/views/ProgressRing.h"
+#include "app/signin/LoginErrorDialog.h"
+#include "ui/FilledButton.h"
 #include "ui/Icons.h"
+#include "ui/LabelledField.h"
+#include "ui/Style.h"
+#include "ui/TextLabel.h"
 #include "ui/Navigator.h"
 #include "ui/Overlays.h"
 #include "ui/Theme.h"
@@ -23,36 +28,6 @@
 namespace velto::app {
 
 namespace {
-
-QLabel* errorLabel(QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setStyleSheet(QStringLiteral("color: #D32F2F;"));
-    label->setFont(ui::Theme::pixelFont(12));
-    label->hide();
-    return label;
-}
-
-QLabel* fieldLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(ui::Theme::pixelFont(14, QFont::DemiBold));
-    label->setStyleSheet(QStringLiteral("color: #424242;"));
-    return label;
-}
-
-// A rounded outlined box holding a field and its fixed parts, so that the parts stay inside it.
-QWidget* fieldBox(QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    box->setObjectName(QStringLiteral("fieldBox"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(
-        QStringLiteral("#fieldBox { background: white; border: 1px solid #BDBDBD; border-radius: 12px; }"
-                       " QLineEdit { border: none; padding: 10px 4px; background: transparent; }"));
-    box->setMinimumHeight(52);
-    return box;
-}
 
 void setShown(QLabel* label, const std::optional<QString>& text)
 {
@@ -77,9 +52,7 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
     support->setObjectName(QStringLiteral("supportButton"));
     support->setIcon(ui::icon(QStringLiteral("support_agent"), ui::Theme::primary, 24));
     support->setIconSize(QSize(24, 24));
-    support->setFixedSize(48, 48);
-    support->setCursor(Qt::PointingHandCursor);
-    support->setStyleSheet(QStringLiteral("QToolButton { background: white; border-radius: 24px; }"));
+    ui::makeRoundButton(support, ui::Theme::background, 48);
     top->addStretch();
     top->addWidget(support);
     outer->addLayout(top);
@@ -90,13 +63,12 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
 
     auto* card = new QWidget(this);
     card->setObjectName(QStringLiteral("loginCard"));
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#loginCard { background: white; border-radius: 24px; }"));
+    ui::setSurface(card, ui::Theme::background, 24);
     m_card = card;
     auto* shadow = new QGraphicsDropShadowEffect(card);
     shadow->setBlurRadius(30);
     shadow->setOffset(0, 8);
-    shadow->setColor(QColor(0, 0, 0, 40));
+    shadow->setColor(ui::Theme::shade(40));
     card->setGraphicsEffect(shadow);
     outer->addStretch();
     outer->addWidget(card, 0, Qt::AlignHCenter);
@@ -108,10 +80,7 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
     title->setFont(ui::Theme::pixelFont(20, QFont::Bold));
     title->setAlignment(Qt::AlignCenter);
     cardLayout->addWidget(title);
-    auto* divider = new QFrame(card);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
-    cardLayout->addWidget(divider);
+    cardLayout->addWidget(ui::horizontalDivider(card));
 
     auto* scroll = new QScrollArea(card);
     scroll->setWidgetResizable(true);
@@ -119,7 +88,7 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* form = new QWidget;
     form->setObjectName(QStringLiteral("loginForm"));
-    form->setStyleSheet(QStringLiteral("#loginForm { background: white; }"));
+    ui::setSurface(form, ui::Theme::background);
     auto* formLayout = new QVBoxLayout(form);
     formLayout->setContentsMargins(0, 12, 0, 0);
     formLayout->setSpacing(6);
@@ -127,54 +96,34 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
     cardLayout->addWidget(scroll);
 
     // Phone: the fixed prefix at the start, digits only, written left to right.
-    formLayout->addWidget(fieldLabel(QStringLiteral("رقم الهاتف"), form));
-    auto* phoneBox = fieldBox(form);
-    auto* phoneRow = new QHBoxLayout(phoneBox);
-    phoneRow->setContentsMargins(12, 0, 12, 0);
-    auto* prefix = new QLabel(QStringLiteral("964+"), phoneBox);
-    prefix->setFont(ui::Theme::pixelFont(16, QFont::Bold));
-    m_phone = new QLineEdit(phoneBox);
+    auto* phone = new ui::LabelledField(QStringLiteral("رقم الهاتف"), QString(), form);
+    auto* prefix = ui::textLabel(QStringLiteral("964+"), 16, QFont::Bold, phone->box());
+    prefix->setWordWrap(false);
+    static_cast<QHBoxLayout*>(phone->box()->layout())->insertWidget(0, prefix);
+    m_phone = phone->edit();
     m_phone->setObjectName(QStringLiteral("phoneField"));
-    m_phone->setAccessibleName(QStringLiteral("رقم الهاتف"));
     m_phone->setLayoutDirection(Qt::LeftToRight);
     m_phone->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     m_phone->setInputMethodHints(Qt::ImhDigitsOnly);
     m_phone->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_phone));
-    phoneRow->addWidget(prefix);
-    phoneRow->addWidget(m_phone, 1);
-    formLayout->addWidget(phoneBox);
-    m_phoneError = errorLabel(form);
-    formLayout->addWidget(m_phoneError);
+    formLayout->addWidget(phone);
+    m_phoneError = phone->errorLabel();
 
-    // Password: a lock in front, hidden text, the eye at the end.
-    formLayout->addWidget(fieldLabel(QStringLiteral("كلمة المرور"), form));
-    auto* passwordBox = fieldBox(form);
-    auto* passwordRow = new QHBoxLayout(passwordBox);
-    passwordRow->setContentsMargins(12, 0, 8, 0);
-    passwordRow->addWidget(ui::iconLabel(QStringLiteral("lock"), ui::Theme::grey, 22, passwordBox));
-    m_password = new QLineEdit(passwordBox);
+    // Password: a lock in front, hidden text, the eye at the end; the state keeps the hidden flag.
+    m_passwordField = new ui::LabelledField(QStringLiteral("كلمة المرور"), QStringLiteral("lock"), form);
+    m_passwordField->makePassword(false);
+    m_password = m_passwordField->edit();
     m_password->setObjectName(QStringLiteral("passwordField"));
-    m_password->setAccessibleName(QStringLiteral("كلمة المرور"));
-    m_password->setEchoMode(QLineEdit::Password);
-    passwordRow->addWidget(m_password, 1);
-    m_eye = new QToolButton(passwordBox);
+    m_eye = m_passwordField->eyeButton();
     m_eye->setObjectName(QStringLiteral("passwordEye"));
-    m_eye->setAutoRaise(true);
-    m_eye->setCursor(Qt::PointingHandCursor);
-    m_eye->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    passwordRow->addWidget(m_eye);
-    formLayout->addWidget(passwordBox);
-    m_passwordError = errorLabel(form);
-    formLayout->addWidget(m_passwordError);
+    formLayout->addWidget(m_passwordField);
+    m_passwordError = m_passwordField->errorLabel();
     formLayout->addSpacing(14);
 
-    m_login = new QPushButton(form);
+    m_login = new ui::FilledButton(QStringLiteral("تسجيل الدخول"), ui::Theme::primary, QString(), form);
     m_login->setObjectName(QStringLiteral("loginButton"));
     m_login->setFixedHeight(56);
-    m_login->setCursor(Qt::PointingHandCursor);
-    m_login->setFont(ui::Theme::pixelFont(16, QFont::Bold));
-    m_login->setText(QStringLiteral("تسجيل الدخول"));
     m_login->setIconSize(QSize(22, 22));
     auto* ringRow = new QHBoxLayout(m_login);
     m_ring = new ProgressRing(20, 2, Qt::white, m_login);
@@ -213,10 +162,7 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
 
 void LoginScreen::render()
 {
-    const bool hidden = m_state->passwordHidden();
-    m_password->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
-    m_eye->setIcon(ui::icon(hidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
-                            ui::Theme::grey, 22));
+    m_passwordField->showPasswordHidden(m_state->passwordHidden());
     const bool busy = m_state->busy();
     m_login->setEnabled(!busy);
     m_login->setIcon(busy ? QIcon() : ui::icon(QStringLiteral("login"), Qt::white, 22));
@@ -265,56 +211,9 @@ void LoginScreen::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     QLinearGradient bg(rect().topLeft(), rect().bottomRight());
-    bg.setColorAt(0, QColor(0xE0, 0xF2, 0xF1));
-    bg.setColorAt(1, QColor(0xB2, 0xDF, 0xDB));
+    bg.setColorAt(0, ui::Theme::tealMist);
+    bg.setColorAt(1, ui::Theme::tealHaze);
     p.fillRect(rect(), bg);
-}
-
-// --- error dialog ---
-
-LoginErrorDialog::LoginErrorDialog(QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("LoginErrorDialog"));
-    setFixedWidth(400);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 20);
-    column->setSpacing(10);
-    // Our own still figure in place of the error animation.
-    auto* figure = ui::iconLabel(QStringLiteral("error_outline"), ui::Theme::red, 96, this);
-    figure->setFixedHeight(120);
-    figure->setAlignment(Qt::AlignCenter);
-    column->addWidget(figure, 0, Qt::AlignHCenter);
-    auto* title = new QLabel(QStringLiteral("خطأ في تسجيل الدخول "), this);
-    title->setFont(ui::Theme::pixelFont(20, QFont::Bold));
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(ui::Theme::primary.name()));
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
-    auto* text =
-        new QLabel(QStringLiteral("تأكد من اسم المستحدم و كلمة المرور اذا كنت متأكد من البيانات ولا يمكنك "
-                                  "تسجيل الدخول تواصل مع المبرمج!"),
-                   this);
-    text->setFont(ui::Theme::pixelFont(14));
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    column->addWidget(text);
-    auto* close = new QPushButton(QStringLiteral("اغلاق النافذة "), this);
-    close->setObjectName(QStringLiteral("loginErrorClose"));
-    close->setFont(ui::Theme::pixelFont(16, QFont::Bold));
-    close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border-radius: 12px; padding: 10px; }")
-            .arg(ui::Theme::red.name()));
-    column->addWidget(close);
-    connect(close, &QPushButton::clicked, this, [this] { ui::closeOverlay(this); });
-}
-
-QCoro::Task<void> LoginErrorDialog::open(QWidget* anchor)
-{
-    ui::DialogOptions look;
-    look.barrierDismissible = false;
-    look.durationMs = 700;
-    look.transition = ui::DialogTransition::FadeScale;
-    co_await ui::showDialog(anchor, new LoginErrorDialog, look);
 }
 
 } // namespace velto::app

@@ -15,6 +15,10 @@ struct AppContext;
 class ProgressRing;
 } // namespace velto
 
+namespace velto::ui {
+class LabelledField;
+}
+
 namespace velto::app {
 
 // The merchant's sign-in: phone and password in a card, the sign-up row and the support button.
@@ -47,22 +51,12 @@ private:
     QWidget* m_card;
     QLineEdit* m_phone;
     QLineEdit* m_password;
+    ui::LabelledField* m_passwordField;
     QToolButton* m_eye;
     QLabel* m_phoneError;
     QLabel* m_passwordError;
     QPushButton* m_login;
     ProgressRing* m_ring;
-};
-
-// The one answer to every failed sign-in.
-class LoginErrorDialog : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit LoginErrorDialog(QWidget* parent = nullptr);
-    static QCoro::Task<void> open(QWidget* anchor);
-    // The overlay sizes its surface by the hint: keep it at the fixed width.
-    QSize sizeHint() const override { return QWidget::sizeHint().expandedTo(minimumSize()); }
 };
 
 } // namespace velto::app

@@ -23,6 +23,7 @@
 #include "platform/SystemClock.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
+#include "ui/Style.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -48,7 +49,7 @@ StartupFailureView::StartupFailureView(QWidget* parent) : QWidget(parent)
     column->addWidget(message);
     m_details = new QLabel(this);
     m_details->setObjectName(QStringLiteral("startupFailureDetails"));
-    m_details->setStyleSheet(QStringLiteral("color: #757575;"));
+    ui::setTextColour(m_details, ui::Theme::secondaryText);
     m_details->setAlignment(Qt::AlignCenter);
     m_details->setWordWrap(true);
     column->addWidget(m_details);

@@ -1,11 +1,12 @@
 #include "app/startup/OnboardingScreen.h"
 
 #include "app/signin/LoginScreen.h"
-#include "app/shell/PageFade.h"
 #include "common/AppContext.h"
 #include "core/Diagnostics.h"
+#include "ui/Animations.h"
 #include "ui/Icons.h"
 #include "ui/Navigator.h"
+#include "ui/Style.h"
 #include "ui/Theme.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -76,14 +77,8 @@ OnboardingScreen::OnboardingScreen(AppContext& context, QWidget* parent)
     m_start->setFont(ui::Theme::pixelFont(18, QFont::Bold));
     // Qt draws square corners when the radius exceeds half the height: the height fits 30.
     m_start->setFixedHeight(60);
-    m_start->setStyleSheet(
-        QStringLiteral("QPushButton { background: white; color: #1976D2; border-radius: 30px;"
-                       " padding: 0; } QPushButton:hover { background: #F5F5F5; }"));
-    auto* shadow = new QGraphicsDropShadowEffect(m_start);
-    shadow->setBlurRadius(10);
-    shadow->setOffset(0, 5);
-    shadow->setColor(QColor(0, 0, 0, 77));
-    m_start->setGraphicsEffect(shadow);
+    ui::makeLightButton(m_start, ui::Theme::blueDark, 30);
+    ui::dropShadow(m_start, 10, 77, 5);
     m_start->hide();
     connect(m_start, &QPushButton::clicked, this, &OnboardingScreen::finishOnboarding);
 
@@ -156,7 +151,7 @@ void OnboardingScreen::finishOnboarding()
         diag::log(QStringLiteral("❌ onboarding_complete: ") + saved.error().toString());
     if (ui::Navigator* nav = navigator()) {
         auto* login = new LoginScreen(m_context);
-        fadeIn(login, 1000);
+        ui::fadeIn(login, 1000);
         nav->replace(login);
     }
 }
@@ -255,7 +250,7 @@ void OnboardingScreen::paintPage(QPainter& p, int k)
     p.translate(x, 0);
 
     const bool dark = m_state->darkText();
-    const QColor text = dark ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor text = dark ? ui::Theme::black : ui::Theme::white;
     const qreal side = 30;
     const qreal columnWidth = w - 2 * side;
     const QFont titleFont = ui::Theme::font(32, QFont::Bold);
@@ -269,7 +264,7 @@ void OnboardingScreen::paintPage(QPainter& p, int k)
     const qreal figure = std::min(figureArea.width(), figureArea.height()) * 0.6;
     const QPointF centre =
         figureArea.center() + QPointF(-50 * e * pageDirection(), figureArea.height() * 0.08);
-    const QColor ring = dark ? QColor(0x00, 0x96, 0x88) : QColor(Qt::white);
+    const QColor ring = dark ? ui::Theme::primary : ui::Theme::white;
     for (int i = 0; i < 3; ++i) {
         QColor c = ring;
         c.setAlphaF(0.10f + 0.08f * float(i));

@@ -15,6 +15,7 @@
 #include "portal/CustomerPortalHomeScreen.h"
 #include "settings/SettingsScreen.h"
 #include "ui/Icons.h"
+#include "ui/Style.h"
 #include "ui/Theme.h"
 
 #include <QToolButton>
@@ -46,7 +47,7 @@ ui::Page* homeWithAccountButton(AppContext& context)
     button->setIconSize(QSize(26, 26));
     button->setFixedSize(48, 48);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { background: white; border-radius: 24px; }"));
+    ui::makeRoundButton(button, ui::Theme::background, 48);
     button->move(16, 16);
     QObject::connect(button, &QToolButton::clicked, home,
                      [home, &context] { openAccountSheet(home, context); });

@@ -7,6 +7,7 @@
 #include "platform/ExternalLinks.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
+#include "ui/Style.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -20,18 +21,13 @@ namespace velto {
 
 namespace {
 
-const QColor cancelRed{0xCF, 0x27, 0x4F};
-
 QPushButton* roundedButton(const QString& text, const QColor& color, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
     b->setFont(ui::Theme::pixelFont(16, QFont::Bold));
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(44);
-    b->setStyleSheet(
-        QStringLiteral(
-            "QPushButton { background: %1; color: white; border-radius: 12px; padding: 8px 18px; }")
-            .arg(color.name()));
+    ui::makeFilled(b, color, 12, color);
     return b;
 }
 
@@ -70,8 +66,6 @@ PasswordConfirmDialog::PasswordConfirmDialog(AppContext& context, std::function<
     m_field = new QLineEdit(this);
     m_field->setPlaceholderText(QStringLiteral("كلمة المرور"));
     m_field->setEchoMode(QLineEdit::Password);
-    m_field->setStyleSheet(
-        QStringLiteral("QLineEdit { lineedit-password-character: 8226; border-radius: 12px; }"));
     m_field->setAccessibleName(QStringLiteral("كلمة المرور"));
     column->addWidget(m_field);
 
@@ -90,7 +84,7 @@ PasswordConfirmDialog::PasswordConfirmDialog(AppContext& context, std::function<
     m_check->setIcon(ui::icon(QStringLiteral("verified_user"), Qt::white, 18));
     m_ring = new ProgressRing(28, 3, ui::Theme::primary, this);
     m_ring->hide();
-    m_cancel = roundedButton(QStringLiteral("إلغاء"), cancelRed, this);
+    m_cancel = roundedButton(QStringLiteral("إلغاء"), ui::Theme::cancelRed, this);
     row->addStretch();
     row->addWidget(m_check);
     row->addWidget(m_ring);

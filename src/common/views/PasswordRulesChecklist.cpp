@@ -1,7 +1,9 @@
 #include "common/views/PasswordRulesChecklist.h"
+#include "common/views/PasswordRuleChip.h"
 
 #include "ui/FlowLayout.h"
 #include "ui/Icons.h"
+#include "ui/Style.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -9,48 +11,6 @@
 #include <QLineEdit>
 
 namespace velto {
-
-namespace {
-const QColor kMet{0x4C, 0xAF, 0x50};
-const QColor kUnmet{0xFF, 0x52, 0x52}; // red accent
-} // namespace
-
-PasswordRuleChip::PasswordRuleChip(const QString& label, QWidget* parent)
-    : QWidget(parent), m_icon(new QLabel(this)), m_text(new QLabel(label, this))
-{
-    setAttribute(Qt::WA_StyledBackground);
-    setObjectName(QStringLiteral("passwordRuleChip"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(8, 4, 8, 4);
-    layout->setSpacing(4);
-    m_icon->setFixedSize(12, 12);
-    m_text->setFont(ui::Theme::pixelFont(12));
-    layout->addWidget(m_icon);
-    layout->addWidget(m_text);
-    m_met = true; // so that the first setMet paints
-    setMet(false);
-}
-
-QString PasswordRuleChip::label() const
-{
-    return m_text->text();
-}
-
-void PasswordRuleChip::setMet(bool met)
-{
-    if (met == m_met)
-        return;
-    m_met = met;
-    const QColor c = met ? kMet : kUnmet;
-    m_icon->setPixmap(ui::iconPixmap(met ? QStringLiteral("check_circle") : QStringLiteral("cancel"), c, 12));
-    m_text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(c.name()));
-    setStyleSheet(QStringLiteral("#passwordRuleChip { border: 1px solid %1; border-radius: 12px;"
-                                 " background: rgba(%2, %3, %4, 20); }")
-                      .arg(c.name())
-                      .arg(c.red())
-                      .arg(c.green())
-                      .arg(c.blue()));
-}
 
 QWidget* passwordRuleChip(const QString& label, bool met, QWidget* parent)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/views/PasswordRuleChip.h"
 #include "common/SignUpRules.h"
 
 #include <QPointer>
@@ -9,22 +10,6 @@ class QLineEdit;
 class QLabel;
 
 namespace velto {
-
-// One rule of the checklist: a check in green when met, a cross in red otherwise.
-class PasswordRuleChip : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit PasswordRuleChip(const QString& label, QWidget* parent = nullptr);
-    void setMet(bool met);
-    bool isMet() const { return m_met; }
-    QString label() const;
-
-private:
-    QLabel* m_icon;
-    QLabel* m_text;
-    bool m_met = false;
-};
 
 QWidget* passwordRuleChip(const QString& label, bool met, QWidget* parent = nullptr);
 

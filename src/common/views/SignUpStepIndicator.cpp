@@ -12,7 +12,7 @@ namespace {
 constexpr double kRest = 8;
 constexpr double kCurrent = 18;
 constexpr int kGap = 3;
-const QColor kInactive{0xE0, 0xE0, 0xE0};
+const QColor& kInactive = ui::Theme::divider;
 
 double targetWidth(int index, double position)
 {

@@ -1,0 +1,108 @@
+#include "app/account/ProfileForm.h"
+
+#include "common/views/NoticeSnackBar.h"
+#include "app/account/SettingsFormParts.h"
+#include "common/AppContext.h"
+#include "common/SignUpRules.h"
+#include "ui/CircularPhoto.h"
+#include "ui/BusyButton.h"
+#include "ui/LabelledField.h"
+#include "ui/Style.h"
+#include "ui/TextLabel.h"
+#include "ui/Theme.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+
+namespace velto::app {
+
+ProfileForm::ProfileForm(AppContext& context, std::function<void()> close, QWidget* parent)
+    : QWidget(parent), m_state(new ProfileFormState(context, this))
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_loading = loadingView(this);
+    outer->addWidget(m_loading);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_form = scroll;
+    outer->addWidget(scroll);
+    auto* body = new QWidget;
+    scroll->setWidget(body);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addLayout(formHeader(QStringLiteral("تعديل الملف الشخصي"), close, body));
+
+    m_photo = new QToolButton(body);
+    m_photo->setObjectName(QStringLiteral("profilePhoto"));
+    m_photo->setFixedSize(120, 120);
+    m_photo->setIconSize(QSize(120, 120));
+    m_photo->setCursor(Qt::PointingHandCursor);
+    ui::makeBare(m_photo);
+    connect(m_photo, &QToolButton::clicked, m_state, [this] { m_state->pickPhoto(); });
+    layout->addWidget(m_photo, 0, Qt::AlignHCenter);
+
+    m_name = new ui::LabelledField(QStringLiteral("الاسم الكامل"), QStringLiteral("person"), body);
+    connect(m_name->edit(), &QLineEdit::textEdited, m_state, [this](const QString& t) { m_state->setName(t); });
+    layout->addWidget(m_name);
+    m_phone = new ui::LabelledField(QStringLiteral("رقم الهاتف"), QString(), body);
+    m_phone->box()->setLayoutDirection(Qt::LeftToRight);
+    static_cast<QHBoxLayout*>(m_phone->box()->layout())
+        ->insertWidget(0, ui::textLabel(QStringLiteral("964+"), 16, QFont::Bold, m_phone->box()));
+    m_phone->edit()->setReadOnly(true);
+    m_phone->setEnabled(false);
+    layout->addWidget(m_phone);
+    layout->addWidget(ui::textLabel(QStringLiteral("الجنس"), 14, QFont::DemiBold, body));
+    m_gender = dropDown({QStringLiteral("ذكر"), QStringLiteral("أنثى")}, QStringLiteral("اختر الجنس"), QString(), body);
+    connect(m_gender, &QComboBox::activated, m_state,
+            [this](int i) { m_state->setGender(m_gender->itemText(i)); });
+    layout->addWidget(m_gender);
+    layout->addWidget(ui::textLabel(QStringLiteral("المحافظة"), 14, QFont::DemiBold, body));
+    m_governorate = dropDown(governorates(), QStringLiteral("المحافظة"), QStringLiteral("place"), body);
+    connect(m_governorate, &QComboBox::activated, m_state,
+            [this](int i) { m_state->chooseGovernorate(m_governorate->itemText(i)); });
+    layout->addWidget(m_governorate);
+    m_district = new ui::LabelledField(QStringLiteral("المنطقة"), QStringLiteral("location_city"), body);
+    connect(m_district->edit(), &QLineEdit::textEdited, m_state,
+            [this](const QString& t) { m_state->setDistrict(t); });
+    layout->addWidget(m_district);
+    m_save = makeSaveButton(body);
+    m_save->setAction([this]() -> QCoro::Task<> { co_await m_state->saveProfile(); });
+    layout->addWidget(m_save);
+    layout->addStretch();
+
+    connect(m_state, &ProfileFormState::changed, this, &ProfileForm::render);
+    connect(m_state, &ProfileFormState::notice, this, [this](const Notice& n) { showNotice(this, n); });
+    connect(m_state, &ProfileFormState::closeRequested, this, close);
+    render();
+    m_state->loadMerchantProfile();
+}
+
+void ProfileForm::render()
+{
+    m_loading->setVisible(m_state->loading());
+    m_form->setVisible(!m_state->loading());
+    if (m_name->edit()->text() != m_state->name())
+        m_name->edit()->setText(m_state->name());
+    m_phone->edit()->setText(m_state->phoneText());
+    if (m_district->edit()->text() != m_state->district())
+        m_district->edit()->setText(m_state->district());
+    m_gender->setCurrentIndex(m_state->gender() ? m_gender->findText(*m_state->gender()) : -1);
+    m_governorate->setCurrentIndex(m_state->governorate() ? m_governorate->findText(*m_state->governorate())
+                                                        : -1);
+    m_save->setBusy(m_state->saving());
+
+    std::optional<QByteArray> photo;
+    if (m_state->photoBase64())
+        photo = QByteArray::fromBase64(m_state->photoBase64()->toLatin1());
+    m_photo->setIcon(QIcon(ui::circularPhoto(photo, 120, 60, ui::Theme::blueAccent, ui::Theme::blueAccent)));
+}
+
+} // namespace velto::app

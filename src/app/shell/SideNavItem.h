@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QVariantAnimation;
+
+namespace velto::app {
+
+struct SideNavDestination
+{
+    QString icon; // Material icon name
+    QString label;
+    bool mirrorInRtl = false;
+};
+
+// One destination: a rounded row with the start bar, the icon, the label and the end dot.
+class SideNavItem : public QWidget
+{
+    Q_OBJECT
+public:
+    SideNavItem(SideNavDestination destination, QWidget* parent = nullptr);
+
+    void setState(bool selected, bool hovered);
+    bool isSelected() const { return m_selected; }
+    bool isHovered() const { return m_hovered; }
+    int animationDurationMs() const { return m_duration; }
+    QString label() const { return m_destination.label; }
+
+    QSize sizeHint() const override { return {260, 52}; }
+
+Q_SIGNALS:
+    void tapped();
+    void hoverChanged(bool entered);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    SideNavDestination m_destination;
+    bool m_selected = false;
+    bool m_hovered = false;
+    int m_duration = 180;
+    qreal m_selection = 0; // 0 → 1 as the item becomes selected
+    QVariantAnimation* m_animation;
+};
+
+} // namespace velto::app

@@ -1,0 +1,201 @@
+#include "ui/Style.h"
+
+#include "ui/Theme.h"
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace velto::ui {
+
+namespace {
+
+// A selector naming the widget alone, not its children: a property marks it. Its object name would
+// do as well, yet screens and tests name their widgets after the look is given.
+QString selfSelector(QWidget* widget)
+{
+    static const char* const kMark = "veltoStyled";
+    const QString id = QString::number(quintptr(widget), 16);
+    widget->setProperty(kMark, id);
+    return QStringLiteral("*[%1=\"%2\"]").arg(QLatin1String(kMark), id);
+}
+
+QString rgba(const QColor& c)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+} // namespace
+
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    pal.setColor(QPalette::Text, colour);
+    widget->setPalette(pal);
+    widget->setStyleSheet(QStringLiteral("%1 { color: %2; }").arg(selfSelector(widget), rgba(colour)));
+}
+
+void setSurface(QWidget* widget, const QColor& fill, int radius, const QColor& border)
+{
+    widget->setAttribute(Qt::WA_StyledBackground);
+    const QString line = border.isValid() ? QStringLiteral("1px solid %1").arg(rgba(border)) : QStringLiteral("none");
+    widget->setStyleSheet(QStringLiteral("%1 { background: %2; border: %3; border-radius: %4px; }")
+                              .arg(selfSelector(widget), rgba(fill), line)
+                              .arg(radius));
+}
+
+void setTopRoundedSurface(QWidget* widget, const QColor& fill, int radius)
+{
+    widget->setAttribute(Qt::WA_StyledBackground);
+    widget->setStyleSheet(QStringLiteral("%1 { background: %2; border-top-left-radius: %3px;"
+                                         " border-top-right-radius: %3px; }")
+                              .arg(selfSelector(widget), rgba(fill))
+                              .arg(radius));
+}
+
+void setTintedSurface(QWidget* widget, const QColor& colour, int radius)
+{
+    widget->setAttribute(Qt::WA_StyledBackground);
+    widget->setStyleSheet(QStringLiteral("%1 { border: 1px solid %2; border-radius: %5px;"
+                                         " background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+                                         " stop:0 %3, stop:1 %4); }")
+                              .arg(selfSelector(widget), rgba(Theme::tint(colour, 51)),
+                                   rgba(Theme::tint(colour, 26)), rgba(Theme::tint(colour, 13)))
+                              .arg(radius));
+}
+
+QGraphicsDropShadowEffect* dropShadow(QWidget* widget, int blur, int alpha, int dy)
+{
+    auto* shadow = new QGraphicsDropShadowEffect(widget);
+    shadow->setBlurRadius(blur);
+    shadow->setOffset(0, dy);
+    shadow->setColor(Theme::shade(alpha));
+    widget->setGraphicsEffect(shadow);
+    return shadow;
+}
+
+void makeChip(QLabel* label, const QColor& fill, const QColor& text, const QColor& border, int radius,
+              int padding)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, text);
+    label->setPalette(pal);
+    label->setStyleSheet(QStringLiteral("%1 { color: %2; background: %3; border: 1px solid %4;"
+                                        " border-radius: %5px; padding: 2px %6px; }")
+                             .arg(selfSelector(label), rgba(text), rgba(fill), rgba(border))
+                             .arg(radius)
+                             .arg(padding));
+}
+
+void makePill(QLabel* label, const QColor& colour, int radius)
+{
+    makeChip(label, Theme::tint(colour, 26), colour, colour, radius, 8);
+}
+
+void makeTextBox(QWidget* box, int radius)
+{
+    box->setStyleSheet(QStringLiteral("%1 { background: %2; color: %3; border: 1px solid %4;"
+                                      " border-radius: %5px; padding: 6px; }")
+                           .arg(selfSelector(box), rgba(Theme::background), rgba(Theme::textColor),
+                                rgba(Theme::outline))
+                           .arg(radius));
+}
+
+void makeInvisibleInput(QLineEdit* edit)
+{
+    edit->setStyleSheet(QStringLiteral("%1 { background: transparent; border: none; color: transparent;"
+                                       " selection-background-color: transparent; }")
+                            .arg(selfSelector(edit)));
+}
+
+void makeFilled(QAbstractButton* button, const QColor& fill, int radius, const QColor& disabled)
+{
+    button->setStyleSheet(QStringLiteral("%1 { background: %2; color: white; border: none; border-radius: "
+                                         "%4px; padding: 8px 18px; } %1:disabled { background: %3; }")
+                              .arg(selfSelector(button), rgba(fill),
+                                   rgba(disabled.isValid() ? disabled : Theme::outline))
+                              .arg(radius));
+}
+
+void makeLightButton(QAbstractButton* button, const QColor& colour, int radius)
+{
+    button->setStyleSheet(QStringLiteral("%1 { background: %2; color: %3; border-radius: %5px; padding: 0; }"
+                                         " %1:hover { background: %4; }")
+                              .arg(selfSelector(button), rgba(Theme::background), rgba(colour),
+                                   rgba(Theme::mutedSurface))
+                              .arg(radius));
+}
+
+void makeToggle(QAbstractButton* button, const QColor& colour, int radius)
+{
+    button->setCheckable(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("%1 { border: 1px solid %2; border-radius: %4px; color: %2;"
+                                         " background: %3; } %1:checked { background: %2; color: %3; }")
+                              .arg(selfSelector(button), rgba(colour), rgba(Theme::background))
+                              .arg(radius));
+}
+
+void makeBare(QAbstractButton* button)
+{
+    button->setStyleSheet(
+        QStringLiteral("%1 { border: none; background: transparent; border-radius: 8px; }"
+                       " %1:pressed, %1:focus { background: %2; }")
+            .arg(selfSelector(button), rgba(Theme::tint(Theme::primary, 30))));
+}
+
+void makeTextButton(QPushButton* button, const QColor& colour)
+{
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("%1 { color: %2; background: transparent; border: none; }"
+                                         " %1:disabled { color: %3; }")
+                              .arg(selfSelector(button), rgba(colour), rgba(Theme::outline)));
+}
+
+QPushButton* dialogTextButton(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    makeTextButton(button, Theme::primary);
+    button->setStyleSheet(button->styleSheet()
+                          + QStringLiteral(" %1 { padding: 8px 12px; }").arg(selfSelector(button)));
+    return button;
+}
+
+void makeRoundButton(QAbstractButton* button, const QColor& fill, int diameter)
+{
+    button->setFixedSize(diameter, diameter);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("%1 { background: %2; border: none; border-radius: %3px; }")
+                              .arg(selfSelector(button), rgba(fill))
+                              .arg(diameter / 2));
+}
+
+QHBoxLayout* readableColumn(QWidget* content)
+{
+    content->setMaximumWidth(Theme::readableWidth);
+    content->setSizePolicy(QSizePolicy::Expanding, content->sizePolicy().verticalPolicy());
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    // The column takes nearly all the width up to its maximum; the rest goes to both sides.
+    row->addStretch(1);
+    row->addWidget(content, 1000);
+    row->addStretch(1);
+    return row;
+}
+
+QFrame* horizontalDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    setSurface(line, Theme::divider);
+    return line;
+}
+
+} // namespace velto::ui

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace velto::ui {
+
+// A wrapping label in the theme's font at `pixelSize`.
+QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight = QFont::Normal,
+                  QWidget* parent = nullptr);
+// The same, centred: the titles and texts of a dialog.
+QLabel* centredLabel(const QString& text, int pixelSize, QFont::Weight weight = QFont::Normal,
+                     QWidget* parent = nullptr);
+
+} // namespace velto::ui
