@@ -1,5 +1,5 @@
-#include "AppFakes.h"
-#include "EmbeddedStore.h"
+#include "support/FakeContext.h"
+#include "support/StoreFixture.h"
 #include "app/startup/AppRestarter.h"
 #include "app/signin/BiometricLockGate.h"
 #include "app/signin/LoginScreen.h"
@@ -48,7 +48,7 @@ private slots:
     // tab and builds its screen anew in its new place.
     void theShellSwitchesLayoutAt901Pixels()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         test::TestWindow w(QSize(900, 800));
         auto* shell = new MainShell(f.context);
         w.navigator->push(shell);
@@ -75,7 +75,7 @@ private slots:
 
     void tabOneFollowsTheStoredView()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         test::TestWindow w;
         auto* shell = new MainShell(f.context);
         w.navigator->push(shell);
@@ -94,7 +94,7 @@ private slots:
 
     void theStartScreenIsChosenFromThePreferences()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         (void)f.prefs.setBool("onboarding_complete", true);
         RootApp root(f.context);
         root.resize(1600, 1000);
@@ -122,7 +122,7 @@ private slots:
         const qreal systemSize = QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSizeF();
         const qreal themeSize = ui::Theme::font().pointSizeF();
         QVERIFY(!qFuzzyCompare(systemSize, themeSize));
-        test::AppFixture f;
+        test::FakeContext f;
         if (useAppFontSize.metaType().id() == QMetaType::Bool)
             (void)f.prefs.setBool("useAppFontSize", useAppFontSize.toBool());
         else if (useAppFontSize.isValid())
@@ -135,7 +135,7 @@ private slots:
 
     void aValueOfTheWrongTypeKeepsTheWaitingPage()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         (void)f.prefs.setText("onboarding_complete", "true");
         RootApp root(f.context);
         root.show();
@@ -146,7 +146,7 @@ private slots:
     // A restart discards the open dialog and the stack, and chooses the start screen again.
     void restartBuildsEverythingAnew()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         (void)f.prefs.setBool("onboarding_complete", true);
         AppRestarter restarter([&f](QWidget* parent) { return new RootApp(f.context, parent); });
         restarter.resize(1600, 1000);
@@ -174,7 +174,7 @@ private slots:
 
     void onboardingEndsOnTheLogin()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         test::TestWindow w;
         auto* onboarding = new OnboardingScreen(f.context);
         w.navigator->push(onboarding);
@@ -193,7 +193,7 @@ private slots:
 
     void theGateLetsTheMerchantInWithoutBiometrics()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         (void)f.prefs.setBool("biometric_enabled", true);
         f.biometrics.supported = false;
         auto* child = new QLabel("app");
@@ -206,7 +206,7 @@ private slots:
 
     void theGateCoversTheApplicationWhileLocked()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         (void)f.prefs.setBool("biometric_enabled", true);
         f.biometrics.answer = test::FakeBiometrics::Answer::Fail;
         f.biometrics.kinds = {BiometricKind::Face};
@@ -224,7 +224,7 @@ private slots:
 
     void invalidFieldsAskNothing()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         test::TestWindow w;
         auto* login = new LoginScreen(f.context);
         w.navigator->push(login);
@@ -240,10 +240,11 @@ private slots:
     // dialog over the login, whose fields keep their text.
     void loginLeadsToTheShell()
     {
-        test::EmbeddedStore store;
+        test::StoreFixture store;
+        test::FakeContext fx(store.client(), store.prefs, store.clock);
         QVERIFY(!store.addMerchant("7701234567", "secret-1").isEmpty());
         test::TestWindow w;
-        auto* login = new LoginScreen(store.context);
+        auto* login = new LoginScreen(fx.context);
         w.navigator->push(login);
         login->phoneField()->setText("07701234567");
         login->passwordField()->setText("wrong");
@@ -263,7 +264,7 @@ private slots:
 
     void thePasswordDialogRunsTheActionOnlyWhenConfirmed()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         (void)f.prefs.setText("UserID", "m-1");
         f.backend.tables["users_full_profile"] = {
             RowMap{{"id", "m-1"}, {"password_hash", passwordDigest("Pass-1")}}};
@@ -298,7 +299,7 @@ private slots:
 
     void cancelDuringACheckDropsTheAnswer()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         (void)f.prefs.setText("UserID", "m-1");
         f.backend.tables["users_full_profile"] = {
             RowMap{{"id", "m-1"}, {"password_hash", passwordDigest("Pass-1")}}};

@@ -1,4 +1,4 @@
-#include "AccountFakes.h"
+#include "support/FakeContext.h"
 #include "app/account/AccountDeletionFlow.h"
 
 #include <QSignalSpy>
@@ -58,7 +58,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(bool, accepted);
-        test::AccountFixture fx;
+        test::FakeContext fx;
         AccountDeletionFlow flow(fx.context);
         const auto notices = test::noticesOf(&flow);
         QCOMPARE(flow.checkPhrase(typed), accepted);
@@ -86,7 +86,7 @@ private Q_SLOTS:
         QFETCH(int, answer);
         QFETCH(bool, goOn);
         QFETCH(bool, asked);
-        test::AccountFixture fx;
+        test::FakeContext fx;
         fx.biometrics.supported = supported;
         fx.biometrics.canCheck = canCheck;
         using Answer = test::FakeBiometrics::Answer;
@@ -132,7 +132,7 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         QFETCH(bool, deleted);
         QFETCH(QString, message);
-        test::AccountFixture fx;
+        test::FakeContext fx;
         const QString id = fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         (void)fx.prefs.setBool(QStringLiteral("biometric_enabled"), true);
         fx.backend.procedures.insert(
@@ -170,7 +170,7 @@ private Q_SLOTS:
 
     void noIdentityCallsNothing()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         AccountDeletionFlow flow(fx.context);
         const auto notices = test::noticesOf(&flow);
         QVERIFY(!test::run(flow.deleteMerchantAccount()));

@@ -1,6 +1,6 @@
 #include "app/account/AccountSettingsForms.h"
 
-#include "AccountFakes.h"
+#include "support/FakeContext.h"
 #include "common/PasswordGate.h"
 
 #include <QSignalSpy>
@@ -58,7 +58,7 @@ private Q_SLOTS:
         QFETCH(QString, confirmation);
         QFETCH(QString, message);
         QFETCH(bool, changed);
-        test::AccountFixture fx;
+        test::FakeContext fx;
         const QString id = fx.addMerchant(kPhone, QStringLiteral("Secret123"));
         LoginInfoFormState form(fx.context);
         const auto notices = test::noticesOf(&form);
@@ -83,7 +83,7 @@ private Q_SLOTS:
 
     void passwordChangeWithoutIdentityChangesNothing()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         fx.addMerchant(kPhone, QStringLiteral("Secret123"));
         LoginInfoFormState form(fx.context);
         test::run(form.loadMerchantLoginEmail());
@@ -98,7 +98,7 @@ private Q_SLOTS:
 
     void profileLoadAndSave()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         const QString id = fx.addMerchant(kPhone, QStringLiteral("Secret123"));
         RowMap* row = fx.backend.findRow(kProfiles, QStringLiteral("id"), id);
         row->insert(QStringLiteral("city"), QStringLiteral(" مدينة أخرى "));
@@ -132,7 +132,7 @@ private Q_SLOTS:
     void oldFormPhoneIsRewrittenAfterTheUniquenessTest()
     {
         QFETCH(QString, holder);
-        test::AccountFixture fx;
+        test::FakeContext fx;
         const QString id = fx.addMerchant(QStringLiteral("07701234567"), QStringLiteral("Secret123"));
         if (!holder.isEmpty())
             fx.backend.tables[holder].append(
@@ -164,7 +164,7 @@ private Q_SLOTS:
         QFETCH(QString, district);
         QFETCH(bool, failUpdate);
         QFETCH(QString, message);
-        test::AccountFixture fx;
+        test::FakeContext fx;
         fx.addMerchant(kPhone, QStringLiteral("Secret123"));
         ProfileFormState form(fx.context);
         test::run(form.loadMerchantProfile());
@@ -182,7 +182,7 @@ private Q_SLOTS:
 
     void pickedPhotoIsSavedWithTheForm()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         const QString id = fx.addMerchant(kPhone, QStringLiteral("Secret123"));
         ProfileFormState form(fx.context);
         test::run(form.loadMerchantProfile());

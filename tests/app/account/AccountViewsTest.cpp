@@ -1,4 +1,4 @@
-#include "AccountFakes.h"
+#include "support/FakeContext.h"
 #include "app/account/AccountDeletionDialogs.h"
 #include "app/account/AccountRoutes.h"
 #include "app/account/AccountScreen.h"
@@ -90,7 +90,7 @@ private Q_SLOTS:
 
     void signUpWizardWalksThroughItsPages()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         test::TestWindow w({.homePage = true});
         auto* screen = new MerchantSignUpScreen(fx.context);
         w.navigator->push(screen);
@@ -136,7 +136,7 @@ private Q_SLOTS:
 
     void accountSheetShowsTheProfileAndLogsOut()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         test::TestWindow w({.homePage = true});
         openAccountSheet(w.home, fx.context);
@@ -157,7 +157,7 @@ private Q_SLOTS:
 
     void protectedEntriesWaitForThePassword()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         test::TestWindow w({.homePage = true});
         openAccountSheet(w.home, fx.context);
@@ -170,7 +170,7 @@ private Q_SLOTS:
 
     void settingsPanelOpensAndClosesOnTheBarrier()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         test::TestWindow w({.homePage = true});
         auto* screen = new AccountSettingsScreen(fx.context);
@@ -201,7 +201,7 @@ private Q_SLOTS:
     // Reason, the warning's wait, the biometric check and the phrase, then the procedure.
     void deletionChainRunsThroughItsDialogs()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         fx.backend.procedures.insert(QStringLiteral("delete_user_account"),
                                      [](const QVariantMap&) -> Result<QVariant> {
@@ -251,7 +251,7 @@ private Q_SLOTS:
 
     void feedbackSheetListsTheStatuses()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         const QString id = fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         RowList& rows = fx.backend.tables[QStringLiteral("User_feedback")];
         rows << RowMap{{"user_id", id},

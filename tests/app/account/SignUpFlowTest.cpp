@@ -1,4 +1,4 @@
-#include "AccountFakes.h"
+#include "support/FakeContext.h"
 #include "app/account/SignUpVerificationFlow.h"
 #include "common/OtpClient.h"
 #include "common/PasswordGate.h"
@@ -58,7 +58,7 @@ struct Wizard
         return n;
     }
 
-    test::AccountFixture fx;
+    test::FakeContext fx;
     int sendStatus = 200;
     int verifyStatus = 200;
     std::unique_ptr<Flow> flow;

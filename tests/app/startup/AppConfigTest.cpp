@@ -1,6 +1,6 @@
 #include "app/startup/AppConfig.h"
 
-#include "AppFakes.h"
+#include "support/FakeContext.h"
 #include "app/startup/BackendConnection.h"
 #include "core/Diagnostics.h"
 

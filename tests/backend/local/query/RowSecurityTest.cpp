@@ -1,6 +1,6 @@
 #include "backend/local/query/RowSecurity.h"
 
-#include "QueryFixture.h"
+#include "support/StoreFixture.h"
 #include "backend/local/store/Schema.h"
 
 using namespace velto;
@@ -13,7 +13,7 @@ namespace {
 // actively to A's customer and pending with B's; a stranger portal customer Q.
 struct World
 {
-    QueryFixture f;
+    StoreFixture f{StoreFixture::Memory};
     QString customerA, customerB, contractA, contractB, linkA, linkB;
 
     World()
@@ -148,11 +148,11 @@ private slots:
     {
         World w;
         const Caller p = Caller::user("P");
-        QCOMPARE(QueryFixture::texts(w.f.rows(w.f.from("Customer_full_profile").select("id"), p), "id"),
+        QCOMPARE(StoreFixture::texts(w.f.rows(w.f.from("Customer_full_profile").select("id"), p), "id"),
                  QStringList{"P"});
         // Both its links, active or pending; the installments and payments of the active one only.
         QCOMPARE(w.count("customer_links", p), 2);
-        QCOMPARE(QueryFixture::texts(w.f.rows(w.f.from("installments").select("item_type"), p), "item_type"),
+        QCOMPARE(StoreFixture::texts(w.f.rows(w.f.from("installments").select("item_type"), p), "item_type"),
                  QStringList{"tv"});
         QCOMPARE(
             w.f.rows(w.f.from("payments").select("amount_paid").eq("customer_id", w.customerB), p).size(), 0);
@@ -162,7 +162,7 @@ private slots:
         // Its merchants' names and phones, nothing else of their profiles.
         const RowList merchants =
             w.f.rows(w.f.from("users_full_profile").select("id, display_name, phone, email").order("id"), p);
-        QCOMPARE(QueryFixture::texts(merchants, "id"), (QStringList{"A", "B"}));
+        QCOMPARE(StoreFixture::texts(merchants, "id"), (QStringList{"A", "B"}));
         QCOMPARE(merchants.first().text("display_name"), QStringLiteral("تاجر A"));
         QCOMPARE(merchants.first().text("phone"), QStringLiteral("+9647700000001"));
         QVERIFY(merchants.first().value("email").isNull());
@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(pending.first().embedded("users_full_profile").text("display_name"),
                  QStringLiteral("تاجر B"));
         // News that are public or meant for it; its own feedback.
-        QCOMPARE(QueryFixture::texts(w.f.rows(w.f.from("newsCustomer")
+        QCOMPARE(StoreFixture::texts(w.f.rows(w.f.from("newsCustomer")
                                                   .select("title")
                                                   .orFilter("is_public.eq.true,target_user_id.eq.P")
                                                   .order("created_at", SortOrder::Desc, Nulls::Last),
@@ -184,7 +184,7 @@ private slots:
                      .size(),
                  2);
         QCOMPARE(w.count("newsCustomer", p), 2);
-        QCOMPARE(QueryFixture::texts(w.f.rows(w.f.from("customer_feedback").select("content"), p), "content"),
+        QCOMPARE(StoreFixture::texts(w.f.rows(w.f.from("customer_feedback").select("content"), p), "content"),
                  QStringList{"p"});
         QVERIFY(w.f.run(w.f.from("customer_feedback")
                             .insert(RowMap{{"customer_id", "P"}, {"type", "مقترح"}, {"content", "n"}}),
@@ -253,7 +253,7 @@ private slots:
         QCOMPARE(w.count("app_config", nobody), 0);
         QCOMPARE(w.f.rows(w.f.from("app_config").select("*").header("x-app-key", "wrong"), nobody).size(), 0);
         QCOMPARE(
-            w.f.rows(w.f.from("app_config").select("*").header("x-app-key", QueryFixture::AppKey), nobody)
+            w.f.rows(w.f.from("app_config").select("*").header("x-app-key", StoreFixture::AppKey), nobody)
                 .size(),
             1);
         QVERIFY(!w.f.run(w.f.from("groups").insert(RowMap{{"user_id", "A"}}), nobody).ok());
@@ -267,7 +267,7 @@ private slots:
         const RowList other =
             w.f.rows(w.f.from("users_full_profile").select("id").eq("phone", "+9647700000002").neq("id", "A"),
                      Caller::user("A"));
-        QCOMPARE(QueryFixture::texts(other, "id"), QStringList{"B"});
+        QCOMPARE(StoreFixture::texts(other, "id"), QStringList{"B"});
         const RowList portal =
             w.f.rows(w.f.from("Customer_full_profile").select("id, email").eq("phone", "+9647701112222"),
                      Caller::user("A"));

@@ -1,6 +1,6 @@
 #include "backend/local/services/LocalAuth.h"
 
-#include "StoreFixture.h"
+#include "support/StoreFixture.h"
 #include "core/Diagnostics.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "backend/local/services/Procedures.h"
 
-#include "StoreFixture.h"
+#include "support/StoreFixture.h"
 
 using namespace velto;
 using namespace velto::test;

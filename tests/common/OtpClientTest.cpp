@@ -1,6 +1,8 @@
 #include "common/OtpClient.h"
+#include "core/BuildSettings.h"
 
-#include "AccountFakes.h"
+#include "support/Await.h"
+#include "support/FakeBackend.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonDocument>
