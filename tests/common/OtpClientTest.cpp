@@ -1,6 +1,6 @@
 #include "common/OtpClient.h"
-#include "core/BuildSettings.h"
 
+#include "core/BuildSettings.h"
 #include "support/Await.h"
 #include "support/FakeBackend.h"
 

@@ -19,8 +19,9 @@ QString StoreFixture::path() const
     return m_place == Memory ? QStringLiteral(":memory:") : m_dir.filePath(QStringLiteral("velto.db"));
 }
 
-std::unique_ptr<local::LocalBackendClient> StoreFixture::openClient(PreferenceStore& prefs, const Clock& clock,
-                                                                    const QString& label, const QString& anonKey)
+std::unique_ptr<local::LocalBackendClient> StoreFixture::openClient(PreferenceStore& prefs,
+                                                                    const Clock& clock, const QString& label,
+                                                                    const QString& anonKey)
 {
     local::LocalBackendClient::Options o;
     o.path = path();
@@ -42,13 +43,14 @@ local::LocalBackendClient& StoreFixture::client()
         o.anonKey = settings.configBackendKey;
         m_client = std::make_unique<local::LocalBackendClient>(o, prefs, clock);
         must(m_client->open(), "open the store");
-        m_client->setOtpDelivery([this](const QString& phone, const QString& code) { codes.insert(phone, code); });
+        m_client->setOtpDelivery(
+            [this](const QString& phone, const QString& code) { codes.insert(phone, code); });
     }
     return *m_client;
 }
 
-QString StoreFixture::addAccount(const QString& national, const QString& password, const QString& profileTable,
-                                 const QString& displayName)
+QString StoreFixture::addAccount(const QString& national, const QString& password,
+                                 const QString& profileTable, const QString& displayName)
 {
     const QString phone = QStringLiteral("+964") + national;
     const QString email = emailFor(national);
@@ -84,7 +86,8 @@ void StoreFixture::openEngine()
     const Status opened = db.open(path());
     if (!opened)
         qFatal("store did not open: %s", qPrintable(opened.error().toString()));
-    engine = std::make_unique<local::QueryEngine>(db, clock, local::QueryEngine::Options{QLatin1String(AppKey), nullptr});
+    engine = std::make_unique<local::QueryEngine>(
+        db, clock, local::QueryEngine::Options{QLatin1String(AppKey), nullptr});
 }
 
 Result<RowList> StoreFixture::run(const QueryBuilder& q, const local::Caller& caller)
@@ -107,9 +110,10 @@ QString StoreFixture::seed(const QString& table, const RowMap& row)
 {
     auto result = run(from(table).insert(row).select(QStringLiteral("id")));
     if (!result || result->size() != 1) {
-        QTest::qFail(qPrintable(QStringLiteral("seeding %1: %2")
-                                    .arg(table, result ? QStringLiteral("no row") : result.error().toString())),
-                     __FILE__, __LINE__);
+        QTest::qFail(
+            qPrintable(QStringLiteral("seeding %1: %2")
+                           .arg(table, result ? QStringLiteral("no row") : result.error().toString())),
+            __FILE__, __LINE__);
         return {};
     }
     return result->first().text(QStringLiteral("id"));
@@ -117,11 +121,12 @@ QString StoreFixture::seed(const QString& table, const RowMap& row)
 
 QString StoreFixture::merchant(const QString& id, const QString& phone)
 {
-    seed(QStringLiteral("users_full_profile"), RowMap{{"id", id},
-                                                      {"display_name", QStringLiteral("تاجر ") + id},
-                                                      {"phone", phone.isEmpty() ? QVariant() : QVariant(phone)},
-                                                      {"email", id + QStringLiteral("@mail")},
-                                                      {"password_hash", QStringLiteral("digest-of-") + id}});
+    seed(QStringLiteral("users_full_profile"),
+         RowMap{{"id", id},
+                {"display_name", QStringLiteral("تاجر ") + id},
+                {"phone", phone.isEmpty() ? QVariant() : QVariant(phone)},
+                {"email", id + QStringLiteral("@mail")},
+                {"password_hash", QStringLiteral("digest-of-") + id}});
     return id;
 }
 
@@ -137,7 +142,8 @@ Shop seedShop(StoreFixture& f)
 {
     Shop s;
     f.merchant(QStringLiteral("m1"));
-    s.sara = f.seed("customers", {{"user_id", "m1"}, {"cust_name", "سارة"}, {"cust_phone", "+9647701112222"}});
+    s.sara =
+        f.seed("customers", {{"user_id", "m1"}, {"cust_name", "سارة"}, {"cust_phone", "+9647701112222"}});
     s.ali = f.seed("customers", {{"user_id", "m1"}, {"cust_name", "Ali"}, {"cust_phone", "07703334444"}});
     s.groupA = f.seed("groups", {{"user_id", "m1"}, {"group_name", "الأولى"}});
     s.groupB = f.seed("groups", {{"user_id", "m1"}, {"group_name", "second"}});
@@ -210,7 +216,8 @@ QString addCustomer(BackendClient& client, const QString& uid, const QString& na
 
 QString addGroup(BackendClient& client, const QString& uid, const QString& name)
 {
-    return insertReturningId(client, QStringLiteral("groups"), RowMap{{"user_id", uid}, {"group_name", name}});
+    return insertReturningId(client, QStringLiteral("groups"),
+                             RowMap{{"user_id", uid}, {"group_name", name}});
 }
 
 QString addContract(BackendClient& client, const QString& uid, const QString& customerId, double total,
@@ -240,8 +247,8 @@ QString addDelegate(BackendClient& client, const QString& uid, const QString& us
 }
 
 QVariantMap paymentParams(const QString& uid, const QString& contractId, const QString& customerId,
-                          const QVariant& groupId, double amount, double remainingAfter, const QString& paymentDate,
-                          const QString& dueDate)
+                          const QVariant& groupId, double amount, double remainingAfter,
+                          const QString& paymentDate, const QString& dueDate)
 {
     return QVariantMap{{"p_customer_id", customerId},   {"p_installment_id", contractId},
                        {"p_payment_date", paymentDate}, {"p_amount_paid", amount},

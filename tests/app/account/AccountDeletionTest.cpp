@@ -1,5 +1,5 @@
-#include "support/FakeContext.h"
 #include "app/account/AccountDeletionFlow.h"
+#include "support/FakeContext.h"
 
 #include <QSignalSpy>
 #include <QTest>

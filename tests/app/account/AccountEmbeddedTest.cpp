@@ -1,8 +1,6 @@
 // The account flows against the embedded data backend on a temporary file: row security, the
 // one-time-code function, password changes and the deletion procedure as the application meets
 // them.
-#include "support/FakeContext.h"
-#include "support/StoreFixture.h"
 #include "app/account/AccountDeletionFlow.h"
 #include "app/account/AccountSettingsForms.h"
 #include "app/account/DelegateSignIn.h"
@@ -10,6 +8,8 @@
 #include "app/account/SignUpVerificationFlow.h"
 #include "common/OtpClient.h"
 #include "common/PasswordGate.h"
+#include "support/FakeContext.h"
+#include "support/StoreFixture.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -23,7 +23,8 @@ namespace {
 std::unique_ptr<SignUpVerificationFlow> wizardAtLastPage(test::StoreFixture& store, test::FakeContext& fx,
                                                          const QString& national, const QString& password)
 {
-    auto flow = std::make_unique<SignUpVerificationFlow>(fx.context, std::make_unique<OtpClient>(store.client()));
+    auto flow =
+        std::make_unique<SignUpVerificationFlow>(fx.context, std::make_unique<OtpClient>(store.client()));
     flow->phoneText = national;
     flow->passwordText = password;
     test::run(flow->requestCode());
@@ -37,7 +38,8 @@ std::unique_ptr<SignUpVerificationFlow> wizardAtLastPage(test::StoreFixture& sto
 }
 
 // A merchant made through the wizard, signed in, identity stored.
-QString merchant(test::StoreFixture& store, test::FakeContext& fx, const QString& national, const QString& password)
+QString merchant(test::StoreFixture& store, test::FakeContext& fx, const QString& national,
+                 const QString& password)
 {
     auto flow = wizardAtLastPage(store, fx, national, password);
     test::run(flow->createMerchantAccount());
@@ -61,21 +63,23 @@ private Q_SLOTS:
         QSignalSpy signedIn(flow.get(), &SignUpVerificationFlow::signedIn);
         test::run(flow->createMerchantAccount());
         QCOMPARE(created.size(), 1);
-        test::run(
-            flow->autoLoginMerchant(test::emailFor(QStringLiteral("7701234567")), QStringLiteral("Secret123")));
+        test::run(flow->autoLoginMerchant(test::emailFor(QStringLiteral("7701234567")),
+                                          QStringLiteral("Secret123")));
         QCOMPARE(signedIn.size(), 1);
         const QString id = store.prefs.text(prefkey::UserID);
         QVERIFY(!id.isEmpty());
         QCOMPARE(store.client().auth().currentUser()->id, id);
 
-        auto profile = test::run(store.client().from(QStringLiteral("users_full_profile"))
+        auto profile = test::run(store.client()
+                                     .from(QStringLiteral("users_full_profile"))
                                      .select(QStringLiteral("phone, gender, city"))
                                      .eq(QStringLiteral("id"), id)
                                      .single());
         QVERIFY(profile.ok());
         QCOMPARE(profile->text(QStringLiteral("phone")), QStringLiteral("+9647701234567"));
         QCOMPARE(profile->text(QStringLiteral("gender")), QStringLiteral("ذكر"));
-        auto settings = test::run(store.client().from(QStringLiteral("user_settings"))
+        auto settings = test::run(store.client()
+                                      .from(QStringLiteral("user_settings"))
                                       .select()
                                       .eq(QStringLiteral("user_id"), id)
                                       .single());
@@ -120,12 +124,14 @@ private Q_SLOTS:
         QSignalSpy created(flow.get(), &SignUpVerificationFlow::accountCreated);
         test::run(flow->createMerchantAccount());
         QCOMPARE(created.size(), 1);
-        auto profile = test::run(store.client().from(QStringLiteral("users_full_profile"))
+        auto profile = test::run(store.client()
+                                     .from(QStringLiteral("users_full_profile"))
                                      .select(QStringLiteral("id"))
                                      .eq(QStringLiteral("id"), user->id)
                                      .maybeSingle());
         QVERIFY(profile.ok() && profile->has_value());
-        auto settings = test::run(store.client().from(QStringLiteral("user_settings"))
+        auto settings = test::run(store.client()
+                                      .from(QStringLiteral("user_settings"))
                                       .select(QStringLiteral("id"))
                                       .eq(QStringLiteral("user_id"), user->id)
                                       .maybeSingle());
@@ -150,8 +156,8 @@ private Q_SLOTS:
             *test::run(verifyUserPassword(fx.context, QStringLiteral("Secret123"), IdentityKind::Merchant)),
             PasswordCheck::Wrong);
         (void)test::run(store.client().auth().signOut());
-        QVERIFY(
-            test::run(store.client().auth().signInWithPassword(form.email, QStringLiteral("Another99"))).ok());
+        QVERIFY(test::run(store.client().auth().signInWithPassword(form.email, QStringLiteral("Another99")))
+                    .ok());
     }
 
     void delegateSignInStaysWithTheMerchantsOwnDelegates()
@@ -165,7 +171,8 @@ private Q_SLOTS:
                        {QStringLiteral("username"), name},
                        {QStringLiteral("password"), passwordDigest(QStringLiteral("pass1234"))},
                        {QStringLiteral("isactive"), active}};
-            auto inserted = test::run(store.client().from(QStringLiteral("delegates"))
+            auto inserted = test::run(store.client()
+                                          .from(QStringLiteral("delegates"))
                                           .insert(row)
                                           .select(QStringLiteral("id"))
                                           .execute());
@@ -202,8 +209,8 @@ private Q_SLOTS:
         QVERIFY(test::run(flow.deleteMerchantAccount()));
         QVERIFY(store.prefs.keys().isEmpty());
         QVERIFY(!store.client().auth().currentUser());
-        QVERIFY(!test::run(store.client().auth().signInWithPassword(test::emailFor(QStringLiteral("7701234567")),
-                                                                QStringLiteral("Secret123")))
+        QVERIFY(!test::run(store.client().auth().signInWithPassword(
+                               test::emailFor(QStringLiteral("7701234567")), QStringLiteral("Secret123")))
                      .ok());
         Q_UNUSED(id);
     }

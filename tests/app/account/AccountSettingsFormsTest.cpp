@@ -1,7 +1,7 @@
 #include "app/account/AccountSettingsForms.h"
 
-#include "support/FakeContext.h"
 #include "common/PasswordGate.h"
+#include "support/FakeContext.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,4 +1,3 @@
-#include "support/FakeContext.h"
 #include "app/account/AccountDeletionDialogs.h"
 #include "app/account/AccountRoutes.h"
 #include "app/account/AccountScreen.h"
@@ -10,6 +9,7 @@
 #include "common/OtpClient.h"
 #include "common/views/PasswordRulesChecklist.h"
 #include "common/views/SignUpStepIndicator.h"
+#include "support/FakeContext.h"
 #include "support/TestWindow.h"
 #include "ui/BusyButton.h"
 #include "ui/Navigator.h"

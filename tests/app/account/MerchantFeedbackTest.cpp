@@ -1,5 +1,5 @@
-#include "support/FakeContext.h"
 #include "app/account/MerchantFeedbackState.h"
+#include "support/FakeContext.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
-#include "support/FakeContext.h"
 #include "app/account/SignUpVerificationFlow.h"
 #include "common/OtpClient.h"
 #include "common/PasswordGate.h"
+#include "support/FakeContext.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,12 +1,12 @@
-#include "support/FakeContext.h"
-#include "support/StoreFixture.h"
+#include "app/shell/MainShellState.h"
+#include "app/signin/LoginState.h"
 #include "app/startup/AppConfig.h"
 #include "app/startup/BackendConnection.h"
-#include "app/signin/LoginState.h"
-#include "app/shell/MainShellState.h"
 #include "backend/local/store/Database.h"
 #include "common/PasswordGate.h"
 #include "core/Diagnostics.h"
+#include "support/FakeContext.h"
+#include "support/StoreFixture.h"
 
 #include <QTest>
 
@@ -164,7 +164,8 @@ private slots:
     void aSecondConfigurationRowStopsStartUp()
     {
         test::StoreFixture store;
-        QVERIFY(store.client().database()
+        QVERIFY(store.client()
+                    .database()
                     .run("INSERT INTO app_config(id, app_name, env, supabase_url, supabase_anon_key) "
                          "VALUES ('second', 'velto', 'production', 'local:default', 'k')")
                     .ok());

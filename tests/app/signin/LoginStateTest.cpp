@@ -1,8 +1,8 @@
 #include "app/signin/LoginState.h"
 
-#include "support/FakeContext.h"
 #include "core/Diagnostics.h"
 #include "core/Phone.h"
+#include "support/FakeContext.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>

@@ -1,13 +1,13 @@
 // One-time codes of the embedded store reach the person at the machine: start-up hands the data
 // backend's codes to the desktop notices, and a system without a notification area shows them in
 // the window.
-#include "support/FakeContext.h"
-#include "support/StoreFixture.h"
+#include "app/account/SignUpVerificationFlow.h"
 #include "app/startup/AppBootstrap.h"
 #include "app/startup/BackendConnection.h"
-#include "app/account/SignUpVerificationFlow.h"
 #include "common/OtpClient.h"
 #include "platform/DesktopNotifications.h"
+#include "support/FakeContext.h"
+#include "support/StoreFixture.h"
 #include "support/TestWindow.h"
 #include "ui/SnackBar.h"
 #include "ui/Theme.h"

@@ -1,6 +1,6 @@
+#include "backend/local/store/Schema.h"
 #include "support/EngineClient.h"
 #include "support/StoreFixture.h"
-#include "backend/local/store/Schema.h"
 
 #include <QCoro/QCoroTask>
 

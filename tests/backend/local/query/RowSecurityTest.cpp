@@ -1,7 +1,7 @@
 #include "backend/local/query/RowSecurity.h"
 
-#include "support/StoreFixture.h"
 #include "backend/local/store/Schema.h"
+#include "support/StoreFixture.h"
 
 using namespace velto;
 using namespace velto::test;
@@ -357,20 +357,18 @@ private slots:
     void digestsCannotBeProbedThroughFilters_data()
     {
         QTest::addColumn<DigestProbe>("probe");
-        QTest::newRow("anonymous, prefix of a merchant's")
-            << DigestProbe{.table = "users_full_profile",
-                           .select = "phone",
-                           .lookup = "phone=+9647700000001",
-                           .column = "password_hash",
-                           .op = FilterOp::Like,
-                           .value = "digest-of-%"};
-        QTest::newRow("anonymous, order of a merchant's")
-            << DigestProbe{.table = "users_full_profile",
-                           .select = "phone",
-                           .lookup = "phone=+9647700000001",
-                           .column = "password_hash",
-                           .op = FilterOp::Gt,
-                           .value = "d"};
+        QTest::newRow("anonymous, prefix of a merchant's") << DigestProbe{.table = "users_full_profile",
+                                                                          .select = "phone",
+                                                                          .lookup = "phone=+9647700000001",
+                                                                          .column = "password_hash",
+                                                                          .op = FilterOp::Like,
+                                                                          .value = "digest-of-%"};
+        QTest::newRow("anonymous, order of a merchant's") << DigestProbe{.table = "users_full_profile",
+                                                                         .select = "phone",
+                                                                         .lookup = "phone=+9647700000001",
+                                                                         .column = "password_hash",
+                                                                         .op = FilterOp::Gt,
+                                                                         .value = "d"};
         QTest::newRow("anonymous, a portal customer's in an or-filter")
             << DigestProbe{.table = "Customer_full_profile",
                            .select = "phone",
@@ -385,22 +383,20 @@ private slots:
                            .column = "password_hash",
                            .op = FilterOp::Eq,
                            .value = "digest-of-B"};
-        QTest::newRow("merchant, several guesses at once")
-            << DigestProbe{.caller = "A",
-                           .table = "users_full_profile",
-                           .select = "id",
-                           .lookup = "phone=+9647700000002",
-                           .column = "password_hash",
-                           .op = FilterOp::In,
-                           .value = "digest-of-B"};
-        QTest::newRow("merchant, a portal customer's")
-            << DigestProbe{.caller = "A",
-                           .table = "Customer_full_profile",
-                           .select = "id",
-                           .lookup = "phone=+9647701112222",
-                           .column = "password_hash",
-                           .op = FilterOp::Like,
-                           .value = "digest%"};
+        QTest::newRow("merchant, several guesses at once") << DigestProbe{.caller = "A",
+                                                                          .table = "users_full_profile",
+                                                                          .select = "id",
+                                                                          .lookup = "phone=+9647700000002",
+                                                                          .column = "password_hash",
+                                                                          .op = FilterOp::In,
+                                                                          .value = "digest-of-B"};
+        QTest::newRow("merchant, a portal customer's") << DigestProbe{.caller = "A",
+                                                                      .table = "Customer_full_profile",
+                                                                      .select = "id",
+                                                                      .lookup = "phone=+9647701112222",
+                                                                      .column = "password_hash",
+                                                                      .op = FilterOp::Like,
+                                                                      .value = "digest%"};
         QTest::newRow("merchant, another merchant's portal code")
             << DigestProbe{.caller = "B",
                            .table = "customer_accounts",
@@ -409,13 +405,12 @@ private slots:
                            .column = "password",
                            .op = FilterOp::Like,
                            .value = "sha1%"};
-        QTest::newRow("linked portal customer, its merchant's")
-            << DigestProbe{.caller = "P",
-                           .table = "users_full_profile",
-                           .select = "id",
-                           .column = "password_hash",
-                           .op = FilterOp::Like,
-                           .value = "digest-of-A"};
+        QTest::newRow("linked portal customer, its merchant's") << DigestProbe{.caller = "P",
+                                                                               .table = "users_full_profile",
+                                                                               .select = "id",
+                                                                               .column = "password_hash",
+                                                                               .op = FilterOp::Like,
+                                                                               .value = "digest-of-A"};
     }
     void digestsCannotBeProbedThroughFilters()
     {

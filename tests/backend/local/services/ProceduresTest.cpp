@@ -60,8 +60,8 @@ private slots:
                                                 .claimedRemaining = -1,
                                                 .error = "amount_exceeds_remaining",
                                                 .remaining = 100000};
-        QTest::newRow("negative amount")
-            << Payment{.amount = -5000, .claimedRemaining = 105000, .error = "invalid_amount", .remaining = 100000};
+        QTest::newRow("negative amount") << Payment{
+            .amount = -5000, .claimedRemaining = 105000, .error = "invalid_amount", .remaining = 100000};
         QTest::newRow("someone else's user id") << Payment{.user = "other",
                                                            .amount = 1000,
                                                            .claimedRemaining = 99000,
