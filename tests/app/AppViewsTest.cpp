@@ -1,18 +1,18 @@
-#include "AppFakes.h"
-#include "EmbeddedStore.h"
-#include "app/startup/AppRestarter.h"
+#include "app/shell/MainShell.h"
+#include "app/shell/SideNavigationPanel.h"
 #include "app/signin/BiometricLockGate.h"
 #include "app/signin/LoginErrorDialog.h"
 #include "app/signin/LoginScreen.h"
-#include "app/shell/MainShell.h"
+#include "app/startup/AppRestarter.h"
 #include "app/startup/OnboardingScreen.h"
 #include "app/startup/RootApp.h"
-#include "app/shell/SideNavigationPanel.h"
 #include "app/startup/WaitingPage.h"
 #include "common/views/PasswordConfirmDialog.h"
 #include "customers/CustomersScreen.h"
 #include "installments/InvoicesDetailedView.h"
 #include "installments/InvoicesSimpleView.h"
+#include "support/FakeContext.h"
+#include "support/StoreFixture.h"
 #include "support/TestWindow.h"
 #include "ui/Navigator.h"
 #include "ui/Overlays.h"
@@ -49,7 +49,7 @@ private slots:
     // tab and builds its screen anew in its new place.
     void theShellSwitchesLayoutAt901Pixels()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         test::TestWindow w(QSize(900, 800));
         auto* shell = new MainShell(f.context);
         w.navigator->push(shell);
@@ -76,7 +76,7 @@ private slots:
 
     void tabOneFollowsTheStoredView()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         test::TestWindow w;
         auto* shell = new MainShell(f.context);
         w.navigator->push(shell);
@@ -95,7 +95,7 @@ private slots:
 
     void theStartScreenIsChosenFromThePreferences()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         (void)f.prefs.setBool("onboarding_complete", true);
         RootApp root(f.context);
         root.resize(1600, 1000);
@@ -123,7 +123,7 @@ private slots:
         const qreal systemSize = QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSizeF();
         const qreal themeSize = ui::Theme::font().pointSizeF();
         QVERIFY(!qFuzzyCompare(systemSize, themeSize));
-        test::AppFixture f;
+        test::FakeContext f;
         if (useAppFontSize.metaType().id() == QMetaType::Bool)
             (void)f.prefs.setBool("useAppFontSize", useAppFontSize.toBool());
         else if (useAppFontSize.isValid())
@@ -136,7 +136,7 @@ private slots:
 
     void aValueOfTheWrongTypeKeepsTheWaitingPage()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         (void)f.prefs.setText("onboarding_complete", "true");
         RootApp root(f.context);
         root.show();
@@ -147,7 +147,7 @@ private slots:
     // A restart discards the open dialog and the stack, and chooses the start screen again.
     void restartBuildsEverythingAnew()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         (void)f.prefs.setBool("onboarding_complete", true);
         AppRestarter restarter([&f](QWidget* parent) { return new RootApp(f.context, parent); });
         restarter.resize(1600, 1000);
@@ -175,7 +175,7 @@ private slots:
 
     void onboardingEndsOnTheLogin()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         test::TestWindow w;
         auto* onboarding = new OnboardingScreen(f.context);
         w.navigator->push(onboarding);
@@ -194,7 +194,7 @@ private slots:
 
     void theGateLetsTheMerchantInWithoutBiometrics()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         (void)f.prefs.setBool("biometric_enabled", true);
         f.biometrics.supported = false;
         auto* child = new QLabel("app");
@@ -207,7 +207,7 @@ private slots:
 
     void theGateCoversTheApplicationWhileLocked()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         (void)f.prefs.setBool("biometric_enabled", true);
         f.biometrics.answer = test::FakeBiometrics::Answer::Fail;
         f.biometrics.kinds = {BiometricKind::Face};
@@ -225,7 +225,7 @@ private slots:
 
     void invalidFieldsAskNothing()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         test::TestWindow w;
         auto* login = new LoginScreen(f.context);
         w.navigator->push(login);
@@ -241,10 +241,11 @@ private slots:
     // dialog over the login, whose fields keep their text.
     void loginLeadsToTheShell()
     {
-        test::EmbeddedStore store;
+        test::StoreFixture store;
+        test::FakeContext fx(store.client(), store.prefs, store.clock);
         QVERIFY(!store.addMerchant("7701234567", "secret-1").isEmpty());
         test::TestWindow w;
-        auto* login = new LoginScreen(store.context);
+        auto* login = new LoginScreen(fx.context);
         w.navigator->push(login);
         login->phoneField()->setText("07701234567");
         login->passwordField()->setText("wrong");
@@ -264,7 +265,7 @@ private slots:
 
     void thePasswordDialogRunsTheActionOnlyWhenConfirmed()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         (void)f.prefs.setText("UserID", "m-1");
         f.backend.tables["users_full_profile"] = {
             RowMap{{"id", "m-1"}, {"password_hash", passwordDigest("Pass-1")}}};
@@ -299,7 +300,7 @@ private slots:
 
     void cancelDuringACheckDropsTheAnswer()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         (void)f.prefs.setText("UserID", "m-1");
         f.backend.tables["users_full_profile"] = {
             RowMap{{"id", "m-1"}, {"password_hash", passwordDigest("Pass-1")}}};

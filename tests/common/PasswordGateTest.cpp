@@ -1,6 +1,6 @@
 #include "common/PasswordGate.h"
 
-#include "AppFakes.h"
+#include "support/FakeContext.h"
 
 #include <QCoro/QCoroTask>
 #include <QCryptographicHash>
@@ -52,7 +52,7 @@ private slots:
         QFETCH(IdentityKind, kind);
         QFETCH(QString, typed);
         QFETCH(PasswordCheck, expected);
-        test::AppFixture f;
+        test::FakeContext f;
         (void)f.prefs.setText("UserID", "m-1");
         (void)f.prefs.setText("CustomerUserID", "c-1");
         f.backend.tables["users_full_profile"] = {
@@ -77,7 +77,7 @@ private slots:
 
     void withoutAnIdentityNothingIsAsked()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         const auto check = test::run(verifyUserPassword(f.context, "x", IdentityKind::Merchant));
         QCOMPARE(check.value(), PasswordCheck::NoIdentity);
         QVERIFY(f.backend.queries.isEmpty());
@@ -85,7 +85,7 @@ private slots:
 
     void aFailedQueryIsAnError()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         (void)f.prefs.setText("UserID", "m-1");
         f.backend.intercept = [](const Query&) -> std::optional<Result<RowList>> {
             return Result<RowList>(Error{"network", "offline", {}});

@@ -19,107 +19,105 @@ TextEditingValue typed(const QString& text)
 
 } // namespace
 
+// One edit of the field: the text before and after the key press, and what the field then shows.
+struct Edit
+{
+    Variant variant;
+    QString pattern;
+    QString before;
+    QString after;
+    QString shown; // empty with refused = true: the old value stays
+    bool refused = false;
+};
+Q_DECLARE_METATYPE(Edit)
+
 class NumberInputTest : public QObject
 {
     Q_OBJECT
 private slots:
     void edits_data()
     {
-        QTest::addColumn<Variant>("variant");
-        QTest::addColumn<QString>("pattern");
-        QTest::addColumn<QString>("before");
-        QTest::addColumn<QString>("after");
-        QTest::addColumn<QString>("shown"); // empty with refused = true: the old value stays
-        QTest::addColumn<bool>("refused");
+        QTest::addColumn<Edit>("edit");
 
         const Variant dec = Variant::Decimal;
         const Variant whole = Variant::WholeNumber;
         const QString decimals = QStringLiteral("#,##0.##");
         const QString plain = QStringLiteral("#,##0");
 
-        QTest::newRow("dec: typing 1234") << dec << decimals << "123"
-                                          << "1234"
-                                          << "1,234" << false;
-        QTest::newRow("dec: fifth digit regroups") << dec << decimals << "1,234"
-                                                   << "1,2345"
-                                                   << "12,345" << false;
-        QTest::newRow("dec: digit typed in the middle") << dec << decimals << "1,234"
-                                                        << "1,2934"
-                                                        << "12,934" << false;
-        QTest::newRow("dec: point after 12 is dropped") << dec << decimals << "12"
-                                                        << "12."
-                                                        << "12" << false;
-        QTest::newRow("dec: pasting 1234.5") << dec << decimals << ""
-                                             << "1234.5"
-                                             << "1,234.5" << false;
-        QTest::newRow("dec: third decimal rounds") << dec << decimals << "1,234.56"
-                                                   << "1,234.567"
-                                                   << "1,234.57" << false;
-        QTest::newRow("dec: negative") << dec << decimals << ""
-                                       << "-5"
-                                       << "-5" << false;
-        QTest::newRow("dec: letter refused") << dec << decimals << "1,234"
-                                             << "1,234a"
-                                             << "" << true;
-        QTest::newRow("dec: lone minus refused") << dec << decimals << ""
-                                                 << "-"
-                                                 << "" << true;
-        QTest::newRow("dec: minus after digits refused") << dec << decimals << "12"
-                                                         << "12-"
-                                                         << "" << true;
-        QTest::newRow("dec: second point refused") << dec << decimals << "1.5"
-                                                   << "1.5."
-                                                   << "" << true;
-        QTest::newRow("dec: blank refused") << dec << decimals << "12"
-                                            << "12 "
-                                            << "" << true;
-        QTest::newRow("dec: exponent refused") << dec << decimals << "1"
-                                               << "1e9"
-                                               << "" << true;
-        QTest::newRow("dec: Arabic-Indic digit refused")
-            << dec << decimals << "12" << QStringLiteral("12٣") << "" << true;
-        QTest::newRow("dec: beyond exact doubles refused") << dec << decimals << "9,007,199,254,740,992"
-                                                           << "90071992547409921"
-                                                           << "" << true;
-        QTest::newRow("dec: deleting everything") << dec << decimals << "5"
-                                                  << ""
-                                                  << "" << false;
-        QTest::newRow("dec: only separators left") << dec << decimals << ""
-                                                   << ","
-                                                   << "" << false;
+        QTest::newRow("dec: typing 1234")
+            << Edit{.variant = dec, .pattern = decimals, .before = "123", .after = "1234", .shown = "1,234"};
+        QTest::newRow("dec: fifth digit regroups") << Edit{
+            .variant = dec, .pattern = decimals, .before = "1,234", .after = "1,2345", .shown = "12,345"};
+        QTest::newRow("dec: digit typed in the middle") << Edit{
+            .variant = dec, .pattern = decimals, .before = "1,234", .after = "1,2934", .shown = "12,934"};
+        QTest::newRow("dec: point after 12 is dropped")
+            << Edit{.variant = dec, .pattern = decimals, .before = "12", .after = "12.", .shown = "12"};
+        QTest::newRow("dec: pasting 1234.5")
+            << Edit{.variant = dec, .pattern = decimals, .after = "1234.5", .shown = "1,234.5"};
+        QTest::newRow("dec: third decimal rounds") << Edit{.variant = dec,
+                                                           .pattern = decimals,
+                                                           .before = "1,234.56",
+                                                           .after = "1,234.567",
+                                                           .shown = "1,234.57"};
+        QTest::newRow("dec: negative")
+            << Edit{.variant = dec, .pattern = decimals, .after = "-5", .shown = "-5"};
+        QTest::newRow("dec: letter refused") << Edit{
+            .variant = dec, .pattern = decimals, .before = "1,234", .after = "1,234a", .refused = true};
+        QTest::newRow("dec: lone minus refused")
+            << Edit{.variant = dec, .pattern = decimals, .after = "-", .refused = true};
+        QTest::newRow("dec: minus after digits refused")
+            << Edit{.variant = dec, .pattern = decimals, .before = "12", .after = "12-", .refused = true};
+        QTest::newRow("dec: second point refused")
+            << Edit{.variant = dec, .pattern = decimals, .before = "1.5", .after = "1.5.", .refused = true};
+        QTest::newRow("dec: blank refused")
+            << Edit{.variant = dec, .pattern = decimals, .before = "12", .after = "12 ", .refused = true};
+        QTest::newRow("dec: exponent refused")
+            << Edit{.variant = dec, .pattern = decimals, .before = "1", .after = "1e9", .refused = true};
+        QTest::newRow("dec: Arabic-Indic digit refused") << Edit{.variant = dec,
+                                                                 .pattern = decimals,
+                                                                 .before = "12",
+                                                                 .after = QStringLiteral("12٣"),
+                                                                 .refused = true};
+        QTest::newRow("dec: beyond exact doubles refused") << Edit{.variant = dec,
+                                                                   .pattern = decimals,
+                                                                   .before = "9,007,199,254,740,992",
+                                                                   .after = "90071992547409921",
+                                                                   .refused = true};
+        QTest::newRow("dec: deleting everything") << Edit{.variant = dec, .pattern = decimals, .before = "5"};
+        QTest::newRow("dec: only separators left") << Edit{.variant = dec, .pattern = decimals, .after = ","};
 
-        QTest::newRow("whole: regroups") << whole << plain << "1,234"
-                                         << "1,2345"
-                                         << "12,345" << false;
-        QTest::newRow("whole: non-digits dropped") << whole << plain << "1,234"
-                                                   << "1,234.5-"
-                                                   << "12,345" << false;
-        QTest::newRow("whole: Arabic-Indic digit dropped")
-            << whole << plain << "12" << QStringLiteral("12٣") << "12" << false;
-        QTest::newRow("whole: only a letter typed") << whole << plain << ""
-                                                    << "a"
-                                                    << "" << false;
-        QTest::newRow("whole: deleting the last digit") << whole << plain << "5"
-                                                        << ""
-                                                        << "" << false;
-        QTest::newRow("whole: 19 digits kept exactly") << whole << plain << "922,337,203,685,477,580"
-                                                       << "922,337,203,685,477,5807"
-                                                       << "9,223,372,036,854,775,807" << false;
-        QTest::newRow("whole: 20th digit refused") << whole << plain << "1,234,567,890,123,456,789"
-                                                   << "1,234,567,890,123,456,7890"
-                                                   << "" << true;
-        QTest::newRow("whole: past 64-bit refused") << whole << plain << "922,337,203,685,477,580"
-                                                    << "922,337,203,685,477,5808"
-                                                    << "" << true;
+        QTest::newRow("whole: regroups") << Edit{
+            .variant = whole, .pattern = plain, .before = "1,234", .after = "1,2345", .shown = "12,345"};
+        QTest::newRow("whole: non-digits dropped") << Edit{
+            .variant = whole, .pattern = plain, .before = "1,234", .after = "1,234.5-", .shown = "12,345"};
+        QTest::newRow("whole: Arabic-Indic digit dropped") << Edit{.variant = whole,
+                                                                   .pattern = plain,
+                                                                   .before = "12",
+                                                                   .after = QStringLiteral("12٣"),
+                                                                   .shown = "12"};
+        QTest::newRow("whole: only a letter typed") << Edit{.variant = whole, .pattern = plain, .after = "a"};
+        QTest::newRow("whole: deleting the last digit")
+            << Edit{.variant = whole, .pattern = plain, .before = "5"};
+        QTest::newRow("whole: 19 digits kept exactly") << Edit{.variant = whole,
+                                                               .pattern = plain,
+                                                               .before = "922,337,203,685,477,580",
+                                                               .after = "922,337,203,685,477,5807",
+                                                               .shown = "9,223,372,036,854,775,807"};
+        QTest::newRow("whole: 20th digit refused") << Edit{.variant = whole,
+                                                           .pattern = plain,
+                                                           .before = "1,234,567,890,123,456,789",
+                                                           .after = "1,234,567,890,123,456,7890",
+                                                           .refused = true};
+        QTest::newRow("whole: past 64-bit refused") << Edit{.variant = whole,
+                                                            .pattern = plain,
+                                                            .before = "922,337,203,685,477,580",
+                                                            .after = "922,337,203,685,477,5808",
+                                                            .refused = true};
     }
     void edits()
     {
-        QFETCH(Variant, variant);
-        QFETCH(QString, pattern);
-        QFETCH(QString, before);
-        QFETCH(QString, after);
-        QFETCH(QString, shown);
-        QFETCH(bool, refused);
+        QFETCH(Edit, edit);
+        const auto& [variant, pattern, before, after, shown, refused] = edit;
 
         const ThousandsSeparatorInputFormatter formatter(variant, pattern);
         const TextEditingValue oldValue = typed(before);

@@ -1,12 +1,34 @@
-#include "AccountFakes.h"
 #include "app/account/AccountDeletionFlow.h"
 #include "app/account/DeletionWarningState.h"
+#include "support/FakeContext.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace velto;
 using namespace velto::app;
+
+// The deletion procedure's reply (or its failure) and what the flow does with it.
+struct DeletionReply
+{
+    QVariant reply;
+    bool fails = false;
+    QString reason;
+    bool deleted = false;
+    QString message;
+};
+Q_DECLARE_METATYPE(DeletionReply)
+
+// The device's biometrics and the check's answer, and whether the deletion goes on.
+struct BiometricStep
+{
+    bool supported = false;
+    bool canCheck = false;
+    int answer = 0; // 1 pass, 0 fail, -1 error
+    bool goOn = false;
+    bool asked = false;
+};
+Q_DECLARE_METATYPE(BiometricStep)
 
 class AccountDeletionTest : public QObject
 {
@@ -59,7 +81,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(bool, accepted);
-        test::AccountFixture fx;
+        test::FakeContext fx;
         AccountDeletionFlow flow(fx.context);
         const auto notices = test::noticesOf(&flow);
         QCOMPARE(flow.checkPhrase(typed), accepted);
@@ -69,25 +91,23 @@ private Q_SLOTS:
 
     void biometric_data()
     {
-        QTest::addColumn<bool>("supported");
-        QTest::addColumn<bool>("canCheck");
-        QTest::addColumn<int>("answer"); // 1 pass, 0 fail, -1 error
-        QTest::addColumn<bool>("goOn");
-        QTest::addColumn<bool>("asked");
-        QTest::newRow("no biometrics: passed over") << false << true << 0 << true << false;
-        QTest::newRow("cannot check: passed over") << true << false << 0 << true << false;
-        QTest::newRow("passed") << true << true << 1 << true << true;
-        QTest::newRow("cancelled") << true << true << 0 << false << true;
-        QTest::newRow("service error goes on") << true << true << -1 << true << true;
+        QTest::addColumn<BiometricStep>("step");
+        QTest::newRow("no biometrics: passed over")
+            << BiometricStep{.canCheck = true, .answer = 0, .goOn = true};
+        QTest::newRow("cannot check: passed over")
+            << BiometricStep{.supported = true, .answer = 0, .goOn = true};
+        QTest::newRow("passed") << BiometricStep{
+            .supported = true, .canCheck = true, .answer = 1, .goOn = true, .asked = true};
+        QTest::newRow("cancelled") << BiometricStep{
+            .supported = true, .canCheck = true, .answer = 0, .asked = true};
+        QTest::newRow("service error goes on")
+            << BiometricStep{.supported = true, .canCheck = true, .answer = -1, .goOn = true, .asked = true};
     }
     void biometric()
     {
-        QFETCH(bool, supported);
-        QFETCH(bool, canCheck);
-        QFETCH(int, answer);
-        QFETCH(bool, goOn);
-        QFETCH(bool, asked);
-        test::AccountFixture fx;
+        QFETCH(BiometricStep, step);
+        const auto& [supported, canCheck, answer, goOn, asked] = step;
+        test::FakeContext fx;
         fx.biometrics.supported = supported;
         fx.biometrics.canCheck = canCheck;
         using Answer = test::FakeBiometrics::Answer;
@@ -106,34 +126,30 @@ private Q_SLOTS:
     // Only a reply whose `success` is true ends the account on the device.
     void replies_data()
     {
-        QTest::addColumn<QVariant>("reply");
-        QTest::addColumn<bool>("fails");
-        QTest::addColumn<QString>("reason");
-        QTest::addColumn<bool>("deleted");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<DeletionReply>("call");
         const QString failed = QStringLiteral("فشل حذف الحساب، يرجى المحاولة مرة أخرى.");
-        QTest::newRow("success") << QVariant(QVariantMap{{"success", true}}) << false << " لا أحتاجه " << true
-                                 << "تم حذف حسابك نهائياً. شكراً لاستخدامك تطبيقنا.";
+        QTest::newRow("success") << DeletionReply{.reply = QVariant(QVariantMap{{"success", true}}),
+                                                  .reason = " لا أحتاجه ",
+                                                  .deleted = true,
+                                                  .message = "تم حذف حسابك نهائياً. شكراً لاستخدامك تطبيقنا."};
         QTest::newRow("success false")
-            << QVariant(QVariantMap{{"success", false}}) << false << "" << false << failed;
+            << DeletionReply{.reply = QVariant(QVariantMap{{"success", false}}), .message = failed};
         QTest::newRow("success absent")
-            << QVariant(QVariantMap{{"error", "x"}}) << false << "" << false << failed;
+            << DeletionReply{.reply = QVariant(QVariantMap{{"error", "x"}}), .message = failed};
         QTest::newRow("success as text")
-            << QVariant(QVariantMap{{"success", "true"}}) << false << "" << false << failed;
-        QTest::newRow("nothing") << QVariant() << false << "" << false << failed;
-        QTest::newRow("not a map") << QVariant(QStringLiteral("ok")) << false << "" << false
-                                   << "حدث خطأ أثناء حذف الحساب: unexpected reply of type QString";
-        QTest::newRow("call fails") << QVariant() << true << "" << false
-                                    << "حدث خطأ أثناء حذف الحساب: offline";
+            << DeletionReply{.reply = QVariant(QVariantMap{{"success", "true"}}), .message = failed};
+        QTest::newRow("nothing") << DeletionReply{.reply = QVariant(), .message = failed};
+        QTest::newRow("not a map") << DeletionReply{
+            .reply = QVariant(QStringLiteral("ok")),
+            .message = "حدث خطأ أثناء حذف الحساب: unexpected reply of type QString"};
+        QTest::newRow("call fails") << DeletionReply{
+            .reply = QVariant(), .fails = true, .message = "حدث خطأ أثناء حذف الحساب: offline"};
     }
     void replies()
     {
-        QFETCH(QVariant, reply);
-        QFETCH(bool, fails);
-        QFETCH(QString, reason);
-        QFETCH(bool, deleted);
-        QFETCH(QString, message);
-        test::AccountFixture fx;
+        QFETCH(DeletionReply, call);
+        const auto& [reply, fails, reason, deleted, message] = call;
+        test::FakeContext fx;
         const QString id = fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         (void)fx.prefs.setBool(QStringLiteral("biometric_enabled"), true);
         fx.backend.procedures.insert(
@@ -185,7 +201,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, deletedInStore);
         QFETCH(bool, callFails);
-        test::AccountFixture fx;
+        test::FakeContext fx;
         const QString id = fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         fx.backend.latencyMs = 30;
         fx.backend.procedures.insert(
@@ -215,7 +231,7 @@ private Q_SLOTS:
 
     void noIdentityCallsNothing()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         AccountDeletionFlow flow(fx.context);
         const auto notices = test::noticesOf(&flow);
         QVERIFY(!test::run(flow.deleteMerchantAccount()));

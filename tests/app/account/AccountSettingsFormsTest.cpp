@@ -1,8 +1,8 @@
 #include "app/account/LoginInfoFormState.h"
 #include "app/account/ProfileFormState.h"
 
-#include "AccountFakes.h"
 #include "common/PasswordGate.h"
+#include "support/FakeContext.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -15,51 +15,57 @@ const QString kProfiles = QStringLiteral("users_full_profile");
 const QString kPhone = QStringLiteral("+9647701234567");
 } // namespace
 
+// The three password fields as typed, and the form's message and outcome.
+struct PasswordChange
+{
+    QString current;
+    QString fresh;
+    QString confirmation;
+    QString message;
+    bool changed = false;
+};
+Q_DECLARE_METATYPE(PasswordChange)
+
 class AccountSettingsFormsTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void passwordChange_data()
     {
-        QTest::addColumn<QString>("current");
-        QTest::addColumn<QString>("fresh");
-        QTest::addColumn<QString>("confirmation");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<bool>("changed");
-        QTest::newRow("changed") << "Secret123"
-                                 << " NewPass99 "
-                                 << "NewPass99"
-                                 << "تم تحديث معلومات الدخول بنجاح" << true;
-        QTest::newRow("empty field") << "Secret123"
-                                     << "NewPass99"
-                                     << "  "
-                                     << "يرجى ملء جميع الحقول" << false;
-        QTest::newRow("mismatch") << "Secret123"
-                                  << "NewPass99"
-                                  << "NewPass98"
-                                  << "كلمة المرور الجديدة غير متطابقة" << false;
+        QTest::addColumn<PasswordChange>("change");
+        QTest::newRow("changed") << PasswordChange{.current = "Secret123",
+                                                   .fresh = " NewPass99 ",
+                                                   .confirmation = "NewPass99",
+                                                   .message = "تم تحديث معلومات الدخول بنجاح",
+                                                   .changed = true};
+        QTest::newRow("empty field") << PasswordChange{.current = "Secret123",
+                                                       .fresh = "NewPass99",
+                                                       .confirmation = "  ",
+                                                       .message = "يرجى ملء جميع الحقول"};
+        QTest::newRow("mismatch") << PasswordChange{.current = "Secret123",
+                                                    .fresh = "NewPass99",
+                                                    .confirmation = "NewPass98",
+                                                    .message = "كلمة المرور الجديدة غير متطابقة"};
         // The new password must pass the same rule as at sign-up.
-        QTest::newRow("too short") << "Secret123"
-                                   << "Ab1"
-                                   << "Ab1"
-                                   << "يجب أن تكون 8 أحرف على الأقل" << false;
-        QTest::newRow("no digit") << "Secret123"
-                                  << "NewPassXY"
-                                  << "NewPassXY"
-                                  << "يفضل احتواءها على رقم" << false;
-        QTest::newRow("wrong current password") << "Wrong1234"
-                                                << "NewPass99"
-                                                << "NewPass99"
-                                                << "حدث خطأ: Invalid login credentials" << false;
+        QTest::newRow("too short") << PasswordChange{.current = "Secret123",
+                                                     .fresh = "Ab1",
+                                                     .confirmation = "Ab1",
+                                                     .message = "يجب أن تكون 8 أحرف على الأقل"};
+        QTest::newRow("no digit") << PasswordChange{.current = "Secret123",
+                                                    .fresh = "NewPassXY",
+                                                    .confirmation = "NewPassXY",
+                                                    .message = "يفضل احتواءها على رقم"};
+        QTest::newRow("wrong current password")
+            << PasswordChange{.current = "Wrong1234",
+                              .fresh = "NewPass99",
+                              .confirmation = "NewPass99",
+                              .message = "حدث خطأ: Invalid login credentials"};
     }
     void passwordChange()
     {
-        QFETCH(QString, current);
-        QFETCH(QString, fresh);
-        QFETCH(QString, confirmation);
-        QFETCH(QString, message);
-        QFETCH(bool, changed);
-        test::AccountFixture fx;
+        QFETCH(PasswordChange, change);
+        const auto& [current, fresh, confirmation, message, changed] = change;
+        test::FakeContext fx;
         const QString id = fx.addMerchant(kPhone, QStringLiteral("Secret123"));
         LoginInfoFormState form(fx.context);
         const auto notices = test::noticesOf(&form);
@@ -84,7 +90,7 @@ private Q_SLOTS:
 
     void passwordChangeWithoutIdentityChangesNothing()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         fx.addMerchant(kPhone, QStringLiteral("Secret123"));
         LoginInfoFormState form(fx.context);
         test::run(form.loadMerchantLoginEmail());
@@ -100,7 +106,7 @@ private Q_SLOTS:
 
     void profileLoadAndSave()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         const QString id = fx.addMerchant(kPhone, QStringLiteral("Secret123"));
         RowMap* row = fx.backend.findRow(kProfiles, QStringLiteral("id"), id);
         row->insert(QStringLiteral("city"), QStringLiteral(" مدينة أخرى "));
@@ -134,7 +140,7 @@ private Q_SLOTS:
     void oldFormPhoneIsRewrittenAfterTheUniquenessTest()
     {
         QFETCH(QString, holder);
-        test::AccountFixture fx;
+        test::FakeContext fx;
         const QString id = fx.addMerchant(QStringLiteral("07701234567"), QStringLiteral("Secret123"));
         if (!holder.isEmpty())
             fx.backend.tables[holder].append(
@@ -166,7 +172,7 @@ private Q_SLOTS:
         QFETCH(QString, district);
         QFETCH(bool, failUpdate);
         QFETCH(QString, message);
-        test::AccountFixture fx;
+        test::FakeContext fx;
         fx.addMerchant(kPhone, QStringLiteral("Secret123"));
         ProfileFormState form(fx.context);
         test::run(form.loadMerchantProfile());
@@ -184,7 +190,7 @@ private Q_SLOTS:
 
     void pickedPhotoIsSavedWithTheForm()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         const QString id = fx.addMerchant(kPhone, QStringLiteral("Secret123"));
         ProfileFormState form(fx.context);
         test::run(form.loadMerchantProfile());

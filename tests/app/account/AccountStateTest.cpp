@@ -1,6 +1,6 @@
 #include "app/account/AccountState.h"
 
-#include "AccountFakes.h"
+#include "support/FakeContext.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -38,7 +38,7 @@ private Q_SLOTS:
         QFETCH(bool, online);
         QFETCH(QString, name);
         QFETCH(QString, notice);
-        test::AccountFixture fx;
+        test::FakeContext fx;
         fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         if (cached)
             (void)fx.prefs.setText(prefkey::cachedProfile,
@@ -68,7 +68,7 @@ private Q_SLOTS:
 
     void noIdentityLoadsNothing()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         AccountState state(fx.context);
         test::run(state.loadCachedMerchantProfile());
         QVERIFY(fx.backend.queries.isEmpty());
@@ -76,7 +76,7 @@ private Q_SLOTS:
 
     void photoChange()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         const QString id = fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         AccountState state(fx.context);
         test::run(state.loadCachedMerchantProfile());
@@ -117,7 +117,7 @@ private Q_SLOTS:
     void logoutClearsTheStoreAndTheSession()
     {
         QFETCH(bool, signOutFails);
-        test::AccountFixture fx;
+        test::FakeContext fx;
         fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         fx.backend.m_auth.failSignOut = signOutFails;
         (void)fx.prefs.setBool(QStringLiteral("onboarding_complete"), true);
@@ -135,7 +135,7 @@ private Q_SLOTS:
 
     void delegateButtonShowsForASecondThenOpensTheSheet()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         AccountState state(fx.context);
         state.setDelegateButtonDelay(50);
         QSignalSpy opened(&state, &AccountState::openDelegateLogin);

@@ -1,4 +1,3 @@
-#include "AccountFakes.h"
 #include "app/account/AccountDeletionDialogs.h"
 #include "app/account/DeletionPhraseDialog.h"
 #include "app/account/DeletionReasonDialog.h"
@@ -16,6 +15,7 @@
 #include "common/OtpClient.h"
 #include "common/views/PasswordRulesChecklist.h"
 #include "common/views/SignUpStepIndicator.h"
+#include "support/FakeContext.h"
 #include "support/TestWindow.h"
 #include "ui/BusyButton.h"
 #include "ui/Navigator.h"
@@ -96,7 +96,7 @@ private Q_SLOTS:
 
     void signUpWizardWalksThroughItsPages()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         test::TestWindow w({.homePage = true});
         auto* screen = new MerchantSignUpScreen(fx.context);
         w.navigator->push(screen);
@@ -142,7 +142,7 @@ private Q_SLOTS:
 
     void accountSheetShowsTheProfileAndLogsOut()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         test::TestWindow w({.homePage = true});
         openAccountSheet(w.home, fx.context);
@@ -163,7 +163,7 @@ private Q_SLOTS:
 
     void protectedEntriesWaitForThePassword()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         test::TestWindow w({.homePage = true});
         openAccountSheet(w.home, fx.context);
@@ -176,7 +176,7 @@ private Q_SLOTS:
 
     void settingsPanelOpensAndClosesOnTheBarrier()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         test::TestWindow w({.homePage = true});
         auto* screen = new AccountSettingsScreen(fx.context);
@@ -207,7 +207,7 @@ private Q_SLOTS:
     // Reason, the warning's wait, the biometric check and the phrase, then the procedure.
     void deletionChainRunsThroughItsDialogs()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         fx.backend.procedures.insert(QStringLiteral("delete_user_account"),
                                      [](const QVariantMap&) -> Result<QVariant> {
@@ -257,7 +257,7 @@ private Q_SLOTS:
 
     void feedbackSheetListsTheStatuses()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         const QString id = fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         RowList& rows = fx.backend.tables[QStringLiteral("User_feedback")];
         rows << RowMap{{"user_id", id},

@@ -1,7 +1,7 @@
 #include "app/account/DelegateLoginState.h"
 
-#include "AccountFakes.h"
 #include "common/PasswordGate.h"
+#include "support/FakeContext.h"
 
 #include <QTest>
 
@@ -62,7 +62,7 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(Outcome, outcome);
         QFETCH(QString, message);
-        test::AccountFixture fx;
+        test::FakeContext fx;
         const QString merchant =
             fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         (void)fx.prefs.setText(prefkey::cachedProfile, QStringLiteral("{}"));
@@ -98,7 +98,7 @@ private Q_SLOTS:
 
     void lookupFailureWritesNothing()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         fx.backend.failNext.insert(QStringLiteral("delegates:select"),
                                    Error{QStringLiteral("network"), QStringLiteral("offline"), {}});
@@ -110,7 +110,7 @@ private Q_SLOTS:
 
     void secondPressWhileBusyDoesNothing()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         const QString merchant =
             fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         fx.backend.tables[QStringLiteral("delegates")] << delegate("7", "ali", "pass1234", merchant, true);

@@ -1,5 +1,5 @@
-#include "AccountFakes.h"
 #include "app/account/MerchantFeedbackState.h"
+#include "support/FakeContext.h"
 
 #include <QTest>
 
@@ -35,7 +35,7 @@ private Q_SLOTS:
 
     void earlierRowsNewestFirstAndOwnOnly()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         const QString id = fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         fx.backend.tables[kTable] << RowMap{{"user_id", id},
                                             {"type", "شكوى"},
@@ -76,7 +76,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, failInsert);
         QFETCH(Outcome, outcome);
-        test::AccountFixture fx;
+        test::FakeContext fx;
         const QString id = fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         if (failInsert)
             fx.backend.failNext.insert(kTable + QStringLiteral(":insert"),
@@ -101,7 +101,7 @@ private Q_SLOTS:
     // One press, one row.
     void secondPressWhileSendingIsIgnored()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         MerchantFeedbackState state(fx.context);
         state.setText(QStringLiteral("نص"));
@@ -113,7 +113,7 @@ private Q_SLOTS:
 
     void noIdentitySendsNothing()
     {
-        test::AccountFixture fx;
+        test::FakeContext fx;
         MerchantFeedbackState state(fx.context);
         state.setText(QStringLiteral("نص"));
         QCOMPARE(test::run(state.sendMerchantFeedback()), Outcome::NoIdentity);

@@ -1,7 +1,7 @@
-#include "AccountFakes.h"
 #include "app/account/MerchantSignUpState.h"
 #include "common/OtpClient.h"
 #include "common/PasswordGate.h"
+#include "support/FakeContext.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -58,7 +58,7 @@ struct Wizard
         return n;
     }
 
-    test::AccountFixture fx;
+    test::FakeContext fx;
     int sendStatus = 200;
     int verifyStatus = 200;
     std::unique_ptr<Flow> flow;
@@ -66,6 +66,17 @@ struct Wizard
 };
 
 } // namespace
+
+// A code typed on the code page, the service's answer, and where the wizard stands afterwards.
+struct CodeCheck
+{
+    QString code;
+    int verifyStatus = 0;
+    int page = 0;
+    QString message;
+    int verifyCalls = 0;
+};
+Q_DECLARE_METATYPE(CodeCheck)
 
 class MerchantSignUpStateTest : public QObject
 {
@@ -187,26 +198,30 @@ private Q_SLOTS:
 
     void codeCheck_data()
     {
-        QTest::addColumn<QString>("code");
-        QTest::addColumn<int>("verifyStatus");
-        QTest::addColumn<int>("page");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<int>("verifyCalls");
-        QTest::newRow("right code") << "123456" << 200 << 2 << QString() << 1;
+        QTest::addColumn<CodeCheck>("check");
+        QTest::newRow("right code") << CodeCheck{
+            .code = "123456", .verifyStatus = 200, .page = 2, .verifyCalls = 1};
+        // 8 characters
         QTest::newRow("right code, blanks trimmed")
-            << " 123456 " << 200 << 1 << QString() << 0; // 8 characters
-        QTest::newRow("five digits never sent") << "12345" << 200 << 1 << QString() << 0;
-        QTest::newRow("wrong code") << "654321" << 200 << 1 << "رمز التحقق غير صحيح أو منتهي" << 1;
+            << CodeCheck{.code = " 123456 ", .verifyStatus = 200, .page = 1, .verifyCalls = 0};
+        QTest::newRow("five digits never sent")
+            << CodeCheck{.code = "12345", .verifyStatus = 200, .page = 1, .verifyCalls = 0};
+        QTest::newRow("wrong code") << CodeCheck{.code = "654321",
+                                                 .verifyStatus = 200,
+                                                 .page = 1,
+                                                 .message = "رمز التحقق غير صحيح أو منتهي",
+                                                 .verifyCalls = 1};
         QTest::newRow("function fails")
-            << "123456" << 500 << 1 << "فشل التحقق: Verify OTP failed: 500 {\"valid\":true}" << 1;
+            << CodeCheck{.code = "123456",
+                         .verifyStatus = 500,
+                         .page = 1,
+                         .message = "فشل التحقق: Verify OTP failed: 500 {\"valid\":true}",
+                         .verifyCalls = 1};
     }
     void codeCheck()
     {
-        QFETCH(QString, code);
-        QFETCH(int, verifyStatus);
-        QFETCH(int, page);
-        QFETCH(QString, message);
-        QFETCH(int, verifyCalls);
+        QFETCH(CodeCheck, check);
+        const auto& [code, verifyStatus, page, message, verifyCalls] = check;
         Wizard w;
         w.verifyStatus = verifyStatus;
         w.flow->setPhoneText(kPhone);

@@ -1,6 +1,6 @@
 #include "app/shell/MainShellState.h"
 
-#include "AppFakes.h"
+#include "support/FakeContext.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -16,7 +16,7 @@ class MainShellStateTest : public QObject
 private slots:
     void opensOnHome()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         MainShellState shell(f.context);
         QCOMPARE(shell.selectedTab(), 0);
         QCOMPARE(shell.currentScreen(), ShellScreen::Home);
@@ -29,7 +29,7 @@ private slots:
     // the same view is kept.
     void tabOneReadsTheViewAtEachSelection()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         MainShellState shell(f.context);
         QVERIFY(shell.selectTab(1));
         QCOMPARE(shell.currentScreen(), ShellScreen::InvoicesDetailed); // absent: detailed
@@ -59,7 +59,7 @@ private slots:
     {
         QFETCH(int, index);
         QFETCH(ShellScreen, screen);
-        test::AppFixture f;
+        test::FakeContext f;
         MainShellState shell(f.context);
         shell.selectTab(index == 0 ? 3 : 0);
         QVERIFY(shell.selectTab(index));
@@ -73,7 +73,7 @@ private slots:
     // row inserted once; later shells find the stored choice and ask nothing.
     void theViewRowIsInsertedOnce()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         (void)f.prefs.setText("UserID", "m-1");
         {
             MainShellState shell(f.context);
@@ -108,7 +108,7 @@ private slots:
         QFETCH(QVariant, viewType);
         QFETCH(QString, stored);
         QFETCH(ShellScreen, tabOne);
-        test::AppFixture f;
+        test::FakeContext f;
         (void)f.prefs.setText("UserID", "m-1");
         f.backend.tables["installment_view_preferences"].append(
             RowMap{{"user_id", "m-1"}, {"view_type", viewType}});
@@ -122,7 +122,7 @@ private slots:
 
     void withoutAUserNothingIsAsked()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         MainShellState shell(f.context);
         QVERIFY(test::run(shell.syncInstallmentViewPreference()).ok());
         QVERIFY(f.backend.queries.isEmpty());
@@ -142,7 +142,7 @@ private slots:
     {
         QFETCH(bool, queryFails);
         QFETCH(QStringList, steps);
-        test::AppFixture f;
+        test::FakeContext f;
         (void)f.prefs.setText("UserID", "m-1");
         QStringList ran;
         f.backend.intercept = [&](const Query& q) -> std::optional<Result<RowList>> {

@@ -1,6 +1,6 @@
 #include "app/shell/SideNavigationState.h"
 
-#include "AppFakes.h"
+#include "support/FakeContext.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -12,7 +12,7 @@ namespace {
 
 const QByteArray png = QByteArray("\x89PNG-bytes", 10);
 
-struct Panel : test::AppFixture
+struct Panel : test::FakeContext
 {
     Panel()
     {
@@ -84,10 +84,12 @@ private slots:
         Panel p;
         p.cache("متجر", "not base64 ***", 42);
         SideNavigationState state(p.context);
-        state.loadProfileHeader(); // no backend row: only the cache speaks
+        // Before the backend answers (it has no row), only the cache speaks.
+        auto load = state.loadProfileHeader();
         QVERIFY(!p.prefs.contains("profile_image_base64_m-1"));
         QCOMPARE(state.name().value(), QStringLiteral("متجر"));
         QVERIFY(!state.photo().has_value());
+        QCoro::waitFor(std::move(load));
     }
 
     void aBackendFailureKeepsTheCachedHeader()
@@ -105,7 +107,7 @@ private slots:
 
     void withoutAUserTheHeaderKeepsItsPlaceholders()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         SideNavigationState state(f.context);
         QCoro::waitFor(state.loadProfileHeader());
         QVERIFY(!state.name().has_value());
@@ -114,7 +116,7 @@ private slots:
 
     void hoverFollowsThePointer()
     {
-        test::AppFixture f;
+        test::FakeContext f;
         SideNavigationState state(f.context);
         state.hover(2, true);
         QCOMPARE(state.hoveredIndex(), 2);

@@ -1,6 +1,6 @@
 #include "app/signin/BiometricLockState.h"
 
-#include "AppFakes.h"
+#include "support/FakeContext.h"
 
 #include <QCoro/QCoroTask>
 #include <QSignalSpy>

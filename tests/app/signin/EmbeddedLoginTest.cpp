@@ -1,13 +1,13 @@
-#include "AppFakes.h"
-#include "EmbeddedStore.h"
+#include "app/shell/MainShellState.h"
+#include "app/signin/LoginState.h"
 #include "app/startup/AppConfig.h"
 #include "app/startup/BackendConnection.h"
 #include "app/startup/LocalBackendFactory.h"
-#include "app/signin/LoginState.h"
-#include "app/shell/MainShellState.h"
 #include "backend/local/store/Database.h"
 #include "common/PasswordGate.h"
 #include "core/Diagnostics.h"
+#include "support/FakeContext.h"
+#include "support/StoreFixture.h"
 
 #include <QTest>
 
@@ -38,16 +38,17 @@ private slots:
     void signsInAMerchant()
     {
         QFETCH(QString, typed);
-        test::EmbeddedStore store;
+        test::StoreFixture store;
+        test::FakeContext fx(store.client(), store.prefs, store.clock);
         const QString id = store.addMerchant("7701234567", " pass word ", "متجر النور");
         QVERIFY(!id.isEmpty());
-        LoginState state(store.context);
+        LoginState state(fx.context);
         state.setPhone(typed);
         state.setPassword(" pass word "); // sent with its spaces
         QCOMPARE(test::run(state.loginWithPhone()), Outcome::SignedIn);
         QCOMPARE(store.prefs.getBool("isLoggedIn").value(), std::optional<bool>(true));
         QCOMPARE(store.prefs.text("UserID"), id);
-        QCOMPARE(store.backend->auth().currentUser()->id, id);
+        QCOMPARE(store.client().auth().currentUser()->id, id);
     }
 
     void refusals_data()
@@ -74,18 +75,19 @@ private slots:
         QFETCH(QString, phone);
         QFETCH(QString, password);
         QFETCH(QString, reason);
-        test::EmbeddedStore store;
+        test::StoreFixture store;
+        test::FakeContext fx(store.client(), store.prefs, store.clock);
         QVERIFY(!store.addMerchant("7701234567", "secret-1").isEmpty());
         QVERIFY(!store.addPortalCustomer("7509999999", "portal-pass").isEmpty());
         m_diag->lines.clear();
 
-        LoginState state(store.context);
+        LoginState state(fx.context);
         state.setPhone(phone);
         state.setPassword(password);
         QCOMPARE(test::run(state.loginWithPhone()), Outcome::Failed);
         QVERIFY(!store.prefs.contains("isLoggedIn"));
         QVERIFY(!store.prefs.contains("UserID"));
-        QVERIFY(!store.backend->auth().currentUser().has_value());
+        QVERIFY(!store.client().auth().currentUser().has_value());
         if (!reason.isEmpty())
             QVERIFY2(m_diag->text().contains(reason), qPrintable(m_diag->text()));
         for (const QString& line : m_diag->lines)
@@ -107,36 +109,38 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(PasswordCheck, expected);
-        test::EmbeddedStore store;
+        test::StoreFixture store;
+        test::FakeContext fx(store.client(), store.prefs, store.clock);
         const QString id = store.addMerchant("7701234567", "Pass-123");
         QVERIFY(store.signIn("7701234567", "Pass-123"));
         (void)store.prefs.setText("UserID", id);
-        const auto check = test::run(verifyUserPassword(store.context, typed, IdentityKind::Merchant));
+        const auto check = test::run(verifyUserPassword(fx.context, typed, IdentityKind::Merchant));
         QVERIFY2(check.ok(), qPrintable(check.ok() ? QString() : check.error().toString()));
         QCOMPARE(*check, expected);
 
         const auto row =
-            test::run(store.backend->from("users_full_profile").select("*").eq("id", id).single());
+            test::run(store.client().from("users_full_profile").select("*").eq("id", id).single());
         QVERIFY(row.ok());
         QVERIFY(!row->contains("password_hash"));
     }
 
     void theViewPreferenceRowIsInsertedOnce()
     {
-        test::EmbeddedStore store;
+        test::StoreFixture store;
+        test::FakeContext fx(store.client(), store.prefs, store.clock);
         const QString id = store.addMerchant("7701234567", "Pass-123");
         QVERIFY(store.signIn("7701234567", "Pass-123"));
         (void)store.prefs.setText("UserID", id);
         for (int shell = 0; shell < 2; ++shell) {
-            MainShellState state(store.context);
+            MainShellState state(fx.context);
             const Status synced = test::run(state.syncInstallmentViewPreference());
             QVERIFY2(synced.ok(), qPrintable(synced.ok() ? QString() : synced.error().toString()));
         }
         (void)store.prefs.remove("installment_view"); // a new device of the same merchant
-        MainShellState again(store.context);
+        MainShellState again(fx.context);
         QVERIFY(test::run(again.syncInstallmentViewPreference()).ok());
         const auto rows =
-            test::run(store.backend->from("installment_view_preferences").select("*").execute());
+            test::run(store.client().from("installment_view_preferences").select("*").execute());
         QVERIFY(rows.ok());
         QCOMPARE(rows->size(), 1);
         QCOMPARE(rows->first().text("view_type"), QStringLiteral("detailed"));
@@ -147,7 +151,7 @@ private slots:
     // backend; a second matching row or a wrong application key stops start-up.
     void startUpReadsTheStoresConfigurationRow()
     {
-        test::EmbeddedStore store;
+        test::StoreFixture store;
         BuildSettings settings;
         settings.dataFile = store.path();
         test::FakePreferenceStore prefs;
@@ -160,8 +164,9 @@ private slots:
 
     void aSecondConfigurationRowStopsStartUp()
     {
-        test::EmbeddedStore store;
-        QVERIFY(store.backend->database()
+        test::StoreFixture store;
+        QVERIFY(store.client()
+                    .database()
                     .run("INSERT INTO app_config(id, app_name, env, supabase_url, supabase_anon_key) "
                          "VALUES ('second', 'velto', 'production', 'local:default', 'k')")
                     .ok());
@@ -177,10 +182,10 @@ private slots:
 
     void theApplicationKeyIsChecked()
     {
-        test::EmbeddedStore store;
-        const auto wrong = test::run(loadAppConfig(*store.backend, QStringLiteral("not-the-key")));
+        test::StoreFixture store;
+        const auto wrong = test::run(loadAppConfig(store.client(), QStringLiteral("not-the-key")));
         QVERIFY(!wrong.ok());
-        QVERIFY(test::run(loadAppConfig(*store.backend, BuildSettings{}.appKey)).ok());
+        QVERIFY(test::run(loadAppConfig(store.client(), BuildSettings{}.appKey)).ok());
     }
 
     void onlyTheEmbeddedStoreHasAClient()

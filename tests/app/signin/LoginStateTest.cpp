@@ -1,8 +1,8 @@
 #include "app/signin/LoginState.h"
 
-#include "AppFakes.h"
 #include "core/Diagnostics.h"
 #include "core/Phone.h"
+#include "support/FakeContext.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -19,7 +19,7 @@ const QString domain = QStringLiteral("velto.app");
 
 // The sign-in's view of the backend where the embedded store cannot stage it: a procedure that
 // answers an e-mail for an account without a merchant profile.
-struct Backend : test::AppFixture
+struct Backend : test::FakeContext
 {
     Backend()
     {
@@ -92,7 +92,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, phoneError);
         QFETCH(QString, passwordError);
-        test::AppFixture f;
+        test::FakeContext f;
         LoginState state(f.context);
         state.setPhone(phone);
         state.setPassword(password);

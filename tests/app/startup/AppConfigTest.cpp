@@ -1,8 +1,8 @@
 #include "app/startup/AppConfig.h"
 
-#include "AppFakes.h"
 #include "app/startup/BackendConnection.h"
 #include "core/Diagnostics.h"
+#include "support/FakeContext.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>

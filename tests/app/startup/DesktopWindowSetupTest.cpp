@@ -1,6 +1,6 @@
 #include "app/startup/DesktopWindowSetup.h"
 
-#include "AppFakes.h"
+#include "support/FakeContext.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>

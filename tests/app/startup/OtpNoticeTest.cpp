@@ -1,14 +1,14 @@
 // One-time codes of the embedded store reach the person at the machine: start-up hands the data
 // backend's codes to the desktop notices, and a system without a notification area shows them in
 // the window.
-#include "AppFakes.h"
-#include "EmbeddedStore.h"
+#include "app/account/MerchantSignUpState.h"
 #include "app/startup/AppBootstrap.h"
 #include "app/startup/BackendConnection.h"
 #include "app/startup/LocalBackendFactory.h"
-#include "app/account/MerchantSignUpState.h"
 #include "common/OtpClient.h"
 #include "platform/DesktopNotifications.h"
+#include "support/FakeContext.h"
+#include "support/StoreFixture.h"
 #include "support/TestWindow.h"
 #include "ui/SnackBar.h"
 #include "ui/Theme.h"
@@ -37,7 +37,7 @@ private Q_SLOTS:
     void theSignUpCodeReachesTheNotices()
     {
         test::DiagCapture diag;
-        test::EmbeddedStore store;
+        test::StoreFixture store;
         BuildSettings settings;
         settings.dataFile = store.path();
         test::FakePreferenceStore prefs;

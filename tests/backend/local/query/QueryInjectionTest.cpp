@@ -1,4 +1,4 @@
-#include "QueryFixture.h"
+#include "support/StoreFixture.h"
 
 using namespace velto;
 using namespace velto::test;
@@ -38,7 +38,7 @@ private slots:
     void hostileValuesMatchExactlyTheirRows()
     {
         QFETCH(QString, value);
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         f.merchant("m1");
         const Caller m1 = Caller::user("m1");
         const QString id =
@@ -117,7 +117,7 @@ private slots:
         QFETCH(QString, select);
         QFETCH(QString, orderColumn);
         QFETCH(QString, code);
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         f.merchant("m1");
         f.seed("groups", {{"user_id", "m1"}, {"group_name", "kept"}});
         QueryBuilder q = f.from(table).select(select);
@@ -176,7 +176,7 @@ private slots:
     {
         QFETCH(QString, select);
         QFETCH(QString, orFilter);
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         f.merchant("m1");
         f.seed("customers", {{"user_id", "m1"}, {"cust_name", "kept"}});
         QueryBuilder q = f.from("installments").select(select);

@@ -1,63 +1,12 @@
-#include "QueryFixture.h"
 #include "backend/local/store/Schema.h"
+#include "support/EngineClient.h"
+#include "support/StoreFixture.h"
 
 #include <QCoro/QCoroTask>
 
 using namespace velto;
 using namespace velto::test;
 using local::Caller;
-
-namespace {
-
-// One merchant's shop: two customers, two groups, four contracts (one without a group, one
-// with no remaining amount), their payments.
-struct Shop
-{
-    QString sara, ali;
-    QString groupA, groupB;
-    QString phone, fridge, tv, oven;
-};
-
-Shop seedShop(QueryFixture& f)
-{
-    Shop s;
-    f.merchant(QStringLiteral("m1"));
-    s.sara =
-        f.seed("customers", {{"user_id", "m1"}, {"cust_name", "سارة"}, {"cust_phone", "+9647701112222"}});
-    s.ali = f.seed("customers", {{"user_id", "m1"}, {"cust_name", "Ali"}, {"cust_phone", "07703334444"}});
-    s.groupA = f.seed("groups", {{"user_id", "m1"}, {"group_name", "الأولى"}});
-    s.groupB = f.seed("groups", {{"user_id", "m1"}, {"group_name", "second"}});
-    const auto contract = [&](const char* item, const QString& customer, const QVariant& group,
-                              const QVariant& remaining, const char* due, const char* created) {
-        return f.seed("installments", {{"user_id", "m1"},
-                                       {"customer_id", customer},
-                                       {"group_id", group},
-                                       {"item_type", item},
-                                       {"remaining_amount", remaining},
-                                       {"interest_rate", 2.5},
-                                       {"due_date", due},
-                                       {"created_at", created}});
-    };
-    s.phone = contract("phone", s.sara, s.groupA, 150000, "2025-07-14T00:00:00.000", "2025-07-01T10:00:00");
-    s.fridge = contract("fridge", s.sara, QVariant(), 0, "2025-07-15", "2025-07-03T10:00:00");
-    s.tv = contract("tv", s.ali, s.groupB, QVariant(), "2025-08-01", "2025-07-02T10:00:00");
-    s.oven = contract("oven", s.ali, s.groupA, 99.5, "2025-07-16", "2025-07-04T10:00:00");
-    f.seed("payments", {{"user_id", "m1"},
-                        {"installment_id", s.phone},
-                        {"customer_id", s.sara},
-                        {"group_id", s.groupA},
-                        {"amount_paid", 50000},
-                        {"payment_date", "2025-07-10"}});
-    f.seed("payments", {{"user_id", "m1"},
-                        {"installment_id", s.phone},
-                        {"customer_id", s.sara},
-                        {"group_id", s.groupA},
-                        {"amount_paid", 25000.5},
-                        {"payment_date", "2025-07-11"}});
-    return s;
-}
-
-} // namespace
 
 class QuerySelectTest : public QObject
 {
@@ -96,7 +45,7 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QString, select);
         QFETCH(QStringList, keys);
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         seedShop(f);
         const RowList rows = f.rows(f.from(table).select(select));
         QVERIFY(!rows.isEmpty());
@@ -108,7 +57,7 @@ private slots:
 
     void valuesComeBackTyped()
     {
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         const Shop s = seedShop(f);
         const RowMap phone = f.rows(f.from("installments").select("*").eq("id", s.phone)).first();
         QCOMPARE(phone.value("remaining_amount").metaType().id(), int(QMetaType::LongLong));
@@ -187,27 +136,27 @@ private slots:
         QFETCH(int, op);
         QFETCH(QVariant, value);
         QFETCH(QStringList, items);
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         seedShop(f);
         const RowList rows =
             f.rows(f.from("installments").select("item_type").filter(column, FilterOp(op), value));
-        QCOMPARE(QueryFixture::texts(rows, "item_type"), items);
+        QCOMPARE(StoreFixture::texts(rows, "item_type"), items);
     }
 
     void booleanFilters()
     {
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         f.seed("news", {{"title", "a"}, {"is_public", true}});
         f.seed("news", {{"title", "b"}, {"is_public", "false"}});
         f.seed("news", {{"title", "c"}, {"is_public", QVariant()}});
-        QCOMPARE(QueryFixture::texts(f.rows(f.from("news").select("title").is("is_public", true)), "title"),
+        QCOMPARE(StoreFixture::texts(f.rows(f.from("news").select("title").is("is_public", true)), "title"),
                  QStringList{"a"});
-        QCOMPARE(QueryFixture::texts(f.rows(f.from("news").select("title").is("is_public", false)), "title"),
+        QCOMPARE(StoreFixture::texts(f.rows(f.from("news").select("title").is("is_public", false)), "title"),
                  QStringList{"b"});
-        QCOMPARE(QueryFixture::texts(f.rows(f.from("news").select("title").eq("is_public", "true")), "title"),
+        QCOMPARE(StoreFixture::texts(f.rows(f.from("news").select("title").eq("is_public", "true")), "title"),
                  QStringList{"a"});
         QCOMPARE(
-            QueryFixture::texts(
+            StoreFixture::texts(
                 f.rows(f.from("news").select("title").orFilter("is_public.eq.true,title.eq.c")), "title"),
             (QStringList{"a", "c"}));
     }
@@ -240,23 +189,23 @@ private slots:
         QFETCH(int, direction);
         QFETCH(int, nulls);
         QFETCH(QStringList, items);
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         seedShop(f);
         const RowList rows = f.rows(f.from("installments")
                                         .select("item_type, customers(cust_name)")
                                         .order(column, SortOrder(direction), Nulls(nulls)));
-        QCOMPARE(QueryFixture::texts(rows, "item_type"), items);
+        QCOMPARE(StoreFixture::texts(rows, "item_type"), items);
     }
 
     void orderOnSeveralColumns()
     {
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         seedShop(f);
         const RowList rows = f.rows(f.from("installments")
                                         .select("item_type")
                                         .order("customer_id", SortOrder::Asc)
                                         .order("remaining_amount", SortOrder::Desc, Nulls::Last));
-        const QStringList items = QueryFixture::texts(rows, "item_type");
+        const QStringList items = StoreFixture::texts(rows, "item_type");
         // Within each customer the larger remaining amount comes first, the unknown one last.
         QVERIFY(items.indexOf("phone") < items.indexOf("fridge"));
         QVERIFY(items.indexOf("oven") < items.indexOf("tv"));
@@ -265,7 +214,7 @@ private slots:
 
     void pagesAndNoImplicitCap()
     {
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         f.merchant("m1");
         QVERIFY(f.db.run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2500) "
                          "INSERT INTO groups (user_id, group_name, created_at) "
@@ -276,7 +225,7 @@ private slots:
         // Pages of 1000 newest first are the whole ordered list cut in pieces, ties included,
         // also when a page continues after the previous one's last row.
         const auto page = [&](int n) {
-            return QueryFixture::texts(f.rows(f.from("groups")
+            return StoreFixture::texts(f.rows(f.from("groups")
                                                   .select("id")
                                                   .eq("user_id", "m1")
                                                   .order("created_at", SortOrder::Desc, Nulls::Last)
@@ -284,7 +233,7 @@ private slots:
                                        "id");
         };
         const QStringList whole =
-            QueryFixture::texts(f.rows(f.from("groups")
+            StoreFixture::texts(f.rows(f.from("groups")
                                            .select("id")
                                            .eq("user_id", "m1")
                                            .order("created_at", SortOrder::Desc, Nulls::Last)),
@@ -331,10 +280,10 @@ private slots:
         QFETCH(QString, select);
         QFETCH(QString, key);
         QFETCH(QString, inner);
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         seedShop(f);
         const RowList rows = f.rows(f.from("installments").select(select).order("created_at"));
-        QCOMPARE(QueryFixture::texts(rows, "item_type"), (QStringList{"phone", "tv", "fridge", "oven"}));
+        QCOMPARE(StoreFixture::texts(rows, "item_type"), (QStringList{"phone", "tv", "fridge", "oven"}));
         for (const RowMap& r : rows) {
             const QVariant embedded = r.value(key);
             if (r.text("item_type") == "fridge" && key != "customers") {
@@ -350,16 +299,16 @@ private slots:
 
     void toManyAndNestedEmbeds()
     {
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         const Shop s = seedShop(f);
         // to-many: a list, empty when there is none
         const RowList customers =
             f.rows(f.from("customers")
                        .select("cust_name, installments(item_type, payments(amount_paid))")
                        .order("cust_name"));
-        QCOMPARE(QueryFixture::texts(customers, "cust_name"), (QStringList{"Ali", "سارة"}));
+        QCOMPARE(StoreFixture::texts(customers, "cust_name"), (QStringList{"Ali", "سارة"}));
         const RowList saraContracts = customers.at(1).embeddedList("installments");
-        QCOMPARE(QueryFixture::texts(saraContracts, "item_type"), (QStringList{"phone", "fridge"}));
+        QCOMPARE(StoreFixture::texts(saraContracts, "item_type"), (QStringList{"phone", "fridge"}));
         QCOMPARE(saraContracts.at(0).embeddedList("payments").size(), 2);
         QCOMPARE(saraContracts.at(0).embeddedList("payments").at(1).value("amount_paid").toDouble(), 25000.5);
         QCOMPARE(saraContracts.at(1).value("payments").metaType(), QMetaType::fromType<RowList>());
@@ -389,7 +338,7 @@ private slots:
 
     void debtBookEmbedsAndEmbeddedFilters()
     {
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         f.merchant("m1");
         const QString client = f.seed("customers", {{"user_id", "m1"}, {"cust_name", "زبون"}});
         const QString book1 = f.seed("debt_books", {{"user_id", "m1"}, {"name", "الدفتر 1"}});
@@ -519,7 +468,7 @@ private slots:
         QFETCH(QString, select);
         QFETCH(QString, filterColumn);
         QFETCH(QString, code);
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         seedShop(f);
         QueryBuilder q = f.from(table).select(select);
         if (!filterColumn.isEmpty())
@@ -544,7 +493,7 @@ private slots:
         QFETCH(QString, column);
         QFETCH(QVariant, value);
         QFETCH(QString, code);
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         seedShop(f);
         const auto result = f.run(f.from("installments").select("id").eq(column, value));
         QVERIFY(!result.ok());
@@ -567,7 +516,7 @@ private slots:
                                  {"transfers_receiver_fkey", {}, "receiver_id", "people"}};
         schema.addTable(people);
         schema.addTable(transfers);
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         QVERIFY(local::createTables(f.db, schema, false).ok());
         local::QueryEngine engine(f.db, f.clock, {QString(), &schema});
         const auto run = [&](const QueryBuilder& q) { return engine.execute(q.query(), Caller::system()); };
@@ -591,7 +540,7 @@ private slots:
 
     void singleAndMaybeSingle()
     {
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         const Shop s = seedShop(f);
         EngineClient client(*f.engine, Caller::system());
         const auto one = run(client.from("installments").select("item_type").eq("id", s.tv).single());

@@ -1,4 +1,4 @@
-#include "QueryFixture.h"
+#include "support/StoreFixture.h"
 
 using namespace velto;
 using namespace velto::test;
@@ -19,7 +19,7 @@ class QueryWriteTest : public QObject
 private slots:
     void insertFillsDefaultsAndReturnsTheSelectShape()
     {
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         f.merchant("m1");
         const QString customer = f.seed("customers", {{"user_id", "m1"}, {"cust_name", "سارة"}});
         const RowList rows = f.rows(
@@ -31,7 +31,7 @@ private slots:
                                        {"remaining_amount", "1200"}},
                                 RowMap{{"user_id", "m1"}, {"customer_id", customer}, {"item_type", "oven"}}})
                 .select("item_type, start_date, remaining_amount, created_at, id, customers(cust_name)"));
-        QCOMPARE(QueryFixture::texts(rows, "item_type"), (QStringList{"tv", "oven"}));
+        QCOMPARE(StoreFixture::texts(rows, "item_type"), (QStringList{"tv", "oven"}));
         QCOMPARE(rows.first().keys(), (QStringList{"item_type", "start_date", "remaining_amount",
                                                    "created_at", "id", "customers"}));
         QCOMPARE(rows.first().text("start_date"), QStringLiteral("2025-07-15"));
@@ -72,7 +72,7 @@ private slots:
         QFETCH(QString, table);
         QFETCH(RowMap, row);
         QFETCH(QString, code);
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         f.merchant("m1");
         const auto result = f.run(f.from(table).insert(row));
         QCOMPARE(failure(result).code, code);
@@ -81,7 +81,7 @@ private slots:
 
     void aFailedRowUndoesTheWholeInsert()
     {
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         f.merchant("m1");
         const auto result =
             f.run(f.from("groups").insert(RowList{RowMap{{"user_id", "m1"}, {"group_name", "a"}},
@@ -117,7 +117,7 @@ private slots:
         QFETCH(QString, table);
         QFETCH(RowMap, first);
         QFETCH(RowMap, second);
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         f.merchant("m1");
         for (const char* id : {"C1", "C2"})
             f.seed("customers", {{"id", id}, {"user_id", "m1"}});
@@ -135,7 +135,7 @@ private slots:
 
     void updateAndDeleteWithFiltersAndReturning()
     {
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         f.merchant("m1");
         const QString a = f.seed("groups", {{"user_id", "m1"}, {"group_name", "a"}});
         f.seed("groups", {{"user_id", "m1"}, {"group_name", "b"}});
@@ -150,8 +150,8 @@ private slots:
                     .isEmpty());
 
         const RowList gone = f.rows(f.from("groups").remove().eq("group_name", "b").select("group_name"));
-        QCOMPARE(QueryFixture::texts(gone, "group_name"), QStringList{"b"});
-        QCOMPARE(QueryFixture::texts(f.rows(f.from("groups").select("group_name")), "group_name"),
+        QCOMPARE(StoreFixture::texts(gone, "group_name"), QStringList{"b"});
+        QCOMPARE(StoreFixture::texts(f.rows(f.from("groups").select("group_name")), "group_name"),
                  QStringList{"A"});
         QCOMPARE(failure(f.run(f.from("groups").update(RowMap{{"colour", "red"}}).eq("id", a))).code,
                  QStringLiteral("42703"));
@@ -162,7 +162,7 @@ private slots:
 
     void deletesTheStoreRefusesOrCascades()
     {
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         f.merchant("m1");
         const QString customer = f.seed("customers", {{"user_id", "m1"}, {"cust_name", "c"}});
         const QString other = f.seed("customers", {{"user_id", "m1"}, {"cust_name", "d"}});
@@ -200,7 +200,7 @@ private slots:
                    {{"user_id", "m1"}, {"page_id", p}, {"client_id", customer}, {"amount_paid", 5}});
         }
         QVERIFY(f.run(f.from("debt_books").remove().eq("id", book)).ok());
-        QCOMPARE(QueryFixture::texts(f.rows(f.from("debt_pages").select("id")), "id"), QStringList{keptPage});
+        QCOMPARE(StoreFixture::texts(f.rows(f.from("debt_pages").select("id")), "id"), QStringList{keptPage});
         QCOMPARE(f.rows(f.from("debt_entries").select("page_id")).size(), 1);
         QCOMPARE(f.rows(f.from("debt_payments").select("page_id")).size(), 1);
         QVERIFY(f.run(f.from("debt_pages").remove().eq("id", keptPage)).ok());
@@ -211,7 +211,7 @@ private slots:
 
     void upsertOnNamedColumns()
     {
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         f.merchant("m1");
         const Caller m1 = Caller::user("m1");
         // The print header: insert, then the same key updates the one row.
@@ -281,7 +281,7 @@ private slots:
 
     void linksFindTheirPortalAccountByPhone()
     {
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         f.merchant("m1");
         const QString c1 = f.seed("customers", {{"user_id", "m1"}, {"cust_name", "a"}});
         const QString c2 = f.seed("customers", {{"user_id", "m1"}, {"cust_name", "b"}});

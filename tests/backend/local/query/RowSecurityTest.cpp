@@ -1,7 +1,7 @@
 #include "backend/local/query/RowSecurity.h"
 
-#include "QueryFixture.h"
 #include "backend/local/store/Schema.h"
+#include "support/StoreFixture.h"
 
 using namespace velto;
 using namespace velto::test;
@@ -13,7 +13,7 @@ namespace {
 // actively to A's customer and pending with B's; a stranger portal customer Q.
 struct World
 {
-    QueryFixture f;
+    StoreFixture f{StoreFixture::Memory};
     QString customerA, customerB, contractA, contractB, linkA, linkB;
 
     World()
@@ -74,7 +74,22 @@ struct World
     int countAsStore(const QString& table) { return count(table, Caller::system(), QStringLiteral("id")); }
 };
 
+// A filter on a digest column that would tell the digest if it narrowed the rows the caller
+// sees: `lookup` (column=value) finds a row the caller may see, the probe filters it further.
+struct DigestProbe
+{
+    QString caller; // empty: anonymous
+    QString table;
+    QString select;
+    QString lookup;
+    QString column;
+    FilterOp op = FilterOp::Eq;
+    QString value;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(DigestProbe)
 
 class RowSecurityTest : public QObject
 {
@@ -148,11 +163,11 @@ private slots:
     {
         World w;
         const Caller p = Caller::user("P");
-        QCOMPARE(QueryFixture::texts(w.f.rows(w.f.from("Customer_full_profile").select("id"), p), "id"),
+        QCOMPARE(StoreFixture::texts(w.f.rows(w.f.from("Customer_full_profile").select("id"), p), "id"),
                  QStringList{"P"});
         // Both its links, active or pending; the installments and payments of the active one only.
         QCOMPARE(w.count("customer_links", p), 2);
-        QCOMPARE(QueryFixture::texts(w.f.rows(w.f.from("installments").select("item_type"), p), "item_type"),
+        QCOMPARE(StoreFixture::texts(w.f.rows(w.f.from("installments").select("item_type"), p), "item_type"),
                  QStringList{"tv"});
         QCOMPARE(
             w.f.rows(w.f.from("payments").select("amount_paid").eq("customer_id", w.customerB), p).size(), 0);
@@ -162,7 +177,7 @@ private slots:
         // Its merchants' names and phones, nothing else of their profiles.
         const RowList merchants =
             w.f.rows(w.f.from("users_full_profile").select("id, display_name, phone, email").order("id"), p);
-        QCOMPARE(QueryFixture::texts(merchants, "id"), (QStringList{"A", "B"}));
+        QCOMPARE(StoreFixture::texts(merchants, "id"), (QStringList{"A", "B"}));
         QCOMPARE(merchants.first().text("display_name"), QStringLiteral("تاجر A"));
         QCOMPARE(merchants.first().text("phone"), QStringLiteral("+9647700000001"));
         QVERIFY(merchants.first().value("email").isNull());
@@ -175,7 +190,7 @@ private slots:
         QCOMPARE(pending.first().embedded("users_full_profile").text("display_name"),
                  QStringLiteral("تاجر B"));
         // News that are public or meant for it; its own feedback.
-        QCOMPARE(QueryFixture::texts(w.f.rows(w.f.from("newsCustomer")
+        QCOMPARE(StoreFixture::texts(w.f.rows(w.f.from("newsCustomer")
                                                   .select("title")
                                                   .orFilter("is_public.eq.true,target_user_id.eq.P")
                                                   .order("created_at", SortOrder::Desc, Nulls::Last),
@@ -184,7 +199,7 @@ private slots:
                      .size(),
                  2);
         QCOMPARE(w.count("newsCustomer", p), 2);
-        QCOMPARE(QueryFixture::texts(w.f.rows(w.f.from("customer_feedback").select("content"), p), "content"),
+        QCOMPARE(StoreFixture::texts(w.f.rows(w.f.from("customer_feedback").select("content"), p), "content"),
                  QStringList{"p"});
         QVERIFY(w.f.run(w.f.from("customer_feedback")
                             .insert(RowMap{{"customer_id", "P"}, {"type", "مقترح"}, {"content", "n"}}),
@@ -253,7 +268,7 @@ private slots:
         QCOMPARE(w.count("app_config", nobody), 0);
         QCOMPARE(w.f.rows(w.f.from("app_config").select("*").header("x-app-key", "wrong"), nobody).size(), 0);
         QCOMPARE(
-            w.f.rows(w.f.from("app_config").select("*").header("x-app-key", QueryFixture::AppKey), nobody)
+            w.f.rows(w.f.from("app_config").select("*").header("x-app-key", StoreFixture::AppKey), nobody)
                 .size(),
             1);
         QVERIFY(!w.f.run(w.f.from("groups").insert(RowMap{{"user_id", "A"}}), nobody).ok());
@@ -267,7 +282,7 @@ private slots:
         const RowList other =
             w.f.rows(w.f.from("users_full_profile").select("id").eq("phone", "+9647700000002").neq("id", "A"),
                      Caller::user("A"));
-        QCOMPARE(QueryFixture::texts(other, "id"), QStringList{"B"});
+        QCOMPARE(StoreFixture::texts(other, "id"), QStringList{"B"});
         const RowList portal =
             w.f.rows(w.f.from("Customer_full_profile").select("id, email").eq("phone", "+9647701112222"),
                      Caller::user("A"));
@@ -341,64 +356,66 @@ private slots:
     // tell a caller anything about another account's digest or show its characters one by one.
     void digestsCannotBeProbedThroughFilters_data()
     {
-        QTest::addColumn<QString>("caller");
-        QTest::addColumn<QString>("table");
-        QTest::addColumn<QString>("select");
-        QTest::addColumn<QString>("lookup"); // column=value the caller may look a row up by
-        QTest::addColumn<QString>("column");
-        QTest::addColumn<int>("op");
-        QTest::addColumn<QString>("value");
-        const QString anon;
-        const int like = int(FilterOp::Like), gt = int(FilterOp::Gt), eq = int(FilterOp::Eq),
-                  in = int(FilterOp::In), orOp = int(FilterOp::Or);
-        QTest::newRow("anonymous, prefix of a merchant's") << anon << "users_full_profile"
-                                                           << "phone"
-                                                           << "phone=+9647700000001"
-                                                           << "password_hash" << like << "digest-of-%";
-        QTest::newRow("anonymous, order of a merchant's") << anon << "users_full_profile"
-                                                          << "phone"
-                                                          << "phone=+9647700000001"
-                                                          << "password_hash" << gt << "d";
+        QTest::addColumn<DigestProbe>("probe");
+        QTest::newRow("anonymous, prefix of a merchant's") << DigestProbe{.table = "users_full_profile",
+                                                                          .select = "phone",
+                                                                          .lookup = "phone=+9647700000001",
+                                                                          .column = "password_hash",
+                                                                          .op = FilterOp::Like,
+                                                                          .value = "digest-of-%"};
+        QTest::newRow("anonymous, order of a merchant's") << DigestProbe{.table = "users_full_profile",
+                                                                         .select = "phone",
+                                                                         .lookup = "phone=+9647700000001",
+                                                                         .column = "password_hash",
+                                                                         .op = FilterOp::Gt,
+                                                                         .value = "d"};
         QTest::newRow("anonymous, a portal customer's in an or-filter")
-            << anon << "Customer_full_profile"
-            << "phone"
-            << "phone=+9647701112222"
-            << "" << orOp << "password_hash.like.digest*";
-        QTest::newRow("merchant, another merchant's by phone") << "A"
-                                                               << "users_full_profile"
-                                                               << "id"
-                                                               << "phone=+9647700000002"
-                                                               << "password_hash" << eq << "digest-of-B";
-        QTest::newRow("merchant, several guesses at once") << "A"
-                                                           << "users_full_profile"
-                                                           << "id"
-                                                           << "phone=+9647700000002"
-                                                           << "password_hash" << in << "digest-of-B";
-        QTest::newRow("merchant, a portal customer's") << "A"
-                                                       << "Customer_full_profile"
-                                                       << "id"
-                                                       << "phone=+9647701112222"
-                                                       << "password_hash" << like << "digest%";
-        QTest::newRow("merchant, another merchant's portal code") << "B"
-                                                                  << "customer_accounts"
-                                                                  << "id"
-                                                                  << "username=07701112222"
-                                                                  << "password" << like << "sha1%";
-        QTest::newRow("linked portal customer, its merchant's") << "P"
-                                                                << "users_full_profile"
-                                                                << "id"
-                                                                << ""
-                                                                << "password_hash" << like << "digest-of-A";
+            << DigestProbe{.table = "Customer_full_profile",
+                           .select = "phone",
+                           .lookup = "phone=+9647701112222",
+                           .op = FilterOp::Or,
+                           .value = "password_hash.like.digest*"};
+        QTest::newRow("merchant, another merchant's by phone")
+            << DigestProbe{.caller = "A",
+                           .table = "users_full_profile",
+                           .select = "id",
+                           .lookup = "phone=+9647700000002",
+                           .column = "password_hash",
+                           .op = FilterOp::Eq,
+                           .value = "digest-of-B"};
+        QTest::newRow("merchant, several guesses at once") << DigestProbe{.caller = "A",
+                                                                          .table = "users_full_profile",
+                                                                          .select = "id",
+                                                                          .lookup = "phone=+9647700000002",
+                                                                          .column = "password_hash",
+                                                                          .op = FilterOp::In,
+                                                                          .value = "digest-of-B"};
+        QTest::newRow("merchant, a portal customer's") << DigestProbe{.caller = "A",
+                                                                      .table = "Customer_full_profile",
+                                                                      .select = "id",
+                                                                      .lookup = "phone=+9647701112222",
+                                                                      .column = "password_hash",
+                                                                      .op = FilterOp::Like,
+                                                                      .value = "digest%"};
+        QTest::newRow("merchant, another merchant's portal code")
+            << DigestProbe{.caller = "B",
+                           .table = "customer_accounts",
+                           .select = "id",
+                           .lookup = "username=07701112222",
+                           .column = "password",
+                           .op = FilterOp::Like,
+                           .value = "sha1%"};
+        QTest::newRow("linked portal customer, its merchant's") << DigestProbe{.caller = "P",
+                                                                               .table = "users_full_profile",
+                                                                               .select = "id",
+                                                                               .column = "password_hash",
+                                                                               .op = FilterOp::Like,
+                                                                               .value = "digest-of-A"};
     }
     void digestsCannotBeProbedThroughFilters()
     {
-        QFETCH(QString, caller);
-        QFETCH(QString, table);
-        QFETCH(QString, select);
-        QFETCH(QString, lookup);
-        QFETCH(QString, column);
-        QFETCH(int, op);
-        QFETCH(QString, value);
+        QFETCH(DigestProbe, probe);
+        const auto& [caller, table, select, lookup, column, op, value] = probe;
         World w;
         const Caller who = caller.isEmpty() ? Caller::anonymous() : Caller::user(caller);
         QueryBuilder q = w.f.from(table).select(select);
@@ -406,12 +423,12 @@ private slots:
             q.eq(lookup.section('=', 0, 0), lookup.section('=', 1));
         // Without the probe the caller sees the row, so a probe that narrowed it would tell.
         QVERIFY(!w.f.rows(q, who).isEmpty());
-        if (FilterOp(op) == FilterOp::Or)
+        if (op == FilterOp::Or)
             q.orFilter(value);
-        else if (FilterOp(op) == FilterOp::In)
+        else if (op == FilterOp::In)
             q.in(column, {value, QStringLiteral("another guess")});
         else
-            q.filter(column, FilterOp(op), value);
+            q.filter(column, op, value);
         const auto probed = w.f.run(q, who);
         QVERIFY2(!probed.ok() || probed->isEmpty(), "a filter matched another account's digest");
         // The caller's own digest still compares (the password gate).

@@ -1,6 +1,6 @@
-#include "StoreFixture.h"
 #include "backend/local/services/OtpService.h"
 #include "core/Diagnostics.h"
+#include "support/StoreFixture.h"
 
 using namespace velto;
 using namespace velto::test;

@@ -1,7 +1,7 @@
 #include "backend/local/services/LocalAuth.h"
 
-#include "StoreFixture.h"
 #include "core/Diagnostics.h"
+#include "support/StoreFixture.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>

@@ -1,9 +1,28 @@
 #include "backend/local/services/Procedures.h"
 
-#include "StoreFixture.h"
+#include "support/StoreFixture.h"
 
 using namespace velto;
 using namespace velto::test;
+
+namespace {
+
+// One payment as the receive flow sends it, and what the store makes of it.
+struct Payment
+{
+    QString contract = "own";   // own, theirs (the other merchant's), missing
+    QString user = "self";      // self, other
+    QString customer = "match"; // match, other
+    QString group = "match";    // match, other, none
+    double amount = 0;
+    double claimedRemaining = 0;
+    QString error;        // empty: saved
+    double remaining = 0; // stored afterwards
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Payment)
 
 // Two merchants on one store file, each signed in on a client of its own; every test makes the
 // contracts it pays on.
@@ -29,82 +48,55 @@ private slots:
 
     void savePayment_data()
     {
-        QTest::addColumn<QString>("contract"); // own, other merchant's, missing
-        QTest::addColumn<QString>("user");     // self, other
-        QTest::addColumn<QString>("customer"); // match, other
-        QTest::addColumn<QString>("group");    // match, other, none
-        QTest::addColumn<double>("amount");
-        QTest::addColumn<double>("claimedRemaining");
-        QTest::addColumn<QString>("error");    // empty: saved
-        QTest::addColumn<double>("remaining"); // stored afterwards
-
-        QTest::newRow("part") << "own"
-                              << "self"
-                              << "match"
-                              << "match" << 25000.0 << 75000.0 << "" << 75000.0;
-        QTest::newRow("all of it") << "own"
-                                   << "self"
-                                   << "match"
-                                   << "match" << 100000.0 << 0.0 << "" << 0.0;
-        QTest::newRow("decimal") << "own"
-                                 << "self"
-                                 << "match"
-                                 << "match" << 0.5 << 99999.5 << "" << 99999.5;
-        QTest::newRow("zero") << "own"
-                              << "self"
-                              << "match"
-                              << "match" << 0.0 << 100000.0 << "" << 100000.0;
+        QTest::addColumn<Payment>("sent");
+        // Every contract starts at 100000 (the other merchant's at 50000).
+        QTest::newRow("part") << Payment{.amount = 25000, .claimedRemaining = 75000, .remaining = 75000};
+        QTest::newRow("all of it") << Payment{.amount = 100000, .claimedRemaining = 0, .remaining = 0};
+        QTest::newRow("decimal") << Payment{.amount = 0.5, .claimedRemaining = 99999.5, .remaining = 99999.5};
+        QTest::newRow("zero") << Payment{.amount = 0, .claimedRemaining = 100000, .remaining = 100000};
         QTest::newRow("stale client remaining: the store decides")
-            << "own"
-            << "self"
-            << "match"
-            << "match" << 25000.0 << 90000.0 << "" << 75000.0;
-        QTest::newRow("overpayment") << "own"
-                                     << "self"
-                                     << "match"
-                                     << "match" << 100001.0 << -1.0 << "amount_exceeds_remaining" << 100000.0;
-        QTest::newRow("negative amount") << "own"
-                                         << "self"
-                                         << "match"
-                                         << "match" << -5000.0 << 105000.0 << "invalid_amount" << 100000.0;
-        QTest::newRow("someone else's user id")
-            << "own"
-            << "other"
-            << "match"
-            << "match" << 1000.0 << 99000.0 << "user_id_mismatch" << 100000.0;
-        QTest::newRow("customer of another contract")
-            << "own"
-            << "self"
-            << "other"
-            << "match" << 1000.0 << 99000.0 << "customer_mismatch" << 100000.0;
-        QTest::newRow("other group") << "own"
-                                     << "self"
-                                     << "match"
-                                     << "other" << 1000.0 << 99000.0 << "group_mismatch" << 100000.0;
-        QTest::newRow("group left out") << "own"
-                                        << "self"
-                                        << "match"
-                                        << "none" << 1000.0 << 99000.0 << "group_mismatch" << 100000.0;
-        QTest::newRow("another merchant's contract")
-            << "theirs"
-            << "self"
-            << "match"
-            << "match" << 1000.0 << 49000.0 << "installment_not_found" << 50000.0;
-        QTest::newRow("missing contract") << "missing"
-                                          << "self"
-                                          << "match"
-                                          << "match" << 1000.0 << 0.0 << "installment_not_found" << 0.0;
+            << Payment{.amount = 25000, .claimedRemaining = 90000, .remaining = 75000};
+        QTest::newRow("overpayment") << Payment{.amount = 100001,
+                                                .claimedRemaining = -1,
+                                                .error = "amount_exceeds_remaining",
+                                                .remaining = 100000};
+        QTest::newRow("negative amount") << Payment{
+            .amount = -5000, .claimedRemaining = 105000, .error = "invalid_amount", .remaining = 100000};
+        QTest::newRow("someone else's user id") << Payment{.user = "other",
+                                                           .amount = 1000,
+                                                           .claimedRemaining = 99000,
+                                                           .error = "user_id_mismatch",
+                                                           .remaining = 100000};
+        QTest::newRow("customer of another contract") << Payment{.customer = "other",
+                                                                 .amount = 1000,
+                                                                 .claimedRemaining = 99000,
+                                                                 .error = "customer_mismatch",
+                                                                 .remaining = 100000};
+        QTest::newRow("other group") << Payment{.group = "other",
+                                                .amount = 1000,
+                                                .claimedRemaining = 99000,
+                                                .error = "group_mismatch",
+                                                .remaining = 100000};
+        QTest::newRow("group left out") << Payment{.group = "none",
+                                                   .amount = 1000,
+                                                   .claimedRemaining = 99000,
+                                                   .error = "group_mismatch",
+                                                   .remaining = 100000};
+        QTest::newRow("another merchant's contract") << Payment{.contract = "theirs",
+                                                                .amount = 1000,
+                                                                .claimedRemaining = 49000,
+                                                                .error = "installment_not_found",
+                                                                .remaining = 50000};
+        QTest::newRow("missing contract") << Payment{.contract = "missing",
+                                                     .amount = 1000,
+                                                     .claimedRemaining = 0,
+                                                     .error = "installment_not_found",
+                                                     .remaining = 0};
     }
     void savePayment()
     {
-        QFETCH(QString, contract);
-        QFETCH(QString, user);
-        QFETCH(QString, customer);
-        QFETCH(QString, group);
-        QFETCH(double, amount);
-        QFETCH(double, claimedRemaining);
-        QFETCH(QString, error);
-        QFETCH(double, remaining);
+        QFETCH(Payment, sent);
+        const auto& [contract, user, customer, group, amount, claimedRemaining, error, remaining] = sent;
 
         QString id = addContract(*m_a, m_merchantA.id, m_customerA, 100000, m_groupA);
         QString customerId = m_customerA;

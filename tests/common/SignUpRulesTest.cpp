@@ -5,6 +5,17 @@
 
 using namespace velto;
 
+// A typed password and the checklist's three marks, with the rule's verdict.
+struct Checklist
+{
+    QString typed;
+    bool longEnough = false;
+    bool hasDigit = false;
+    bool hasCapital = false;
+    bool ruleAccepts = false;
+};
+Q_DECLARE_METATYPE(Checklist)
+
 class SignUpRulesTest : public QObject
 {
     Q_OBJECT
@@ -42,24 +53,23 @@ private Q_SLOTS:
     // The checklist reads the text as typed, the rule the trimmed text: they may disagree.
     void checklist_data()
     {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("longEnough");
-        QTest::addColumn<bool>("hasDigit");
-        QTest::addColumn<bool>("hasCapital");
-        QTest::addColumn<bool>("ruleAccepts");
-        QTest::newRow("empty") << QString() << false << false << false << false;
-        QTest::newRow("three blanks and five") << QStringLiteral("   Abc12") << true << true << true << false;
-        QTest::newRow("eight") << QStringLiteral("Abcdefg1") << true << true << true << true;
-        QTest::newRow("digits only") << QStringLiteral("12345678") << true << true << false << false;
-        QTest::newRow("arabic") << QStringLiteral("كلمة") << false << false << true << false;
+        QTest::addColumn<Checklist>("expected");
+        QTest::newRow("empty") << Checklist{};
+        QTest::newRow("three blanks and five") << Checklist{
+            .typed = QStringLiteral("   Abc12"), .longEnough = true, .hasDigit = true, .hasCapital = true};
+        QTest::newRow("eight") << Checklist{.typed = QStringLiteral("Abcdefg1"),
+                                            .longEnough = true,
+                                            .hasDigit = true,
+                                            .hasCapital = true,
+                                            .ruleAccepts = true};
+        QTest::newRow("digits only") << Checklist{
+            .typed = QStringLiteral("12345678"), .longEnough = true, .hasDigit = true};
+        QTest::newRow("arabic") << Checklist{.typed = QStringLiteral("كلمة"), .hasCapital = true};
     }
     void checklist()
     {
-        QFETCH(QString, typed);
-        QFETCH(bool, longEnough);
-        QFETCH(bool, hasDigit);
-        QFETCH(bool, hasCapital);
-        QFETCH(bool, ruleAccepts);
+        QFETCH(Checklist, expected);
+        const auto& [typed, longEnough, hasDigit, hasCapital, ruleAccepts] = expected;
         QCOMPARE(passwordRulesState(typed), (PasswordRulesState{longEnough, hasDigit, hasCapital}));
         QCOMPARE(!validateNewPassword(typed).has_value(), ruleAccepts);
     }

@@ -1,4 +1,4 @@
-#include "AccountFakes.h"
+#include "support/FakeContext.h"
 
 #include "common/PasswordGate.h"
 
@@ -6,7 +6,7 @@
 
 namespace velto::test {
 
-AccountFixture::AccountFixture()
+FakeContext::FakeContext() : FakeContext(backend, m_ownPrefs, m_ownClock)
 {
     // Answers come later on the event loop, as a real backend's do.
     backend.latencyMs = 1;
@@ -16,12 +16,19 @@ AccountFixture::AccountFixture()
         if (RowMap* row = backend.findRow(QStringLiteral("users_full_profile"), QStringLiteral("id"), userId))
             row->insert(QStringLiteral("password_hash"), passwordDigest(password));
     };
-    context.push = &push;
-    context.imagePicker = &picker;
-    context.biometrics = &biometrics;
 }
 
-QString AccountFixture::addMerchant(const QString& phone, const QString& password, bool signedIn)
+FakeContext::FakeContext(BackendClient& backend, FakePreferenceStore& prefs, FakeClock& clock)
+    : prefs(prefs), clock(clock), context(backend, prefs, clock)
+{
+    context.appInfo = &appInfo;
+    context.links = &links;
+    context.biometrics = &biometrics;
+    context.push = &push;
+    context.imagePicker = &picker;
+}
+
+QString FakeContext::addMerchant(const QString& phone, const QString& password, bool signedIn)
 {
     const QString email = phone.mid(1) + QStringLiteral("@") + context.settings.loginEmailDomain;
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -1,6 +1,8 @@
 #include "common/OtpClient.h"
 
-#include "AccountFakes.h"
+#include "core/BuildSettings.h"
+#include "support/Await.h"
+#include "support/FakeBackend.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonDocument>
@@ -72,6 +74,17 @@ private:
 
 } // namespace
 
+// What the code service answers one request, and what the client makes of it.
+struct Answer
+{
+    QString operation;
+    int status = 0;
+    QByteArray body;
+    QString error; // empty: no error
+    bool valid = false;
+};
+Q_DECLARE_METATYPE(Answer)
+
 class OtpClientTest : public QObject
 {
     Q_OBJECT
@@ -93,38 +106,41 @@ private Q_SLOTS:
     // Only 200 counts; any other answer is an error carrying the status and the body.
     void answers_data()
     {
-        QTest::addColumn<QString>("operation");
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("error"); // empty: no error
-        QTest::addColumn<bool>("valid");
-        QTest::newRow("send 200") << "send" << 200 << QByteArray() << QString() << false;
-        QTest::newRow("send 201") << "send" << 201 << QByteArray("created") << "Send OTP failed: 201 created"
-                                  << false;
-        QTest::newRow("send 204") << "send" << 204 << QByteArray() << "Send OTP failed: 204 " << false;
-        QTest::newRow("send 429") << "send" << 429 << QByteArray("{\"error\":\"slow down\"}")
-                                  << "Send OTP failed: 429 {\"error\":\"slow down\"}" << false;
-        QTest::newRow("verify true") << "verify" << 200 << QByteArray("{\"valid\":true}") << QString()
-                                     << true;
+        QTest::addColumn<Answer>("answer");
+        QTest::newRow("send 200") << Answer{.operation = "send", .status = 200};
+        QTest::newRow("send 201") << Answer{.operation = "send",
+                                            .status = 201,
+                                            .body = QByteArray("created"),
+                                            .error = "Send OTP failed: 201 created"};
+        QTest::newRow("send 204") << Answer{
+            .operation = "send", .status = 204, .error = "Send OTP failed: 204 "};
+        QTest::newRow("send 429") << Answer{.operation = "send",
+                                            .status = 429,
+                                            .body = QByteArray("{\"error\":\"slow down\"}"),
+                                            .error = "Send OTP failed: 429 {\"error\":\"slow down\"}"};
+        QTest::newRow("verify true") << Answer{
+            .operation = "verify", .status = 200, .body = QByteArray("{\"valid\":true}"), .valid = true};
         QTest::newRow("verify false")
-            << "verify" << 200 << QByteArray("{\"valid\":false}") << QString() << false;
+            << Answer{.operation = "verify", .status = 200, .body = QByteArray("{\"valid\":false}")};
         QTest::newRow("verify text true")
-            << "verify" << 200 << QByteArray("{\"valid\":\"true\"}") << QString() << false;
+            << Answer{.operation = "verify", .status = 200, .body = QByteArray("{\"valid\":\"true\"}")};
         QTest::newRow("verify number")
-            << "verify" << 200 << QByteArray("{\"valid\":1}") << QString() << false;
-        QTest::newRow("verify missing") << "verify" << 200 << QByteArray("{}") << QString() << false;
-        QTest::newRow("verify 201") << "verify" << 201 << QByteArray("{\"valid\":true}")
-                                    << "Verify OTP failed: 201 {\"valid\":true}" << false;
-        QTest::newRow("verify 500") << "verify" << 500 << QByteArray("boom") << "Verify OTP failed: 500 boom"
-                                    << false;
+            << Answer{.operation = "verify", .status = 200, .body = QByteArray("{\"valid\":1}")};
+        QTest::newRow("verify missing")
+            << Answer{.operation = "verify", .status = 200, .body = QByteArray("{}")};
+        QTest::newRow("verify 201") << Answer{.operation = "verify",
+                                              .status = 201,
+                                              .body = QByteArray("{\"valid\":true}"),
+                                              .error = "Verify OTP failed: 201 {\"valid\":true}"};
+        QTest::newRow("verify 500") << Answer{.operation = "verify",
+                                              .status = 500,
+                                              .body = QByteArray("boom"),
+                                              .error = "Verify OTP failed: 500 boom"};
     }
     void answers()
     {
-        QFETCH(QString, operation);
-        QFETCH(int, status);
-        QFETCH(QByteArray, body);
-        QFETCH(QString, error);
-        QFETCH(bool, valid);
+        QFETCH(Answer, answer);
+        const auto& [operation, status, body, error, valid] = answer;
         FakeOtpServer server;
         server.status = status;
         server.body = body;
