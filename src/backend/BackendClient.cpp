@@ -1,6 +1,9 @@
 #include "backend/BackendClient.h"
 
 #include <QJsonDocument>
+#include <QtNumeric>
+
+#include <limits>
 
 namespace velto {
 
@@ -90,7 +93,14 @@ QueryBuilder& QueryBuilder::order(const QString& column, SortOrder direction, Nu
 QueryBuilder& QueryBuilder::range(qint64 from, qint64 to)
 {
     m_query.offset = from;
-    m_query.limit = to - from + 1;
+    // Rows from..to inclusive; a span beyond the largest count means "all the rest".
+    qint64 span = 0;
+    if (to < from)
+        m_query.limit = 0;
+    else if (qSubOverflow(to, from, &span) || qAddOverflow(span, qint64(1), &span))
+        m_query.limit = std::numeric_limits<qint64>::max();
+    else
+        m_query.limit = span;
     return *this;
 }
 

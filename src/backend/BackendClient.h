@@ -29,6 +29,7 @@ inline constexpr auto UndefinedColumn = "42703";
 inline constexpr auto UndefinedFunction = "42883";
 inline constexpr auto SingleRow = "PGRST116";       // single/maybeSingle row count
 inline constexpr auto ParseError = "PGRST100";      // malformed select, filter or order text
+inline constexpr auto RangeNotSatisfiable = "PGRST103"; // a page that starts before the first row
 inline constexpr auto NoRelationship = "PGRST200";  // embed without a matching foreign key
 inline constexpr auto AmbiguousRelationship = "PGRST201";
 inline constexpr auto Unauthorized = "401";

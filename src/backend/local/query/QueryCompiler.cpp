@@ -190,7 +190,8 @@ Result<SqlText> QueryCompiler::comparison(Scope& scope, int node, const QString&
         return unknownColumn(table, columnName);
     // A digest is only compared whole with a typed one's, and only on rows whose other columns
     // the caller may see (the mask below): a pattern or an order would spell it out.
-    if (column->secret && op != FilterOp::Eq && op != FilterOp::Neq && op != FilterOp::Is)
+    if (column->secret &&
+        (column->neverCompared || (op != FilterOp::Eq && op != FilterOp::Neq && op != FilterOp::Is)))
         return secretColumn(table, columnName);
     SqlText out;
     auto expr = columnExpression(scope, node, *column, true, out.params);

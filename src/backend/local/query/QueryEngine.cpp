@@ -261,6 +261,9 @@ RowSecurity::Context contextOf(const Query& query, const QString& appKey)
 Result<RowList> QueryEngine::select(const TableDef& table, const Query& query, const Caller& caller,
                                     const QVariantList* rowids)
 {
+    if (query.offset && *query.offset < 0)
+        return error(errc::RangeNotSatisfiable,
+                     QStringLiteral("Requested range not satisfiable: the first row is row 0"));
     RowSecurity::Context context = contextOf(query, m_options.appKey);
     if (rowids)
         context.eqColumns.clear();
@@ -361,8 +364,16 @@ Result<RowList> QueryEngine::insert(const TableDef& table, const Query& query, c
             QVariantList params;
             for (const auto& [column, value] : *values) {
                 columns.append(quoteIdentifier(column->name));
-                exprs.append(QStringLiteral("?"));
-                params.append(value);
+                if (const InsertRule* rule = table.insertRule(column->name)) {
+                    exprs.append(QLatin1Char('(') + rule->sql + QLatin1Char(')'));
+                    for (const QString& source : rule->sources) {
+                        const qsizetype at = row.keys().indexOf(source);
+                        params.append(at < 0 ? QVariant() : values->at(at).second);
+                    }
+                } else {
+                    exprs.append(QStringLiteral("?"));
+                    params.append(value);
+                }
                 if (!conflict.contains(column->name))
                     updatable.append(column->name);
             }

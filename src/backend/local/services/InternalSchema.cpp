@@ -179,7 +179,7 @@ void defineInternalTables(Schema& schema)
                                   {col("id", ColumnType::Uuid, false), col("email", ColumnType::Text, false),
                                    col("encrypted_password", ColumnType::Text, false, true),
                                    col("created_at", ColumnType::TimestampTz, false),
-                                   col("updated_at", ColumnType::TimestampTz)}));
+                                   col("updated_at", ColumnType::TimestampTz), col("phone")}));
     schema.addTable(internalTable(
         internal::AuthSessions,
         {col("id", ColumnType::Uuid, false), col("user_id", ColumnType::Uuid, false),

@@ -8,6 +8,7 @@
 #include "platform/PreferenceStore.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QUuid>
 
 namespace velto::local {
@@ -49,6 +50,15 @@ Error storeClosed()
 Error invalidCredentials()
 {
     return authError(autherr::InvalidCredentials, QStringLiteral("Invalid login credentials"));
+}
+
+// The phone a login e-mail was made from ("964" and the national number before the "@"), in
+// its stored form, or nothing for another e-mail.
+QVariant loginPhone(const QString& email)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(9647\\d{9})@"));
+    const QRegularExpressionMatch m = pattern.match(email);
+    return m.hasMatch() ? QVariant(QLatin1Char('+') + m.captured(1)) : QVariant();
 }
 
 // The profile tables that keep the password gate's digest.
@@ -204,6 +214,17 @@ Caller LocalAuth::caller()
 {
     if (!m_current)
         return Caller::anonymous();
+    // Another window may have signed the session out, or the account may be gone: every request
+    // asks the store (one lookup by key), so a session ends everywhere at once.
+    auto known = m_db.scalar(QStringLiteral("SELECT 1 FROM auth_sessions WHERE id = ? AND refresh_digest = ?"),
+                             {m_current->sessionId, Passwords::tokenDigest(m_current->session.refreshToken)});
+    if (!known)
+        return Caller::anonymous(); // unreadable now: refuse this request, keep the session
+    if (!known->isValid()) {
+        clearLocal();
+        Q_EMIT authStateChanged();
+        return Caller::anonymous();
+    }
     if (m_current->session.expiresAt <= nowSeconds() && !refresh()) {
         // The store no longer knows the session (signed out or removed elsewhere).
         clearLocal();
@@ -257,9 +278,9 @@ Result<AuthUser> LocalAuth::signUpNow(const QString& emailIn, const QString& pas
             return taken.error();
         if (taken->isValid())
             return authError(autherr::UserAlreadyExists, QStringLiteral("User already registered"));
-        return m_db.run(QStringLiteral("INSERT INTO auth_users(id, email, encrypted_password, created_at) "
-                                       "VALUES (?, ?, ?, ?)"),
-                        {user.id, email, secret, user.createdAt});
+        return m_db.run(QStringLiteral("INSERT INTO auth_users(id, email, encrypted_password, created_at, phone) "
+                                       "VALUES (?, ?, ?, ?, ?)"),
+                        {user.id, email, secret, user.createdAt, loginPhone(email)});
     });
     if (!st)
         return st.error();

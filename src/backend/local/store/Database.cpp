@@ -165,8 +165,15 @@ Error sqliteError(sqlite3* db, int rc, const QString& context)
         message = QStringLiteral("null value violates not-null constraint: ") + message;
         break;
     case SQLITE_CONSTRAINT_CHECK:
-    case SQLITE_CONSTRAINT_TRIGGER:
         code = QString::fromLatin1(errc::CheckViolation);
+        break;
+    case SQLITE_CONSTRAINT_TRIGGER:
+        // A rule's trigger names its error as PostgreSQL would: "23505: duplicate key …".
+        code = QString::fromLatin1(errc::CheckViolation);
+        if (message.size() > 7 && message.at(5) == QLatin1Char(':') && message.at(6) == QLatin1Char(' ')) {
+            code = message.left(5);
+            message = message.mid(7);
+        }
         break;
     default:
         break;
