@@ -127,16 +127,15 @@ QCoro::Task<Result<RowList>> QueryBuilder::execute() const
     QPointer<BackendClient> client = m_client;
     Query query = m_query;
     if (!client)
-        co_return Error{QString::fromLatin1(errc::Internal), QStringLiteral("backend client is gone"), {}};
+        co_return Error::of(errc::Internal, QStringLiteral("backend client is gone"));
     co_return co_await client->executeQuery(std::move(query));
 }
 
 namespace {
 Error singleRowError(qsizetype count)
 {
-    return Error{QString::fromLatin1(errc::SingleRow),
-                 QStringLiteral("JSON object requested, multiple (or no) rows returned"),
-                 QStringLiteral("The result contains %1 rows").arg(count)};
+    return Error::of(errc::SingleRow, QStringLiteral("JSON object requested, multiple (or no) rows returned"),
+                     QStringLiteral("The result contains %1 rows").arg(count));
 }
 } // namespace
 

@@ -17,7 +17,7 @@ namespace {
 
 Error authError(const char* code, const QString& message)
 {
-    return Error{QString::fromLatin1(code), message, QStringLiteral("auth")};
+    return Error::of(QLatin1StringView(code), message, QStringLiteral("auth"));
 }
 
 QString normalizedEmail(const QString& email)
@@ -40,11 +40,6 @@ Status checkPassword(const QString& password)
     if (password.size() < MinPasswordLength)
         return authError(autherr::WeakPassword, QStringLiteral("Password should be at least 6 characters."));
     return {};
-}
-
-Error storeClosed()
-{
-    return Error{QString::fromLatin1(errc::Network), QStringLiteral("the data store is not open"), {}};
 }
 
 Error invalidCredentials()
@@ -261,7 +256,7 @@ std::optional<AuthSession> LocalAuth::currentSession() const
 Result<AuthUser> LocalAuth::signUpNow(const QString& emailIn, const QString& password)
 {
     if (!m_db.isOpen())
-        return storeClosed();
+        return storeNotOpen();
     const QString email = normalizedEmail(emailIn);
     if (!plausibleEmail(email))
         return authError(autherr::InvalidEmail,
@@ -291,7 +286,7 @@ Result<AuthUser> LocalAuth::signUpNow(const QString& emailIn, const QString& pas
 Result<AuthSession> LocalAuth::signInNow(const QString& emailIn, const QString& password)
 {
     if (!m_db.isOpen())
-        return storeClosed();
+        return storeNotOpen();
     const QString email = normalizedEmail(emailIn);
     auto stmt = m_db.prepare(
         QStringLiteral("SELECT id, email, created_at, encrypted_password FROM auth_users WHERE email = ?"));
@@ -323,7 +318,7 @@ Status LocalAuth::signOutNow()
     if (!m_db.isOpen()) {
         clearLocal();
         Q_EMIT authStateChanged();
-        return storeClosed();
+        return storeNotOpen();
     }
     Status st = m_db.run(QStringLiteral("DELETE FROM auth_sessions WHERE id = ?"), {m_current->sessionId});
     // The device forgets the session even when the store could not be reached.
@@ -335,7 +330,7 @@ Status LocalAuth::signOutNow()
 Result<AuthUser> LocalAuth::updatePasswordNow(const QString& newPassword)
 {
     if (!m_db.isOpen())
-        return storeClosed();
+        return storeNotOpen();
     if (caller().isAnonymous() || !m_current)
         return authError(autherr::SessionMissing, QStringLiteral("Auth session missing!"));
     if (auto st = checkPassword(newPassword); !st)

@@ -35,11 +35,6 @@ QVariantMap refusal(const char* code)
                        {QStringLiteral("error"), QString::fromLatin1(code)}};
 }
 
-Error internalError(const QString& message)
-{
-    return Error{QString::fromLatin1(errc::Internal), message, {}};
-}
-
 const ColumnDef* columnOf(const QString& table, const QString& column)
 {
     const TableDef* t = Schema::instance().table(table);
@@ -51,7 +46,7 @@ Result<QVariant> coerced(const char* table, const char* column, const QVariant& 
 {
     const ColumnDef* c = columnOf(QString::fromLatin1(table), QString::fromLatin1(column));
     if (!c)
-        return internalError(
+        return Error::of(errc::Internal, 
             QStringLiteral("missing column %1.%2").arg(QLatin1String(table), QLatin1String(column)));
     return coerceForColumn(*c, value);
 }
@@ -98,10 +93,9 @@ constexpr double MoneyEpsilon = 1e-6;
 
 Error missingArguments(const QString& name, const QStringList& params)
 {
-    return Error{QString::fromLatin1(errc::UndefinedFunction),
+    return Error::of(errc::UndefinedFunction,
                  QStringLiteral("Could not find the function public.%1(%2) in the schema cache")
-                     .arg(name, params.join(QStringLiteral(", "))),
-                 {}};
+                     .arg(name, params.join(QStringLiteral(", "))));
 }
 
 Status requireParams(const QString& name, const QVariantMap& p, const QStringList& required)

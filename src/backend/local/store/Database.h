@@ -114,5 +114,7 @@ private:
 
 // Translates an SQLite result code and message into the data backend's error form.
 Error sqliteError(sqlite3* db, int rc, const QString& context = {});
+// What every service of the store answers before the store file is open.
+Error storeNotOpen();
 
 } // namespace velto::local
