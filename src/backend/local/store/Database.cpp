@@ -183,6 +183,16 @@ Error sqliteError(sqlite3* db, int rc, const QString& context)
     return Error{code, message, {}}; // the code as SQLite or a rule named it
 }
 
+QString sqlIdentifier(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+QString sqlLiteral(const QString& text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
 Error storeNotOpen()
 {
     return Error::of(errc::Network, QStringLiteral("the data store is not open"));

@@ -11,20 +11,6 @@ namespace velto::local {
 
 namespace {
 
-QString quoted(const QString& identifier)
-{
-    QString s = identifier;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
-
-QString literal(const QString& text)
-{
-    QString s = text;
-    s.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + s + QLatin1Char('\'');
-}
-
 // A trigger that refuses an insert, and an update of `updatedColumns`, of `table` when `when`
 // holds for the new row.
 QStringList refusal(const QString& name, const QString& table, const QStringList& updatedColumns,
@@ -32,13 +18,13 @@ QStringList refusal(const QString& name, const QString& table, const QStringList
 {
     QStringList columns;
     for (const QString& c : updatedColumns)
-        columns.append(quoted(c));
-    const QString body = QStringLiteral(" WHEN %1 BEGIN SELECT RAISE(ABORT, %2); END;").arg(when, literal(error));
-    return {QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2").arg(quoted(name + QStringLiteral("_ins")),
-                                                                        quoted(table)) +
+        columns.append(sqlIdentifier(c));
+    const QString body = QStringLiteral(" WHEN %1 BEGIN SELECT RAISE(ABORT, %2); END;").arg(when, sqlLiteral(error));
+    return {QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2").arg(sqlIdentifier(name + QStringLiteral("_ins")),
+                                                                        sqlIdentifier(table)) +
                 body,
             QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3")
-                    .arg(quoted(name + QStringLiteral("_upd")), columns.join(QStringLiteral(", ")), quoted(table)) +
+                    .arg(sqlIdentifier(name + QStringLiteral("_upd")), columns.join(QStringLiteral(", ")), sqlIdentifier(table)) +
                 body};
 }
 
@@ -59,7 +45,7 @@ QStringList sameOwnerReferences(const Schema& schema)
             const QString when =
                 QStringLiteral("NEW.%1 IS NOT NULL AND EXISTS (SELECT 1 FROM %2 r WHERE r.%3 = NEW.%1 AND "
                                "r.\"user_id\" IS NOT NEW.\"user_id\")")
-                    .arg(quoted(fk.column), quoted(target->name), quoted(fk.refColumn));
+                    .arg(sqlIdentifier(fk.column), sqlIdentifier(target->name), sqlIdentifier(fk.refColumn));
             sql += refusal(fk.name + QStringLiteral("_same_owner"), t.name, {fk.column, owner}, when,
                            QStringLiteral("23503: insert or update on table \"%1\" violates foreign key "
                                           "constraint \"%2\"")
