@@ -1,6 +1,9 @@
 #include "backend/BackendClient.h"
 
 #include <QJsonDocument>
+#include <QtNumeric>
+
+#include <limits>
 
 namespace velto {
 
@@ -90,7 +93,14 @@ QueryBuilder& QueryBuilder::order(const QString& column, SortOrder direction, Nu
 QueryBuilder& QueryBuilder::range(qint64 from, qint64 to)
 {
     m_query.offset = from;
-    m_query.limit = to - from + 1;
+    // Rows from..to inclusive; a span beyond the largest count means "all the rest".
+    qint64 span = 0;
+    if (to < from)
+        m_query.limit = 0;
+    else if (qSubOverflow(to, from, &span) || qAddOverflow(span, qint64(1), &span))
+        m_query.limit = std::numeric_limits<qint64>::max();
+    else
+        m_query.limit = span;
     return *this;
 }
 
@@ -117,16 +127,15 @@ QCoro::Task<Result<RowList>> QueryBuilder::execute() const
     QPointer<BackendClient> client = m_client;
     Query query = m_query;
     if (!client)
-        co_return Error{QString::fromLatin1(errc::Internal), QStringLiteral("backend client is gone"), {}};
+        co_return Error::of(errc::Internal, QStringLiteral("backend client is gone"));
     co_return co_await client->executeQuery(std::move(query));
 }
 
 namespace {
 Error singleRowError(qsizetype count)
 {
-    return Error{QString::fromLatin1(errc::SingleRow),
-                 QStringLiteral("JSON object requested, multiple (or no) rows returned"),
-                 QStringLiteral("The result contains %1 rows").arg(count)};
+    return Error::of(errc::SingleRow, QStringLiteral("JSON object requested, multiple (or no) rows returned"),
+                     QStringLiteral("The result contains %1 rows").arg(count));
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/ErrorCodes.h"
 #include "backend/Query.h"
 #include "core/Result.h"
 
@@ -14,27 +15,6 @@
 namespace velto {
 
 class BackendClient;
-
-// Error codes the data backend reports and screens test for.
-namespace errc {
-inline constexpr auto UniqueViolation = "23505";
-inline constexpr auto ForeignKeyViolation = "23503";
-inline constexpr auto NotNullViolation = "23502";
-inline constexpr auto CheckViolation = "23514";
-inline constexpr auto InvalidText = "22P02";        // a value the column's type does not accept
-inline constexpr auto InvalidDate = "22007";
-inline constexpr auto PermissionDenied = "42501";
-inline constexpr auto UndefinedTable = "42P01";
-inline constexpr auto UndefinedColumn = "42703";
-inline constexpr auto UndefinedFunction = "42883";
-inline constexpr auto SingleRow = "PGRST116";       // single/maybeSingle row count
-inline constexpr auto ParseError = "PGRST100";      // malformed select, filter or order text
-inline constexpr auto NoRelationship = "PGRST200";  // embed without a matching foreign key
-inline constexpr auto AmbiguousRelationship = "PGRST201";
-inline constexpr auto Unauthorized = "401";
-inline constexpr auto Network = "network";
-inline constexpr auto Internal = "internal";
-} // namespace errc
 
 // Fluent description of a table request; `execute`, `single` or `maybeSingle` runs it.
 class QueryBuilder

@@ -16,6 +16,13 @@ struct Error
     QString message;
     QString details;
 
+    // The one way to make an error: a code (backend/ErrorCodes.h for the data backend's), what
+    // happened, and optionally more.
+    static Error of(QLatin1StringView code, QString message, QString details = {})
+    {
+        return Error{QString(code), std::move(message), std::move(details)};
+    }
+
     QString toString() const { return code.isEmpty() ? message : code + QStringLiteral(": ") + message; }
     bool operator==(const Error&) const = default;
 };

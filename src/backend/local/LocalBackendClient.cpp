@@ -14,15 +14,6 @@
 
 namespace velto::local {
 
-namespace {
-
-Error notOpen()
-{
-    return Error{QString::fromLatin1(errc::Network), QStringLiteral("the data store is not open"), {}};
-}
-
-} // namespace
-
 struct LocalBackendClient::Impl
 {
     Impl(LocalBackendClient* q, Options o, PreferenceStore& p, const Clock& c)
@@ -85,14 +76,14 @@ Status LocalBackendClient::open()
 QCoro::Task<Result<RowList>> LocalBackendClient::executeQuery(Query query)
 {
     if (!d->engine)
-        co_return notOpen();
+        co_return storeNotOpen();
     co_return d->engine->execute(query, d->auth.caller());
 }
 
 QCoro::Task<Result<QVariant>> LocalBackendClient::rpc(const QString& name, const QVariantMap& params)
 {
     if (!d->procedures)
-        co_return notOpen();
+        co_return storeNotOpen();
     const Caller caller = d->auth.caller();
     Result<QVariant> reply = d->procedures->call(name, params, caller);
     // The account and its sessions are gone; so is the sign-in on this device.

@@ -16,19 +16,14 @@ QString quoteIdentifier(const QString& name)
 
 namespace {
 
-Error error(const char* code, const QString& message, const QString& details = {})
-{
-    return Error{QString::fromLatin1(code), message, details};
-}
-
 Error unknownColumn(const TableDef& t, const QString& column)
 {
-    return error(errc::UndefinedColumn, QStringLiteral("column %1.%2 does not exist").arg(t.name, column));
+    return Error::of(errc::UndefinedColumn, QStringLiteral("column %1.%2 does not exist").arg(t.name, column));
 }
 
 Error secretColumn(const TableDef& t, const QString& column)
 {
-    return error(errc::PermissionDenied,
+    return Error::of(errc::PermissionDenied,
                  QStringLiteral("permission denied for column %1 of table %2").arg(column, t.name));
 }
 
@@ -124,11 +119,11 @@ Result<Relation> resolveRelation(const Schema& schema, const TableDef& parent, c
                             add(&t, fk);
     }
     if (found.isEmpty())
-        return error(errc::NoRelationship,
+        return Error::of(errc::NoRelationship,
                      QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
                          .arg(parent.name, item.name));
     if (found.size() > 1)
-        return error(
+        return Error::of(
             errc::AmbiguousRelationship,
             QStringLiteral("Could not embed because more than one relationship was found for '%1' and '%2'")
                 .arg(parent.name, item.name),
@@ -190,7 +185,8 @@ Result<SqlText> QueryCompiler::comparison(Scope& scope, int node, const QString&
         return unknownColumn(table, columnName);
     // A digest is only compared whole with a typed one's, and only on rows whose other columns
     // the caller may see (the mask below): a pattern or an order would spell it out.
-    if (column->secret && op != FilterOp::Eq && op != FilterOp::Neq && op != FilterOp::Is)
+    if (column->secret &&
+        (column->neverCompared || (op != FilterOp::Eq && op != FilterOp::Neq && op != FilterOp::Is)))
         return secretColumn(table, columnName);
     SqlText out;
     auto expr = columnExpression(scope, node, *column, true, out.params);
@@ -210,7 +206,7 @@ Result<SqlText> QueryCompiler::comparison(Scope& scope, int node, const QString&
         else if (v == QLatin1String("false"))
             out.append(e + QStringLiteral(" IS FALSE"));
         else
-            return error(errc::ParseError, QStringLiteral("is takes null, true or false"));
+            return Error::of(errc::ParseError, QStringLiteral("is takes null, true or false"));
         return out;
     }
     case FilterOp::In: {
@@ -249,7 +245,7 @@ Result<SqlText> QueryCompiler::comparison(Scope& scope, int node, const QString&
     case FilterOp::Like:
     case FilterOp::ILike: {
         if (!isTextual(column->type))
-            return error(errc::UndefinedFunction,
+            return Error::of(errc::UndefinedFunction,
                          QStringLiteral("operator does not exist: %1 ~~ unknown").arg(column->name));
         out.append(QStringLiteral("velto_like(%1, ?, %2)")
                        .arg(e, op == FilterOp::ILike ? QStringLiteral("1") : QStringLiteral("0")),
@@ -562,14 +558,14 @@ QueryCompiler::compilePlan(const TableDef& table, const QList<SelectItem>& items
         for (const Filter& f : query.filters) {
             const QStringList prefix = filterPath(f);
             if (!prefix.isEmpty() && !m_knownPaths.contains(pathKey(prefix)))
-                return error(
+                return Error::of(
                     errc::ParseError,
                     QStringLiteral("'%1' is not an embedded resource in this request").arg(pathKey(prefix)));
         }
         for (const OrderBy& o : query.order) {
             const QStringList prefix = splitPath(o.column).first;
             if (!prefix.isEmpty() && !m_knownPaths.contains(pathKey(prefix)))
-                return error(
+                return Error::of(
                     errc::ParseError,
                     QStringLiteral("'%1' is not an embedded resource in this request").arg(pathKey(prefix)));
         }
@@ -610,7 +606,7 @@ Result<SqlText> QueryCompiler::compileWriteCondition(const TableDef& table, cons
     where.append(rule.sql, rule.params);
     for (const Filter& f : query.filters) {
         if (f.op == FilterOp::Or ? !f.column.isEmpty() : f.column.contains(QLatin1Char('.')))
-            return error(errc::ParseError, QStringLiteral("a write filters its own columns only"));
+            return Error::of(errc::ParseError, QStringLiteral("a write filters its own columns only"));
         auto sql = filterSql(scope, 0, f);
         if (!sql)
             return sql.error();

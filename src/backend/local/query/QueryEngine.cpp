@@ -15,11 +15,6 @@ namespace velto::local {
 
 namespace {
 
-Error error(const char* code, const QString& message)
-{
-    return Error{QString::fromLatin1(code), message, {}};
-}
-
 // A stored value straight from the statement, without an intermediate variant for the common
 // cases (the result of a page is decoded thousands of times).
 QVariant decodeColumn(const Statement& stmt, int i, const ColumnDef& column)
@@ -135,7 +130,7 @@ Result<QList<std::pair<const ColumnDef*, QVariant>>> storedValues(const TableDef
     for (int i = 0; i < values.size(); ++i) {
         const ColumnDef* c = table.column(values.keyAt(i));
         if (!c)
-            return error(errc::UndefinedColumn,
+            return Error::of(errc::UndefinedColumn,
                          QStringLiteral("column \"%1\" of relation \"%2\" does not exist")
                              .arg(values.keyAt(i), table.name));
         auto stored = coerceForColumn(*c, values.valueAt(i));
@@ -225,7 +220,7 @@ Result<RowList> QueryEngine::execute(const Query& query, const Caller& caller)
 {
     const TableDef* table = m_schema.table(query.table);
     if (!table)
-        return error(errc::UndefinedTable,
+        return Error::of(errc::UndefinedTable,
                      QStringLiteral("relation \"public.%1\" does not exist").arg(query.table));
     switch (query.kind) {
     case QueryKind::Select:
@@ -239,7 +234,7 @@ Result<RowList> QueryEngine::execute(const Query& query, const Caller& caller)
     case QueryKind::Delete:
         return remove(*table, query, caller);
     }
-    return error(errc::Internal, QStringLiteral("unknown request kind"));
+    return Error::of(errc::Internal, QStringLiteral("unknown request kind"));
 }
 
 namespace {
@@ -261,6 +256,9 @@ RowSecurity::Context contextOf(const Query& query, const QString& appKey)
 Result<RowList> QueryEngine::select(const TableDef& table, const Query& query, const Caller& caller,
                                     const QVariantList* rowids)
 {
+    if (query.offset && *query.offset < 0)
+        return Error::of(errc::RangeNotSatisfiable,
+                     QStringLiteral("Requested range not satisfiable: the first row is row 0"));
     RowSecurity::Context context = contextOf(query, m_options.appKey);
     if (rowids)
         context.eqColumns.clear();
@@ -337,10 +335,10 @@ Result<RowList> QueryEngine::insert(const TableDef& table, const Query& query, c
             conflict = {table.primaryKey};
         for (const QString& c : conflict)
             if (!table.column(c))
-                return error(errc::UndefinedColumn,
+                return Error::of(errc::UndefinedColumn,
                              QStringLiteral("column %1.%2 does not exist").arg(table.name, c));
         if (!table.isUniqueKey(conflict))
-            return error("42P10", QStringLiteral("there is no unique or exclusion constraint matching the ON "
+            return Error::of(errc::InvalidColumnReference, QStringLiteral("there is no unique or exclusion constraint matching the ON "
                                                  "CONFLICT columns"));
     }
     QStringList quotedConflict;
@@ -361,8 +359,16 @@ Result<RowList> QueryEngine::insert(const TableDef& table, const Query& query, c
             QVariantList params;
             for (const auto& [column, value] : *values) {
                 columns.append(quoteIdentifier(column->name));
-                exprs.append(QStringLiteral("?"));
-                params.append(value);
+                if (const InsertRule* rule = table.insertRule(column->name)) {
+                    exprs.append(QLatin1Char('(') + rule->sql + QLatin1Char(')'));
+                    for (const QString& source : rule->sources) {
+                        const qsizetype at = row.keys().indexOf(source);
+                        params.append(at < 0 ? QVariant() : values->at(at).second);
+                    }
+                } else {
+                    exprs.append(QStringLiteral("?"));
+                    params.append(value);
+                }
                 if (!conflict.contains(column->name))
                     updatable.append(column->name);
             }
@@ -422,7 +428,7 @@ Result<RowList> QueryEngine::insert(const TableDef& table, const Query& query, c
             if (stmt->error())
                 return *stmt->error();
             if (!written && upsert && !query.ignoreDuplicates)
-                return error(
+                return Error::of(
                     errc::PermissionDenied,
                     QStringLiteral("new row violates row-level security policy (USING expression) for "
                                    "table \"%1\"")
@@ -441,7 +447,7 @@ Result<QVariantList> QueryEngine::matchingRows(const TableDef& table, const Quer
                                                const Caller& caller, int action, const QStringList& written)
 {
     if (query.limit || query.offset)
-        return error(errc::ParseError, QStringLiteral("a limit or an offset is not supported on writes"));
+        return Error::of(errc::ParseError, QStringLiteral("a limit or an offset is not supported on writes"));
     RowSecurity::Context context = contextOf(query, m_options.appKey);
     context.writtenColumns = written;
     QueryCompiler compiler(m_schema, caller, context);

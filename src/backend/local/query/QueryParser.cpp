@@ -8,7 +8,7 @@ namespace {
 
 Error parseError(const QString& what, const QString& text)
 {
-    return Error{QString::fromLatin1(errc::ParseError), what, QStringLiteral("in \"%1\"").arg(text)};
+    return Error::of(errc::ParseError, what, QStringLiteral("in \"%1\"").arg(text));
 }
 
 // Deeper nesting than any request needs; the parser recurses per level, so it is bounded.

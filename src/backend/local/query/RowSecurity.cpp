@@ -156,6 +156,15 @@ Predicate selectRows(const Caller& caller, const TableDef& t, const QString& ali
     return none();
 }
 
+// What setting a portal account's code writes: the code and the merchant that set it.
+bool portalCodeColumns(const QStringList& written)
+{
+    for (const QString& c : written)
+        if (c != QLatin1String("password") && c != QLatin1String("user_id"))
+            return false;
+    return true;
+}
+
 Predicate changeRows(const Caller& caller, const TableDef& t, const QString& alias, Action action,
                      const Context& context)
 {
@@ -170,16 +179,19 @@ Predicate changeRows(const Caller& caller, const TableDef& t, const QString& ali
     case Kind::CustomerProfile:
         return ownedBy(alias, "id", uid);
     case Kind::Links:
-        // The portal customer answers a link request: it may switch its own links, nothing else.
-        if (action == Action::Update && context.writtenColumns == QStringList{QStringLiteral("is_active")})
-            return either(ownedBy(alias, "user_id", uid), ownedBy(alias, "customer_profile_id", uid));
+        // Consent is the portal customer's: it switches its own links and writes nothing else
+        // of them; the merchant writes the rest of its own links, never the switch.
+        if (action == Action::Update && context.writtenColumns.contains(QStringLiteral("is_active")))
+            return context.writtenColumns.size() == 1 ? ownedBy(alias, "customer_profile_id", uid) : none();
         return ownedBy(alias, "user_id", uid);
     case Kind::PortalAccounts:
-        // An account nobody has set a code for yet may be taken over by the merchant setting one.
-        if (action == Action::Update)
-            return either(ownedBy(alias, "user_id", uid),
-                          {QStringLiteral("(%1 IS NULL OR trim(%1) = '')").arg(col(alias, "password")), {}});
-        return ownedBy(alias, "user_id", uid);
+        // One portal account per phone, shared by the merchants that link it: a merchant only
+        // sets the code of an account that has none (taking it over), and changes nothing else;
+        // an account is not deleted by a client.
+        if (action == Action::Update && context.writtenColumns.contains(QStringLiteral("password")) &&
+            portalCodeColumns(context.writtenColumns))
+            return {QStringLiteral("(%1 IS NULL OR trim(%1) = '')").arg(col(alias, "password")), {}};
+        return none();
     default:
         return none();
     }
@@ -187,9 +199,8 @@ Predicate changeRows(const Caller& caller, const TableDef& t, const QString& ali
 
 Error denied(const TableDef& t)
 {
-    return Error{QString::fromLatin1(errc::PermissionDenied),
-                 QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.name),
-                 {}};
+    return Error::of(errc::PermissionDenied,
+                 QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.name));
 }
 
 bool sameId(const RowMap& values, const char* column, const QString& uid)
@@ -251,10 +262,8 @@ Status checkWrite(const Caller& caller, const TableDef& table, Action action, co
     // What the backend derives itself is not the client's to write.
     for (const DerivedColumn& d : table.derivedOnInsert)
         if (values.contains(d.column))
-            return Error{
-                QString::fromLatin1(errc::PermissionDenied),
-                QStringLiteral("permission denied for column %1 of table %2").arg(d.column, table.name),
-                {}};
+            return Error::of(errc::PermissionDenied,
+                             QStringLiteral("permission denied for column %1 of table %2").arg(d.column, table.name));
     const QString& uid = caller.uid;
     const bool insert = action == Action::Insert;
     const auto ownerColumnOk = [&](const char* column) {
@@ -265,8 +274,19 @@ Status checkWrite(const Caller& caller, const TableDef& table, Action action, co
     switch (kindOf(table)) {
     case Kind::MerchantOwned:
     case Kind::ContractRows:
-    case Kind::PortalAccounts:
         return ownerColumnOk("user_id") ? Status{} : Status{denied(table)};
+    case Kind::PortalAccounts: {
+        if (!ownerColumnOk("user_id"))
+            return denied(table);
+        if (insert)
+            return {};
+        // The code, and who set it, is all an update writes; the code is set, never cleared.
+        const QVariant code = values.value(QStringLiteral("password"));
+        if (!portalCodeColumns(values.keys()) || !sameId(values, "user_id", uid) || !code.isValid() ||
+            code.isNull() || code.toString().trimmed().isEmpty())
+            return denied(table);
+        return {};
+    }
     case Kind::Links:
         // A portal customer's own switch has no user_id in it; the row rule decides.
         if (!insert && values.keys() == QStringList{QStringLiteral("is_active")})

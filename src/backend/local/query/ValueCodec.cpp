@@ -17,16 +17,14 @@ namespace {
 
 constexpr double MaxExactInteger = 9007199254740992.0; // 2^53
 
-Error invalid(const char* code, const QString& typeName, const QVariant& value)
+Error invalid(errc::Code code, const QString& typeName, const QVariant& value)
 {
-    return Error{QString::fromLatin1(code),
-                 QStringLiteral("invalid input syntax for type %1: \"%2\"").arg(typeName, value.toString()),
-                 {}};
+    return Error::of(code, QStringLiteral("invalid input syntax for type %1: \"%2\"").arg(typeName, value.toString()));
 }
 
 Error outOfRange(const QString& typeName)
 {
-    return Error{QStringLiteral("22003"), QStringLiteral("value out of range for type %1").arg(typeName), {}};
+    return Error::of(errc::NumericOutOfRange, QStringLiteral("value out of range for type %1").arg(typeName));
 }
 
 bool isNull(const QVariant& v)
@@ -139,7 +137,7 @@ Result<QVariant> coerceDateLike(const ColumnDef& column, const QVariant& value)
     if (value.metaType().id() == QMetaType::QDate) {
         const QDate d = value.toDate();
         if (!d.isValid())
-            return invalid("22007", QString::fromLatin1(typeName), value);
+            return invalid(errc::InvalidDate, QString::fromLatin1(typeName), value);
         if (column.type == ColumnType::Date)
             return QVariant(d.toString(Qt::ISODate));
         if (column.type == ColumnType::Timestamp)
@@ -149,7 +147,7 @@ Result<QVariant> coerceDateLike(const ColumnDef& column, const QVariant& value)
     if (value.metaType().id() == QMetaType::QDateTime) {
         const QDateTime dt = value.toDateTime();
         if (!dt.isValid())
-            return invalid("22007", QString::fromLatin1(typeName), value);
+            return invalid(errc::InvalidDate, QString::fromLatin1(typeName), value);
         if (column.type == ColumnType::Date)
             return QVariant(dt.toLocalTime().date().toString(Qt::ISODate));
         if (column.type == ColumnType::Timestamp)
@@ -158,11 +156,11 @@ Result<QVariant> coerceDateLike(const ColumnDef& column, const QVariant& value)
     }
     if (isIntegral(value) || isFloating(value) || value.metaType().id() == QMetaType::Bool ||
         isStructured(value))
-        return invalid("22007", QString::fromLatin1(typeName), value);
+        return invalid(errc::InvalidDate, QString::fromLatin1(typeName), value);
     const QString text = value.toString();
     const std::optional<Moment> m = parseMoment(text);
     if (!m)
-        return invalid("22007", QString::fromLatin1(typeName), value);
+        return invalid(errc::InvalidDate, QString::fromLatin1(typeName), value);
     switch (column.type) {
     case ColumnType::Date:
         // A date takes the calendar day of a date-time text, as PostgreSQL reads one.
@@ -185,7 +183,7 @@ Result<QVariant> coerceInteger(const ColumnDef& column, const QVariant& value)
     } else if (isFloating(value)) {
         const double d = value.toDouble();
         if (!std::isfinite(d) || d != std::trunc(d))
-            return invalid("22P02", typeName, value);
+            return invalid(errc::InvalidText, typeName, value);
         if (std::fabs(d) >= 9.2e18)
             return outOfRange(typeName);
         n = qint64(d);
@@ -194,13 +192,13 @@ Result<QVariant> coerceInteger(const ColumnDef& column, const QVariant& value)
         static const QRegularExpression re(QStringLiteral(R"(^\s*[+-]?\d+\s*$)"));
         const QString text = value.toString();
         if (!re.match(text).hasMatch())
-            return invalid("22P02", typeName, value);
+            return invalid(errc::InvalidText, typeName, value);
         bool ok = false;
         n = text.trimmed().toLongLong(&ok);
         if (!ok)
             return outOfRange(typeName);
     } else {
-        return invalid("22P02", typeName, value);
+        return invalid(errc::InvalidText, typeName, value);
     }
     if (column.type == ColumnType::Integer &&
         (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max()))
@@ -215,7 +213,7 @@ Result<QVariant> coerceNumeric(const QVariant& value)
     if (isFloating(value)) {
         const double d = value.toDouble();
         if (!std::isfinite(d))
-            return invalid("22P02", QStringLiteral("numeric"), value);
+            return invalid(errc::InvalidText, QStringLiteral("numeric"), value);
         return number(d);
     }
     if (value.metaType().id() == QMetaType::QString || value.metaType().id() == QMetaType::QByteArray) {
@@ -223,14 +221,14 @@ Result<QVariant> coerceNumeric(const QVariant& value)
             QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
         const QString text = value.toString();
         if (!re.match(text).hasMatch())
-            return invalid("22P02", QStringLiteral("numeric"), value);
+            return invalid(errc::InvalidText, QStringLiteral("numeric"), value);
         bool ok = false;
         const double d = text.trimmed().toDouble(&ok);
         if (!ok || !std::isfinite(d))
             return outOfRange(QStringLiteral("numeric"));
         return number(d);
     }
-    return invalid("22P02", QStringLiteral("numeric"), value);
+    return invalid(errc::InvalidText, QStringLiteral("numeric"), value);
 }
 
 Result<QVariant> coerceBoolean(const QVariant& value)
@@ -241,7 +239,7 @@ Result<QVariant> coerceBoolean(const QVariant& value)
         const double d = value.toDouble();
         if (d == 0 || d == 1)
             return QVariant(d == 1);
-        return invalid("22P02", QStringLiteral("boolean"), value);
+        return invalid(errc::InvalidText, QStringLiteral("boolean"), value);
     }
     if (value.metaType().id() == QMetaType::QString || value.metaType().id() == QMetaType::QByteArray) {
         const QString t = value.toString().trimmed().toLower();
@@ -252,7 +250,7 @@ Result<QVariant> coerceBoolean(const QVariant& value)
             t == QLatin1String("n") || t == QLatin1String("off") || t == QLatin1String("0"))
             return QVariant(false);
     }
-    return invalid("22P02", QStringLiteral("boolean"), value);
+    return invalid(errc::InvalidText, QStringLiteral("boolean"), value);
 }
 
 Result<QVariant> coerceJson(const QVariant& value)

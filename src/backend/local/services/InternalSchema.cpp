@@ -26,20 +26,6 @@ TableDef internalTable(const char* name, QList<ColumnDef> columns)
     return t;
 }
 
-QString quoted(const QString& identifier)
-{
-    QString s = identifier;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
-
-QString literal(const QString& text)
-{
-    QString s = text;
-    s.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + s + QLatin1Char('\'');
-}
-
 constexpr auto NowMs = "CAST((julianday('now') - 2440587.5) * 86400000 AS INTEGER)";
 constexpr auto TriggerPrefix = "velto_rt_";
 
@@ -112,7 +98,7 @@ END;
 // One column's value as it goes into a captured row.
 QString capturedValue(const ColumnDef& c, const char* ref)
 {
-    const QString v = QString::fromLatin1(ref) + QLatin1Char('.') + quoted(c.name);
+    const QString v = QString::fromLatin1(ref) + QLatin1Char('.') + sqlIdentifier(c.name);
     if (c.type == ColumnType::Json)
         return QStringLiteral("CASE WHEN json_valid(%1) THEN json(%1) ELSE %1 END").arg(v);
     return v;
@@ -133,9 +119,9 @@ QString rowJson(const TableDef& table, const char* ref)
         for (int i = start; i < std::min<int>(start + Chunk, int(cols.size())); ++i) {
             const ColumnDef& c = *cols.at(i);
             if (start == 0)
-                args << literal(c.name);
+                args << sqlLiteral(c.name);
             else
-                args << literal(QStringLiteral("$.") + quoted(c.name));
+                args << sqlLiteral(QStringLiteral("$.") + sqlIdentifier(c.name));
             args << capturedValue(c, ref);
         }
         expr = start == 0 ? QStringLiteral("json_object(%1)").arg(args.join(QStringLiteral(", ")))
@@ -154,17 +140,17 @@ QStringList captureTriggers()
         const QString insert =
             QStringLiteral("INSERT INTO realtime_changes(table_name, op, new_row, old_row, at_ms) "
                            "VALUES (%1, '%2', %3, %4, %5);");
-        const QString lit = literal(t.name);
+        const QString lit = sqlLiteral(t.name);
         sql << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END;")
-                   .arg(quoted(name + QStringLiteral("_ins")), quoted(t.name),
+                   .arg(sqlIdentifier(name + QStringLiteral("_ins")), sqlIdentifier(t.name),
                         insert.arg(lit, QStringLiteral("INSERT"), rowJson(t, "NEW"), QStringLiteral("NULL"),
                                    QLatin1String(NowMs)));
         sql << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE ON %2 BEGIN %3 END;")
-                   .arg(quoted(name + QStringLiteral("_upd")), quoted(t.name),
+                   .arg(sqlIdentifier(name + QStringLiteral("_upd")), sqlIdentifier(t.name),
                         insert.arg(lit, QStringLiteral("UPDATE"), rowJson(t, "NEW"), rowJson(t, "OLD"),
                                    QLatin1String(NowMs)));
         sql << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END;")
-                   .arg(quoted(name + QStringLiteral("_del")), quoted(t.name),
+                   .arg(sqlIdentifier(name + QStringLiteral("_del")), sqlIdentifier(t.name),
                         insert.arg(lit, QStringLiteral("DELETE"), QStringLiteral("NULL"), rowJson(t, "OLD"),
                                    QLatin1String(NowMs)));
     }
@@ -179,7 +165,7 @@ void defineInternalTables(Schema& schema)
                                   {col("id", ColumnType::Uuid, false), col("email", ColumnType::Text, false),
                                    col("encrypted_password", ColumnType::Text, false, true),
                                    col("created_at", ColumnType::TimestampTz, false),
-                                   col("updated_at", ColumnType::TimestampTz)}));
+                                   col("updated_at", ColumnType::TimestampTz), col("phone")}));
     schema.addTable(internalTable(
         internal::AuthSessions,
         {col("id", ColumnType::Uuid, false), col("user_id", ColumnType::Uuid, false),
@@ -242,7 +228,7 @@ Status installChangeCapture(Database& db)
         if (old->error())
             return *old->error();
         for (const QString& n : std::as_const(names))
-            if (auto st = db.exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + quoted(n)); !st)
+            if (auto st = db.exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + sqlIdentifier(n)); !st)
                 return st;
         for (const QString& sql : triggers)
             if (auto st = db.exec(sql); !st)

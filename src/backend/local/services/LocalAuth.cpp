@@ -8,6 +8,7 @@
 #include "platform/PreferenceStore.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QUuid>
 
 namespace velto::local {
@@ -16,7 +17,7 @@ namespace {
 
 Error authError(const char* code, const QString& message)
 {
-    return Error{QString::fromLatin1(code), message, QStringLiteral("auth")};
+    return Error::of(QLatin1StringView(code), message, QStringLiteral("auth"));
 }
 
 QString normalizedEmail(const QString& email)
@@ -41,14 +42,18 @@ Status checkPassword(const QString& password)
     return {};
 }
 
-Error storeClosed()
-{
-    return Error{QString::fromLatin1(errc::Network), QStringLiteral("the data store is not open"), {}};
-}
-
 Error invalidCredentials()
 {
     return authError(autherr::InvalidCredentials, QStringLiteral("Invalid login credentials"));
+}
+
+// The phone a login e-mail was made from ("964" and the national number before the "@"), in
+// its stored form, or nothing for another e-mail.
+QVariant loginPhone(const QString& email)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(9647\\d{9})@"));
+    const QRegularExpressionMatch m = pattern.match(email);
+    return m.hasMatch() ? QVariant(QLatin1Char('+') + m.captured(1)) : QVariant();
 }
 
 // The profile tables that keep the password gate's digest.
@@ -204,6 +209,17 @@ Caller LocalAuth::caller()
 {
     if (!m_current)
         return Caller::anonymous();
+    // Another window may have signed the session out, or the account may be gone: every request
+    // asks the store (one lookup by key), so a session ends everywhere at once.
+    auto known = m_db.scalar(QStringLiteral("SELECT 1 FROM auth_sessions WHERE id = ? AND refresh_digest = ?"),
+                             {m_current->sessionId, Passwords::tokenDigest(m_current->session.refreshToken)});
+    if (!known)
+        return Caller::anonymous(); // unreadable now: refuse this request, keep the session
+    if (!known->isValid()) {
+        clearLocal();
+        Q_EMIT authStateChanged();
+        return Caller::anonymous();
+    }
     if (m_current->session.expiresAt <= nowSeconds() && !refresh()) {
         // The store no longer knows the session (signed out or removed elsewhere).
         clearLocal();
@@ -240,7 +256,7 @@ std::optional<AuthSession> LocalAuth::currentSession() const
 Result<AuthUser> LocalAuth::signUpNow(const QString& emailIn, const QString& password)
 {
     if (!m_db.isOpen())
-        return storeClosed();
+        return storeNotOpen();
     const QString email = normalizedEmail(emailIn);
     if (!plausibleEmail(email))
         return authError(autherr::InvalidEmail,
@@ -257,9 +273,9 @@ Result<AuthUser> LocalAuth::signUpNow(const QString& emailIn, const QString& pas
             return taken.error();
         if (taken->isValid())
             return authError(autherr::UserAlreadyExists, QStringLiteral("User already registered"));
-        return m_db.run(QStringLiteral("INSERT INTO auth_users(id, email, encrypted_password, created_at) "
-                                       "VALUES (?, ?, ?, ?)"),
-                        {user.id, email, secret, user.createdAt});
+        return m_db.run(QStringLiteral("INSERT INTO auth_users(id, email, encrypted_password, created_at, phone) "
+                                       "VALUES (?, ?, ?, ?, ?)"),
+                        {user.id, email, secret, user.createdAt, loginPhone(email)});
     });
     if (!st)
         return st.error();
@@ -270,7 +286,7 @@ Result<AuthUser> LocalAuth::signUpNow(const QString& emailIn, const QString& pas
 Result<AuthSession> LocalAuth::signInNow(const QString& emailIn, const QString& password)
 {
     if (!m_db.isOpen())
-        return storeClosed();
+        return storeNotOpen();
     const QString email = normalizedEmail(emailIn);
     auto stmt = m_db.prepare(
         QStringLiteral("SELECT id, email, created_at, encrypted_password FROM auth_users WHERE email = ?"));
@@ -302,7 +318,7 @@ Status LocalAuth::signOutNow()
     if (!m_db.isOpen()) {
         clearLocal();
         Q_EMIT authStateChanged();
-        return storeClosed();
+        return storeNotOpen();
     }
     Status st = m_db.run(QStringLiteral("DELETE FROM auth_sessions WHERE id = ?"), {m_current->sessionId});
     // The device forgets the session even when the store could not be reached.
@@ -314,7 +330,7 @@ Status LocalAuth::signOutNow()
 Result<AuthUser> LocalAuth::updatePasswordNow(const QString& newPassword)
 {
     if (!m_db.isOpen())
-        return storeClosed();
+        return storeNotOpen();
     if (caller().isAnonymous() || !m_current)
         return authError(autherr::SessionMissing, QStringLiteral("Auth session missing!"));
     if (auto st = checkPassword(newPassword); !st)

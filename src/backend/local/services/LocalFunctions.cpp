@@ -33,7 +33,7 @@ Result<FunctionResponse> LocalFunctions::invokeNow(const QString& name, const QJ
                                                    const QString& subPath)
 {
     if (!m_db.isOpen())
-        return Error{QString::fromLatin1(errc::Network), QStringLiteral("the data store is not open"), {}};
+        return storeNotOpen();
     if (name == QLatin1String("send_notification"))
         return sendNotification(body);
     if (name == QLatin1String("otp"))

@@ -35,11 +35,6 @@ QVariantMap refusal(const char* code)
                        {QStringLiteral("error"), QString::fromLatin1(code)}};
 }
 
-Error internalError(const QString& message)
-{
-    return Error{QString::fromLatin1(errc::Internal), message, {}};
-}
-
 const ColumnDef* columnOf(const QString& table, const QString& column)
 {
     const TableDef* t = Schema::instance().table(table);
@@ -51,7 +46,7 @@ Result<QVariant> coerced(const char* table, const char* column, const QVariant& 
 {
     const ColumnDef* c = columnOf(QString::fromLatin1(table), QString::fromLatin1(column));
     if (!c)
-        return internalError(
+        return Error::of(errc::Internal, 
             QStringLiteral("missing column %1.%2").arg(QLatin1String(table), QLatin1String(column)));
     return coerceForColumn(*c, value);
 }
@@ -98,10 +93,9 @@ constexpr double MoneyEpsilon = 1e-6;
 
 Error missingArguments(const QString& name, const QStringList& params)
 {
-    return Error{QString::fromLatin1(errc::UndefinedFunction),
+    return Error::of(errc::UndefinedFunction,
                  QStringLiteral("Could not find the function public.%1(%2) in the schema cache")
-                     .arg(name, params.join(QStringLiteral(", "))),
-                 {}};
+                     .arg(name, params.join(QStringLiteral(", "))));
 }
 
 Status requireParams(const QString& name, const QVariantMap& p, const QStringList& required)
@@ -287,8 +281,9 @@ Result<QVariant> Procedures::savePayment(const QVariantMap& p, const Caller& cal
         // Old rows may have no remaining amount; then it is what the payments leave of the price.
         if (!stored) {
             auto paid = m_db.scalar(
-                QStringLiteral("SELECT COALESCE(SUM(amount_paid), 0) FROM payments WHERE installment_id = ?"),
-                {*installmentId});
+                QStringLiteral("SELECT COALESCE(SUM(amount_paid), 0) FROM payments WHERE installment_id = ? "
+                               "AND user_id = ?"),
+                {*installmentId, caller.uid});
             if (!paid)
                 return paid.error();
             stored = total ? std::optional<double>(*total - paid->toDouble()) : std::optional<double>(0.0);
@@ -299,11 +294,13 @@ Result<QVariant> Procedures::savePayment(const QVariantMap& p, const Caller& cal
         }
 
         const QDateTime now = m_clock.now();
+        // Only the merchant's own payments count, also in a file that holds rows from before
+        // references were kept within one merchant.
         auto recent = m_db.prepare(QStringLiteral("SELECT created_at FROM payments WHERE installment_id = ? "
-                                                  "AND payment_date = ? AND amount_paid = ?"));
+                                                  "AND user_id = ? AND payment_date = ? AND amount_paid = ?"));
         if (!recent)
             return recent.error();
-        recent->bindAll({*installmentId, *paymentDate, *amountValue});
+        recent->bindAll({*installmentId, caller.uid, *paymentDate, *amountValue});
         while (recent->next()) {
             QDateTime at = QDateTime::fromString(recent->text(0), Qt::ISODateWithMs);
             if (!at.isValid())
@@ -440,7 +437,7 @@ Result<QVariant> Procedures::emailByPhone(const QVariantMap& p, const char* prof
         def->column(QStringLiteral("email")) ? QStringLiteral("p.email") : QStringLiteral("NULL");
     auto stmt =
         m_db.prepare(QStringLiteral("SELECT %1, u.email FROM %2 p LEFT JOIN auth_users u ON u.id = p.id "
-                                    "WHERE p.phone = ? LIMIT 1")
+                                    "WHERE p.phone = ? LIMIT 2")
                          .arg(profileEmail, quoted(table)));
     if (!stmt)
         return stmt.error();
@@ -451,6 +448,12 @@ Result<QVariant> Procedures::emailByPhone(const QVariantMap& p, const char* prof
         return QVariant();
     }
     const QString email = stmt->text(0).trimmed().isEmpty() ? stmt->text(1) : stmt->text(0).trimmed();
+    // A phone is one account's; should a file from before that rule hold it twice, no sign-in
+    // resolves to either.
+    if (stmt->next())
+        return QVariant();
+    if (stmt->error())
+        return *stmt->error();
     return email.isEmpty() ? QVariant() : QVariant(email);
 }
 

@@ -149,31 +149,53 @@ Error sqliteError(sqlite3* db, int rc, const QString& context)
 {
     const int extended = db ? sqlite3_extended_errcode(db) : rc;
     QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    QString code = QString::fromLatin1(errc::Internal);
+    QString code = QString(errc::Internal);
     switch (extended) {
     case SQLITE_CONSTRAINT_UNIQUE:
     case SQLITE_CONSTRAINT_PRIMARYKEY:
-        code = QString::fromLatin1(errc::UniqueViolation);
+        code = QString(errc::UniqueViolation);
         message = QStringLiteral("duplicate key value violates unique constraint: ") + message;
         break;
     case SQLITE_CONSTRAINT_FOREIGNKEY:
-        code = QString::fromLatin1(errc::ForeignKeyViolation);
+        code = QString(errc::ForeignKeyViolation);
         message = QStringLiteral("violates foreign key constraint: ") + message;
         break;
     case SQLITE_CONSTRAINT_NOTNULL:
-        code = QString::fromLatin1(errc::NotNullViolation);
+        code = QString(errc::NotNullViolation);
         message = QStringLiteral("null value violates not-null constraint: ") + message;
         break;
     case SQLITE_CONSTRAINT_CHECK:
+        code = QString(errc::CheckViolation);
+        break;
     case SQLITE_CONSTRAINT_TRIGGER:
-        code = QString::fromLatin1(errc::CheckViolation);
+        // A rule's trigger names its error as PostgreSQL would: "23505: duplicate key …".
+        code = QString(errc::CheckViolation);
+        if (message.size() > 7 && message.at(5) == QLatin1Char(':') && message.at(6) == QLatin1Char(' ')) {
+            code = message.left(5);
+            message = message.mid(7);
+        }
         break;
     default:
         break;
     }
     if (!context.isEmpty())
         message = context + QStringLiteral(": ") + message;
-    return Error{code, message, {}};
+    return Error{code, message, {}}; // the code as SQLite or a rule named it
+}
+
+QString sqlIdentifier(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+QString sqlLiteral(const QString& text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
+Error storeNotOpen()
+{
+    return Error::of(errc::Network, QStringLiteral("the data store is not open"));
 }
 
 // --- Database ---
@@ -192,11 +214,11 @@ Status checkIsDatabaseFile(const QString& path)
     if (!f.exists() || f.size() == 0)
         return {};
     if (!f.open(QIODevice::ReadOnly))
-        return Status::failure(QString::fromLatin1(errc::Internal),
+        return Status::failure(QString(errc::Internal),
                                QStringLiteral("لا يمكن فتح ملف البيانات: ") + path);
     const QByteArray header = f.read(16);
     if (header != QByteArray("SQLite format 3\0", 16))
-        return Status::failure(QString::fromLatin1(errc::Internal),
+        return Status::failure(QString(errc::Internal),
                                QStringLiteral("ملف البيانات ليس قاعدة بيانات صالحة، ولم يُغيَّر: ") + path);
     return {};
 }

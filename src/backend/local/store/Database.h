@@ -114,5 +114,12 @@ private:
 
 // Translates an SQLite result code and message into the data backend's error form.
 Error sqliteError(sqlite3* db, int rc, const QString& context = {});
+// A name or a text of the store's own, written into SQL text it runs (trigger and schema
+// statements), quoted as SQL quotes them; values from outside are bound, never spliced.
+QString sqlIdentifier(const QString& name);
+QString sqlLiteral(const QString& text);
+
+// What every service of the store answers before the store file is open.
+Error storeNotOpen();
 
 } // namespace velto::local

@@ -9,6 +9,7 @@ const QList<Migration>& migrations()
     static const QList<Migration> list = {
         {1, "public schema", &createPublicSchema},
         {2, "internal schema", &createInternalSchema},
+        {3, "rules that keep rows with their owners and phones with one account", &createStoreRules},
     };
     return list;
 }

@@ -31,6 +31,13 @@ ColumnDef secret(ColumnDef c, bool revealPresence = false)
     return c;
 }
 
+// A portal code's digest: read only to learn whether a code is set, never compared by a client.
+ColumnDef neverCompared(ColumnDef c)
+{
+    c.neverCompared = true;
+    return c;
+}
+
 ColumnDef idColumn()
 {
     return required(col("id", T::Uuid, D::GenUuid));
@@ -347,13 +354,24 @@ void definePublicTables(Schema& schema)
             DerivedColumn{QStringLiteral("customer_profile_id"), QStringLiteral("phone"),
                           QStringLiteral("(SELECT \"id\" FROM \"Customer_full_profile\" WHERE \"phone\" = "
                                          "velto_stored_phone(?) ORDER BY rowid LIMIT 1)")});
+        // Consent is the portal customer's: a link to a phone whose portal account has a code
+        // that someone else set (another merchant, or the customer) starts pending, whatever the
+        // client sends. The merchant that has just set the code itself hands it to the customer,
+        // so its link may start active.
+        links.insertRules.append(InsertRule{
+            QStringLiteral("is_active"),
+            {QStringLiteral("is_active"), QStringLiteral("phone"), QStringLiteral("phone"), QStringLiteral("user_id"),
+             QStringLiteral("is_active")},
+            QStringLiteral("CASE WHEN ? AND EXISTS (SELECT 1 FROM \"customer_accounts\" a WHERE (a.\"username\" = ? OR "
+                           "velto_stored_phone(a.\"username\") = velto_stored_phone(?)) AND trim(COALESCE(a.\"password\", "
+                           "'')) <> '' AND a.\"user_id\" IS NOT ?) THEN 0 ELSE ? END")});
         schema.addTable(std::move(links));
     }
     schema.addTable(table("customer_accounts",
                           {
                               idColumn(),
                               col("username"),
-                              secret(col("password"), true),
+                              neverCompared(secret(col("password"), true)),
                               owner(),
                               col("customer_id", T::Uuid),
                               createdAt(),

@@ -63,6 +63,14 @@ const DerivedColumn* TableDef::derived(const QString& n) const
     return nullptr;
 }
 
+const InsertRule* TableDef::insertRule(const QString& n) const
+{
+    for (const InsertRule& r : insertRules)
+        if (r.column == n)
+            return &r;
+    return nullptr;
+}
+
 Schema::Schema()
 {
     definePublicTables(*this);

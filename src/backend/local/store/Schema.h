@@ -48,6 +48,9 @@ struct ColumnDef
     // For a secret column that a client reads only to learn whether it is set: listing it
     // answers "" for an empty value and a fixed marker otherwise, never the value.
     bool revealPresence = false;
+    // For a secret column nothing compares: a filter on it, of any kind, is refused too (a
+    // short code's digest would answer guesses one by one).
+    bool neverCompared = false;
 };
 
 // What a secret column with revealPresence answers for a value that is set.
@@ -85,6 +88,16 @@ struct DerivedColumn
     QString sql;
 };
 
+// The store's say over a value the client writes on insert: the stored value is `sql`, whose
+// "?"s receive, in order, the new row's values of `sources` (NULL for one not sent). Applied
+// when the client sends `column`; in SQL, a BEFORE INSERT trigger that sets NEW.column.
+struct InsertRule
+{
+    QString column;
+    QStringList sources;
+    QString sql;
+};
+
 struct TableDef
 {
     QString name;
@@ -93,6 +106,7 @@ struct TableDef
     QList<QStringList> uniqueKeys; // besides the primary key
     QList<ForeignKeyDef> foreignKeys;
     QList<DerivedColumn> derivedOnInsert;
+    QList<InsertRule> insertRules;
     bool internal = false; // the store's own tables: never reachable by queries
 
     const ColumnDef* column(const QString& name) const;
@@ -102,6 +116,7 @@ struct TableDef
     // Whether `columns` (in any order) are the primary key or one of the unique keys.
     bool isUniqueKey(const QStringList& columns) const;
     const DerivedColumn* derived(const QString& column) const;
+    const InsertRule* insertRule(const QString& column) const;
 };
 
 // The whole schema, built once.

@@ -150,7 +150,9 @@ private slots:
         QCOMPARE(taken.ok() ? QString() : taken.error().code, QStringLiteral("42501"));
         QCOMPARE(w.f.rows(w.f.from("print_settings").select("store_name")).first().text("store_name"),
                  QStringLiteral("A's store"));
-        // An embed does not reach A's rows through B's own.
+        // An embed does not reach A's rows through B's own, even through a row that a file kept
+        // from before references stayed within one merchant.
+        QVERIFY(w.f.db.exec("DROP TRIGGER \"installments_customer_id_fkey_same_owner_ins\"").ok());
         w.f.seed("installments", {{"user_id", "B"}, {"customer_id", w.customerA}, {"item_type", "borrowed"}});
         const RowList rows = w.f.rows(
             w.f.from("installments").select("item_type, customers(cust_name)").eq("item_type", "borrowed"),

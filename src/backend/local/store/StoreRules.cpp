@@ -1,0 +1,116 @@
+#include "backend/local/store/Database.h"
+#include "backend/local/store/Migrations.h"
+#include "backend/local/store/Schema.h"
+
+// The rules that hold whoever writes: a client through the query engine, a procedure or a
+// second process on the file. Each is a trigger on one table whose error names its code the way
+// the hosted database reports it ("23503: …" becomes the error code 23503), so the same rule
+// reads as a constraint, a trigger or a policy of a SQL migration.
+
+namespace velto::local {
+
+namespace {
+
+// A trigger that refuses an insert, and an update of `updatedColumns`, of `table` when `when`
+// holds for the new row.
+QStringList refusal(const QString& name, const QString& table, const QStringList& updatedColumns,
+                    const QString& when, const QString& error)
+{
+    QStringList columns;
+    for (const QString& c : updatedColumns)
+        columns.append(sqlIdentifier(c));
+    const QString body = QStringLiteral(" WHEN %1 BEGIN SELECT RAISE(ABORT, %2); END;").arg(when, sqlLiteral(error));
+    return {QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2").arg(sqlIdentifier(name + QStringLiteral("_ins")),
+                                                                        sqlIdentifier(table)) +
+                body,
+            QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3")
+                    .arg(sqlIdentifier(name + QStringLiteral("_upd")), columns.join(QStringLiteral(", ")), sqlIdentifier(table)) +
+                body};
+}
+
+// A merchant's row refers only to rows of the same merchant: in SQL, a foreign key over
+// (column, user_id) to the referenced table's (id, user_id). A reference to a row that does not
+// exist is the plain foreign key's to refuse (or, for a key kept for embedding only, no one's).
+QStringList sameOwnerReferences(const Schema& schema)
+{
+    QStringList sql;
+    const QString owner = QStringLiteral("user_id");
+    for (const TableDef& t : schema.tables()) {
+        if (t.internal || !t.column(owner))
+            continue;
+        for (const ForeignKeyDef& fk : t.foreignKeys) {
+            const TableDef* target = schema.table(fk.refTable);
+            if (fk.column == owner || !target || !target->column(owner))
+                continue;
+            const QString when =
+                QStringLiteral("NEW.%1 IS NOT NULL AND EXISTS (SELECT 1 FROM %2 r WHERE r.%3 = NEW.%1 AND "
+                               "r.\"user_id\" IS NOT NEW.\"user_id\")")
+                    .arg(sqlIdentifier(fk.column), sqlIdentifier(target->name), sqlIdentifier(fk.refColumn));
+            sql += refusal(fk.name + QStringLiteral("_same_owner"), t.name, {fk.column, owner}, when,
+                           QStringLiteral("23503: insert or update on table \"%1\" violates foreign key "
+                                          "constraint \"%2\"")
+                               .arg(t.name, fk.name));
+        }
+    }
+    return sql;
+}
+
+// A portal account names the customer row of the merchant that creates it; the column is
+// written on insert only (a merchant that later sets the code does not move it).
+constexpr auto PortalAccountCustomer = R"sql(
+CREATE TRIGGER "customer_accounts_customer_same_owner_ins" BEFORE INSERT ON "customer_accounts"
+WHEN NEW."customer_id" IS NOT NULL
+ AND EXISTS (SELECT 1 FROM "customers" c WHERE c."id" = NEW."customer_id" AND c."user_id" IS NOT NEW."user_id")
+BEGIN
+  SELECT RAISE(ABORT, '23503: insert or update on table "customer_accounts" violates foreign key constraint "customer_accounts_customer_id_fkey"');
+END;
+)sql";
+
+// The account's phone is the one its login e-mail was made from ("964" + the national number),
+// so the authentication service holds one account per phone. Sign-up records it; earlier
+// accounts get it from their e-mail here.
+constexpr auto AccountPhones = R"sql(
+ALTER TABLE auth_users ADD COLUMN phone TEXT;
+UPDATE auth_users SET phone = '+' || substr(email, 1, 13)
+ WHERE email GLOB '9647[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]@*';
+)sql";
+
+// A portal profile's phone is its account's, never a text the client chose: links find their
+// portal customer by it (customer_profile_id), and so hand over the contracts they open. In SQL,
+// a trigger that compares NEW.phone with auth.users.phone.
+constexpr auto PortalProfilePhone = "NEW.\"phone\" IS NOT NULL AND EXISTS (SELECT 1 FROM auth_users u WHERE "
+                                    "u.id = NEW.\"id\" AND u.phone IS NOT NEW.\"phone\")";
+
+// One phone, one account, merchant or portal customer: a sign-in by phone resolves to one
+// e-mail. In SQL, a unique index over a table of the profiles' phones kept by triggers.
+QString phoneTaken()
+{
+    return QStringLiteral("NEW.\"phone\" IS NOT NULL AND (EXISTS (SELECT 1 FROM \"users_full_profile\" p WHERE "
+                          "p.\"phone\" = NEW.\"phone\" AND p.\"id\" IS NOT NEW.\"id\") OR EXISTS (SELECT 1 FROM "
+                          "\"Customer_full_profile\" p WHERE p.\"phone\" = NEW.\"phone\" AND p.\"id\" IS NOT "
+                          "NEW.\"id\"))");
+}
+
+} // namespace
+
+Status createStoreRules(Database& db)
+{
+    QStringList sql = sameOwnerReferences(Schema::instance());
+    sql.append(QString::fromLatin1(PortalAccountCustomer));
+    sql.append(QString::fromLatin1(AccountPhones));
+    sql += refusal(QStringLiteral("Customer_full_profile_phone_of_account"), QStringLiteral("Customer_full_profile"),
+                   {QStringLiteral("id"), QStringLiteral("phone")}, QString::fromLatin1(PortalProfilePhone),
+                   QStringLiteral("42501: the phone of a portal profile is the phone its account was created "
+                                  "with"));
+    for (const char* table : {"users_full_profile", "Customer_full_profile"})
+        sql += refusal(QString::fromLatin1(table) + QStringLiteral("_phone_unique"), QString::fromLatin1(table),
+                       {QStringLiteral("id"), QStringLiteral("phone")}, phoneTaken(),
+                       QStringLiteral("23505: duplicate key value violates unique constraint "
+                                      "\"profiles_phone_key\""));
+    for (const QString& statement : std::as_const(sql))
+        if (auto st = db.exec(statement); !st)
+            return st;
+    return {};
+}
+
+} // namespace velto::local

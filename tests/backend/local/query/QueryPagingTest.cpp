@@ -1,0 +1,52 @@
+#include "QueryFixture.h"
+
+#include <limits>
+
+using namespace velto;
+using namespace velto::test;
+
+// A page is rows from..to inclusive: the ends of the number range neither wrap around nor
+// start before the first row.
+class QueryPagingTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void rangesAtTheEndsOfTheNumbers_data()
+    {
+        constexpr qint64 Max = std::numeric_limits<qint64>::max();
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<qint64>("to");
+        QTest::addColumn<QStringList>("names"); // the page
+        QTest::addColumn<QString>("error");
+        QTest::newRow("all of them") << qint64(0) << Max << QStringList{"a", "b", "c"} << "";
+        QTest::newRow("all but the first") << qint64(1) << Max << QStringList{"b", "c"} << "";
+        QTest::newRow("past the last") << Max << Max << QStringList{} << "";
+        QTest::newRow("one before the largest") << Max - 1 << Max << QStringList{} << "";
+        QTest::newRow("an empty span") << qint64(2) << qint64(1) << QStringList{} << "";
+        QTest::newRow("the middle one") << qint64(1) << qint64(1) << QStringList{"b"} << "";
+        QTest::newRow("a negative start to the largest") << qint64(-1) << Max << QStringList{} << "PGRST103";
+        QTest::newRow("a negative start") << qint64(-1) << qint64(1) << QStringList{} << "PGRST103";
+        QTest::newRow("the smallest start") << std::numeric_limits<qint64>::min() << Max << QStringList{}
+                                            << "PGRST103";
+    }
+    void rangesAtTheEndsOfTheNumbers()
+    {
+        QFETCH(qint64, from);
+        QFETCH(qint64, to);
+        QFETCH(QStringList, names);
+        QFETCH(QString, error);
+        QueryFixture f;
+        for (const char* name : {"a", "b", "c"})
+            f.seed("groups", {{"user_id", "m1"}, {"group_name", name}});
+        const auto page = f.run(f.from("groups").select("group_name").order("group_name").range(from, to));
+        QCOMPARE(page.ok() ? QString() : page.error().code, error);
+        if (page.ok())
+            QCOMPARE(QueryFixture::texts(*page, "group_name"), names);
+        // A negative offset on its own is refused alike.
+        if (from < 0)
+            QCOMPARE(f.run(f.from("groups").select("id").offset(from)).error().code, error);
+    }
+};
+
+QTEST_GUILESS_MAIN(QueryPagingTest)
+#include "QueryPagingTest.moc"

@@ -1,0 +1,479 @@
+#include "StoreFixture.h"
+
+#include "backend/local/store/Schema.h"
+
+using namespace velto;
+using namespace velto::test;
+
+namespace {
+
+// The rows of a merchant that another merchant's rows could try to point at.
+struct Targets
+{
+    QString customer, group, contract, delegate, book, page;
+
+    QString of(const QString& kind) const
+    {
+        return kind == QLatin1String("customer")   ? customer
+               : kind == QLatin1String("group")    ? group
+               : kind == QLatin1String("contract") ? contract
+               : kind == QLatin1String("delegate") ? delegate
+               : kind == QLatin1String("book")     ? book
+                                                   : page;
+    }
+};
+
+// One reference column of a merchant table, and what else a row of it needs to be written.
+struct Reference
+{
+    const char* table;
+    const char* column;
+    const char* target; // a kind of Targets
+    RowMap extra;
+    const char* updateRefusal; // the error of moving a written row's reference to another merchant
+};
+
+const QList<Reference>& references()
+{
+    static const QList<Reference> list = {
+        {"installments", "customer_id", "customer", {}, "23503"},
+        {"installments", "group_id", "group", {}, "23503"},
+        {"payments", "installment_id", "contract", {}, "23503"},
+        {"payments", "customer_id", "customer", {}, "23503"},
+        {"payments", "group_id", "group", {}, "23503"},
+        {"payments", "delegate_id", "delegate", {}, "23503"},
+        {"customer_links", "customer_table_id", "customer", RowMap{{"phone", QStringLiteral("07501239999")}},
+         "23503"},
+        // The portal account's customer is written when the account is made, and never again.
+        {"customer_accounts", "customer_id", "customer", RowMap{{"username", QStringLiteral("07501238888")}},
+         "42501"},
+        {"debt_pages", "book_id", "book", {}, "23503"},
+        {"debt_pages", "client_id", "customer", {}, "23503"},
+        {"debt_entries", "page_id", "page", {}, "23503"},
+        {"debt_entries", "client_id", "customer", {}, "23503"},
+        {"debt_payments", "page_id", "page", {}, "23503"},
+        {"debt_payments", "client_id", "customer", {}, "23503"},
+    };
+    return list;
+}
+
+QString codeOf(const Result<RowList>& r)
+{
+    return r.ok() ? QString() : r.error().code;
+}
+
+// The writes of linking a customer to the portal, in the order the customers screen makes them:
+// a phone whose portal account has a code gets a pending link; otherwise the merchant sets the
+// code and the link is active at once.
+Status linkToPortal(BackendClient& client, const QString& uid, const QString& customerId, const QString& phone,
+                    const QString& code)
+{
+    auto account = run(client.from(QStringLiteral("customer_accounts"))
+                           .select(QStringLiteral("id, password"))
+                           .eq(QStringLiteral("username"), phone)
+                           .maybeSingle());
+    if (!account)
+        return account.error();
+    const bool hasCode = account->has_value() && !(*account)->text(QStringLiteral("password")).trimmed().isEmpty();
+    if (!hasCode) {
+        const QString digest = local::Passwords::sha256Hex(phone + QLatin1Char('|') + code);
+        auto written = account->has_value()
+                           ? run(client.from(QStringLiteral("customer_accounts"))
+                                     .update(RowMap{{"password", digest}, {"user_id", uid}})
+                                     .eq(QStringLiteral("username"), phone)
+                                     .execute())
+                           : run(client.from(QStringLiteral("customer_accounts"))
+                                     .insert(RowMap{{"username", phone},
+                                                    {"password", digest},
+                                                    {"user_id", uid},
+                                                    {"customer_id", customerId}})
+                                     .execute());
+        if (!written)
+            return written.error();
+    }
+    auto link = run(client.from(QStringLiteral("customer_links"))
+                        .insert(RowMap{{"customer_table_id", customerId},
+                                       {"user_id", uid},
+                                       {"phone", phone},
+                                       {"is_active", !hasCode}})
+                        .execute());
+    if (!link)
+        return link.error();
+    return {};
+}
+
+} // namespace
+
+// Two merchants on one store, each signed in on its own client: B, the attacking one, tries
+// through the client what A's data must withstand.
+class StoreIsolationTest : public QObject
+{
+    Q_OBJECT
+
+    Targets populate(local::LocalBackendClient& client, const QString& uid)
+    {
+        Targets t;
+        t.customer = addCustomer(client, uid);
+        t.group = addGroup(client, uid);
+        t.contract = addContract(client, uid, t.customer, 10000, t.group);
+        t.delegate = addDelegate(client, uid, QStringLiteral("collector"), true);
+        t.book = insertReturningId(client, QStringLiteral("debt_books"),
+                                   RowMap{{"user_id", uid}, {"name", QStringLiteral("دفتر")}});
+        t.page = insertReturningId(client, QStringLiteral("debt_pages"),
+                                   RowMap{{"user_id", uid}, {"book_id", t.book}, {"client_id", t.customer}});
+        return t;
+    }
+
+    qint64 count(const QString& table)
+    {
+        return scalar(m_a->database(), QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toLongLong();
+    }
+
+    // The stored portal account of a phone, as the store holds it.
+    QString accountRow(const QString& phone)
+    {
+        return scalar(m_a->database(),
+                      QStringLiteral("SELECT username || '|' || COALESCE(password, '') || '|' || COALESCE(user_id, "
+                                     "'') || '|' || COALESCE(customer_id, '') FROM customer_accounts WHERE "
+                                     "username = ?"),
+                      {phone})
+            .toString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_a = m_store.openClient(m_prefsA, m_clock);
+        m_b = m_store.openClient(m_prefsB, m_clock);
+        m_portal = m_store.openClient(m_prefsPortal, m_clock);
+        m_merchantA = signUpMerchant(*m_a, QStringLiteral("7701234567"));
+        m_merchantB = signUpMerchant(*m_b, QStringLiteral("7809876543"));
+        m_customer = signUpPortalCustomer(*m_portal, QStringLiteral("7501110001"));
+        m_targetsA = populate(*m_a, m_merchantA.id);
+        m_targetsB = populate(*m_b, m_merchantB.id);
+    }
+
+    // A merchant's row refers to its own rows only: a contract, payment, link, portal account
+    // or debt page pointing at another merchant's row would block that merchant's deletions and
+    // take the link's unique key.
+    void referencesStayWithinOneMerchant_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < references().size(); ++i) {
+            const Reference& r = references().at(i);
+            QTest::newRow(qPrintable(QStringLiteral("%1.%2").arg(QLatin1String(r.table), QLatin1String(r.column))))
+                << i;
+        }
+    }
+    void referencesStayWithinOneMerchant()
+    {
+        QFETCH(int, index);
+        const Reference& r = references().at(index);
+        const QString table = QString::fromLatin1(r.table);
+        const QString column = QString::fromLatin1(r.column);
+        const QString theirs = m_targetsA.of(QString::fromLatin1(r.target));
+        const QString own = m_targetsB.of(QString::fromLatin1(r.target));
+        RowMap row = r.extra;
+        row.insert(QStringLiteral("user_id"), m_merchantB.id);
+        row.insert(column, theirs);
+        const qint64 before = count(table);
+
+        const auto inserted = run(m_b->from(table).insert(row).execute());
+        QCOMPARE(codeOf(inserted), QStringLiteral("23503"));
+        QCOMPARE(count(table), before);
+
+        // Its own row is fine; moving it to the other merchant's row is not.
+        row.insert(column, own);
+        const QString id = insertReturningId(*m_b, table, row);
+        const auto moved =
+            run(m_b->from(table).update(RowMap{{column, theirs}}).eq(QStringLiteral("id"), id).execute());
+        QCOMPARE(codeOf(moved), QString::fromLatin1(r.updateRefusal));
+        QCOMPARE(scalar(m_a->database(), QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE id = ?").arg(column, table),
+                        {id})
+                     .toString(),
+                 own);
+    }
+
+    // Nothing of B's refers to A's rows, so A's rows go as A decides (here: the last test).
+    void nothingOfBPointsAtA()
+    {
+        local::Database& db = m_a->database();
+        for (const Reference& r : references()) {
+            const QString sql = QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE user_id = ? AND \"%2\" = ?")
+                                    .arg(QLatin1String(r.table), QLatin1String(r.column));
+            QCOMPARE(scalar(db, sql, {m_merchantB.id, m_targetsA.of(QString::fromLatin1(r.target))}).toInt(), 0);
+        }
+    }
+
+    // The code digest of a portal account answers no question: no filter on it, by anyone.
+    void portalCodesAreNoOracle_data()
+    {
+        QTest::addColumn<QString>("caller"); // "A" set the code, "B" another merchant, "" nobody
+        QTest::addColumn<int>("op");
+        QTest::newRow("another merchant, eq") << "B" << int(FilterOp::Eq);
+        QTest::newRow("another merchant, neq") << "B" << int(FilterOp::Neq);
+        QTest::newRow("another merchant, in") << "B" << int(FilterOp::In);
+        QTest::newRow("another merchant, is") << "B" << int(FilterOp::Is);
+        QTest::newRow("another merchant, or-filter") << "B" << int(FilterOp::Or);
+        QTest::newRow("the merchant that set it, eq") << "A" << int(FilterOp::Eq);
+        QTest::newRow("anonymous, eq") << "" << int(FilterOp::Eq);
+    }
+    void portalCodesAreNoOracle()
+    {
+        QFETCH(QString, caller);
+        QFETCH(int, op);
+        const QString phone = QStringLiteral("07501112222");
+        if (accountRow(phone).isEmpty())
+            must(linkToPortal(*m_a, m_merchantA.id, m_targetsA.customer, phone, QStringLiteral("1234")),
+                 "link with a code");
+        FakePreferenceStore prefs;
+        auto anonymous = m_store.openClient(prefs, m_clock, QStringLiteral("nobody"));
+        BackendClient& who = caller == QLatin1String("A")   ? static_cast<BackendClient&>(*m_a)
+                             : caller == QLatin1String("B") ? *m_b
+                                                            : *anonymous;
+        const QString guess = local::Passwords::sha256Hex(phone + QStringLiteral("|1234"));
+        QueryBuilder q = who.from(QStringLiteral("customer_accounts"))
+                             .select(QStringLiteral("id"))
+                             .eq(QStringLiteral("username"), phone);
+        switch (FilterOp(op)) {
+        case FilterOp::Or:
+            q.orFilter(QStringLiteral("password.eq.") + guess + QStringLiteral(",id.is.null"));
+            break;
+        case FilterOp::In:
+            q.in(QStringLiteral("password"), {guess, QStringLiteral("x")});
+            break;
+        case FilterOp::Is:
+            q.is(QStringLiteral("password"), QVariant());
+            break;
+        default:
+            q.filter(QStringLiteral("password"), FilterOp(op), guess);
+        }
+        QCOMPARE(codeOf(run(q.execute())), QStringLiteral("42501"));
+        const auto ordered = run(who.from(QStringLiteral("customer_accounts"))
+                                     .select(QStringLiteral("id"))
+                                     .order(QStringLiteral("password"))
+                                     .execute());
+        QCOMPARE(codeOf(ordered), QStringLiteral("42501"));
+        // Whether a code is set still reads, as the linking needs.
+        if (!caller.isEmpty())
+            QCOMPARE(must(run(who.from(QStringLiteral("customer_accounts"))
+                                  .select(QStringLiteral("id, password"))
+                                  .eq(QStringLiteral("username"), phone)
+                                  .single()),
+                          "presence")
+                         .text(QStringLiteral("password")),
+                     QString::fromLatin1(local::SecretPresenceMarker));
+    }
+
+    // A merchant writes a portal account only as linking does: it makes one, or sets the code
+    // of one that has none. Renaming, moving, clearing, re-coding and deleting are refused, the
+    // account's own merchant included.
+    void portalAccountsChangeOnlyAsLinkingNeeds_data()
+    {
+        QTest::addColumn<QString>("caller");
+        QTest::addColumn<QString>("phone"); // "coded" has a code, "open" has none
+        QTest::addColumn<RowMap>("values"); // empty: a delete
+        QTest::addColumn<bool>("changes");
+        const QString b = QStringLiteral("B");
+        QTest::newRow("rename another's") << b << "coded" << RowMap{{"username", QStringLiteral("0750")}} << false;
+        QTest::newRow("move another's customer") << b << "coded" << RowMap{{"customer_id", QStringLiteral("x")}}
+                                                 << false;
+        QTest::newRow("re-code another's") << b << "coded" << RowMap{{"password", QStringLiteral("mine")}, {"user_id", b}}
+                                           << false;
+        QTest::newRow("delete another's") << b << "coded" << RowMap{} << false;
+        QTest::newRow("rename its own") << "A" << "coded" << RowMap{{"username", QStringLiteral("0750")}} << false;
+        QTest::newRow("clear its own code") << "A" << "coded" << RowMap{{"password", QString()}, {"user_id", "A"}}
+                                            << false;
+        QTest::newRow("code and rename an open one")
+            << b << "open" << RowMap{{"password", QStringLiteral("mine")}, {"user_id", b}, {"username", "0750"}}
+            << false;
+        QTest::newRow("a blank code on an open one") << b << "open"
+                                                     << RowMap{{"password", QStringLiteral("  ")}, {"user_id", b}}
+                                                     << false;
+        QTest::newRow("code an open one, as linking does")
+            << b << "open" << RowMap{{"password", QStringLiteral("mine")}, {"user_id", b}} << true;
+    }
+    void portalAccountsChangeOnlyAsLinkingNeeds()
+    {
+        QFETCH(QString, caller);
+        QFETCH(QString, phone);
+        QFETCH(RowMap, values);
+        QFETCH(bool, changes);
+        // Fresh accounts for each row: one coded by A, one A made without a code.
+        static int serial = 0;
+        ++serial;
+        const QString coded = QStringLiteral("0750200%1").arg(serial, 4, 10, QLatin1Char('0'));
+        const QString open = QStringLiteral("0750300%1").arg(serial, 4, 10, QLatin1Char('0'));
+        must(run(m_a->from(QStringLiteral("customer_accounts"))
+                     .insert(RowList{RowMap{{"username", coded},
+                                            {"password", QStringLiteral("digest")},
+                                            {"user_id", m_merchantA.id},
+                                            {"customer_id", m_targetsA.customer}},
+                                     RowMap{{"username", open}, {"user_id", m_merchantA.id}}})
+                     .execute()),
+             "portal accounts");
+        const QString username = phone == QLatin1String("coded") ? coded : open;
+        const QString uid = caller == QLatin1String("A") ? m_merchantA.id : m_merchantB.id;
+        BackendClient& who = caller == QLatin1String("A") ? *m_a : *m_b;
+        if (values.contains(QStringLiteral("user_id")))
+            values.insert(QStringLiteral("user_id"), uid);
+        const QString before = accountRow(username);
+
+        QueryBuilder q = who.from(QStringLiteral("customer_accounts"));
+        if (values.isEmpty())
+            q.remove();
+        else
+            q.update(values);
+        const auto result = run(q.eq(QStringLiteral("username"), username).select(QStringLiteral("id")).execute());
+        QCOMPARE(result.ok() && !result->isEmpty(), changes);
+        if (changes)
+            QCOMPARE(accountRow(username), QStringLiteral("%1|mine|%2|").arg(username, uid));
+        else
+            QCOMPARE(accountRow(username), before);
+        // Nor does an upsert on the phone carry other columns in.
+        const auto upserted = run(who.from(QStringLiteral("customer_accounts"))
+                                      .upsert(RowMap{{"username", coded},
+                                                     {"password", QStringLiteral("mine")},
+                                                     {"user_id", uid},
+                                                     {"customer_id", QVariant()}},
+                                              QStringLiteral("username"))
+                                      .execute());
+        QCOMPARE(codeOf(upserted), QStringLiteral("42501"));
+    }
+
+    // Consent is the portal customer's: a merchant's link to a phone whose account has a code
+    // set by someone else starts pending whatever the client sends, and only the customer
+    // switches it on.
+    void consentDecidesWhetherALinkIsActive()
+    {
+        const QString phone = QStringLiteral("0") + m_customer.phone.mid(4);
+        const QString customerA = addCustomer(*m_a, m_merchantA.id, QStringLiteral("زبون أ"));
+        const QString customerB = addCustomer(*m_b, m_merchantB.id, QStringLiteral("زبون ب"));
+        // A prepares the portal account: its link is active at once.
+        must(linkToPortal(*m_a, m_merchantA.id, customerA, phone, QStringLiteral("4321")), "A links");
+        const auto isActive = [&](const QString& customerId) {
+            return scalar(m_a->database(),
+                          QStringLiteral("SELECT is_active FROM customer_links WHERE customer_table_id = ?"),
+                          {customerId})
+                .toInt();
+        };
+        QCOMPARE(isActive(customerA), 1);
+
+        // B links the same phone and claims an active link: it is pending.
+        const RowMap claimed = must(run(m_b->from(QStringLiteral("customer_links"))
+                                            .insert(RowMap{{"customer_table_id", customerB},
+                                                           {"user_id", m_merchantB.id},
+                                                           {"phone", phone},
+                                                           {"is_active", true}})
+                                            .select(QStringLiteral("id, is_active, customer_profile_id"))
+                                            .single()),
+                                    "B links");
+        QCOMPARE(claimed.value(QStringLiteral("is_active")), QVariant(false));
+        QCOMPARE(claimed.text(QStringLiteral("customer_profile_id")), m_customer.id);
+        // B may not switch it on, alone or with other columns.
+        QCOMPARE(codeOf(run(m_b->from(QStringLiteral("customer_links"))
+                                .update(RowMap{{"is_active", true}})
+                                .eq(QStringLiteral("customer_table_id"), customerB)
+                                .select(QStringLiteral("id"))
+                                .execute())),
+                 QString());
+        QCOMPARE(isActive(customerB), 0);
+        QCOMPARE(codeOf(run(m_b->from(QStringLiteral("customer_links"))
+                                .update(RowMap{{"is_active", true}, {"phone", phone}})
+                                .eq(QStringLiteral("customer_table_id"), customerB)
+                                .select(QStringLiteral("id"))
+                                .execute())),
+                 QString());
+        QCOMPARE(isActive(customerB), 0);
+        // Nor does unlinking and linking again under another spelling of the phone help.
+        const QString otherB = addCustomer(*m_b, m_merchantB.id, QStringLiteral("زبون ب٢"));
+        must(run(m_b->from(QStringLiteral("customer_links"))
+                     .remove()
+                     .eq(QStringLiteral("customer_table_id"), customerB)
+                     .execute()),
+             "unlink");
+        must(run(m_b->from(QStringLiteral("customer_links"))
+                     .insert(RowMap{{"customer_table_id", otherB},
+                                    {"user_id", m_merchantB.id},
+                                    {"phone", m_customer.phone},
+                                    {"is_active", true}})
+                     .execute()),
+             "B links the stored form");
+        QCOMPARE(isActive(otherB), 0);
+
+        // The customer approves; then the link is on.
+        const RowList approved = must(run(m_portal->from(QStringLiteral("customer_links"))
+                                              .update(RowMap{{"is_active", true}})
+                                              .eq(QStringLiteral("customer_table_id"), otherB)
+                                              .select(QStringLiteral("is_active"))
+                                              .execute()),
+                                      "approve");
+        QCOMPARE(approved.size(), 1);
+        QCOMPARE(isActive(otherB), 1);
+    }
+
+    // The payment procedure's sums and its double-submission check count the caller's own
+    // payments: a file from before references stayed within one merchant may hold another
+    // merchant's payment on the contract.
+    void paymentsCountOnlyTheCallersOwn_data()
+    {
+        QTest::addColumn<bool>("remainingStored"); // false: worked out from the payments
+        QTest::newRow("stored remaining: the same payment is no duplicate") << true;
+        QTest::newRow("no stored remaining: another's payment pays nothing") << false;
+    }
+    void paymentsCountOnlyTheCallersOwn()
+    {
+        QFETCH(bool, remainingStored);
+        StoreFixture store;
+        FakePreferenceStore prefsA, prefsB;
+        auto a = store.openClient(prefsA, m_clock);
+        auto b = store.openClient(prefsB, m_clock);
+        const Account merchantA = signUpMerchant(*a, QStringLiteral("7701234567"));
+        const Account merchantB = signUpMerchant(*b, QStringLiteral("7809876543"));
+        const QString customer = addCustomer(*a, merchantA.id);
+        const QString contract = addContract(*a, merchantA.id, customer, 10000);
+        if (!remainingStored)
+            must(run(a->from(QStringLiteral("installments"))
+                         .update(RowMap{{"remaining_amount", QVariant()}})
+                         .eq(QStringLiteral("id"), contract)
+                         .execute()),
+                 "no remaining");
+        local::Database& db = a->database();
+        must(db.exec(QStringLiteral("DROP TRIGGER \"payments_installment_id_fkey_same_owner_ins\"")), "old file");
+        must(db.run(QStringLiteral("INSERT INTO payments(id, installment_id, customer_id, user_id, amount_paid, "
+                                   "payment_date, created_at) VALUES ('foreign', ?, ?, ?, 9000, '2025-07-15', ?)"),
+                    {contract, addCustomer(*b, merchantB.id), merchantB.id,
+                     m_clock.now().toUTC().toString(Qt::ISODateWithMs)}),
+             "another merchant's payment");
+
+        const double amount = remainingStored ? 9000 : 5000;
+        auto reply = run(a->rpc(QStringLiteral("save_payment_tx_v2"),
+                                paymentParams(merchantA.id, contract, customer, {}, amount, 10000 - amount)));
+        QVERIFY2(reply.ok(), why(reply));
+        QCOMPARE(reply->toMap().value(QStringLiteral("error")).toString(), QString());
+        QCOMPARE(reply->toMap().value(QStringLiteral("remaining_amount")).toDouble(), 10000 - amount);
+    }
+
+    // Last: A leaves, and nothing B wrote holds any of A's rows back.
+    void aMerchantLeavesWithNothingHeldByAnother()
+    {
+        auto reply = run(m_a->rpc(QStringLiteral("delete_user_account"), {{"p_user_id", m_merchantA.id}}));
+        QVERIFY2(reply.ok(), why(reply));
+        QVERIFY(reply->toMap().value(QStringLiteral("success")).toBool());
+        QCOMPARE(scalar(m_b->database(), QStringLiteral("SELECT COUNT(*) FROM customers WHERE id = ?"),
+                        {m_targetsA.customer})
+                     .toInt(),
+                 0);
+    }
+
+private:
+    StoreFixture m_store;
+    FakeClock m_clock;
+    FakePreferenceStore m_prefsA, m_prefsB, m_prefsPortal;
+    std::unique_ptr<local::LocalBackendClient> m_a, m_b, m_portal;
+    Account m_merchantA, m_merchantB, m_customer;
+    Targets m_targetsA, m_targetsB;
+};
+
+QTEST_GUILESS_MAIN(StoreIsolationTest)
+#include "StoreIsolationTest.moc"
