@@ -1,4 +1,4 @@
-#include "QueryFixture.h"
+#include "support/StoreFixture.h"
 
 #include <limits>
 
@@ -35,13 +35,13 @@ private slots:
         QFETCH(qint64, to);
         QFETCH(QStringList, names);
         QFETCH(QString, error);
-        QueryFixture f;
+        StoreFixture f{StoreFixture::Memory};
         for (const char* name : {"a", "b", "c"})
             f.seed("groups", {{"user_id", "m1"}, {"group_name", name}});
         const auto page = f.run(f.from("groups").select("group_name").order("group_name").range(from, to));
         QCOMPARE(page.ok() ? QString() : page.error().code, error);
         if (page.ok())
-            QCOMPARE(QueryFixture::texts(*page, "group_name"), names);
+            QCOMPARE(StoreFixture::texts(*page, "group_name"), names);
         // A negative offset on its own is refused alike.
         if (from < 0)
             QCOMPARE(f.run(f.from("groups").select("id").offset(from)).error().code, error);
