@@ -67,17 +67,50 @@ QueryBuilder& QueryBuilder::filter(const QString& column, FilterOp op, const QVa
     return *this;
 }
 
-QueryBuilder& QueryBuilder::eq(const QString& c, const QVariant& v) { return filter(c, FilterOp::Eq, v); }
-QueryBuilder& QueryBuilder::neq(const QString& c, const QVariant& v) { return filter(c, FilterOp::Neq, v); }
-QueryBuilder& QueryBuilder::gt(const QString& c, const QVariant& v) { return filter(c, FilterOp::Gt, v); }
-QueryBuilder& QueryBuilder::gte(const QString& c, const QVariant& v) { return filter(c, FilterOp::Gte, v); }
-QueryBuilder& QueryBuilder::lt(const QString& c, const QVariant& v) { return filter(c, FilterOp::Lt, v); }
-QueryBuilder& QueryBuilder::lte(const QString& c, const QVariant& v) { return filter(c, FilterOp::Lte, v); }
-QueryBuilder& QueryBuilder::isNull(const QString& c) { return filter(c, FilterOp::Is, QVariant()); }
-QueryBuilder& QueryBuilder::is(const QString& c, const QVariant& v) { return filter(c, FilterOp::Is, v); }
-QueryBuilder& QueryBuilder::in(const QString& c, const QVariantList& v) { return filter(c, FilterOp::In, v); }
-QueryBuilder& QueryBuilder::like(const QString& c, const QString& p) { return filter(c, FilterOp::Like, p); }
-QueryBuilder& QueryBuilder::ilike(const QString& c, const QString& p) { return filter(c, FilterOp::ILike, p); }
+QueryBuilder& QueryBuilder::eq(const QString& c, const QVariant& v)
+{
+    return filter(c, FilterOp::Eq, v);
+}
+QueryBuilder& QueryBuilder::neq(const QString& c, const QVariant& v)
+{
+    return filter(c, FilterOp::Neq, v);
+}
+QueryBuilder& QueryBuilder::gt(const QString& c, const QVariant& v)
+{
+    return filter(c, FilterOp::Gt, v);
+}
+QueryBuilder& QueryBuilder::gte(const QString& c, const QVariant& v)
+{
+    return filter(c, FilterOp::Gte, v);
+}
+QueryBuilder& QueryBuilder::lt(const QString& c, const QVariant& v)
+{
+    return filter(c, FilterOp::Lt, v);
+}
+QueryBuilder& QueryBuilder::lte(const QString& c, const QVariant& v)
+{
+    return filter(c, FilterOp::Lte, v);
+}
+QueryBuilder& QueryBuilder::isNull(const QString& c)
+{
+    return filter(c, FilterOp::Is, QVariant());
+}
+QueryBuilder& QueryBuilder::is(const QString& c, const QVariant& v)
+{
+    return filter(c, FilterOp::Is, v);
+}
+QueryBuilder& QueryBuilder::in(const QString& c, const QVariantList& v)
+{
+    return filter(c, FilterOp::In, v);
+}
+QueryBuilder& QueryBuilder::like(const QString& c, const QString& p)
+{
+    return filter(c, FilterOp::Like, p);
+}
+QueryBuilder& QueryBuilder::ilike(const QString& c, const QString& p)
+{
+    return filter(c, FilterOp::ILike, p);
+}
 
 QueryBuilder& QueryBuilder::orFilter(const QString& expression, const QString& embed)
 {
@@ -172,11 +205,11 @@ QJsonObject FunctionResponse::json() const
 
 RealtimeChannel::RealtimeChannel(QString name, BackendClient* client, QObject* owner)
     : QObject(owner), m_name(std::move(name)), m_client(client)
-{
-}
+{}
 
-RealtimeChannel& RealtimeChannel::onPostgresChanges(ChangeEvent event, const QString& schema, const QString& table,
-                                                    const QString& filter, Handler handler)
+RealtimeChannel& RealtimeChannel::onPostgresChanges(ChangeEvent event, const QString& schema,
+                                                    const QString& table, const QString& filter,
+                                                    Handler handler)
 {
     Binding b{event, schema, table, {}, {}, std::move(handler)};
     if (!filter.isEmpty()) {

@@ -45,7 +45,8 @@ public:
     QueryBuilder& orFilter(const QString& expression, const QString& embed = {});
     QueryBuilder& filter(const QString& column, FilterOp op, const QVariant& value);
 
-    QueryBuilder& order(const QString& column, SortOrder direction = SortOrder::Asc, Nulls nulls = Nulls::Default);
+    QueryBuilder& order(const QString& column, SortOrder direction = SortOrder::Asc,
+                        Nulls nulls = Nulls::Default);
     QueryBuilder& range(qint64 from, qint64 to);
     QueryBuilder& limit(qint64 count);
     QueryBuilder& offset(qint64 count);
@@ -77,7 +78,7 @@ struct AuthSession
 {
     QString accessToken;
     QString refreshToken;
-    qint64 expiresAt = 0;   // seconds since the Unix epoch
+    qint64 expiresAt = 0; // seconds since the Unix epoch
     AuthUser user;
 };
 
@@ -89,7 +90,8 @@ public:
 
     // Creates the account and answers the new user at once, signed in (no confirmation step).
     virtual QCoro::Task<Result<AuthUser>> signUp(const QString& email, const QString& password) = 0;
-    virtual QCoro::Task<Result<AuthSession>> signInWithPassword(const QString& email, const QString& password) = 0;
+    virtual QCoro::Task<Result<AuthSession>> signInWithPassword(const QString& email,
+                                                                const QString& password) = 0;
     virtual QCoro::Task<Status> signOut() = 0;
     // Changes the signed-in user's password.
     virtual QCoro::Task<Result<AuthUser>> updatePassword(const QString& newPassword) = 0;
@@ -122,7 +124,13 @@ public:
 
 // --- realtime ---
 
-enum class ChangeEvent { All, Insert, Update, Delete };
+enum class ChangeEvent
+{
+    All,
+    Insert,
+    Update,
+    Delete
+};
 
 struct ChangePayload
 {
@@ -158,7 +166,7 @@ public:
         ChangeEvent event;
         QString schema;
         QString table;
-        QString filterColumn;   // empty: no filter
+        QString filterColumn; // empty: no filter
         QString filterValue;
         Handler handler;
     };

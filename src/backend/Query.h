@@ -10,10 +10,39 @@
 
 namespace velto {
 
-enum class FilterOp { Eq, Neq, Gt, Gte, Lt, Lte, Is, In, Like, ILike, Or };
-enum class SortOrder { Asc, Desc };
-enum class Nulls { Default, First, Last };
-enum class QueryKind { Select, Insert, Update, Upsert, Delete };
+enum class FilterOp
+{
+    Eq,
+    Neq,
+    Gt,
+    Gte,
+    Lt,
+    Lte,
+    Is,
+    In,
+    Like,
+    ILike,
+    Or
+};
+enum class SortOrder
+{
+    Asc,
+    Desc
+};
+enum class Nulls
+{
+    Default,
+    First,
+    Last
+};
+enum class QueryKind
+{
+    Select,
+    Insert,
+    Update,
+    Upsert,
+    Delete
+};
 
 // One condition. `column` may name a column of an embedded table ("debt_pages.book_id"),
 // which restricts that embed only. For Or, `value` is the data backend's text syntax,
@@ -30,7 +59,7 @@ struct OrderBy
 {
     QString column;
     SortOrder direction = SortOrder::Asc;
-    Nulls nulls = Nulls::Default;   // Default: nulls last ascending, first descending
+    Nulls nulls = Nulls::Default; // Default: nulls last ascending, first descending
 };
 
 // The whole description of one table request, as the data backend's query model has it. The
@@ -39,15 +68,15 @@ struct Query
 {
     QString table;
     QueryKind kind = QueryKind::Select;
-    QString columns = QStringLiteral("*");   // select text; for writes, what to return
-    bool returning = false;                   // writes: return the written rows
+    QString columns = QStringLiteral("*"); // select text; for writes, what to return
+    bool returning = false;                // writes: return the written rows
     QList<Filter> filters;
     QList<OrderBy> order;
     std::optional<qint64> offset;
     std::optional<qint64> limit;
-    RowList rows;          // Insert, Upsert
-    RowMap values;         // Update
-    QString onConflict;    // Upsert: comma-separated columns of a unique key
+    RowList rows;       // Insert, Upsert
+    RowMap values;      // Update
+    QString onConflict; // Upsert: comma-separated columns of a unique key
     bool ignoreDuplicates = false;
     QHash<QString, QString> headers;
 };

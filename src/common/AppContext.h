@@ -25,10 +25,10 @@ class DesktopNotifications;
 // A platform service is a pointer: a screen given none takes the path for a machine without it.
 struct AppContext
 {
-    AppContext(BackendClient& backend, PreferenceStore& prefs, const Clock& clock, BuildSettings settings = {})
+    AppContext(BackendClient& backend, PreferenceStore& prefs, const Clock& clock,
+               BuildSettings settings = {})
         : settings(std::move(settings)), backend(backend), prefs(prefs), clock(clock)
-    {
-    }
+    {}
 
     BuildSettings settings;
     BackendClient& backend;

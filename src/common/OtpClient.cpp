@@ -89,7 +89,6 @@ QCoro::Task<Result<OtpClient::Answer>> OtpClient::post(QString subPath, QJsonObj
 
 QCoro::Task<Status> OtpClient::sendOtp(QString phone) const
 {
-    // Built before the await: g++ 12 miscompiles string literals inside a co_await expression.
     const QString path = QStringLiteral("/otp/send");
     QJsonObject body;
     body.insert(QStringLiteral("phone"), phone);

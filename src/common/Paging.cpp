@@ -57,7 +57,6 @@ QCoro::Task<Status> countInstallmentsPerCustomer(BackendClient& client, Preferen
     // Paged like every other list, so a backend's cap on the rows of one answer cannot make a
     // customer with contracts look like one without.
     const QString customerId = QLatin1String("customer_id");
-    // QLatin1String: g++ 12 rejects a QStringLiteral inside a braced list in a coroutine.
     QList<Filter> filters{Filter{QLatin1String("user_id"), FilterOp::Eq, **userId}};
     // Ordered by the unique id so that no row moves between pages while they are read.
     Result<RowList> rows = co_await loadAllPages(client, QLatin1String("installments"), customerId,

@@ -1,8 +1,8 @@
 #include "common/PasswordGate.h"
 
-#include "common/Identity.h"
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
+#include "common/Identity.h"
 #include "platform/PreferenceStore.h"
 
 #include <QCryptographicHash>

@@ -10,7 +10,7 @@ class Clock
 {
 public:
     virtual ~Clock() = default;
-    virtual QDateTime now() const = 0;   // local time
+    virtual QDateTime now() const = 0; // local time
     QDate today() const { return now().date(); }
     qint64 nowMs() const { return now().toMSecsSinceEpoch(); }
 };

@@ -7,11 +7,34 @@
 namespace velto {
 
 // The application's own small enumerations, members in this order.
-enum class ExportFormat { excel, csv };
-enum class PrinterType { bluetooth, usb, network };
-enum class DevicePlatform { android, ios, windows };
-enum class PaperSize { mm58, mm80, a5 };
-enum class DesktopPrinterKind { cable, wifi };
+enum class ExportFormat
+{
+    excel,
+    csv
+};
+enum class PrinterType
+{
+    bluetooth,
+    usb,
+    network
+};
+enum class DevicePlatform
+{
+    android,
+    ios,
+    windows
+};
+enum class PaperSize
+{
+    mm58,
+    mm80,
+    a5
+};
+enum class DesktopPrinterKind
+{
+    cable,
+    wifi
+};
 
 // Text form in diagnostics: the enumeration's name, ".", the member's name ("PaperSize.mm80").
 QString toDiagnosticText(ExportFormat value);

@@ -21,14 +21,20 @@ struct TextEditingValue
 class ThousandsSeparatorInputFormatter
 {
 public:
-    enum class Variant { Decimal, WholeNumber };
+    enum class Variant
+    {
+        Decimal,
+        WholeNumber
+    };
 
     // `pattern` is the number format of the field ("#,##0.##", "#,##0" …); `minusMark` as in
     // formatNumber.
     explicit ThousandsSeparatorInputFormatter(Variant variant = Variant::Decimal,
-                                              QString pattern = QStringLiteral("#,##0.##"), bool minusMark = false);
+                                              QString pattern = QStringLiteral("#,##0.##"),
+                                              bool minusMark = false);
 
-    TextEditingValue formatEditUpdate(const TextEditingValue& oldValue, const TextEditingValue& newValue) const;
+    TextEditingValue formatEditUpdate(const TextEditingValue& oldValue,
+                                      const TextEditingValue& newValue) const;
 
     Variant variant() const { return m_variant; }
     const QString& pattern() const { return m_pattern; }

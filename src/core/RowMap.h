@@ -47,7 +47,7 @@ public:
 
     QVariant value(const QString& key, const QVariant& fallback = {}) const;
     QVariant operator[](const QString& key) const { return value(key); }
-    QString text(const QString& key) const;       // value as text; "" for missing or null
+    QString text(const QString& key) const; // value as text; "" for missing or null
     const QVariant& valueAt(int index) const { return m_values.at(index); }
     const QString& keyAt(int index) const;
 
@@ -57,8 +57,8 @@ public:
     bool remove(const QString& key);
 
     // Embedded rows.
-    RowMap embedded(const QString& key) const;               // to-one (or first of a to-many)
-    QList<RowMap> embeddedList(const QString& key) const;    // to-many (or a to-one as one row)
+    RowMap embedded(const QString& key) const;            // to-one (or first of a to-many)
+    QList<RowMap> embeddedList(const QString& key) const; // to-many (or a to-one as one row)
 
     QVariantMap toVariantMap() const;
     QJsonObject toJson() const;

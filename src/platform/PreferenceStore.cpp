@@ -45,9 +45,10 @@ PreferenceStore::Type typeOfValue(const QVariant& v)
 
 Error PreferenceStore::typeMismatch(const QString& key, Type stored, Type asked)
 {
-    return Error{QStringLiteral("type_mismatch"),
-                 QStringLiteral("preference \"%1\" holds %2, read as %3").arg(key, typeName(stored), typeName(asked)),
-                 {}};
+    return Error{
+        QStringLiteral("type_mismatch"),
+        QStringLiteral("preference \"%1\" holds %2, read as %3").arg(key, typeName(stored), typeName(asked)),
+        {}};
 }
 
 QString PreferenceStore::text(const QString& key, const QString& fallback) const
@@ -192,10 +193,12 @@ Status FilePreferenceStore::save()
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))
-        return Status::failure(QStringLiteral("io"), QStringLiteral("cannot write preferences: ") + f.errorString());
+        return Status::failure(QStringLiteral("io"),
+                               QStringLiteral("cannot write preferences: ") + f.errorString());
     f.write(QJsonDocument(obj).toJson(QJsonDocument::Compact));
     if (!f.commit())
-        return Status::failure(QStringLiteral("io"), QStringLiteral("cannot write preferences: ") + f.errorString());
+        return Status::failure(QStringLiteral("io"),
+                               QStringLiteral("cannot write preferences: ") + f.errorString());
     return {};
 }
 

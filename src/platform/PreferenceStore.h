@@ -14,7 +14,13 @@ namespace velto {
 class PreferenceStore
 {
 public:
-    enum class Type { Absent, Text, Bool, Int };
+    enum class Type
+    {
+        Absent,
+        Text,
+        Bool,
+        Int
+    };
 
     virtual ~PreferenceStore() = default;
 
@@ -67,7 +73,7 @@ public:
 private:
     Status save();
     QString m_path;
-    QVariantMap m_values;   // QString, bool or qint64
+    QVariantMap m_values; // QString, bool or qint64
 };
 
 } // namespace velto

@@ -92,8 +92,9 @@ void DropDown::paintEvent(QPaintEvent*)
     p.setFont(font());
     p.setPen(hint ? Theme::grey : Theme::textColor);
     const QRect place = textRect();
-    p.drawText(place, Qt::AlignVCenter | Qt::AlignAbsolute |
-                          (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft),
+    p.drawText(place,
+               Qt::AlignVCenter | Qt::AlignAbsolute |
+                   (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft),
                p.fontMetrics().elidedText(text, Qt::ElideRight, place.width()));
 }
 

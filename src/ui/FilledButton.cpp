@@ -6,8 +6,8 @@
 
 namespace velto::ui {
 
-FilledButton::FilledButton(const QString& text, const QColor& colour, const QString& icon,
-                           QWidget* parent, int radius)
+FilledButton::FilledButton(const QString& text, const QColor& colour, const QString& icon, QWidget* parent,
+                           int radius)
     : PushButton(text, parent)
 {
     setCursor(Qt::PointingHandCursor);

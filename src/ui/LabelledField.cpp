@@ -83,8 +83,8 @@ void LabelledField::showPasswordHidden(bool hidden)
 {
     m_edit->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
     if (m_eye)
-        m_eye->setIcon(icon(hidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
-                            Theme::grey, 22));
+        m_eye->setIcon(
+            icon(hidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), Theme::grey, 22));
 }
 
 void LabelledField::setMuted(bool muted)

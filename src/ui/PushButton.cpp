@@ -11,8 +11,8 @@ constexpr int iconSpacing = 8;
 
 PushButton::PushButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
 
-PushButton::LabelPlaces PushButton::labelPlaces(const QRect& contents, QSize icon, int textWidth,
-                                                int spacing, Qt::LayoutDirection direction)
+PushButton::LabelPlaces PushButton::labelPlaces(const QRect& contents, QSize icon, int textWidth, int spacing,
+                                                Qt::LayoutDirection direction)
 {
     const int total = icon.width() + spacing + textWidth;
     const int left = contents.left() + (contents.width() - total) / 2;
@@ -46,8 +46,8 @@ void PushButton::paintEvent(QPaintEvent*)
         labelPlaces(contents, option.iconSize, textWidth, iconSpacing, option.direction);
     const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
     painter.drawPixmap(places.icon.topLeft(), option.icon.pixmap(option.iconSize, devicePixelRatioF(), mode));
-    painter.setPen(option.palette.color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                        QPalette::ButtonText));
+    painter.setPen(
+        option.palette.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     const QString text = metrics.elidedText(option.text, Qt::ElideRight, places.text.width());
     painter.drawText(places.text, Qt::AlignCenter | Qt::TextSingleLine, text);
 }

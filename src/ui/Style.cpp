@@ -5,9 +5,9 @@
 #include <QAbstractButton>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QHBoxLayout>
 #include <QPushButton>
 
 namespace velto::ui {
@@ -43,7 +43,8 @@ void setTextColour(QWidget* widget, const QColor& colour)
 void setSurface(QWidget* widget, const QColor& fill, int radius, const QColor& border)
 {
     widget->setAttribute(Qt::WA_StyledBackground);
-    const QString line = border.isValid() ? QStringLiteral("1px solid %1").arg(rgba(border)) : QStringLiteral("none");
+    const QString line =
+        border.isValid() ? QStringLiteral("1px solid %1").arg(rgba(border)) : QStringLiteral("none");
     widget->setStyleSheet(QStringLiteral("%1 { background: %2; border: %3; border-radius: %4px; }")
                               .arg(selfSelector(widget), rgba(fill), line)
                               .arg(radius));
@@ -99,11 +100,11 @@ void makePill(QLabel* label, const QColor& colour, int radius)
 
 void makeTextBox(QWidget* box, int radius)
 {
-    box->setStyleSheet(QStringLiteral("%1 { background: %2; color: %3; border: 1px solid %4;"
-                                      " border-radius: %5px; padding: 6px; }")
-                           .arg(selfSelector(box), rgba(Theme::background), rgba(Theme::textColor),
-                                rgba(Theme::outline))
-                           .arg(radius));
+    box->setStyleSheet(
+        QStringLiteral("%1 { background: %2; color: %3; border: 1px solid %4;"
+                       " border-radius: %5px; padding: 6px; }")
+            .arg(selfSelector(box), rgba(Theme::background), rgba(Theme::textColor), rgba(Theme::outline))
+            .arg(radius));
 }
 
 void makeInvisibleInput(QLineEdit* edit)
@@ -115,20 +116,20 @@ void makeInvisibleInput(QLineEdit* edit)
 
 void makeFilled(QAbstractButton* button, const QColor& fill, int radius, const QColor& disabled)
 {
-    button->setStyleSheet(QStringLiteral("%1 { background: %2; color: white; border: none; border-radius: "
-                                         "%4px; padding: 8px 18px; } %1:disabled { background: %3; }")
-                              .arg(selfSelector(button), rgba(fill),
-                                   rgba(disabled.isValid() ? disabled : Theme::outline))
-                              .arg(radius));
+    button->setStyleSheet(
+        QStringLiteral("%1 { background: %2; color: white; border: none; border-radius: "
+                       "%4px; padding: 8px 18px; } %1:disabled { background: %3; }")
+            .arg(selfSelector(button), rgba(fill), rgba(disabled.isValid() ? disabled : Theme::outline))
+            .arg(radius));
 }
 
 void makeLightButton(QAbstractButton* button, const QColor& colour, int radius)
 {
-    button->setStyleSheet(QStringLiteral("%1 { background: %2; color: %3; border-radius: %5px; padding: 0; }"
-                                         " %1:hover { background: %4; }")
-                              .arg(selfSelector(button), rgba(Theme::background), rgba(colour),
-                                   rgba(Theme::mutedSurface))
-                              .arg(radius));
+    button->setStyleSheet(
+        QStringLiteral("%1 { background: %2; color: %3; border-radius: %5px; padding: 0; }"
+                       " %1:hover { background: %4; }")
+            .arg(selfSelector(button), rgba(Theme::background), rgba(colour), rgba(Theme::mutedSurface))
+            .arg(radius));
 }
 
 void makeToggle(QAbstractButton* button, const QColor& colour, int radius)
@@ -143,10 +144,9 @@ void makeToggle(QAbstractButton* button, const QColor& colour, int radius)
 
 void makeBare(QAbstractButton* button)
 {
-    button->setStyleSheet(
-        QStringLiteral("%1 { border: none; background: transparent; border-radius: 8px; }"
-                       " %1:pressed, %1:focus { background: %2; }")
-            .arg(selfSelector(button), rgba(Theme::tint(Theme::primary, 30))));
+    button->setStyleSheet(QStringLiteral("%1 { border: none; background: transparent; border-radius: 8px; }"
+                                         " %1:pressed, %1:focus { background: %2; }")
+                              .arg(selfSelector(button), rgba(Theme::tint(Theme::primary, 30))));
 }
 
 void makeTextButton(QPushButton* button, const QColor& colour)
@@ -162,8 +162,8 @@ QPushButton* dialogTextButton(const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     makeTextButton(button, Theme::primary);
-    button->setStyleSheet(button->styleSheet()
-                          + QStringLiteral(" %1 { padding: 8px 12px; }").arg(selfSelector(button)));
+    button->setStyleSheet(button->styleSheet() +
+                          QStringLiteral(" %1 { padding: 8px 12px; }").arg(selfSelector(button)));
     return button;
 }
 

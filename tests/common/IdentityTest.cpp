@@ -60,12 +60,18 @@ private slots:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("merchant");
         QTest::addColumn<QString>("customer");
-        QTest::newRow("merchant id") << "UserID" << QVariant("m-1") << "m-1" << "";
-        QTest::newRow("customer id") << "CustomerUserID" << QVariant("c-1") << "" << "c-1";
-        QTest::newRow("empty text") << "UserID" << QVariant("") << "" << "";
-        QTest::newRow("a number") << "UserID" << QVariant(7) << "" << "";
-        QTest::newRow("a flag") << "CustomerUserID" << QVariant(true) << "" << "";
-        QTest::newRow("nothing stored") << "" << QVariant() << "" << "";
+        QTest::newRow("merchant id") << "UserID" << QVariant("m-1") << "m-1"
+                                     << "";
+        QTest::newRow("customer id") << "CustomerUserID" << QVariant("c-1") << ""
+                                     << "c-1";
+        QTest::newRow("empty text") << "UserID" << QVariant("") << ""
+                                    << "";
+        QTest::newRow("a number") << "UserID" << QVariant(7) << ""
+                                  << "";
+        QTest::newRow("a flag") << "CustomerUserID" << QVariant(true) << ""
+                                << "";
+        QTest::newRow("nothing stored") << "" << QVariant() << ""
+                                        << "";
     }
     void storedIds()
     {

@@ -39,8 +39,11 @@ private slots:
     void embedsAndJson()
     {
         RowMap customer{{"cust_name", "سارة"}};
-        RowMap row{{"id", 7}, {"amount", 2.5}, {"customers", QVariant::fromValue(customer)},
-                   {"groups", QVariant()}, {"payments", QVariant::fromValue(RowList{customer, customer})}};
+        RowMap row{{"id", 7},
+                   {"amount", 2.5},
+                   {"customers", QVariant::fromValue(customer)},
+                   {"groups", QVariant()},
+                   {"payments", QVariant::fromValue(RowList{customer, customer})}};
         QCOMPARE(row.embedded("customers").text("cust_name"), QStringLiteral("سارة"));
         QVERIFY(row.embedded("groups").isEmpty());
         QCOMPARE(row.embeddedList("payments").size(), 2);

@@ -74,7 +74,6 @@ RowMap project(const RowMap& row, const QString& columns)
 
 } // namespace
 
-// Outside the coroutines: g++ 12 loses values of braced temporaries built inside one.
 AuthSession fakeSession(const QString& id, const QString& email)
 {
     AuthSession session;
@@ -101,7 +100,6 @@ QCoro::Task<Result<AuthUser>> FakeAuth::signUp(const QString& email, const QStri
     const Account account{QUuid::createUuid().toString(QUuid::WithoutBraces), password};
     accounts.insert(email, account);
     startSession(account.id, email);
-    // A copy: g++ 12 moves from the operand of co_return even when it is a member.
     const AuthUser user = session->user;
     co_return user;
 }
@@ -135,7 +133,6 @@ QCoro::Task<Result<AuthUser>> FakeAuth::updatePassword(const QString& newPasswor
     accounts[session->user.email].password = newPassword;
     if (onPasswordChanged)
         onPasswordChanged(session->user.id, newPassword);
-    // A copy: g++ 12 moves from the operand of co_return even when it is a member.
     const AuthUser user = session->user;
     co_return user;
 }

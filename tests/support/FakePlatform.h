@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "platform/AppInfo.h"
 #include "platform/AppLifecycle.h"
 #include "platform/Biometrics.h"
-#include "core/Clock.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/DesktopWindow.h"
 #include "platform/ExternalLinks.h"

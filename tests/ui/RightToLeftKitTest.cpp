@@ -73,10 +73,7 @@ class RightToLeftKitTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        Theme::apply(*qApp);
-    }
+    void initTestCase() { Theme::apply(*qApp); }
 
     // A button that has shown its spinner once keeps the height its screen gave it.
     void busyButtonKeepsItsHeight_data()
@@ -166,13 +163,14 @@ private Q_SLOTS:
         const Qt::Alignment right = Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter;
         const Qt::Alignment left = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter;
         QTest::newRow("a right-to-left field") << InputCase{Qt::RightToLeft, QLineEdit::Normal, {}, right};
-        QTest::newRow("a right-to-left password") << InputCase{Qt::RightToLeft, QLineEdit::Password, {}, right};
+        QTest::newRow("a right-to-left password")
+            << InputCase{Qt::RightToLeft, QLineEdit::Password, {}, right};
         QTest::newRow("a left-to-right field") << InputCase{Qt::LeftToRight, QLineEdit::Normal, {}, left};
         QTest::newRow("a phone number kept at the left")
             << InputCase{Qt::RightToLeft, QLineEdit::Normal, Qt::AlignLeft | Qt::AlignAbsolute,
                          Qt::AlignLeft | Qt::AlignAbsolute};
-        QTest::newRow("a centred code") << InputCase{Qt::RightToLeft, QLineEdit::Normal, Qt::AlignCenter,
-                                                      Qt::AlignCenter};
+        QTest::newRow("a centred code")
+            << InputCase{Qt::RightToLeft, QLineEdit::Normal, Qt::AlignCenter, Qt::AlignCenter};
     }
     void inputsAlignByTheLayoutDirection()
     {

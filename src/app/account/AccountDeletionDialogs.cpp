@@ -1,10 +1,10 @@
-#include "core/ResumeGuard.h"
 #include "app/account/AccountDeletionDialogs.h"
 
 #include "app/account/DeletionPhraseDialog.h"
 #include "app/account/DeletionReasonDialog.h"
 #include "app/account/DeletionWarningDialog.h"
 #include "common/views/NoticeSnackBar.h"
+#include "core/ResumeGuard.h"
 #include "ui/Overlays.h"
 
 #include <QPointer>

@@ -4,6 +4,7 @@
 #include "common/views/NoticeSnackBar.h"
 
 #include <QCoro/QCoroTask>
+
 #include <optional>
 
 class QWidget;

@@ -45,7 +45,8 @@ QCoro::Task<Status> signOutAndClearDevice(AppContext& context)
     }
     const Status signedOut = co_await context.backend.auth().signOut();
     if (!signedOut)
-        diag::log(QStringLiteral("⚠️ تعذر تسجيل الخروج من الحساب: ") + signedOut.error().message);
+        diag::log(QStringLiteral("⚠️ تعذر تسجيل الخروج من الحساب: ") +
+                  signedOut.error().message);
     co_return context.prefs.clear();
 }
 

@@ -3,19 +3,19 @@
 #include "app/account/AccountDeletionDialogs.h"
 #include "app/account/AccountRoutes.h"
 #include "app/account/AccountSettingsScreen.h"
-#include "common/views/NoticeSnackBar.h"
-#include "ui/TextLabel.h"
-#include "ui/CircularPhoto.h"
 #include "app/account/DelegateLoginDialog.h"
 #include "app/account/MerchantFeedbackSheet.h"
 #include "common/AppContext.h"
+#include "common/views/NoticeSnackBar.h"
 #include "common/views/PasswordConfirmDialog.h"
 #include "core/ResumeGuard.h"
+#include "ui/CircularPhoto.h"
 #include "ui/Icons.h"
 #include "ui/Navigator.h"
 #include "ui/Overlays.h"
 #include "ui/Page.h"
 #include "ui/Style.h"
+#include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -39,8 +39,7 @@ const QString kPrompt = QStringLiteral("أدخل كلمة مرور حسابك ل
 } // namespace
 
 AccountScreen::AccountScreen(AppContext& context, ui::Navigator* navigator, QWidget* parent)
-    : QWidget(parent), m_context(context), m_navigator(navigator),
-      m_state(new AccountState(context, this))
+    : QWidget(parent), m_context(context), m_navigator(navigator), m_state(new AccountState(context, this))
 {
     setObjectName(QStringLiteral("AccountScreen"));
     auto* outer = new QVBoxLayout(this);
@@ -160,8 +159,8 @@ QPushButton* AccountScreen::addEntry(QWidget* parent, const QString& icon, const
         texts->addWidget(sub);
     }
     row->addLayout(texts, 1);
-    auto* arrow =
-        ui::iconLabel(QStringLiteral("chevron_left"), danger ? ui::Theme::danger : ui::Theme::grey, 20, button);
+    auto* arrow = ui::iconLabel(QStringLiteral("chevron_left"), danger ? ui::Theme::danger : ui::Theme::grey,
+                                20, button);
     arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(arrow);
     parent->layout()->addWidget(button);
@@ -209,7 +208,6 @@ QCoro::Task<void> AccountScreen::openAccountSettings()
     PasswordConfirmDialog::Options options;
     options.prompt = kPrompt;
     options.showForgotPassword = true;
-    // Built before the await: g++ 12 destroys a closure made inside a co_await expression twice.
     std::function<void()> action = [self] {
         if (self)
             self->leaveFor(new AccountSettingsScreen(self->m_context), false);

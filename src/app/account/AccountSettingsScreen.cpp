@@ -74,9 +74,9 @@ AccountSettingsScreen::AccountSettingsScreen(AppContext& context, QWidget* paren
     bar->addWidget(back);
     bar->addWidget(ui::textLabel(QStringLiteral("إدارة الحساب"), 20, QFont::Bold, this), 1);
     layout->addLayout(bar);
-    m_loginEntry =
-        settingsEntryCard(QStringLiteral("lock"), ui::Theme::blueAccent, QStringLiteral("تعديل معلومات الدخول"),
-                          QStringLiteral("البريد الإلكتروني وكلمة المرور"), this);
+    m_loginEntry = settingsEntryCard(QStringLiteral("lock"), ui::Theme::blueAccent,
+                                     QStringLiteral("تعديل معلومات الدخول"),
+                                     QStringLiteral("البريد الإلكتروني وكلمة المرور"), this);
     m_profileEntry = settingsEntryCard(QStringLiteral("person"), ui::Theme::primary,
                                        QStringLiteral("تعديل البيانات الشخصية"),
                                        QStringLiteral("الاسم، رقم الهاتف، العنوان، الصورة..."), this);

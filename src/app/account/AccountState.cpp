@@ -29,9 +29,7 @@ std::optional<QByteArray> decodePhoto(const QVariant& value)
 
 } // namespace
 
-AccountState::AccountState(AppContext& context, QObject* parent)
-    : QObject(parent), m_context(context)
-{}
+AccountState::AccountState(AppContext& context, QObject* parent) : QObject(parent), m_context(context) {}
 
 QString AccountState::displayPhone() const
 {
@@ -39,7 +37,7 @@ QString AccountState::displayPhone() const
 }
 
 QString AccountState::cachedProfileJson(const QString& name, const QString& phone,
-                                              const std::optional<QByteArray>& photo)
+                                        const std::optional<QByteArray>& photo)
 {
     QJsonObject object;
     object.insert(QStringLiteral("display_name"), name);
@@ -71,8 +69,8 @@ QCoro::Task<void> AccountState::loadCachedMerchantProfile()
             const QJsonObject o = document.object();
             hadCache = true;
             setProfile(o.value(QStringLiteral("display_name")).toString(),
-                 o.value(QStringLiteral("phone")).toString(),
-                 decodePhoto(o.value(QStringLiteral("profile_image_base64")).toVariant()));
+                       o.value(QStringLiteral("phone")).toString(),
+                       decodePhoto(o.value(QStringLiteral("profile_image_base64")).toVariant()));
         }
     }
     const ResumeGuard guard(this);
@@ -85,7 +83,7 @@ QCoro::Task<void> AccountState::loadCachedMerchantProfile()
     Status written;
     if (row) {
         setProfile(row->text(QStringLiteral("display_name")), row->text(QStringLiteral("phone")),
-             decodePhoto(row->value(QStringLiteral("profile_image_base64"))));
+                   decodePhoto(row->value(QStringLiteral("profile_image_base64"))));
         written =
             m_context.prefs.setText(prefkey::cachedProfile, cachedProfileJson(m_name, m_phone, m_photo));
     }
@@ -110,7 +108,6 @@ QCoro::Task<void> AccountState::changeProfilePhoto()
     const auto userId = storedUserId(m_context.prefs);
     if (!userId)
         co_return;
-    // Built before the await: g++ 12 miscompiles braced lists of literals inside a co_await.
     const RowMap values{{QStringLiteral("profile_image_base64"), QString::fromLatin1(bytes.toBase64())}};
     auto updated = co_await m_context.backend.from(QStringLiteral("users_full_profile"))
                        .update(values)
@@ -125,8 +122,7 @@ QCoro::Task<void> AccountState::changeProfilePhoto()
         co_return;
     }
     setProfile(m_name, m_phone, bytes);
-    if (auto s =
-            m_context.prefs.setText(prefkey::cachedProfile, cachedProfileJson(m_name, m_phone, m_photo));
+    if (auto s = m_context.prefs.setText(prefkey::cachedProfile, cachedProfileJson(m_name, m_phone, m_photo));
         !s)
         diag::log(QStringLiteral("⚠️ خطأ أثناء تحديث صورة الملف الشخصي: ") +
                   s.error().toString());

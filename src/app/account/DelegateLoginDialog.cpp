@@ -1,13 +1,13 @@
-#include "core/ResumeGuard.h"
 #include "app/account/DelegateLoginDialog.h"
 
 #include "common/views/NoticeSnackBar.h"
-#include "ui/LabelledField.h"
-#include "ui/TextLabel.h"
+#include "core/ResumeGuard.h"
 #include "delegates/DelegateInstallmentsScreen.h"
 #include "ui/BusyButton.h"
 #include "ui/Icons.h"
+#include "ui/LabelledField.h"
 #include "ui/Overlays.h"
+#include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
 #include <QLabel>

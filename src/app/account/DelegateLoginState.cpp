@@ -10,16 +10,20 @@
 
 namespace velto::app {
 
-DelegateLoginState::DelegateLoginState(AppContext& context, QObject* parent) : QObject(parent), m_context(context) {}
+DelegateLoginState::DelegateLoginState(AppContext& context, QObject* parent)
+    : QObject(parent), m_context(context)
+{}
 
-QCoro::Task<DelegateLoginState::Outcome> DelegateLoginState::signInDelegate(QString username, QString password)
+QCoro::Task<DelegateLoginState::Outcome> DelegateLoginState::signInDelegate(QString username,
+                                                                            QString password)
 {
     if (m_busy)
         co_return Outcome::Busy;
     const QString name = username.trimmed();
     const QString secret = password.trimmed();
     if (name.isEmpty() || secret.isEmpty()) {
-        Q_EMIT notice(Notice::warning(QStringLiteral("⚠️ الرجاء إدخال جميع الحقول")));
+        Q_EMIT notice(
+            Notice::warning(QStringLiteral("⚠️ الرجاء إدخال جميع الحقول")));
         co_return Outcome::MissingInput;
     }
     const auto merchantId = storedUserId(m_context.prefs);
@@ -48,13 +52,11 @@ QCoro::Task<DelegateLoginState::Outcome> DelegateLoginState::signInDelegate(QStr
     if (!rows || rows->size() > 1) {
         diag::log(!rows ? QStringLiteral("❌ فشل البحث عن المندوب: ") + rows.error().toString()
                         : QStringLiteral("❌ أكثر من مندوب بنفس البيانات"));
-        Q_EMIT notice(
-            Notice::failure(QStringLiteral("❌ تعذر تسجيل دخول المندوب، حاول مرة أخرى")));
+        Q_EMIT notice(Notice::failure(QStringLiteral("❌ تعذر تسجيل دخول المندوب، حاول مرة أخرى")));
         co_return Outcome::Failed;
     }
     if (rows->isEmpty()) {
-        Q_EMIT notice(
-            Notice::failure(QStringLiteral("❌ اسم المستخدم أو كلمة المرور خاطئة")));
+        Q_EMIT notice(Notice::failure(QStringLiteral("❌ اسم المستخدم أو كلمة المرور خاطئة")));
         co_return Outcome::Refused;
     }
     const RowMap& row = rows->first();
@@ -62,8 +64,7 @@ QCoro::Task<DelegateLoginState::Outcome> DelegateLoginState::signInDelegate(QStr
                                                  row.text(QStringLiteral("id")));
     if (!written) {
         diag::log(QStringLiteral("❌ تعذر حفظ هوية المندوب: ") + written.error().toString());
-        Q_EMIT notice(
-            Notice::failure(QStringLiteral("❌ تعذر تسجيل دخول المندوب، حاول مرة أخرى")));
+        Q_EMIT notice(Notice::failure(QStringLiteral("❌ تعذر تسجيل دخول المندوب، حاول مرة أخرى")));
         co_return Outcome::Failed;
     }
     diag::log(QStringLiteral("✅ تم تسجيل دخول المندوب"));

@@ -22,18 +22,19 @@ DeletionPhraseDialog::DeletionPhraseDialog(AccountDeletionFlow& flow, QWidget* p
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(12);
     layout->addWidget(ui::centredLabel(QStringLiteral("تأكيد نهائي للحذف"), 18, QFont::Bold, this));
-    layout->addWidget(
-        ui::centredLabel(QStringLiteral("للتأكيد النهائي على حذف حسابك وكل بياناتك، الرجاء كتابة العبارة التالية "
-                               "كما هي:\n\n") +
-                    kDeletionPhrase,
-                14, QFont::Normal, this));
+    layout->addWidget(ui::centredLabel(
+        QStringLiteral("للتأكيد النهائي على حذف حسابك وكل بياناتك، الرجاء كتابة العبارة التالية "
+                       "كما هي:\n\n") +
+            kDeletionPhrase,
+        14, QFont::Normal, this));
     m_phrase = new QLineEdit(this);
     m_phrase->setAlignment(Qt::AlignCenter);
     m_phrase->setPlaceholderText(QStringLiteral("اكتب هنا: اريد حذف حسابي"));
     layout->addWidget(m_phrase);
     auto* row = new QHBoxLayout;
     m_cancel = ui::dialogTextButton(QStringLiteral("إلغاء"), this);
-    m_delete = new ui::FilledButton(QStringLiteral("حذف الحساب نهائياً"), ui::Theme::danger, QString(), this, 10);
+    m_delete =
+        new ui::FilledButton(QStringLiteral("حذف الحساب نهائياً"), ui::Theme::danger, QString(), this, 10);
     row->addWidget(m_cancel);
     row->addStretch();
     row->addWidget(m_delete);

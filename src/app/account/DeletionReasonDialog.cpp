@@ -21,10 +21,10 @@ DeletionReasonDialog::DeletionReasonDialog(QWidget* parent) : ui::DialogContent(
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(12);
     layout->addWidget(ui::centredLabel(QStringLiteral("سبب حذف الحساب (اختياري)"), 18, QFont::Bold, this));
-    layout->addWidget(
-        ui::centredLabel(QStringLiteral("نقدّر رأيك 🌟\nاذكر باختصار سبب رغبتك في حذف الحساب (اختياري)، حتى نقدر "
-                               "نحسن التطبيق بالمستقبل."),
-                14, QFont::Normal, this));
+    layout->addWidget(ui::centredLabel(
+        QStringLiteral("نقدّر رأيك 🌟\nاذكر باختصار سبب رغبتك في حذف الحساب (اختياري)، حتى نقدر "
+                       "نحسن التطبيق بالمستقبل."),
+        14, QFont::Normal, this));
     m_reason = new QPlainTextEdit(this);
     m_reason->setPlaceholderText(QStringLiteral("مثال: لم أعد بحاجة للتطبيق، التطبيق لا يناسب شغلي، ..."));
     m_reason->setFixedHeight(3 * fontMetrics().lineSpacing() + 24);

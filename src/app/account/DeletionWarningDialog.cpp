@@ -23,8 +23,8 @@ DeletionWarningDialog::DeletionWarningDialog(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(8);
-    layout->addWidget(ui::centredLabel(QStringLiteral("تحذير نهائي قبل حذف الحساب ⚠️"), 18,
-                              QFont::Bold, this));
+    layout->addWidget(ui::centredLabel(
+        QStringLiteral("تحذير نهائي قبل حذف الحساب ⚠️"), 18, QFont::Bold, this));
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -1,17 +1,17 @@
 #include "app/account/LoginInfoForm.h"
 
-#include "common/views/NoticeSnackBar.h"
 #include "app/account/SettingsFormParts.h"
 #include "common/AppContext.h"
+#include "common/views/NoticeSnackBar.h"
 #include "ui/BusyButton.h"
 #include "ui/LabelledField.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
-#include <QLabel>
 
 namespace velto::app {
 
@@ -43,9 +43,10 @@ LoginInfoForm::LoginInfoForm(AppContext& context, std::function<void()> close, Q
     };
     m_current = password(QStringLiteral("كلمة المرور الحالية"), &LoginInfoFormState::setCurrentPassword);
     m_new = password(QStringLiteral("كلمة المرور الجديدة"), &LoginInfoFormState::setNewPassword);
-    m_confirm = password(QStringLiteral("تأكيد كلمة المرور الجديدة"), &LoginInfoFormState::setConfirmPassword);
-    auto* hint =
-        ui::textLabel(QStringLiteral("يجب أن تحتوي كلمة المرور على 8 أحرف على الأقل"), 12, QFont::Normal, m_form);
+    m_confirm =
+        password(QStringLiteral("تأكيد كلمة المرور الجديدة"), &LoginInfoFormState::setConfirmPassword);
+    auto* hint = ui::textLabel(QStringLiteral("يجب أن تحتوي كلمة المرور على 8 أحرف على الأقل"), 12,
+                               QFont::Normal, m_form);
     ui::setTextColour(hint, ui::Theme::grey);
     layout->addWidget(hint);
     m_save = makeSaveButton(m_form);

@@ -9,7 +9,7 @@
 namespace velto::ui {
 class BusyButton;
 class LabelledField;
-}
+} // namespace velto::ui
 
 namespace velto::app {
 

@@ -4,8 +4,8 @@
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
 #include "common/PasswordGate.h"
-#include "core/Diagnostics.h"
 #include "core/Clock.h"
+#include "core/Diagnostics.h"
 #include "platform/PushNotifications.h"
 
 namespace velto::app {

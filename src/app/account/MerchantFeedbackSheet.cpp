@@ -1,14 +1,14 @@
-#include "core/ResumeGuard.h"
 #include "app/account/MerchantFeedbackSheet.h"
 
-#include "common/views/NoticeSnackBar.h"
 #include "app/account/FeedbackSentDialog.h"
-#include "ui/FilledButton.h"
-#include "ui/TextLabel.h"
+#include "common/views/NoticeSnackBar.h"
+#include "core/ResumeGuard.h"
 #include "ui/BusyButton.h"
+#include "ui/FilledButton.h"
 #include "ui/Icons.h"
-#include "ui/Style.h"
 #include "ui/Overlays.h"
+#include "ui/Style.h"
+#include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -71,7 +71,8 @@ MerchantFeedbackSheet::MerchantFeedbackSheet(AppContext& context, QWidget* paren
     m_empty->setAlignment(Qt::AlignCenter);
 
     auto* buttons = new QHBoxLayout;
-    auto* close = new ui::FilledButton(QStringLiteral("إغلاق"), ui::Theme::red, QStringLiteral("close"), this);
+    auto* close =
+        new ui::FilledButton(QStringLiteral("إغلاق"), ui::Theme::red, QStringLiteral("close"), this);
     connect(close, &QPushButton::clicked, this, [this] { ui::closeOverlay(this, false); });
     m_send = new ui::BusyButton(QStringLiteral("إرسال"), this);
     m_send->setObjectName(QStringLiteral("sendFeedback"));

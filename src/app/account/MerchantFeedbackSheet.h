@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/account/FeedbackEntryCard.h"
-#include "common/views/NoticeSnackBar.h"
 #include "app/account/MerchantFeedbackState.h"
+#include "common/views/NoticeSnackBar.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

@@ -67,7 +67,6 @@ QCoro::Task<MerchantFeedbackState::SendOutcome> MerchantFeedbackState::sendMerch
     const ResumeGuard guard(this);
     m_sending = true;
     Q_EMIT changed();
-    // Built before the await: g++ 12 miscompiles braced lists of literals inside a co_await.
     const RowMap row{{QStringLiteral("user_id"), *userId},
                      {QStringLiteral("type"), feedbackKindText(m_kind)},
                      {QStringLiteral("content"), content}};

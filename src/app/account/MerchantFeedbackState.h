@@ -26,7 +26,12 @@ QString feedbackKindText(FeedbackKind kind);
 // The status an operator gave an earlier row, from its `isgood`.
 struct FeedbackStatus
 {
-    enum class Tone { Pending, Accepted, Rejected };
+    enum class Tone
+    {
+        Pending,
+        Accepted,
+        Rejected
+    };
     QString text;
     Tone tone;
 };

@@ -1,25 +1,25 @@
 #include "app/account/MerchantSignUpScreen.h"
-#include "app/account/SignUpSuccessDialog.h"
 
 #include "app/account/AccountRoutes.h"
-#include "common/views/NoticeSnackBar.h"
-#include "ui/DropDown.h"
-#include "ui/Style.h"
-#include "ui/LabelledField.h"
-#include "ui/DialogContent.h"
-#include "ui/FilledButton.h"
-#include "ui/TextLabel.h"
-#include "ui/CircularPhoto.h"
 #include "app/account/OtpCodeInput.h"
+#include "app/account/SignUpSuccessDialog.h"
 #include "common/AppContext.h"
 #include "common/SignUpRules.h"
-#include "core/Phone.h"
+#include "common/views/NoticeSnackBar.h"
 #include "common/views/PasswordRulesChecklist.h"
 #include "common/views/SignUpStepIndicator.h"
+#include "core/Phone.h"
 #include "ui/BusyButton.h"
+#include "ui/CircularPhoto.h"
+#include "ui/DialogContent.h"
+#include "ui/DropDown.h"
+#include "ui/FilledButton.h"
 #include "ui/Icons.h"
+#include "ui/LabelledField.h"
 #include "ui/Navigator.h"
 #include "ui/Overlays.h"
+#include "ui/Style.h"
+#include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
 #include <QComboBox>
@@ -243,7 +243,7 @@ QWidget* MerchantSignUpScreen::buildProfilePage()
     layout->addWidget(m_governorateError);
 
     m_district = new ui::LabelledField(QStringLiteral("المنطقة / القضاء / الناحية"),
-                                   QStringLiteral("location_city"), page);
+                                       QStringLiteral("location_city"), page);
     connect(m_district->edit(), &QLineEdit::textChanged, m_flow,
             [this](const QString& t) { m_flow->setDistrict(t); });
     layout->addWidget(m_district);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/account/MerchantSignUpState.h"
 #include "app/account/SignUpSuccessDialog.h"
 #include "common/views/NoticeSnackBar.h"
-#include "ui/LabelledField.h"
 #include "ui/DialogContent.h"
-#include "app/account/MerchantSignUpState.h"
+#include "ui/LabelledField.h"
 #include "ui/Page.h"
 
 #include <QCoro/QCoroTask>
@@ -22,7 +22,7 @@ class SignUpStepIndicator;
 namespace velto::ui {
 class BusyButton;
 class LabelledField;
-}
+} // namespace velto::ui
 
 namespace velto::app {
 class OtpCodeInput;

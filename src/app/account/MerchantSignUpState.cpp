@@ -16,8 +16,7 @@ namespace {
 constexpr int kResendWait = 60;
 }
 
-MerchantSignUpState::MerchantSignUpState(AppContext& context, std::unique_ptr<OtpClient> otp,
-                                               QObject* parent)
+MerchantSignUpState::MerchantSignUpState(AppContext& context, std::unique_ptr<OtpClient> otp, QObject* parent)
     : QObject(parent), m_context(context), m_otp(std::move(otp))
 {
     m_timer.setInterval(1000);
@@ -238,8 +237,7 @@ QCoro::Task<void> MerchantSignUpState::createMerchantAccount()
         Q_EMIT accountCreated(merchant.email, merchant.password);
     } else {
         const Error& e = created.error();
-        showSignUpMessage(QStringLiteral("تعذر إنشاء الحساب: ") +
-                          errorText(e));
+        showSignUpMessage(QStringLiteral("تعذر إنشاء الحساب: ") + errorText(e));
     }
     if (!guard.gone())
         setFlag(m_creating, false);

@@ -55,7 +55,6 @@ public:
     void setGovernorate(const std::optional<QString>& value) { m_governorate = value; }
     const std::optional<QByteArray>& photo() const { return m_photo; }
 
-
     int page() const { return m_page; }
     bool sending() const { return m_sending; }
     bool verifying() const { return m_verifying; }

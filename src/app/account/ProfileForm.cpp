@@ -1,23 +1,23 @@
 #include "app/account/ProfileForm.h"
 
-#include "common/views/NoticeSnackBar.h"
 #include "app/account/SettingsFormParts.h"
 #include "common/AppContext.h"
 #include "common/SignUpRules.h"
-#include "ui/CircularPhoto.h"
+#include "common/views/NoticeSnackBar.h"
 #include "ui/BusyButton.h"
+#include "ui/CircularPhoto.h"
 #include "ui/LabelledField.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
-#include <QLineEdit>
-#include <QVBoxLayout>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace velto::app {
 
@@ -50,7 +50,8 @@ ProfileForm::ProfileForm(AppContext& context, std::function<void()> close, QWidg
     layout->addWidget(m_photo, 0, Qt::AlignHCenter);
 
     m_name = new ui::LabelledField(QStringLiteral("الاسم الكامل"), QStringLiteral("person"), body);
-    connect(m_name->edit(), &QLineEdit::textEdited, m_state, [this](const QString& t) { m_state->setName(t); });
+    connect(m_name->edit(), &QLineEdit::textEdited, m_state,
+            [this](const QString& t) { m_state->setName(t); });
     layout->addWidget(m_name);
     m_phone = new ui::LabelledField(QStringLiteral("رقم الهاتف"), QString(), body);
     m_phone->box()->setLayoutDirection(Qt::LeftToRight);
@@ -60,7 +61,8 @@ ProfileForm::ProfileForm(AppContext& context, std::function<void()> close, QWidg
     m_phone->setEnabled(false);
     layout->addWidget(m_phone);
     layout->addWidget(ui::textLabel(QStringLiteral("الجنس"), 14, QFont::DemiBold, body));
-    m_gender = dropDown({QStringLiteral("ذكر"), QStringLiteral("أنثى")}, QStringLiteral("اختر الجنس"), QString(), body);
+    m_gender = dropDown({QStringLiteral("ذكر"), QStringLiteral("أنثى")}, QStringLiteral("اختر الجنس"),
+                        QString(), body);
     connect(m_gender, &QComboBox::activated, m_state,
             [this](int i) { m_state->setGender(m_gender->itemText(i)); });
     layout->addWidget(m_gender);
@@ -96,7 +98,7 @@ void ProfileForm::render()
         m_district->edit()->setText(m_state->district());
     m_gender->setCurrentIndex(m_state->gender() ? m_gender->findText(*m_state->gender()) : -1);
     m_governorate->setCurrentIndex(m_state->governorate() ? m_governorate->findText(*m_state->governorate())
-                                                        : -1);
+                                                          : -1);
     m_save->setBusy(m_state->saving());
 
     std::optional<QByteArray> photo;

@@ -12,7 +12,7 @@ class QToolButton;
 namespace velto::ui {
 class BusyButton;
 class LabelledField;
-}
+} // namespace velto::ui
 
 namespace velto::app {
 

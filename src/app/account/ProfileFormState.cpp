@@ -140,7 +140,12 @@ QCoro::Task<bool> ProfileFormState::saveProfile()
             co_await backend.from(kProfiles).update(values).eq(QStringLiteral("id"), m_userId).execute();
         if (guard.gone())
             co_return false;
-        if (!updated) {
+        if (!updated && phoneChanged && updated.error().code == errc::UniqueViolation) {
+            // Another account took the phone after the check above; the store keeps a phone to
+            // one account and says so.
+            taken = true;
+            Q_EMIT notice(Notice::failure(QStringLiteral("رقم الهاتف مستخدم مسبقًا!")));
+        } else if (!updated) {
             failure = errorText(updated.error());
         } else {
             if (phoneChanged) {

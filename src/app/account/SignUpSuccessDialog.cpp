@@ -1,25 +1,26 @@
 #include "app/account/SignUpSuccessDialog.h"
 
 #include "app/account/AccountRoutes.h"
-#include "common/views/NoticeSnackBar.h"
-#include "ui/DropDown.h"
-#include "ui/Style.h"
-#include "ui/LabelledField.h"
-#include "ui/DialogContent.h"
-#include "ui/FilledButton.h"
-#include "ui/TextLabel.h"
-#include "ui/CircularPhoto.h"
 #include "app/account/OtpCodeInput.h"
 #include "common/AppContext.h"
 #include "common/SignUpRules.h"
-#include "core/Phone.h"
+#include "common/views/NoticeSnackBar.h"
 #include "common/views/PasswordRulesChecklist.h"
 #include "common/views/SignUpStepIndicator.h"
+#include "core/Phone.h"
 #include "ui/BusyButton.h"
+#include "ui/CircularPhoto.h"
+#include "ui/DialogContent.h"
+#include "ui/DropDown.h"
+#include "ui/FilledButton.h"
 #include "ui/Icons.h"
+#include "ui/LabelledField.h"
 #include "ui/Navigator.h"
 #include "ui/Overlays.h"
+#include "ui/Style.h"
+#include "ui/TextLabel.h"
 #include "ui/Theme.h"
+
 #include <QComboBox>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -48,12 +49,12 @@ SignUpSuccessDialog::SignUpSuccessDialog(QWidget* parent) : ui::DialogContent(40
     auto* title = ui::textLabel(QStringLiteral("تم إنشاء الحساب بنجاح"), 20, QFont::Bold, this);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
-    auto* body =
-        ui::textLabel(QStringLiteral("شكراً لك على إنشاء الحساب. نأمل لك تجربة مميزة!"), 14, QFont::Normal, this);
+    auto* body = ui::textLabel(QStringLiteral("شكراً لك على إنشاء الحساب. نأمل لك تجربة مميزة!"), 14,
+                               QFont::Normal, this);
     body->setAlignment(Qt::AlignCenter);
     layout->addWidget(body);
-    m_continue =
-        new ui::FilledButton(QStringLiteral("الانتقال إلى حسابك الان"), ui::Theme::primaryDark, QString(), this, 10);
+    m_continue = new ui::FilledButton(QStringLiteral("الانتقال إلى حسابك الان"), ui::Theme::primaryDark,
+                                      QString(), this, 10);
     m_continue->setObjectName(QStringLiteral("continueButton"));
     m_continue->setFont(ui::Theme::pixelFont(14, QFont::Bold));
     layout->addWidget(m_continue);

@@ -1,6 +1,6 @@
 #include "app/shell/MainShell.h"
-#include "app/shell/ShellBottomBar.h"
 
+#include "app/shell/ShellBottomBar.h"
 #include "app/shell/SideNavigationPanel.h"
 #include "app/startup/StartScreens.h"
 #include "common/AppContext.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/shell/ShellBottomBar.h"
 #include "app/shell/MainShellState.h"
+#include "app/shell/ShellBottomBar.h"
 #include "app/shell/SideNavigationPanel.h"
 #include "ui/Page.h"
 

@@ -40,7 +40,7 @@ MainShellState::~MainShellState()
 ShellScreen MainShellState::storedInstallmentsView() const
 {
     return m_context.prefs.text(viewKey, detailed) == simple ? ShellScreen::InvoicesSimple
-                                                              : ShellScreen::InvoicesDetailed;
+                                                             : ShellScreen::InvoicesDetailed;
 }
 
 bool MainShellState::selectTab(int index)
@@ -83,7 +83,6 @@ QCoro::Task<Status> MainShellState::syncInstallmentViewPreference()
     if (Status s = prefs.setText(viewKey, detailed); !s)
         co_return s;
     const QString now = context.clock.now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    // Built before the wait: g++ 12 mishandles braced temporaries inside a co_await expression.
     const RowMap row{{QStringLiteral("user_id"), userId},
                      {QStringLiteral("view_type"), detailed},
                      {QStringLiteral("created_at"), now},

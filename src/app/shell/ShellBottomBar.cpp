@@ -5,6 +5,7 @@
 #include "common/AppContext.h"
 #include "ui/Icons.h"
 #include "ui/Theme.h"
+
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>

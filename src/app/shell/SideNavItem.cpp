@@ -5,6 +5,7 @@
 #include "ui/Icons.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
+
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMouseEvent>

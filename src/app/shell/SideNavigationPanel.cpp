@@ -1,7 +1,7 @@
 #include "app/shell/SideNavigationPanel.h"
-#include "app/shell/SideNavItem.h"
 
 #include "app/shell/ShellTabs.h"
+#include "app/shell/SideNavItem.h"
 #include "common/AppContext.h"
 #include "ui/Icons.h"
 #include "ui/Style.h"
@@ -70,7 +70,8 @@ protected:
         }
         p.setBrush(ui::Theme::lightGrey);
         p.drawEllipse(inner);
-        const QPixmap glyph = ui::iconPixmap(QStringLiteral("people"), ui::Theme::navyAccent, 50, devicePixelRatioF());
+        const QPixmap glyph =
+            ui::iconPixmap(QStringLiteral("people"), ui::Theme::navyAccent, 50, devicePixelRatioF());
         p.drawPixmap(QRectF(inner.center().x() - 25, inner.center().y() - 25, 50, 50), glyph, glyph.rect());
     }
 

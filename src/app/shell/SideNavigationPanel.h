@@ -16,8 +16,6 @@ struct AppContext;
 
 namespace velto::app {
 
-
-
 // The fixed navigation column of wide windows: the merchant's photo and name, one item per
 // destination, and a footer with the credit line and the version. It never navigates itself:
 // a tap reports the destination's index.

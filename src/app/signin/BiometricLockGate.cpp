@@ -1,6 +1,6 @@
 #include "app/signin/BiometricLockGate.h"
-#include "app/signin/BiometricLockOverlay.h"
 
+#include "app/signin/BiometricLockOverlay.h"
 #include "app/startup/WaitingPage.h"
 #include "common/AppContext.h"
 #include "platform/Biometrics.h"

@@ -5,6 +5,7 @@
 #include "platform/Biometrics.h"
 #include "ui/Icons.h"
 #include "ui/Theme.h"
+
 #include <QEasingCurve>
 #include <QMouseEvent>
 #include <QPainter>
@@ -173,8 +174,8 @@ void BiometricLockOverlay::paintEvent(QPaintEvent*)
     const int textWidth = p.fontMetrics().horizontalAdvance(statusText());
     const int total = 18 + 6 + textWidth;
     const int start = row.center().x() + total / 2; // right to left: the icon comes first
-    const QPixmap info =
-        ui::iconPixmap(QStringLiteral("info_outline"), ui::Theme::tint(ui::Theme::white, 178), 18, devicePixelRatioF());
+    const QPixmap info = ui::iconPixmap(QStringLiteral("info_outline"),
+                                        ui::Theme::tint(ui::Theme::white, 178), 18, devicePixelRatioF());
     p.drawPixmap(QRect(start - 18, row.top() + 3, 18, 18), info);
     p.drawText(QRect(start - total, row.top(), textWidth, 24), Qt::AlignVCenter | Qt::AlignRight,
                statusText());

@@ -1,17 +1,17 @@
 #include "app/signin/LoginScreen.h"
 
 #include "app/shell/MainShell.h"
+#include "app/signin/LoginErrorDialog.h"
 #include "app/startup/StartScreens.h"
 #include "common/AppContext.h"
 #include "common/views/ProgressRing.h"
-#include "app/signin/LoginErrorDialog.h"
 #include "ui/FilledButton.h"
 #include "ui/Icons.h"
 #include "ui/LabelledField.h"
-#include "ui/Style.h"
-#include "ui/TextLabel.h"
 #include "ui/Navigator.h"
 #include "ui/Overlays.h"
+#include "ui/Style.h"
+#include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
 #include <QGraphicsDropShadowEffect>

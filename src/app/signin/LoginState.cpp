@@ -42,7 +42,6 @@ QCoro::Task<std::optional<QString>> LoginState::merchantEmailByPhone(const QStri
 
 QCoro::Task<std::optional<QString>> LoginState::merchantEmailByPhone(AppContext& context, QString phone)
 {
-    // Built before the wait: g++ 12 mishandles braced temporaries inside a co_await expression.
     const QVariantMap params{{QStringLiteral("p_raw"), phone}};
     auto answer = co_await context.backend.rpc(QStringLiteral("get_email_by_phone"), params);
     if (!answer) {

@@ -154,7 +154,6 @@ public:
         m_stack = new QStackedLayout(this);
         m_stack->addWidget(new WaitingPage(this));
         m_lifecycle = new QtAppLifecycle(this);
-
     }
 
     // The screens go before the services they use (members die before the widget's children).

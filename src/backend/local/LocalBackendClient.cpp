@@ -1,14 +1,14 @@
 #include "backend/local/LocalBackendClient.h"
 
-#include "backend/local/store/Database.h"
+#include "backend/local/query/QueryEngine.h"
+#include "backend/local/query/RowSecurity.h"
 #include "backend/local/services/InternalSchema.h"
 #include "backend/local/services/LocalAuth.h"
 #include "backend/local/services/LocalFunctions.h"
 #include "backend/local/services/OtpService.h"
 #include "backend/local/services/Procedures.h"
-#include "backend/local/query/QueryEngine.h"
 #include "backend/local/services/RealtimeFeed.h"
-#include "backend/local/query/RowSecurity.h"
+#include "backend/local/store/Database.h"
 #include "backend/local/store/Schema.h"
 #include "core/Diagnostics.h"
 

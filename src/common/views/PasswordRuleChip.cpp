@@ -4,6 +4,7 @@
 #include "ui/Icons.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "common/views/PasswordRulesChecklist.h"
-#include "common/views/PasswordRuleChip.h"
 
+#include "common/views/PasswordRuleChip.h"
 #include "ui/FlowLayout.h"
 #include "ui/Icons.h"
 #include "ui/Style.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/views/PasswordRuleChip.h"
 #include "common/SignUpRules.h"
+#include "common/views/PasswordRuleChip.h"
 
 #include <QPointer>
 #include <QWidget>

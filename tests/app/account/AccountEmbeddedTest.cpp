@@ -2,11 +2,11 @@
 // one-time-code function, password changes and the deletion procedure as the application meets
 // them.
 #include "app/account/AccountDeletionFlow.h"
-#include "app/account/LoginInfoFormState.h"
-#include "app/account/ProfileFormState.h"
 #include "app/account/DelegateLoginState.h"
+#include "app/account/LoginInfoFormState.h"
 #include "app/account/MerchantFeedbackState.h"
 #include "app/account/MerchantSignUpState.h"
+#include "app/account/ProfileFormState.h"
 #include "common/OtpClient.h"
 #include "common/PasswordGate.h"
 #include "support/FakeContext.h"
@@ -22,7 +22,7 @@ namespace {
 
 // Runs the wizard to its last page for `national`, with the code the store delivered.
 std::unique_ptr<MerchantSignUpState> wizardAtLastPage(test::StoreFixture& store, test::FakeContext& fx,
-                                                         const QString& national, const QString& password)
+                                                      const QString& national, const QString& password)
 {
     auto flow =
         std::make_unique<MerchantSignUpState>(fx.context, std::make_unique<OtpClient>(store.client()));
@@ -102,7 +102,8 @@ private Q_SLOTS:
         test::run(flow.requestCode());
         QTRY_COMPARE(flow.page(), 1);
         const QString right = store.codes.value(QStringLiteral("+9647701234567"));
-        flow.setCodeText(right == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000"));
+        flow.setCodeText(right == QLatin1String("000000") ? QStringLiteral("111111")
+                                                          : QStringLiteral("000000"));
         const auto notices = test::noticesOf(&flow);
         test::run(flow.confirmOtpCode());
         QCOMPARE(flow.page(), 1);

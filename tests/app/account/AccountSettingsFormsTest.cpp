@@ -1,6 +1,5 @@
 #include "app/account/LoginInfoFormState.h"
 #include "app/account/ProfileFormState.h"
-
 #include "common/PasswordGate.h"
 #include "support/FakeContext.h"
 

@@ -43,8 +43,8 @@ private Q_SLOTS:
         if (cached)
             (void)fx.prefs.setText(prefkey::cachedProfile,
                                    AccountState::cachedProfileJson(QStringLiteral("من الذاكرة"),
-                                                                         QStringLiteral("+9647700000000"),
-                                                                         QByteArrayLiteral("old")));
+                                                                   QStringLiteral("+9647700000000"),
+                                                                   QByteArrayLiteral("old")));
         if (!online)
             fx.backend.failNext.insert(kProfiles + QStringLiteral(":select"), kNetwork);
         AccountState state(fx.context);

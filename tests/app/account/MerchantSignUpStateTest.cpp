@@ -1,4 +1,5 @@
 #include "app/account/MerchantSignUpState.h"
+
 #include "common/OtpClient.h"
 #include "common/PasswordGate.h"
 #include "support/FakeContext.h"

@@ -18,13 +18,14 @@ namespace {
 
 Error unknownColumn(const TableDef& t, const QString& column)
 {
-    return Error::of(errc::UndefinedColumn, QStringLiteral("column %1.%2 does not exist").arg(t.name, column));
+    return Error::of(errc::UndefinedColumn,
+                     QStringLiteral("column %1.%2 does not exist").arg(t.name, column));
 }
 
 Error secretColumn(const TableDef& t, const QString& column)
 {
     return Error::of(errc::PermissionDenied,
-                 QStringLiteral("permission denied for column %1 of table %2").arg(column, t.name));
+                     QStringLiteral("permission denied for column %1 of table %2").arg(column, t.name));
 }
 
 // "a.b.col" → ({"a", "b"}, "col")
@@ -119,9 +120,10 @@ Result<Relation> resolveRelation(const Schema& schema, const TableDef& parent, c
                             add(&t, fk);
     }
     if (found.isEmpty())
-        return Error::of(errc::NoRelationship,
-                     QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
-                         .arg(parent.name, item.name));
+        return Error::of(
+            errc::NoRelationship,
+            QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
+                .arg(parent.name, item.name));
     if (found.size() > 1)
         return Error::of(
             errc::AmbiguousRelationship,
@@ -246,7 +248,7 @@ Result<SqlText> QueryCompiler::comparison(Scope& scope, int node, const QString&
     case FilterOp::ILike: {
         if (!isTextual(column->type))
             return Error::of(errc::UndefinedFunction,
-                         QStringLiteral("operator does not exist: %1 ~~ unknown").arg(column->name));
+                             QStringLiteral("operator does not exist: %1 ~~ unknown").arg(column->name));
         out.append(QStringLiteral("velto_like(%1, ?, %2)")
                        .arg(e, op == FilterOp::ILike ? QStringLiteral("1") : QStringLiteral("0")),
                    {value.toString()});

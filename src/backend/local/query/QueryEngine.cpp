@@ -1,9 +1,9 @@
 #include "backend/local/query/QueryEngine.h"
 
 #include "backend/BackendClient.h"
-#include "backend/local/store/Database.h"
 #include "backend/local/query/QueryCompiler.h"
 #include "backend/local/query/ValueCodec.h"
+#include "backend/local/store/Database.h"
 #include "core/Clock.h"
 
 #include <QJsonArray>
@@ -131,8 +131,8 @@ Result<QList<std::pair<const ColumnDef*, QVariant>>> storedValues(const TableDef
         const ColumnDef* c = table.column(values.keyAt(i));
         if (!c)
             return Error::of(errc::UndefinedColumn,
-                         QStringLiteral("column \"%1\" of relation \"%2\" does not exist")
-                             .arg(values.keyAt(i), table.name));
+                             QStringLiteral("column \"%1\" of relation \"%2\" does not exist")
+                                 .arg(values.keyAt(i), table.name));
         auto stored = coerceForColumn(*c, values.valueAt(i));
         if (!stored)
             return stored.error();
@@ -221,7 +221,7 @@ Result<RowList> QueryEngine::execute(const Query& query, const Caller& caller)
     const TableDef* table = m_schema.table(query.table);
     if (!table)
         return Error::of(errc::UndefinedTable,
-                     QStringLiteral("relation \"public.%1\" does not exist").arg(query.table));
+                         QStringLiteral("relation \"public.%1\" does not exist").arg(query.table));
     switch (query.kind) {
     case QueryKind::Select:
         return select(*table, query, caller, nullptr);
@@ -258,7 +258,7 @@ Result<RowList> QueryEngine::select(const TableDef& table, const Query& query, c
 {
     if (query.offset && *query.offset < 0)
         return Error::of(errc::RangeNotSatisfiable,
-                     QStringLiteral("Requested range not satisfiable: the first row is row 0"));
+                         QStringLiteral("Requested range not satisfiable: the first row is row 0"));
     RowSecurity::Context context = contextOf(query, m_options.appKey);
     if (rowids)
         context.eqColumns.clear();
@@ -336,10 +336,11 @@ Result<RowList> QueryEngine::insert(const TableDef& table, const Query& query, c
         for (const QString& c : conflict)
             if (!table.column(c))
                 return Error::of(errc::UndefinedColumn,
-                             QStringLiteral("column %1.%2 does not exist").arg(table.name, c));
+                                 QStringLiteral("column %1.%2 does not exist").arg(table.name, c));
         if (!table.isUniqueKey(conflict))
-            return Error::of(errc::InvalidColumnReference, QStringLiteral("there is no unique or exclusion constraint matching the ON "
-                                                 "CONFLICT columns"));
+            return Error::of(errc::InvalidColumnReference,
+                             QStringLiteral("there is no unique or exclusion constraint matching the ON "
+                                            "CONFLICT columns"));
     }
     QStringList quotedConflict;
     for (const QString& c : conflict)

@@ -199,8 +199,9 @@ Predicate changeRows(const Caller& caller, const TableDef& t, const QString& ali
 
 Error denied(const TableDef& t)
 {
-    return Error::of(errc::PermissionDenied,
-                 QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.name));
+    return Error::of(
+        errc::PermissionDenied,
+        QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.name));
 }
 
 bool sameId(const RowMap& values, const char* column, const QString& uid)
@@ -262,8 +263,9 @@ Status checkWrite(const Caller& caller, const TableDef& table, Action action, co
     // What the backend derives itself is not the client's to write.
     for (const DerivedColumn& d : table.derivedOnInsert)
         if (values.contains(d.column))
-            return Error::of(errc::PermissionDenied,
-                             QStringLiteral("permission denied for column %1 of table %2").arg(d.column, table.name));
+            return Error::of(
+                errc::PermissionDenied,
+                QStringLiteral("permission denied for column %1 of table %2").arg(d.column, table.name));
     const QString& uid = caller.uid;
     const bool insert = action == Action::Insert;
     const auto ownerColumnOk = [&](const char* column) {

@@ -19,7 +19,8 @@ constexpr double MaxExactInteger = 9007199254740992.0; // 2^53
 
 Error invalid(errc::Code code, const QString& typeName, const QVariant& value)
 {
-    return Error::of(code, QStringLiteral("invalid input syntax for type %1: \"%2\"").arg(typeName, value.toString()));
+    return Error::of(
+        code, QStringLiteral("invalid input syntax for type %1: \"%2\"").arg(typeName, value.toString()));
 }
 
 Error outOfRange(const QString& typeName)

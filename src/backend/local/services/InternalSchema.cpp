@@ -1,8 +1,8 @@
 #include "backend/local/services/InternalSchema.h"
 
+#include "backend/local/query/QueryEngine.h"
 #include "backend/local/store/Database.h"
 #include "backend/local/store/Migrations.h"
-#include "backend/local/query/QueryEngine.h"
 #include "backend/local/store/Schema.h"
 #include "platform/SystemClock.h"
 

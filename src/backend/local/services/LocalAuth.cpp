@@ -1,10 +1,10 @@
 #include "backend/local/services/LocalAuth.h"
 
-#include "backend/local/store/Database.h"
 #include "backend/local/services/Passwords.h"
+#include "backend/local/store/Database.h"
 #include "backend/local/store/Schema.h"
-#include "core/Diagnostics.h"
 #include "core/Clock.h"
+#include "core/Diagnostics.h"
 #include "platform/PreferenceStore.h"
 
 #include <QJsonDocument>
@@ -211,8 +211,9 @@ Caller LocalAuth::caller()
         return Caller::anonymous();
     // Another window may have signed the session out, or the account may be gone: every request
     // asks the store (one lookup by key), so a session ends everywhere at once.
-    auto known = m_db.scalar(QStringLiteral("SELECT 1 FROM auth_sessions WHERE id = ? AND refresh_digest = ?"),
-                             {m_current->sessionId, Passwords::tokenDigest(m_current->session.refreshToken)});
+    auto known =
+        m_db.scalar(QStringLiteral("SELECT 1 FROM auth_sessions WHERE id = ? AND refresh_digest = ?"),
+                    {m_current->sessionId, Passwords::tokenDigest(m_current->session.refreshToken)});
     if (!known)
         return Caller::anonymous(); // unreadable now: refuse this request, keep the session
     if (!known->isValid()) {
@@ -273,9 +274,10 @@ Result<AuthUser> LocalAuth::signUpNow(const QString& emailIn, const QString& pas
             return taken.error();
         if (taken->isValid())
             return authError(autherr::UserAlreadyExists, QStringLiteral("User already registered"));
-        return m_db.run(QStringLiteral("INSERT INTO auth_users(id, email, encrypted_password, created_at, phone) "
-                                       "VALUES (?, ?, ?, ?, ?)"),
-                        {user.id, email, secret, user.createdAt, loginPhone(email)});
+        return m_db.run(
+            QStringLiteral("INSERT INTO auth_users(id, email, encrypted_password, created_at, phone) "
+                           "VALUES (?, ?, ?, ?, ?)"),
+            {user.id, email, secret, user.createdAt, loginPhone(email)});
     });
     if (!st)
         return st.error();

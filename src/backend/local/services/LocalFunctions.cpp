@@ -1,11 +1,11 @@
 #include "backend/local/services/LocalFunctions.h"
 
-#include "backend/local/store/Database.h"
-#include "backend/local/services/OtpService.h"
-#include "backend/local/store/Schema.h"
 #include "backend/local/query/ValueCodec.h"
-#include "core/Diagnostics.h"
+#include "backend/local/services/OtpService.h"
+#include "backend/local/store/Database.h"
+#include "backend/local/store/Schema.h"
 #include "core/Clock.h"
+#include "core/Diagnostics.h"
 
 namespace velto::local {
 

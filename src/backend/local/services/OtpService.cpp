@@ -1,10 +1,10 @@
 #include "backend/local/services/OtpService.h"
 
-#include "backend/local/store/Database.h"
 #include "backend/local/services/Passwords.h"
 #include "backend/local/services/Procedures.h"
-#include "core/Diagnostics.h"
+#include "backend/local/store/Database.h"
 #include "core/Clock.h"
+#include "core/Diagnostics.h"
 
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>

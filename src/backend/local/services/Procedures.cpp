@@ -1,12 +1,12 @@
 #include "backend/local/services/Procedures.h"
 
 #include "backend/BackendClient.h"
-#include "backend/local/store/Database.h"
 #include "backend/local/query/QueryEngine.h"
-#include "backend/local/store/Schema.h"
 #include "backend/local/query/ValueCodec.h"
-#include "core/Diagnostics.h"
+#include "backend/local/store/Database.h"
+#include "backend/local/store/Schema.h"
 #include "core/Clock.h"
+#include "core/Diagnostics.h"
 
 #include <QSet>
 
@@ -46,7 +46,8 @@ Result<QVariant> coerced(const char* table, const char* column, const QVariant& 
 {
     const ColumnDef* c = columnOf(QString::fromLatin1(table), QString::fromLatin1(column));
     if (!c)
-        return Error::of(errc::Internal, 
+        return Error::of(
+            errc::Internal,
             QStringLiteral("missing column %1.%2").arg(QLatin1String(table), QLatin1String(column)));
     return coerceForColumn(*c, value);
 }
@@ -94,8 +95,8 @@ constexpr double MoneyEpsilon = 1e-6;
 Error missingArguments(const QString& name, const QStringList& params)
 {
     return Error::of(errc::UndefinedFunction,
-                 QStringLiteral("Could not find the function public.%1(%2) in the schema cache")
-                     .arg(name, params.join(QStringLiteral(", "))));
+                     QStringLiteral("Could not find the function public.%1(%2) in the schema cache")
+                         .arg(name, params.join(QStringLiteral(", "))));
 }
 
 Status requireParams(const QString& name, const QVariantMap& p, const QStringList& required)
@@ -296,8 +297,9 @@ Result<QVariant> Procedures::savePayment(const QVariantMap& p, const Caller& cal
         const QDateTime now = m_clock.now();
         // Only the merchant's own payments count, also in a file that holds rows from before
         // references were kept within one merchant.
-        auto recent = m_db.prepare(QStringLiteral("SELECT created_at FROM payments WHERE installment_id = ? "
-                                                  "AND user_id = ? AND payment_date = ? AND amount_paid = ?"));
+        auto recent =
+            m_db.prepare(QStringLiteral("SELECT created_at FROM payments WHERE installment_id = ? "
+                                        "AND user_id = ? AND payment_date = ? AND amount_paid = ?"));
         if (!recent)
             return recent.error();
         recent->bindAll({*installmentId, caller.uid, *paymentDate, *amountValue});
@@ -318,10 +320,12 @@ Result<QVariant> Procedures::savePayment(const QVariantMap& p, const Caller& cal
         const double remaining = roundMoney(*stored - *amount);
         if (const auto claimed = number(p.value(QStringLiteral("p_remaining_amount")));
             claimed && std::abs(*claimed - remaining) > 0.005) {
-            diag::log(QStringLiteral("⚠️ المبلغ المتبقي المرسل لا يطابق المخزن، اعتمد المخزن: %1 بدل "
-                                     "%2")
-                          .arg(remaining, 0, 'f', 2)
-                          .arg(*claimed, 0, 'f', 2));
+            diag::log(
+                QStringLiteral(
+                    "⚠️ المبلغ المتبقي المرسل لا يطابق المخزن، اعتمد المخزن: %1 بدل "
+                    "%2")
+                    .arg(remaining, 0, 'f', 2)
+                    .arg(*claimed, 0, 'f', 2));
         }
 
         Query insert;

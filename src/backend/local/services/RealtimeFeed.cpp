@@ -1,8 +1,8 @@
 #include "backend/local/services/RealtimeFeed.h"
 
+#include "backend/local/query/ValueCodec.h"
 #include "backend/local/store/Database.h"
 #include "backend/local/store/Schema.h"
-#include "backend/local/query/ValueCodec.h"
 #include "core/Diagnostics.h"
 
 #include <QJsonDocument>

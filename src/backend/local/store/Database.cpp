@@ -15,8 +15,7 @@ namespace velto::local {
 
 Statement::Statement(Statement&& other) noexcept
     : m_db(other.m_db), m_stmt(std::exchange(other.m_stmt, nullptr)), m_error(std::move(other.m_error))
-{
-}
+{}
 
 Statement& Statement::operator=(Statement&& other) noexcept
 {
@@ -109,11 +108,26 @@ void Statement::reset()
     m_error.reset();
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
-QString Statement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, i)); }
-bool Statement::isNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
-qint64 Statement::int64(int i) const { return sqlite3_column_int64(m_stmt, i); }
-double Statement::real(int i) const { return sqlite3_column_double(m_stmt, i); }
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+QString Statement::columnName(int i) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+}
+bool Statement::isNull(int i) const
+{
+    return sqlite3_column_type(m_stmt, i) == SQLITE_NULL;
+}
+qint64 Statement::int64(int i) const
+{
+    return sqlite3_column_int64(m_stmt, i);
+}
+double Statement::real(int i) const
+{
+    return sqlite3_column_double(m_stmt, i);
+}
 
 QString Statement::text(int i) const
 {
@@ -185,12 +199,14 @@ Error sqliteError(sqlite3* db, int rc, const QString& context)
 
 QString sqlIdentifier(const QString& name)
 {
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+           QLatin1Char('"');
 }
 
 QString sqlLiteral(const QString& text)
 {
-    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) +
+           QLatin1Char('\'');
 }
 
 Error storeNotOpen()
@@ -214,8 +230,7 @@ Status checkIsDatabaseFile(const QString& path)
     if (!f.exists() || f.size() == 0)
         return {};
     if (!f.open(QIODevice::ReadOnly))
-        return Status::failure(QString(errc::Internal),
-                               QStringLiteral("لا يمكن فتح ملف البيانات: ") + path);
+        return Status::failure(QString(errc::Internal), QStringLiteral("لا يمكن فتح ملف البيانات: ") + path);
     const QByteArray header = f.read(16);
     if (header != QByteArray("SQLite format 3\0", 16))
         return Status::failure(QString(errc::Internal),
@@ -234,8 +249,8 @@ Status Database::open(const QString& path)
     }
     sqlite3* db = nullptr;
     const QByteArray p = path.toUtf8();
-    const int rc = sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(p.constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         Error e = sqliteError(db, rc, QStringLiteral("open ") + path);
         sqlite3_close(db);
@@ -245,7 +260,8 @@ Status Database::open(const QString& path)
     m_path = path;
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 10000);
-    Status st = exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;"));
+    Status st =
+        exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;"));
     if (!st) {
         close();
         return st;
@@ -358,8 +374,14 @@ Status Database::transaction(const std::function<Status()>& body)
     return {};
 }
 
-qint64 Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
-int Database::changes() const { return sqlite3_changes(m_db); }
+qint64 Database::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+int Database::changes() const
+{
+    return sqlite3_changes(m_db);
+}
 
 qint64 Database::dataVersion()
 {
@@ -383,9 +405,10 @@ Status Database::migrate()
             continue;
         Status st = transaction([&]() -> Status {
             if (auto s = m.apply(*this); !s)
-                return Error{s.error().code, QStringLiteral("migration %1 (%2): %3")
-                                                 .arg(m.version)
-                                                 .arg(QString::fromLatin1(m.name), s.error().message),
+                return Error{s.error().code,
+                             QStringLiteral("migration %1 (%2): %3")
+                                 .arg(m.version)
+                                 .arg(QString::fromLatin1(m.name), s.error().message),
                              {}};
             return exec(QStringLiteral("PRAGMA user_version = %1").arg(m.version));
         });

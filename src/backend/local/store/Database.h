@@ -30,7 +30,7 @@ public:
     // QVariant → SQLite: null, bool (0/1), integers, doubles, QByteArray (blob), else text.
     void bind(int index, const QVariant& value);
     void bind(const char* name, const QVariant& value);
-    void bindAll(const QVariantList& values);   // positions 1..n
+    void bindAll(const QVariantList& values); // positions 1..n
 
     // Advances; true while a row is available. An error ends the steps and is kept in error().
     bool next();

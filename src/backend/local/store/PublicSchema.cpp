@@ -360,11 +360,12 @@ void definePublicTables(Schema& schema)
         // so its link may start active.
         links.insertRules.append(InsertRule{
             QStringLiteral("is_active"),
-            {QStringLiteral("is_active"), QStringLiteral("phone"), QStringLiteral("phone"), QStringLiteral("user_id"),
-             QStringLiteral("is_active")},
-            QStringLiteral("CASE WHEN ? AND EXISTS (SELECT 1 FROM \"customer_accounts\" a WHERE (a.\"username\" = ? OR "
-                           "velto_stored_phone(a.\"username\") = velto_stored_phone(?)) AND trim(COALESCE(a.\"password\", "
-                           "'')) <> '' AND a.\"user_id\" IS NOT ?) THEN 0 ELSE ? END")});
+            {QStringLiteral("is_active"), QStringLiteral("phone"), QStringLiteral("phone"),
+             QStringLiteral("user_id"), QStringLiteral("is_active")},
+            QStringLiteral(
+                "CASE WHEN ? AND EXISTS (SELECT 1 FROM \"customer_accounts\" a WHERE (a.\"username\" = ? OR "
+                "velto_stored_phone(a.\"username\") = velto_stored_phone(?)) AND trim(COALESCE(a.\"password\", "
+                "'')) <> '' AND a.\"user_id\" IS NOT ?) THEN 0 ELSE ? END")});
         schema.addTable(std::move(links));
     }
     schema.addTable(table("customer_accounts",

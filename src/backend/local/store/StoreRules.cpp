@@ -19,12 +19,14 @@ QStringList refusal(const QString& name, const QString& table, const QStringList
     QStringList columns;
     for (const QString& c : updatedColumns)
         columns.append(sqlIdentifier(c));
-    const QString body = QStringLiteral(" WHEN %1 BEGIN SELECT RAISE(ABORT, %2); END;").arg(when, sqlLiteral(error));
-    return {QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2").arg(sqlIdentifier(name + QStringLiteral("_ins")),
-                                                                        sqlIdentifier(table)) +
+    const QString body =
+        QStringLiteral(" WHEN %1 BEGIN SELECT RAISE(ABORT, %2); END;").arg(when, sqlLiteral(error));
+    return {QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2")
+                    .arg(sqlIdentifier(name + QStringLiteral("_ins")), sqlIdentifier(table)) +
                 body,
             QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3")
-                    .arg(sqlIdentifier(name + QStringLiteral("_upd")), columns.join(QStringLiteral(", ")), sqlIdentifier(table)) +
+                    .arg(sqlIdentifier(name + QStringLiteral("_upd")), columns.join(QStringLiteral(", ")),
+                         sqlIdentifier(table)) +
                 body};
 }
 
@@ -85,10 +87,11 @@ constexpr auto PortalProfilePhone = "NEW.\"phone\" IS NOT NULL AND EXISTS (SELEC
 // e-mail. In SQL, a unique index over a table of the profiles' phones kept by triggers.
 QString phoneTaken()
 {
-    return QStringLiteral("NEW.\"phone\" IS NOT NULL AND (EXISTS (SELECT 1 FROM \"users_full_profile\" p WHERE "
-                          "p.\"phone\" = NEW.\"phone\" AND p.\"id\" IS NOT NEW.\"id\") OR EXISTS (SELECT 1 FROM "
-                          "\"Customer_full_profile\" p WHERE p.\"phone\" = NEW.\"phone\" AND p.\"id\" IS NOT "
-                          "NEW.\"id\"))");
+    return QStringLiteral(
+        "NEW.\"phone\" IS NOT NULL AND (EXISTS (SELECT 1 FROM \"users_full_profile\" p WHERE "
+        "p.\"phone\" = NEW.\"phone\" AND p.\"id\" IS NOT NEW.\"id\") OR EXISTS (SELECT 1 FROM "
+        "\"Customer_full_profile\" p WHERE p.\"phone\" = NEW.\"phone\" AND p.\"id\" IS NOT "
+        "NEW.\"id\"))");
 }
 
 } // namespace
@@ -98,15 +101,17 @@ Status createStoreRules(Database& db)
     QStringList sql = sameOwnerReferences(Schema::instance());
     sql.append(QString::fromLatin1(PortalAccountCustomer));
     sql.append(QString::fromLatin1(AccountPhones));
-    sql += refusal(QStringLiteral("Customer_full_profile_phone_of_account"), QStringLiteral("Customer_full_profile"),
-                   {QStringLiteral("id"), QStringLiteral("phone")}, QString::fromLatin1(PortalProfilePhone),
+    sql += refusal(QStringLiteral("Customer_full_profile_phone_of_account"),
+                   QStringLiteral("Customer_full_profile"), {QStringLiteral("id"), QStringLiteral("phone")},
+                   QString::fromLatin1(PortalProfilePhone),
                    QStringLiteral("42501: the phone of a portal profile is the phone its account was created "
                                   "with"));
     for (const char* table : {"users_full_profile", "Customer_full_profile"})
-        sql += refusal(QString::fromLatin1(table) + QStringLiteral("_phone_unique"), QString::fromLatin1(table),
-                       {QStringLiteral("id"), QStringLiteral("phone")}, phoneTaken(),
-                       QStringLiteral("23505: duplicate key value violates unique constraint "
-                                      "\"profiles_phone_key\""));
+        sql +=
+            refusal(QString::fromLatin1(table) + QStringLiteral("_phone_unique"), QString::fromLatin1(table),
+                    {QStringLiteral("id"), QStringLiteral("phone")}, phoneTaken(),
+                    QStringLiteral("23505: duplicate key value violates unique constraint "
+                                   "\"profiles_phone_key\""));
     for (const QString& statement : std::as_const(sql))
         if (auto st = db.exec(statement); !st)
             return st;

@@ -26,8 +26,8 @@ private slots:
         QTest::newRow("the middle one") << qint64(1) << qint64(1) << QStringList{"b"} << "";
         QTest::newRow("a negative start to the largest") << qint64(-1) << Max << QStringList{} << "PGRST103";
         QTest::newRow("a negative start") << qint64(-1) << qint64(1) << QStringList{} << "PGRST103";
-        QTest::newRow("the smallest start") << std::numeric_limits<qint64>::min() << Max << QStringList{}
-                                            << "PGRST103";
+        QTest::newRow("the smallest start")
+            << std::numeric_limits<qint64>::min() << Max << QStringList{} << "PGRST103";
     }
     void rangesAtTheEndsOfTheNumbers()
     {

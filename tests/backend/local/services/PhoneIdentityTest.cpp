@@ -21,7 +21,8 @@ class PhoneIdentityTest : public QObject
 
     QString storedPhone(const QString& table, const QString& id)
     {
-        return scalar(m_merchant->database(), QStringLiteral("SELECT phone FROM \"%1\" WHERE id = ?").arg(table), {id})
+        return scalar(m_merchant->database(),
+                      QStringLiteral("SELECT phone FROM \"%1\" WHERE id = ?").arg(table), {id})
             .toString();
     }
 
@@ -43,10 +44,12 @@ private slots:
         FakePreferenceStore prefs;
         auto client = m_store.openClient(prefs, m_clock, QStringLiteral("intruder"));
         const Account intruder{must(run(client->auth().signUp(emailFor(QStringLiteral("7501119999")),
-                                                               QStringLiteral("Secret-123"))),
+                                                              QStringLiteral("Secret-123"))),
                                     "sign up")
                                    .id,
-                               {}, {}, {}};
+                               {},
+                               {},
+                               {}};
         const QString customer = addCustomer(*m_merchant, m_victimMerchant.id);
         const QString unclaimed = QStringLiteral("+9647501112222"); // no account yet
         // A held phone is refused as taken or as not the account's; a free one as not its own.
@@ -54,8 +57,9 @@ private slots:
             const auto forged = run(client->from(QStringLiteral("Customer_full_profile"))
                                         .insert(RowMap{{"id", intruder.id}, {"phone", phone}})
                                         .execute());
-            const QStringList refusals = phone == unclaimed ? QStringList{QStringLiteral("42501")}
-                                                            : QStringList{QStringLiteral("42501"), QStringLiteral("23505")};
+            const QStringList refusals = phone == unclaimed
+                                             ? QStringList{QStringLiteral("42501")}
+                                             : QStringList{QStringLiteral("42501"), QStringLiteral("23505")};
             QVERIFY2(refusals.contains(codeOf(forged)), qPrintable(codeOf(forged)));
         }
         QVERIFY(scalar(m_merchant->database(),
@@ -68,14 +72,16 @@ private slots:
                                  {"phone", QStringLiteral("07501112222")},
                                  {"is_active", true}});
         QVERIFY(scalar(m_merchant->database(),
-                       QStringLiteral("SELECT customer_profile_id FROM customer_links WHERE customer_table_id = ?"),
+                       QStringLiteral(
+                           "SELECT customer_profile_id FROM customer_links WHERE customer_table_id = ?"),
                        {customer})
                     .isNull());
         // Its own phone is fine.
-        QCOMPARE(codeOf(run(client->from(QStringLiteral("Customer_full_profile"))
-                                .insert(RowMap{{"id", intruder.id}, {"phone", QStringLiteral("+9647501119999")}})
-                                .execute())),
-                 QString());
+        QCOMPARE(
+            codeOf(run(client->from(QStringLiteral("Customer_full_profile"))
+                           .insert(RowMap{{"id", intruder.id}, {"phone", QStringLiteral("+9647501119999")}})
+                           .execute())),
+            QString());
     }
 
     // A portal customer keeps the phone it signed up with.
@@ -86,7 +92,8 @@ private slots:
                                    .eq(QStringLiteral("id"), m_victimCustomer.id)
                                    .execute());
         QCOMPARE(codeOf(moved), QStringLiteral("42501"));
-        QCOMPARE(storedPhone(QStringLiteral("Customer_full_profile"), m_victimCustomer.id), m_victimCustomer.phone);
+        QCOMPARE(storedPhone(QStringLiteral("Customer_full_profile"), m_victimCustomer.id),
+                 m_victimCustomer.phone);
         // Other columns of its profile are its own to change.
         QCOMPARE(codeOf(run(m_portal->from(QStringLiteral("Customer_full_profile"))
                                 .update(RowMap{{"display_name", QStringLiteral("زبون")}})
@@ -109,14 +116,16 @@ private slots:
     {
         QFETCH(QString, holder);
         QFETCH(bool, insert);
-        const QString phone = holder == QLatin1String("merchant") ? m_victimMerchant.phone : m_victimCustomer.phone;
+        const QString phone =
+            holder == QLatin1String("merchant") ? m_victimMerchant.phone : m_victimCustomer.phone;
         QueryBuilder q = m_attacker->from(QStringLiteral("users_full_profile"));
         if (insert)
             q.upsert(RowMap{{"id", m_attackingMerchant.id}, {"phone", phone}}, QStringLiteral("id"));
         else
             q.update(RowMap{{"phone", phone}}).eq(QStringLiteral("id"), m_attackingMerchant.id);
         QCOMPARE(codeOf(run(q.execute())), QStringLiteral("23505"));
-        QCOMPARE(storedPhone(QStringLiteral("users_full_profile"), m_attackingMerchant.id), m_attackingMerchant.phone);
+        QCOMPARE(storedPhone(QStringLiteral("users_full_profile"), m_attackingMerchant.id),
+                 m_attackingMerchant.phone);
 
         const QString national = m_victimMerchant.phone.mid(4);
         for (const QString& typed : {national, QStringLiteral("0") + national, m_victimMerchant.phone}) {
@@ -149,7 +158,8 @@ private slots:
         const Account second = signUpMerchant(*b, QStringLiteral("7701239999"));
         local::Database& db = a->database();
         must(db.exec(QStringLiteral("DROP TRIGGER \"users_full_profile_phone_unique_upd\"")), "old file");
-        must(db.run(QStringLiteral("UPDATE users_full_profile SET phone = ? WHERE id = ?"), {first.phone, second.id}),
+        must(db.run(QStringLiteral("UPDATE users_full_profile SET phone = ? WHERE id = ?"),
+                    {first.phone, second.id}),
              "shared phone");
         auto email = run(a->rpc(QStringLiteral("get_email_by_phone"), {{"p_raw", first.phone}}));
         QVERIFY2(email.ok(), why(email));

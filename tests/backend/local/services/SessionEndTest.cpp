@@ -35,15 +35,17 @@ private slots:
         }
         clock.advanceMs(1000); // well within the access token's hour
 
-        const auto written = run(second->from(QStringLiteral("groups"))
-                                     .insert(RowMap{{"user_id", merchant.id}, {"group_name", QStringLiteral("بعد")}})
-                                     .execute());
+        const auto written =
+            run(second->from(QStringLiteral("groups"))
+                    .insert(RowMap{{"user_id", merchant.id}, {"group_name", QStringLiteral("بعد")}})
+                    .execute());
         QCOMPARE(written.ok() ? QString() : written.error().code, QStringLiteral("42501"));
         QCOMPARE(scalar(second->database(), QStringLiteral("SELECT COUNT(*) FROM groups WHERE user_id = ?"),
                         {merchant.id})
                      .toInt(),
                  deleteAccount ? 0 : 1);
-        const auto paid = run(second->rpc(QStringLiteral("delete_user_account"), {{"p_user_id", merchant.id}}));
+        const auto paid =
+            run(second->rpc(QStringLiteral("delete_user_account"), {{"p_user_id", merchant.id}}));
         QVERIFY(paid.ok());
         QCOMPARE(paid->toMap().value(QStringLiteral("error")).toString(), QStringLiteral("user_id_mismatch"));
         // The window forgets the session, as at a sign-out of its own.

@@ -1,6 +1,5 @@
-#include "support/StoreFixture.h"
-
 #include "backend/local/store/Schema.h"
+#include "support/StoreFixture.h"
 
 using namespace velto;
 using namespace velto::test;
@@ -65,8 +64,8 @@ QString codeOf(const Result<RowList>& r)
 // The writes of linking a customer to the portal, in the order the customers screen makes them:
 // a phone whose portal account has a code gets a pending link; otherwise the merchant sets the
 // code and the link is active at once.
-Status linkToPortal(BackendClient& client, const QString& uid, const QString& customerId, const QString& phone,
-                    const QString& code)
+Status linkToPortal(BackendClient& client, const QString& uid, const QString& customerId,
+                    const QString& phone, const QString& code)
 {
     auto account = run(client.from(QStringLiteral("customer_accounts"))
                            .select(QStringLiteral("id, password"))
@@ -74,20 +73,20 @@ Status linkToPortal(BackendClient& client, const QString& uid, const QString& cu
                            .maybeSingle());
     if (!account)
         return account.error();
-    const bool hasCode = account->has_value() && !(*account)->text(QStringLiteral("password")).trimmed().isEmpty();
+    const bool hasCode =
+        account->has_value() && !(*account)->text(QStringLiteral("password")).trimmed().isEmpty();
     if (!hasCode) {
         const QString digest = local::Passwords::sha256Hex(phone + QLatin1Char('|') + code);
-        auto written = account->has_value()
-                           ? run(client.from(QStringLiteral("customer_accounts"))
-                                     .update(RowMap{{"password", digest}, {"user_id", uid}})
-                                     .eq(QStringLiteral("username"), phone)
-                                     .execute())
-                           : run(client.from(QStringLiteral("customer_accounts"))
-                                     .insert(RowMap{{"username", phone},
-                                                    {"password", digest},
-                                                    {"user_id", uid},
-                                                    {"customer_id", customerId}})
-                                     .execute());
+        auto written = account->has_value() ? run(client.from(QStringLiteral("customer_accounts"))
+                                                      .update(RowMap{{"password", digest}, {"user_id", uid}})
+                                                      .eq(QStringLiteral("username"), phone)
+                                                      .execute())
+                                            : run(client.from(QStringLiteral("customer_accounts"))
+                                                      .insert(RowMap{{"username", phone},
+                                                                     {"password", digest},
+                                                                     {"user_id", uid},
+                                                                     {"customer_id", customerId}})
+                                                      .execute());
         if (!written)
             return written.error();
     }
@@ -133,9 +132,10 @@ class StoreIsolationTest : public QObject
     QString accountRow(const QString& phone)
     {
         return scalar(m_a->database(),
-                      QStringLiteral("SELECT username || '|' || COALESCE(password, '') || '|' || COALESCE(user_id, "
-                                     "'') || '|' || COALESCE(customer_id, '') FROM customer_accounts WHERE "
-                                     "username = ?"),
+                      QStringLiteral(
+                          "SELECT username || '|' || COALESCE(password, '') || '|' || COALESCE(user_id, "
+                          "'') || '|' || COALESCE(customer_id, '') FROM customer_accounts WHERE "
+                          "username = ?"),
                       {phone})
             .toString();
     }
@@ -161,7 +161,8 @@ private slots:
         QTest::addColumn<int>("index");
         for (int i = 0; i < references().size(); ++i) {
             const Reference& r = references().at(i);
-            QTest::newRow(qPrintable(QStringLiteral("%1.%2").arg(QLatin1String(r.table), QLatin1String(r.column))))
+            QTest::newRow(
+                qPrintable(QStringLiteral("%1.%2").arg(QLatin1String(r.table), QLatin1String(r.column))))
                 << i;
         }
     }
@@ -188,8 +189,8 @@ private slots:
         const auto moved =
             run(m_b->from(table).update(RowMap{{column, theirs}}).eq(QStringLiteral("id"), id).execute());
         QCOMPARE(codeOf(moved), QString::fromLatin1(r.updateRefusal));
-        QCOMPARE(scalar(m_a->database(), QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE id = ?").arg(column, table),
-                        {id})
+        QCOMPARE(scalar(m_a->database(),
+                        QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE id = ?").arg(column, table), {id})
                      .toString(),
                  own);
     }
@@ -201,7 +202,8 @@ private slots:
         for (const Reference& r : references()) {
             const QString sql = QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE user_id = ? AND \"%2\" = ?")
                                     .arg(QLatin1String(r.table), QLatin1String(r.column));
-            QCOMPARE(scalar(db, sql, {m_merchantB.id, m_targetsA.of(QString::fromLatin1(r.target))}).toInt(), 0);
+            QCOMPARE(scalar(db, sql, {m_merchantB.id, m_targetsA.of(QString::fromLatin1(r.target))}).toInt(),
+                     0);
         }
     }
 
@@ -275,21 +277,23 @@ private slots:
         QTest::addColumn<RowMap>("values"); // empty: a delete
         QTest::addColumn<bool>("changes");
         const QString b = QStringLiteral("B");
-        QTest::newRow("rename another's") << b << "coded" << RowMap{{"username", QStringLiteral("0750")}} << false;
-        QTest::newRow("move another's customer") << b << "coded" << RowMap{{"customer_id", QStringLiteral("x")}}
-                                                 << false;
-        QTest::newRow("re-code another's") << b << "coded" << RowMap{{"password", QStringLiteral("mine")}, {"user_id", b}}
-                                           << false;
+        QTest::newRow("rename another's")
+            << b << "coded" << RowMap{{"username", QStringLiteral("0750")}} << false;
+        QTest::newRow("move another's customer")
+            << b << "coded" << RowMap{{"customer_id", QStringLiteral("x")}} << false;
+        QTest::newRow("re-code another's")
+            << b << "coded" << RowMap{{"password", QStringLiteral("mine")}, {"user_id", b}} << false;
         QTest::newRow("delete another's") << b << "coded" << RowMap{} << false;
-        QTest::newRow("rename its own") << "A" << "coded" << RowMap{{"username", QStringLiteral("0750")}} << false;
-        QTest::newRow("clear its own code") << "A" << "coded" << RowMap{{"password", QString()}, {"user_id", "A"}}
-                                            << false;
+        QTest::newRow("rename its own") << "A"
+                                        << "coded" << RowMap{{"username", QStringLiteral("0750")}} << false;
+        QTest::newRow("clear its own code")
+            << "A"
+            << "coded" << RowMap{{"password", QString()}, {"user_id", "A"}} << false;
         QTest::newRow("code and rename an open one")
-            << b << "open" << RowMap{{"password", QStringLiteral("mine")}, {"user_id", b}, {"username", "0750"}}
-            << false;
-        QTest::newRow("a blank code on an open one") << b << "open"
-                                                     << RowMap{{"password", QStringLiteral("  ")}, {"user_id", b}}
-                                                     << false;
+            << b << "open"
+            << RowMap{{"password", QStringLiteral("mine")}, {"user_id", b}, {"username", "0750"}} << false;
+        QTest::newRow("a blank code on an open one")
+            << b << "open" << RowMap{{"password", QStringLiteral("  ")}, {"user_id", b}} << false;
         QTest::newRow("code an open one, as linking does")
             << b << "open" << RowMap{{"password", QStringLiteral("mine")}, {"user_id", b}} << true;
     }
@@ -324,7 +328,8 @@ private slots:
             q.remove();
         else
             q.update(values);
-        const auto result = run(q.eq(QStringLiteral("username"), username).select(QStringLiteral("id")).execute());
+        const auto result =
+            run(q.eq(QStringLiteral("username"), username).select(QStringLiteral("id")).execute());
         QCOMPARE(result.ok() && !result->isEmpty(), changes);
         if (changes)
             QCOMPARE(accountRow(username), QStringLiteral("%1|mine|%2|").arg(username, uid));
@@ -439,9 +444,11 @@ private slots:
                          .execute()),
                  "no remaining");
         local::Database& db = a->database();
-        must(db.exec(QStringLiteral("DROP TRIGGER \"payments_installment_id_fkey_same_owner_ins\"")), "old file");
-        must(db.run(QStringLiteral("INSERT INTO payments(id, installment_id, customer_id, user_id, amount_paid, "
-                                   "payment_date, created_at) VALUES ('foreign', ?, ?, ?, 9000, '2025-07-15', ?)"),
+        must(db.exec(QStringLiteral("DROP TRIGGER \"payments_installment_id_fkey_same_owner_ins\"")),
+             "old file");
+        must(db.run(QStringLiteral(
+                        "INSERT INTO payments(id, installment_id, customer_id, user_id, amount_paid, "
+                        "payment_date, created_at) VALUES ('foreign', ?, ?, ?, 9000, '2025-07-15', ?)"),
                     {contract, addCustomer(*b, merchantB.id), merchantB.id,
                      m_clock.now().toUTC().toString(Qt::ISODateWithMs)}),
              "another merchant's payment");

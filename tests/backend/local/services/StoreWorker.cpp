@@ -7,8 +7,8 @@
 // Lines are flushed at once, so a parent that kills the process knows what was committed.
 
 #include "backend/local/LocalBackendClient.h"
-#include "support/Await.h"
 #include "platform/SystemClock.h"
+#include "support/Await.h"
 #include "support/FakePlatform.h"
 
 #include <QCoreApplication>
