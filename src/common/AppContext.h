@@ -16,6 +16,7 @@ class AppLifecycle;
 class PushNotifications;
 class ImagePicker;
 class DesktopNotifications;
+class Connectivity;
 
 // The services of one running application, created once the data backend is connected and
 // handed to every screen. Tests build one with an embedded backend on a temporary file and fakes
@@ -43,6 +44,7 @@ struct AppContext
     PushNotifications* push = nullptr;
     ImagePicker* imagePicker = nullptr;
     DesktopNotifications* notifications = nullptr;
+    Connectivity* connectivity = nullptr;
 };
 
 } // namespace velto

@@ -50,6 +50,11 @@ inline const QColor blueAccent{0x44, 0x8A, 0xFF};
 // The pale teal of the sign-in backgrounds, light to deeper.
 inline const QColor tealMist{0xE0, 0xF2, 0xF1};
 inline const QColor tealHaze{0xB2, 0xDF, 0xDB};
+// The copper of the offline dialog's retry button, and the pale sky and teal-white washes of the
+// update page.
+inline const QColor copper{0xD4, 0x82, 0x41};
+inline const QColor skyMist{0xE3, 0xF2, 0xFD};
+inline const QColor tealWhite{0xF7, 0xFB, 0xFB};
 // The side panel's slate greys and its dark navy text.
 inline const QColor navy{0x2C, 0x3E, 0x50};
 inline const QColor navyAccent{0x27, 0x3C, 0x75};

@@ -127,6 +127,20 @@ QCoro::Task<Result<bool>> FakeBiometrics::authenticate(const QString& reason, Bi
     co_return Error{QStringLiteral("NotAvailable"), QStringLiteral("refused by the test"), {}};
 }
 
+QCoro::Task<QStringList> FakeConnectivity::lookupHost(QString host, int limitMs)
+{
+    lookups.append(host);
+    limits.append(limitMs);
+    const bool late = answerAfterMs > limitMs;
+    QTimer wait;
+    wait.setSingleShot(true);
+    wait.start(late ? limitMs : answerAfterMs);
+    co_await wait;
+    if (late)
+        co_return QStringList();
+    co_return QStringList(addresses);
+}
+
 QCoro::Task<Status> FakePush::login(QString externalUserId)
 {
     logins.append(externalUserId);

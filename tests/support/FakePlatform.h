@@ -4,6 +4,7 @@
 #include "platform/AppInfo.h"
 #include "platform/AppLifecycle.h"
 #include "platform/Biometrics.h"
+#include "platform/Connectivity.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/DesktopWindow.h"
 #include "platform/ExternalLinks.h"
@@ -191,6 +192,43 @@ public:
     QCoro::Task<Result<std::optional<PickedImage>>> pickFromGallery(ImagePickOptions options = {}) override;
     std::optional<QByteArray> next; // nothing: the user cancels
     QList<ImagePickOptions> asked;
+};
+
+// A network the test switches off and on. The lookup answers `addresses` after `answerAfterMs`,
+// or nothing when that is past the caller's limit (as a resolver that answers too late).
+class FakeConnectivity : public Connectivity
+{
+    Q_OBJECT
+public:
+    NetworkState state() const override { return m_state; }
+    QCoro::Task<QStringList> lookupHost(QString host, int limitMs) override;
+
+    // Reports the change as the system would.
+    void setState(NetworkState state)
+    {
+        m_state = state;
+        Q_EMIT stateChanged(state);
+    }
+    // A working connection: the network is up and the host resolves.
+    void goOnline(NetworkState report = NetworkState::Connected)
+    {
+        addresses = {QStringLiteral("1.1.1.1")};
+        setState(report);
+    }
+    // The cable is out: no network, and nothing resolves.
+    void goOffline()
+    {
+        addresses.clear();
+        setState(NetworkState::NoNetwork);
+    }
+
+    QStringList addresses{QStringLiteral("1.1.1.1")};
+    int answerAfterMs = 1;
+    QStringList lookups;
+    QList<int> limits;
+
+private:
+    NetworkState m_state = NetworkState::Connected;
 };
 
 // Keeps the notices it is given, in order.

@@ -13,6 +13,7 @@
 #include "platform/AppInfo.h"
 #include "platform/AppLifecycle.h"
 #include "platform/Biometrics.h"
+#include "platform/Connectivity.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/DesktopWindow.h"
 #include "platform/ExternalLinks.h"
@@ -200,6 +201,7 @@ private:
         context.push = &m_push;
         context.imagePicker = &m_imagePicker;
         context.notifications = m_notifications.get();
+        context.connectivity = &m_connectivity;
         auto* root =
             new AppRestarter([this](QWidget* parent) { return new RootApp(*m_context, parent); }, this);
         m_stack->addWidget(root);
@@ -229,6 +231,7 @@ private:
     DesktopBiometrics m_biometrics;
     DesktopPushNotifications m_push;
     DesktopImagePicker m_imagePicker;
+    DesktopConnectivity m_connectivity;
     QtAppLifecycle* m_lifecycle;
     // Before the factory and the data backend, whose one-time codes it shows.
     std::unique_ptr<DesktopNotifications> m_notifications;

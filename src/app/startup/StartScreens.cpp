@@ -5,6 +5,7 @@
 #include "app/account/AccountScreen.h"
 #include "app/account/MerchantSignUpScreen.h"
 #include "app/shell/MainShell.h"
+#include "app/shell/ShellChecks.h"
 #include "app/signin/LoginScreen.h"
 #include "app/startup/OnboardingScreen.h"
 #include "customers/CustomersScreen.h"
@@ -93,9 +94,9 @@ ui::Page* makeShellScreen(ShellScreen screen, AppContext& context)
     return homeWithAccountButton(context);
 }
 
-MainShellState::StartupSteps shellStartupSteps(QWidget*, AppContext&)
+MainShellState::StartupSteps shellStartupSteps(QWidget* shell, AppContext& context)
 {
-    return {};
+    return shellChecks(shell, context);
 }
 
 ui::Page* makeSignUpFlow(AppContext& context)

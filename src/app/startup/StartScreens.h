@@ -20,7 +20,7 @@ ui::Page* makeStartScreen(StartScreen screen, AppContext& context);
 ui::Page* makeShellScreen(ShellScreen screen, AppContext& context);
 
 // The shell's start-up steps that belong to the update check and the connectivity guard, bound to
-// `shell` (their dialogs open over it). Until those parts exist every step does nothing.
+// `shell` (their page and dialogs open over it).
 MainShellState::StartupSteps shellStartupSteps(QWidget* shell, AppContext& context);
 
 // Screens of other parts of the sign-in road that are reached from here; null while a build has

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ui/DialogContent.h"
+
+#include <QCoro/QCoroTask>
+
+namespace velto {
+struct AppContext;
+}
+
+namespace velto::app {
+
+class ConnectivityGuardState;
+
+// The offline dialog: it stays until a probe succeeds; a tap outside or Escape does not close it.
+class ConnectivityGuard : public ui::DialogContent
+{
+    Q_OBJECT
+public:
+    explicit ConnectivityGuard(AppContext& context, QWidget* parent = nullptr);
+
+    // Opens the dialog over `anchor`'s window and completes when it has closed.
+    static QCoro::Task<void> open(QWidget* anchor, AppContext& context);
+
+    ConnectivityGuardState* state() const { return m_state; }
+
+private:
+    ConnectivityGuardState* m_state;
+};
+
+} // namespace velto::app

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QStringList>
+
+namespace velto {
+
+// What the system reports of the computer's network connection. Only the loss of every network
+// is acted on; a system that cannot tell reports Unknown, which counts as connected.
+enum class NetworkState
+{
+    Unknown,
+    NoNetwork,
+    Connected
+};
+
+// The network connection as the system reports it, with its changes, and the name lookup that
+// tells whether the internet answers.
+class Connectivity : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual NetworkState state() const = 0;
+    // The addresses of `host` (any family) as text. Empty when the lookup fails or has not
+    // answered within `limitMs`; a late answer is dropped.
+    virtual QCoro::Task<QStringList> lookupHost(QString host, int limitMs) = 0;
+
+Q_SIGNALS:
+    void stateChanged(velto::NetworkState state);
+};
+
+// The system's network information where it offers a backend (on Linux the network manager's),
+// and the system resolver for the lookup. Without a backend the state stays Unknown and only the
+// lookup tells.
+class DesktopConnectivity : public Connectivity
+{
+    Q_OBJECT
+public:
+    explicit DesktopConnectivity(QObject* parent = nullptr);
+
+    NetworkState state() const override;
+    QCoro::Task<QStringList> lookupHost(QString host, int limitMs) override;
+};
+
+} // namespace velto
