@@ -26,7 +26,7 @@ namespace velto::app {
 
 namespace {
 
-// The title painted with a gradient from teal to blue along its line.
+// The title painted with a gradient from teal to blue across it; it wraps in a narrow column.
 class GradientTitle : public QWidget
 {
 public:
@@ -35,25 +35,40 @@ public:
         setFont(ui::Theme::pixelFont(26, QFont::Bold));
         setObjectName(QStringLiteral("updateTitle"));
         setAccessibleName(text);
-        setMinimumHeight(fontMetrics().height() + 8);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
-    QString text() const { return m_text; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return textRect(width).height() + 8; }
+    QSize sizeHint() const override
+    {
+        return QSize(fontMetrics().horizontalAdvance(m_text), fontMetrics().height() + 8);
+    }
+    QSize minimumSizeHint() const override { return QSize(80, fontMetrics().height() + 8); }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const int textWidth = fontMetrics().horizontalAdvance(m_text);
-        const QRect span((width() - textWidth) / 2, 0, textWidth, height());
-        QLinearGradient gradient(span.topLeft(), span.topRight());
+        const QRect used = textRect(width());
+        const int left = (width() - used.width()) / 2;
+        QLinearGradient gradient(QPointF(left, 0), QPointF(left + used.width(), 0));
         gradient.setColorAt(0, ui::Theme::primary);
         gradient.setColorAt(1, ui::Theme::blueDark);
         p.setPen(QPen(QBrush(gradient), 1));
-        p.drawText(rect(), Qt::AlignCenter, m_text);
+        p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_text);
     }
 
 private:
+    QRect textRect(int width) const
+    {
+        return fontMetrics().boundingRect(QRect(0, 0, width, 10000), Qt::AlignCenter | Qt::TextWordWrap,
+                                          m_text);
+    }
+
     QString m_text;
 };
 
@@ -184,7 +199,6 @@ QWidget* UpdateAvailableDialog::notesView(bool scrolling, QWidget* parent) const
     notes->setWordWrap(true);
     notes->setAlignment(Qt::AlignRight | Qt::AlignTop);
     notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    notes->setContentsMargins(16, 16, 16, 16);
     return notes;
 }
 
@@ -209,13 +223,14 @@ void UpdateAvailableDialog::build(bool twoColumns)
     auto* areaLayout = new QVBoxLayout(area);
     areaLayout->setContentsMargins(24, 72, 24, 24);
     auto* card = new UpdateCard(area);
-    card->setMaximumWidth(880);
     ui::dropShadow(card, 24, 60, 6);
     areaLayout->addStretch(1);
-    areaLayout->addWidget(card, 0, Qt::AlignHCenter);
+    areaLayout->addWidget(new MaxWidthBox(card, 880, area));
     areaLayout->addStretch(1);
-    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(area);
+    // The scroll area fills what it holds; the page's gradient shows through instead.
+    area->setAutoFillBackground(false);
 
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(24, 24, 24, 24);
@@ -231,6 +246,8 @@ void UpdateAvailableDialog::build(bool twoColumns)
     update->setIcon(QIcon(arrow));
     update->setIconSize(QSize(22, 22));
     update->setFixedHeight(twoColumns ? 48 : 52);
+    // It takes the width left beside "لاحقًا", however long its label.
+    update->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     connect(update, &QPushButton::clicked, this, &UpdateAvailableDialog::openLink);
 
     auto* later = new ui::PushButton(QStringLiteral("لاحقًا"), card);
@@ -275,7 +292,10 @@ void UpdateAvailableDialog::build(bool twoColumns)
         auto* strip = headingBox(QStringLiteral("ما الجديد في هذا الإصدار ؟"), notesCard);
         ui::setTopRoundedSurface(strip, ui::Theme::tint(ui::Theme::primary, 20), 16);
         notesColumn->addWidget(strip);
-        notesColumn->addWidget(notesView(false, notesCard));
+        auto* notesRoom = new QVBoxLayout;
+        notesRoom->setContentsMargins(16, 16, 16, 16);
+        notesRoom->addWidget(notesView(false, notesCard));
+        notesColumn->addLayout(notesRoom);
         cardLayout->addWidget(notesCard);
         cardLayout->addSpacing(28);
         cardLayout->addWidget(update);
