@@ -224,10 +224,14 @@ QWidget* AboutScreen::buildBody(QWidget* parent)
     layout->addWidget(pitch);
     enter(pitch, 200, rise);
 
-    layout->addSpacing(10);
-    auto* featuresTitle = heading(QStringLiteral("مميزات التطبيق"), 20, body);
-    layout->addWidget(featuresTitle);
-    enter(featuresTitle, 300, rise);
+    // A section's heading, a little apart from what is above it.
+    const auto section = [&](const QString& text, int delayMs) {
+        layout->addSpacing(10);
+        auto* title = heading(text, 20, body);
+        layout->addWidget(title);
+        enter(title, delayMs, rise);
+    };
+    section(QStringLiteral("مميزات التطبيق"), 300);
     const QList<AboutState::Feature>& features = AboutState::features();
     for (int i = 0; i < features.size(); ++i) {
         QWidget* card = featureCard(features[i], body);
@@ -237,10 +241,7 @@ QWidget* AboutScreen::buildBody(QWidget* parent)
         m_features.append(card);
     }
 
-    layout->addSpacing(10);
-    auto* contactTitle = heading(QStringLiteral("تواصل معنا"), 20, body);
-    layout->addWidget(contactTitle);
-    enter(contactTitle, 400, rise);
+    section(QStringLiteral("تواصل معنا"), 400);
     auto* tiles = new QWidget(body);
     auto* tileColumn = new QVBoxLayout(tiles);
     tileColumn->setContentsMargins(0, 0, 0, 0);
@@ -257,10 +258,7 @@ QWidget* AboutScreen::buildBody(QWidget* parent)
     layout->addWidget(tiles);
     enter(tiles, 500, rise, 1300);
 
-    layout->addSpacing(10);
-    auto* followTitle = heading(QStringLiteral("تابعنا على"), 20, body);
-    layout->addWidget(followTitle);
-    enter(followTitle, 500, rise);
+    section(QStringLiteral("تابعنا على"), 500);
     auto* socialRow = new QWidget(body);
     auto* socialLayout = new QHBoxLayout(socialRow);
     socialLayout->setContentsMargins(0, 4, 0, 4);

@@ -30,6 +30,14 @@ bool insideWindow(const QWidget* widget)
     return window.contains(at);
 }
 
+// The about screen over `player`, pushed in the test's window.
+AboutScreen* pushAbout(test::TestWindow& w, test::FakeContext& f, test::FakeSplashPlayer* player)
+{
+    auto* about = new AboutScreen(f.context, player, 5000);
+    w.navigator->push(about);
+    return about;
+}
+
 } // namespace
 
 class AboutViewsTest : public QObject
@@ -86,8 +94,7 @@ private slots:
         test::FakeContext f;
         test::TestWindow w;
         auto* fake = new test::FakeSplashPlayer;
-        auto* about = new AboutScreen(f.context, fake, 5000);
-        w.navigator->push(about);
+        AboutScreen* about = pushAbout(w, f, fake);
         emit fake->failed(QStringLiteral("no decoder"));
         QVERIFY(about->video()->hasEnded());
         QVERIFY(about->header()->indicator()->isVisible());
@@ -111,8 +118,7 @@ private slots:
         test::FakeContext f;
         test::TestWindow w;
         auto* fake = new test::FakeSplashPlayer;
-        auto* about = new AboutScreen(f.context, fake, 5000);
-        w.navigator->push(about);
+        AboutScreen* about = pushAbout(w, f, fake);
         QTRY_VERIFY(about->header()->indicator()->isVisible());
         emit fake->loaded();
         fake->showFrame(Qt::darkCyan);
@@ -140,8 +146,7 @@ private slots:
         test::FakeContext f;
         test::TestWindow w(size);
         auto* fake = new test::FakeSplashPlayer;
-        auto* about = new AboutScreen(f.context, fake, 5000);
-        w.navigator->push(about);
+        AboutScreen* about = pushAbout(w, f, fake);
         emit fake->loaded();
         fake->showFrame(Qt::darkCyan);
         QTest::qWait(2400);
