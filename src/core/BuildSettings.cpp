@@ -41,6 +41,7 @@ BuildSettings BuildSettings::load(const QString& path)
     read("about/website", s.aboutWebsite);
     read("about/facebook", s.aboutFacebook);
     read("about/instagram", s.aboutInstagram);
+    read("about/whatsApp", s.aboutWhatsApp);
     read("about/rightsNotice", s.aboutRightsNotice);
     read("about/creditLine", s.creditLine);
     read("store/dataFile", s.dataFile);

@@ -22,12 +22,16 @@ struct BuildSettings
     QString probeHost = QStringLiteral("one.one.one.one");
     QString supportWhatsAppNumber = QStringLiteral("9647700000000");
     QString whatsAppHost = QStringLiteral("https://wa.me/");
-    QString aboutPhone1;
-    QString aboutPhone2;
-    QString aboutWebsite;
-    QString aboutFacebook;
-    QString aboutInstagram;
-    QString aboutRightsNotice;
+    // The about screen's contacts: the developer's and the support's phones, the web site (its
+    // address without a scheme), the social pages and the rights notice. The WhatsApp entry is a
+    // number (opened as a chat) or a full link, such as a channel's.
+    QString aboutPhone1 = QStringLiteral("07700000000");
+    QString aboutPhone2 = QStringLiteral("07800000000");
+    QString aboutWebsite = QStringLiteral("velto.app");
+    QString aboutFacebook = QStringLiteral("https://www.facebook.com/velto.app");
+    QString aboutInstagram = QStringLiteral("https://www.instagram.com/velto.app");
+    QString aboutWhatsApp = QStringLiteral("9647700000000");
+    QString aboutRightsNotice = QStringLiteral("© 2025 فيلتو. جميع الحقوق محفوظة.");
     // The maker's credit in the side panel's footer.
     QString creditLine = QStringLiteral("تطوير فريق فيلتو");
     // The embedded store's file; empty = "velto.db" in the user's data directory.

@@ -6,6 +6,7 @@
 class QAbstractButton;
 class QFrame;
 class QGraphicsDropShadowEffect;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;

@@ -47,6 +47,8 @@ inline const QColor blue{0x21, 0x96, 0xF3};
 inline const QColor blueDark{0x19, 0x76, 0xD2};
 // The brighter blue of the login settings entry and the profile photo ring.
 inline const QColor blueAccent{0x44, 0x8A, 0xFF};
+// The purple of the about screen's custom-settings card and its Instagram button.
+inline const QColor purple{0x9C, 0x27, 0xB0};
 // The pale teal of the sign-in backgrounds, light to deeper.
 inline const QColor tealMist{0xE0, 0xF2, 0xF1};
 inline const QColor tealHaze{0xB2, 0xDF, 0xDB};

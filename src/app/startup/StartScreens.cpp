@@ -1,6 +1,7 @@
 #include "app/startup/StartScreens.h"
 
 #include "accounts/PaymentsLogScreen.h"
+#include "app/about/AboutScreen.h"
 #include "app/account/AccountRoutes.h"
 #include "app/account/AccountScreen.h"
 #include "app/account/MerchantSignUpScreen.h"
@@ -105,9 +106,9 @@ ui::Page* makeSignUpFlow(AppContext& context)
     return makeMerchantSignUpScreen(context);
 }
 
-ui::Page* makeAboutScreen(AppContext&)
+ui::Page* makeAboutScreen(AppContext& context)
 {
-    return nullptr;
+    return new AboutScreen(context);
 }
 
 } // namespace velto::app
