@@ -2,11 +2,11 @@
 
 #include "app/account/FeedbackSentDialog.h"
 #include "common/views/NoticeSnackBar.h"
-#include "core/ResumeGuard.h"
 #include "ui/BusyButton.h"
 #include "ui/FilledButton.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
+#include "ui/Page.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
@@ -82,7 +82,7 @@ MerchantFeedbackSheet::MerchantFeedbackSheet(AppContext& context, QWidget* paren
     // It keeps its green while it sends: the ring in it tells that it is busy.
     ui::makeFilled(m_send, ui::Theme::green, 12, ui::Theme::green);
     m_send->setAction([this]() -> QCoro::Task<> {
-        const ResumeGuard guard(this);
+        const ui::PageGuard guard(this);
         const auto outcome = co_await m_state->sendMerchantFeedback();
         if (!guard.gone() && outcome == MerchantFeedbackState::SendOutcome::Sent)
             ui::closeOverlay(this, true);
@@ -135,7 +135,7 @@ void MerchantFeedbackSheet::renderRows()
 
 QCoro::Task<void> MerchantFeedbackSheet::open(QWidget* anchor, AppContext& context)
 {
-    const ResumeGuard guard(anchor);
+    const ui::PageGuard guard(anchor);
     auto* sheet = new MerchantFeedbackSheet(context);
     ui::SheetOptions options;
     options.draggable = false;

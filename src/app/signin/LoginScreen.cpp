@@ -188,9 +188,9 @@ QCoro::Task<void> LoginScreen::submit()
         ui::showSnackBar(this, snack);
         co_return;
     }
-    const ui::PageGuard alive(this);
+    const ui::PageGuard guard(this);
     const LoginState::Outcome outcome = co_await m_state->loginWithPhone();
-    if (!alive)
+    if (guard.gone())
         co_return;
     if (outcome == LoginState::Outcome::SignedIn) {
         if (ui::Navigator* nav = navigator())

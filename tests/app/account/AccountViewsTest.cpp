@@ -33,6 +33,7 @@
 using namespace velto;
 using namespace velto::app;
 using velto::test::shoot;
+using Panel = AccountSettingsScreen::SettingsPanel;
 
 namespace {
 
@@ -114,7 +115,7 @@ private Q_SLOTS:
         QTest::qWait(50);
         shoot(&w.top, QStringLiteral("signup-1-filled"));
         screen->sendButton()->click();
-        QTRY_COMPARE(screen->currentPage(), 1);
+        QTRY_COMPARE(screen->currentPage(), SignUpStep::Code);
         QCOMPARE(screen->countdownLabel()->text(), QStringLiteral("إعادة الإرسال خلال 60 ث"));
         QVERIFY(!screen->resendButton()->isEnabled());
         screen->codeInput()->edit()->setText(QStringLiteral("123"));
@@ -122,7 +123,7 @@ private Q_SLOTS:
         shoot(&w.top, QStringLiteral("signup-2-code"));
         screen->codeInput()->edit()->setText(QStringLiteral("123456"));
         screen->verifyButton()->click();
-        QTRY_COMPARE(screen->currentPage(), 2);
+        QTRY_COMPARE(screen->currentPage(), SignUpStep::Profile);
         QTest::qWait(500);
         shoot(&w.top, QStringLiteral("signup-3-profile"));
 
@@ -180,8 +181,8 @@ private Q_SLOTS:
         test::TestWindow w({.homePage = true});
         auto* screen = new AccountSettingsScreen(fx.context);
         w.navigator->push(screen);
-        screen->entry(QStringLiteral("login"))->click();
-        QCOMPARE(screen->openKind(), QStringLiteral("login"));
+        screen->entry(Panel::LoginInfo)->click();
+        QCOMPARE(screen->openPanel(), Panel::LoginInfo);
         QTRY_VERIFY(screen->panel()->findChild<LoginInfoForm*>()->state()->loading() == false);
         QTest::qWait(350);
         shoot(&w.top, QStringLiteral("settings-login-panel"));
@@ -191,12 +192,12 @@ private Q_SLOTS:
         QWidget* barrier = screen->childAt(above);
         QVERIFY(barrier);
         QTest::mouseClick(barrier, Qt::LeftButton, {}, barrier->mapFrom(screen, above));
-        QCOMPARE(screen->openKind(), QStringLiteral("login"));
-        QTRY_COMPARE(screen->openKind(), QString());
+        QCOMPARE(screen->openPanel(), Panel::LoginInfo);
+        QTRY_COMPARE(screen->openPanel(), Panel::None);
         QTRY_VERIFY(!screen->panel());
         // Each opening loads afresh.
         const qsizetype reads = fx.backend.queriesOn(QStringLiteral("users_full_profile")).size();
-        screen->entry(QStringLiteral("profile"))->click();
+        screen->entry(Panel::Profile)->click();
         QTRY_VERIFY(fx.backend.queriesOn(QStringLiteral("users_full_profile")).size() > reads);
         QTRY_VERIFY(!screen->panel()->findChild<ProfileForm*>()->state()->loading());
         QTest::qWait(350);
