@@ -173,6 +173,37 @@ private slots:
         QCOMPARE(restarter.generation(), 2);
     }
 
+    // The slides' colours as the screen paints them, where the pager stands.
+    void onboardingBackgroundFollowsThePager_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<qreal>("position");
+        QTest::addColumn<QColor>("color1");
+        QTest::addColumn<QColor>("color2");
+        QTest::newRow("at rest on the first")
+            << 0 << 0.0 << QColor(0x21, 0x96, 0xF3) << QColor(0x00, 0xBC, 0xD4);
+        QTest::newRow("halfway to the second")
+            << 0 << 0.5 << ui::Theme::blend(QColor(0x21, 0x96, 0xF3), QColor(0x67, 0x3A, 0xB7), 0.5)
+            << ui::Theme::blend(QColor(0x00, 0xBC, 0xD4), QColor(0x9C, 0x27, 0xB0), 0.5);
+        QTest::newRow("the white slide") << 2 << 2.0 << QColor(Qt::white) << QColor(Qt::white);
+        QTest::newRow("last wraps to the first")
+            << 3 << 3.0 << QColor(0x00, 0x96, 0x88) << QColor(0x21, 0x96, 0xF3);
+    }
+    void onboardingBackgroundFollowsThePager()
+    {
+        QFETCH(int, page);
+        QFETCH(qreal, position);
+        QFETCH(QColor, color1);
+        QFETCH(QColor, color2);
+        test::FakeContext f;
+        OnboardingState state(f.prefs);
+        state.setPagePosition(position);
+        state.setCurrentPage(page);
+        const auto [c1, c2] = onboardingBackground(state);
+        QCOMPARE(c1.rgba(), color1.rgba());
+        QCOMPARE(c2.rgba(), color2.rgba());
+    }
+
     void onboardingEndsOnTheLogin()
     {
         test::FakeContext f;

@@ -61,7 +61,35 @@ qreal drawWrapped(QPainter& p, const QString& text, const QFont& font, qreal lef
     return y;
 }
 
+QColor slideColour(SlideColour colour)
+{
+    switch (colour) {
+    case SlideColour::Blue:
+        return ui::Theme::blue;
+    case SlideColour::Cyan:
+        return ui::Theme::cyan;
+    case SlideColour::DeepPurple:
+        return ui::Theme::deepPurple;
+    case SlideColour::Purple:
+        return ui::Theme::purple;
+    case SlideColour::White:
+        return ui::Theme::white;
+    case SlideColour::Teal:
+        return ui::Theme::primary;
+    }
+    return ui::Theme::white;
+}
+
 } // namespace
+
+std::pair<QColor, QColor> onboardingBackground(const OnboardingState& state)
+{
+    const SlideBlend b = state.backgroundBlend();
+    const OnboardingSlide& from = onboardingSlides()[b.from];
+    const OnboardingSlide& to = onboardingSlides()[b.to];
+    return {ui::Theme::blend(slideColour(from.color1), slideColour(to.color1), b.t),
+            ui::Theme::blend(slideColour(from.color2), slideColour(to.color2), b.t)};
+}
 
 OnboardingScreen::OnboardingScreen(AppContext& context, QWidget* parent)
     : ui::Page(parent), m_context(context), m_state(new OnboardingState(context.prefs, this)),
@@ -69,7 +97,7 @@ OnboardingScreen::OnboardingScreen(AppContext& context, QWidget* parent)
       m_marks(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("OnboardingScreen"));
-    m_shownColors = m_state->backgroundColors();
+    m_shownColors = onboardingBackground(*m_state);
 
     m_start = new QPushButton(QStringLiteral("ابدأ الآن"), this);
     m_start->setObjectName(QStringLiteral("onboardingStart"));
@@ -213,11 +241,11 @@ void OnboardingScreen::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
 
-    const auto target = m_state->backgroundColors();
+    const auto target = onboardingBackground(*m_state);
     m_shownColors = m_colorProgress >= 1.0
                         ? target
-                        : std::pair{blendColors(m_fromColors.first, target.first, m_colorProgress),
-                                    blendColors(m_fromColors.second, target.second, m_colorProgress)};
+                        : std::pair{ui::Theme::blend(m_fromColors.first, target.first, m_colorProgress),
+                                    ui::Theme::blend(m_fromColors.second, target.second, m_colorProgress)};
     QLinearGradient bg(rect().topLeft(), rect().bottomRight());
     bg.setColorAt(0, m_shownColors.first);
     bg.setColorAt(1, m_shownColors.second);
