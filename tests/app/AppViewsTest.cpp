@@ -28,6 +28,7 @@
 
 using namespace velto;
 using namespace velto::app;
+using velto::test::shoot;
 
 namespace {
 
@@ -211,8 +212,12 @@ private slots:
         auto* onboarding = new OnboardingScreen(f.context);
         w.navigator->push(onboarding);
         QVERIFY(!onboarding->startButton()->isVisible());
+        QTest::qWait(100);
+        shoot(&w.top, QStringLiteral("onboarding-1"));
         onboarding->goToPage(3, 0);
         QTRY_VERIFY(onboarding->startButton()->isVisible());
+        QTest::qWait(600);
+        shoot(&w.top, QStringLiteral("onboarding-4"));
         onboarding->goToPage(2, 0);
         QTRY_VERIFY(!onboarding->startButton()->isVisible());
         onboarding->goToPage(3, 0);
@@ -266,6 +271,7 @@ private slots:
         QCOMPARE(login->phoneErrorLabel()->text(), QStringLiteral("أدخل رقم هاتف عراقي صالح"));
         QCOMPARE(login->passwordErrorLabel()->text(), QStringLiteral("أدخل كلمة المرور"));
         QVERIFY(f.backend.rpcCalls.isEmpty());
+        shoot(&w.top, QStringLiteral("login-field-errors"));
     }
 
     // A successful sign-in leaves the shell alone on the stack; a failed one opens the error
@@ -285,6 +291,8 @@ private slots:
         QVERIFY(w.top.findChild<LoginErrorDialog*>());
         QCOMPARE(login->phoneField()->text(), QStringLiteral("07701234567"));
         QTRY_VERIFY(login->loginButton()->isEnabled());
+        QTest::qWait(600);
+        shoot(&w.top, QStringLiteral("login-error-dialog"));
         QTest::mouseClick(w.top.findChild<QPushButton*>("loginErrorClose"), Qt::LeftButton);
         QTRY_COMPARE(ui::OverlayHost::of(login)->modalCount(), 0);
 
@@ -292,6 +300,8 @@ private slots:
         QTest::mouseClick(login->loginButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<MainShell*>(w.navigator->top()), 10000);
         QCOMPARE(w.navigator->depth(), 1);
+        QTest::qWait(500);
+        shoot(&w.top, QStringLiteral("shell"));
     }
 
     void thePasswordDialogRunsTheActionOnlyWhenConfirmed()
@@ -317,6 +327,8 @@ private slots:
         QVERIFY(!dialog->checkButton()->isVisible());
         QTRY_COMPARE(snackText(dialog), QStringLiteral("كلمة المرور غير صحيحة"));
         QCOMPARE(dialog->passwordField()->text(), QStringLiteral("wrong"));
+        QTest::qWait(400);
+        shoot(&w.top, QStringLiteral("password-dialog-wrong"));
         QCOMPARE(ran, 0);
 
         QTest::mouseClick(dialog->forgotButton(), Qt::LeftButton);

@@ -34,19 +34,19 @@ MerchantFeedbackSheet::MerchantFeedbackSheet(AppContext& context, QWidget* paren
     layout->addWidget(title);
 
     auto* toggle = new QHBoxLayout;
-    const auto kindButton = [this, toggle](const QString& kind) {
-        auto* button = new QPushButton(kind, this);
+    const auto kindButton = [this, toggle](FeedbackKind kind) {
+        auto* button = new QPushButton(feedbackKindText(kind), this);
         button->setMinimumHeight(40);
         ui::makeToggle(button, ui::Theme::primary, 8);
         connect(button, &QPushButton::clicked, m_state, [this, kind] {
-            m_state->setKind(kind == kFeedbackComplaint ? FeedbackKind::Complaint : FeedbackKind::Suggestion);
+            m_state->setKind(kind);
             render();
         });
         toggle->addWidget(button);
         return button;
     };
-    m_complaint = kindButton(kFeedbackComplaint);
-    m_suggestion = kindButton(kFeedbackSuggestion);
+    m_complaint = kindButton(FeedbackKind::Complaint);
+    m_suggestion = kindButton(FeedbackKind::Suggestion);
     layout->addLayout(toggle);
 
     m_content = new QPlainTextEdit(this);
@@ -98,9 +98,9 @@ MerchantFeedbackSheet::MerchantFeedbackSheet(AppContext& context, QWidget* paren
     m_state->loadMerchantFeedback();
 }
 
-QPushButton* MerchantFeedbackSheet::kindButton(const QString& kind) const
+QPushButton* MerchantFeedbackSheet::kindButton(FeedbackKind kind) const
 {
-    return kind == kFeedbackComplaint ? m_complaint : m_suggestion;
+    return kind == FeedbackKind::Complaint ? m_complaint : m_suggestion;
 }
 
 QList<FeedbackEntryCard*> MerchantFeedbackSheet::cards() const

@@ -24,14 +24,18 @@ namespace velto::app {
 namespace {
 
 // Our own figures in place of the slides' vector animations: a glyph in soft rings.
-QString figureGlyph(const QString& animation)
+QString figureGlyph(SlideFigure figure)
 {
-    if (animation == QLatin1String("target"))
+    switch (figure) {
+    case SlideFigure::Target:
         return QStringLiteral("track_changes");
-    if (animation == QLatin1String("team"))
+    case SlideFigure::Team:
         return QStringLiteral("groups");
-    if (animation == QLatin1String("wallet"))
+    case SlideFigure::Wallet:
         return QStringLiteral("account_balance_wallet");
+    case SlideFigure::Reports:
+        break;
+    }
     return QStringLiteral("insights");
 }
 
@@ -303,8 +307,7 @@ void OnboardingScreen::paintPage(QPainter& p, int k)
     }
     const int glyphSize = int(figure * 0.42);
     if (glyphSize > 0) {
-        const QPixmap glyph =
-            ui::iconPixmap(figureGlyph(slide.animation), ring, glyphSize, devicePixelRatioF());
+        const QPixmap glyph = ui::iconPixmap(figureGlyph(slide.figure), ring, glyphSize, devicePixelRatioF());
         p.drawPixmap(QRectF(centre.x() - glyphSize / 2.0, centre.y() - glyphSize / 2.0, glyphSize, glyphSize),
                      glyph, glyph.rect());
     }

@@ -12,15 +12,15 @@ const QList<OnboardingSlide>& onboardingSlides()
     static const QList<OnboardingSlide> slides = {
         {QStringLiteral("مرحباً بك في فيلتو"),
          QStringLiteral("فيلتو دليلك السريع لإدارة عملك، وتتبع مستحقاتك وسرعة في أداء المهام بسهولة."),
-         QStringLiteral("target"), SlideColour::Blue, SlideColour::Cyan},
+         SlideFigure::Target, SlideColour::Blue, SlideColour::Cyan},
         {QStringLiteral("تتبع نشاط عملائك"),
-         QStringLiteral("راقب عملائك وتقاريرهم، وتأكد من سير عملك بالطريق الصحيح."), QStringLiteral("team"),
+         QStringLiteral("راقب عملائك وتقاريرهم، وتأكد من سير عملك بالطريق الصحيح."), SlideFigure::Team,
          SlideColour::DeepPurple, SlideColour::Purple},
         {QStringLiteral("إدارة الأموال بسهولة"),
          QStringLiteral("تابع المدفوعات اليومية والشهرية وتسديدات المندوبين من أي مكان."),
-         QStringLiteral("wallet"), SlideColour::White, SlideColour::White},
+         SlideFigure::Wallet, SlideColour::White, SlideColour::White},
         {QStringLiteral("تقارير مفصلة"), QStringLiteral("احصل على رؤية شاملة من خلال لوحة التحكم الخاصة بك."),
-         QStringLiteral("reports"), SlideColour::Teal, SlideColour::Blue},
+         SlideFigure::Reports, SlideColour::Teal, SlideColour::Blue},
     };
     return slides;
 }

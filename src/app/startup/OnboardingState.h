@@ -12,6 +12,15 @@ class PreferenceStore;
 
 namespace velto::app {
 
+// The figure drawn above a slide's title.
+enum class SlideFigure
+{
+    Target,
+    Team,
+    Wallet,
+    Reports
+};
+
 // The colours a slide's background runs through; the view gives each its theme colour.
 enum class SlideColour
 {
@@ -27,7 +36,7 @@ struct OnboardingSlide
 {
     QString title;
     QString description;
-    QString animation;  // our own vector animation's resource name
+    SlideFigure figure;
     SlideColour color1; // the gradient's top corner
     SlideColour color2; // and its bottom corner
 };

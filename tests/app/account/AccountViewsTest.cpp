@@ -2,6 +2,7 @@
 #include "app/account/AccountRoutes.h"
 #include "app/account/AccountScreen.h"
 #include "app/account/AccountSettingsScreen.h"
+#include "app/account/DelegateLoginDialog.h"
 #include "app/account/DeletionPhraseDialog.h"
 #include "app/account/DeletionReasonDialog.h"
 #include "app/account/DeletionWarningDialog.h"
@@ -204,6 +205,21 @@ private Q_SLOTS:
         shoot(&w.top, QStringLiteral("settings-profile-panel"));
     }
 
+    void delegateLoginSheetSignsInAsTyped()
+    {
+        test::FakeContext fx;
+        test::TestWindow w({.homePage = true});
+        DelegateLoginDialog::open(w.home, fx.context);
+        QTRY_VERIFY(w.top.findChild<DelegateLoginDialog*>());
+        auto* sheet = w.top.findChild<DelegateLoginDialog*>();
+        type(sheet->usernameField()->edit(), QStringLiteral("مندوب"));
+        type(sheet->passwordField()->edit(), QStringLiteral("Secret123"));
+        QCOMPARE(sheet->usernameField()->edit()->text(), QStringLiteral("مندوب"));
+        QCOMPARE(sheet->passwordField()->edit()->text(), QStringLiteral("Secret123"));
+        QTest::qWait(400);
+        shoot(&w.top, QStringLiteral("delegate-login"));
+    }
+
     // Reason, the warning's wait, the biometric check and the phrase, then the procedure.
     void deletionChainRunsThroughItsDialogs()
     {
@@ -224,6 +240,8 @@ private Q_SLOTS:
         QTRY_VERIFY(w.top.findChild<DeletionReasonDialog*>());
         auto* reason = w.top.findChild<DeletionReasonDialog*>();
         reason->reasonField()->setPlainText(QStringLiteral("  لا أحتاجه  "));
+        QTest::qWait(500);
+        shoot(&w.top, QStringLiteral("deletion-reason"));
         reason->nextButton()->click();
 
         QTRY_VERIFY(w.top.findChild<DeletionWarningDialog*>());
@@ -241,7 +259,9 @@ private Q_SLOTS:
         QTRY_VERIFY(w.top.findChild<DeletionPhraseDialog*>());
         QCOMPARE(fx.biometrics.reasons.size(), 1);
         auto* phrase = w.top.findChild<DeletionPhraseDialog*>();
-        phrase->phraseField()->setText(QStringLiteral("اريد حذف"));
+        type(phrase->phraseField(), QStringLiteral("اريد حذف"));
+        QTest::qWait(500);
+        shoot(&w.top, QStringLiteral("deletion-phrase"));
         phrase->deleteButton()->click();
         QVERIFY(fx.backend.rpcCalls.isEmpty()); // a wrong phrase sends nothing
         phrase->phraseField()->setText(QStringLiteral(" اريد حذف حسابي "));
@@ -286,8 +306,13 @@ private Q_SLOTS:
         QTest::qWait(300);
         shoot(&w.top, QStringLiteral("feedback-sheet"));
 
-        sheet->kindButton(kFeedbackSuggestion)->click();
-        sheet->contentField()->setPlainText(QStringLiteral("  فكرة  "));
+        sheet->kindButton(FeedbackKind::Suggestion)->click();
+        // Typed as a merchant types it: Arabic runs from the right, like the placeholder did.
+        sheet->contentField()->setFocus();
+        for (const QChar ch : QStringLiteral("  فكرة  "))
+            QTest::sendKeyEvent(QTest::Click, sheet->contentField(), Qt::Key_unknown, QString(ch),
+                                Qt::NoModifier);
+        shoot(&w.top, QStringLiteral("feedback-typed"));
         sheet->sendButton()->click();
         QTRY_VERIFY(w.top.findChild<FeedbackSentDialog*>());
         QCOMPARE(rows.last().text(QStringLiteral("type")), QStringLiteral("مقترح"));
