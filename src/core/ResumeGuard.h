@@ -15,14 +15,23 @@ namespace velto {
 //     if (guard.gone())
 //         co_return;
 //
+// A view guards with `ui::PageGuard`, the same guard that also reports its screen gone once the
+// screen has left the stack or its dialog or sheet has closed, before its deletion.
+//
 // What the coroutine still needs once its object may be gone (the application context, which
 // outlives every screen) it copies into a local before the first wait.
 class ResumeGuard
 {
 public:
     explicit ResumeGuard(const QObject* object) : m_object(object) {}
+    virtual ~ResumeGuard() = default;
+    ResumeGuard(const ResumeGuard&) = delete;
+    ResumeGuard& operator=(const ResumeGuard&) = delete;
 
-    bool gone() const { return m_object.isNull(); }
+    virtual bool gone() const { return m_object.isNull(); }
+
+protected:
+    const QObject* object() const { return m_object.data(); }
 
 private:
     QPointer<const QObject> m_object;

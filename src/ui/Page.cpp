@@ -36,13 +36,13 @@ Page* Page::enclosing(const QWidget* widget)
     return nullptr;
 }
 
-PageGuard::PageGuard(const QWidget* widget) : m_widget(widget), m_page(Page::enclosing(widget)) {}
+PageGuard::PageGuard(const QWidget* widget) : ResumeGuard(widget), m_page(Page::enclosing(widget)) {}
 
-bool PageGuard::isMounted() const
+bool PageGuard::gone() const
 {
-    if (!m_widget || (m_page && !m_page->isMounted()))
-        return false;
-    return !isInClosedOverlay(m_widget);
+    if (ResumeGuard::gone() || (m_page && !m_page->isMounted()))
+        return true;
+    return isInClosedOverlay(static_cast<const QWidget*>(object()));
 }
 
 } // namespace velto::ui

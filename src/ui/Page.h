@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ResumeGuard.h"
+
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QVariant>
@@ -14,14 +16,14 @@ class Navigator;
 // release their channels and timers with it.
 //
 // After a `co_await` the page may have been closed meanwhile. Take a guard before awaiting and
-// stop when it no longer holds:
+// stop when it reports the screen gone:
 //
-//     const PageGuard alive(this);
+//     const PageGuard guard(this);
 //     auto rows = co_await m_state->load();
-//     if (!alive)
+//     if (guard.gone())
 //         co_return;   // the screen was closed while loading
 //
-// A state object (no widgets) does the same with a plain QPointer to itself.
+// A state object (no widgets) does the same with the `ResumeGuard` this guard is built on.
 class Page : public QWidget
 {
     Q_OBJECT
@@ -61,18 +63,16 @@ private:
     QElapsedTimer m_mountedAt;
 };
 
-// "If the screen still exists": holds while `widget` exists, the page it lies on (if any) is still
-// mounted and the dialog or sheet it lies in (if any) has not closed.
-class PageGuard
+// "If the screen still exists": the screen is gone once `widget` is destroyed, the page it lies on
+// (if any) has left its stack, or the dialog or sheet it lies in (if any) has closed.
+class PageGuard : public ResumeGuard
 {
 public:
     explicit PageGuard(const QWidget* widget);
 
-    bool isMounted() const;
-    explicit operator bool() const { return isMounted(); }
+    bool gone() const override;
 
 private:
-    QPointer<const QWidget> m_widget;
     QPointer<const Page> m_page;
 };
 

@@ -9,7 +9,16 @@
 #include <QPalette>
 #include <QTranslator>
 
+#include <algorithm>
+
 namespace velto::ui::Theme {
+
+QColor blend(const QColor& from, const QColor& to, qreal t)
+{
+    const auto mix = [t](float a, float b) { return std::clamp(a + (b - a) * float(t), 0.0f, 1.0f); };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+}
 
 QStringList fontFamilies()
 {

@@ -44,6 +44,10 @@ inline const QColor mutedSurface{0xF5, 0xF5, 0xF5};
 inline const QColor pressedSurface{0xF0, 0xF0, 0xF0};
 // The blue of the delegate and onboarding accents.
 inline const QColor blue{0x21, 0x96, 0xF3};
+// The onboarding backgrounds' cyan and purples.
+inline const QColor cyan{0x00, 0xBC, 0xD4};
+inline const QColor deepPurple{0x67, 0x3A, 0xB7};
+inline const QColor purple{0x9C, 0x27, 0xB0};
 inline const QColor blueDark{0x19, 0x76, 0xD2};
 // The brighter blue of the login settings entry and the profile photo ring.
 inline const QColor blueAccent{0x44, 0x8A, 0xFF};
@@ -84,6 +88,10 @@ inline QColor tint(const QColor& colour, int alpha)
     c.setAlpha(alpha);
     return c;
 }
+
+// `from` moved towards `to` by `t` (0 gives `from`, 1 gives `to`), channel by channel. A `t` outside
+// 0–1 (a pager dragged back past its page) goes on the same way, each channel kept in range.
+QColor blend(const QColor& from, const QColor& to, qreal t);
 
 // The widest a form or a sheet grows: on a wide window it stands centred at this width, so that
 // its titles, fields and chevrons stay within one reading span.

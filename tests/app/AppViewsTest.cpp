@@ -28,6 +28,7 @@
 
 using namespace velto;
 using namespace velto::app;
+using velto::test::shoot;
 
 namespace {
 
@@ -173,6 +174,37 @@ private slots:
         QCOMPARE(restarter.generation(), 2);
     }
 
+    // The slides' colours as the screen paints them, where the pager stands.
+    void onboardingBackgroundFollowsThePager_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<qreal>("position");
+        QTest::addColumn<QColor>("color1");
+        QTest::addColumn<QColor>("color2");
+        QTest::newRow("at rest on the first")
+            << 0 << 0.0 << QColor(0x21, 0x96, 0xF3) << QColor(0x00, 0xBC, 0xD4);
+        QTest::newRow("halfway to the second")
+            << 0 << 0.5 << ui::Theme::blend(QColor(0x21, 0x96, 0xF3), QColor(0x67, 0x3A, 0xB7), 0.5)
+            << ui::Theme::blend(QColor(0x00, 0xBC, 0xD4), QColor(0x9C, 0x27, 0xB0), 0.5);
+        QTest::newRow("the white slide") << 2 << 2.0 << QColor(Qt::white) << QColor(Qt::white);
+        QTest::newRow("last wraps to the first")
+            << 3 << 3.0 << QColor(0x00, 0x96, 0x88) << QColor(0x21, 0x96, 0xF3);
+    }
+    void onboardingBackgroundFollowsThePager()
+    {
+        QFETCH(int, page);
+        QFETCH(qreal, position);
+        QFETCH(QColor, color1);
+        QFETCH(QColor, color2);
+        test::FakeContext f;
+        OnboardingState state(f.prefs);
+        state.setPagePosition(position);
+        state.setCurrentPage(page);
+        const auto [c1, c2] = onboardingBackground(state);
+        QCOMPARE(c1.rgba(), color1.rgba());
+        QCOMPARE(c2.rgba(), color2.rgba());
+    }
+
     void onboardingEndsOnTheLogin()
     {
         test::FakeContext f;
@@ -180,8 +212,12 @@ private slots:
         auto* onboarding = new OnboardingScreen(f.context);
         w.navigator->push(onboarding);
         QVERIFY(!onboarding->startButton()->isVisible());
+        QTest::qWait(100);
+        shoot(&w.top, QStringLiteral("onboarding-1"));
         onboarding->goToPage(3, 0);
         QTRY_VERIFY(onboarding->startButton()->isVisible());
+        QTest::qWait(600);
+        shoot(&w.top, QStringLiteral("onboarding-4"));
         onboarding->goToPage(2, 0);
         QTRY_VERIFY(!onboarding->startButton()->isVisible());
         onboarding->goToPage(3, 0);
@@ -235,6 +271,7 @@ private slots:
         QCOMPARE(login->phoneErrorLabel()->text(), QStringLiteral("أدخل رقم هاتف عراقي صالح"));
         QCOMPARE(login->passwordErrorLabel()->text(), QStringLiteral("أدخل كلمة المرور"));
         QVERIFY(f.backend.rpcCalls.isEmpty());
+        shoot(&w.top, QStringLiteral("login-field-errors"));
     }
 
     // A successful sign-in leaves the shell alone on the stack; a failed one opens the error
@@ -254,6 +291,8 @@ private slots:
         QVERIFY(w.top.findChild<LoginErrorDialog*>());
         QCOMPARE(login->phoneField()->text(), QStringLiteral("07701234567"));
         QTRY_VERIFY(login->loginButton()->isEnabled());
+        QTest::qWait(600);
+        shoot(&w.top, QStringLiteral("login-error-dialog"));
         QTest::mouseClick(w.top.findChild<QPushButton*>("loginErrorClose"), Qt::LeftButton);
         QTRY_COMPARE(ui::OverlayHost::of(login)->modalCount(), 0);
 
@@ -261,6 +300,8 @@ private slots:
         QTest::mouseClick(login->loginButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<MainShell*>(w.navigator->top()), 10000);
         QCOMPARE(w.navigator->depth(), 1);
+        QTest::qWait(500);
+        shoot(&w.top, QStringLiteral("shell"));
     }
 
     void thePasswordDialogRunsTheActionOnlyWhenConfirmed()
@@ -286,6 +327,8 @@ private slots:
         QVERIFY(!dialog->checkButton()->isVisible());
         QTRY_COMPARE(snackText(dialog), QStringLiteral("كلمة المرور غير صحيحة"));
         QCOMPARE(dialog->passwordField()->text(), QStringLiteral("wrong"));
+        QTest::qWait(400);
+        shoot(&w.top, QStringLiteral("password-dialog-wrong"));
         QCOMPARE(ran, 0);
 
         QTest::mouseClick(dialog->forgotButton(), Qt::LeftButton);

@@ -58,14 +58,29 @@ struct TestWindow
     explicit TestWindow(QSize size) : TestWindow(TestWindowOptions{.size = size}) {}
 };
 
-// Saves a picture of `widget` when a developer asks for them (VELTO_SHOTS=folder).
+// The widest window that still gets the narrow layout (the shell's bottom bar).
+inline constexpr int narrowShotWidth = 900;
+
+// Saves pictures of `widget` when a developer asks for them (VELTO_SHOTS=folder): as it stands
+// (`name`.png) and, when its window is wider, with the window at 900 pixels (`name`-900.png).
+// The window then takes its size back, so the test goes on where it was.
 inline void shoot(QWidget* widget, const QString& name)
 {
     const QString dir = qEnvironmentVariable("VELTO_SHOTS");
     if (dir.isEmpty())
         return;
     QDir().mkpath(dir);
-    widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    const QString stem = dir + QLatin1Char('/') + name;
+    widget->grab().save(stem + QStringLiteral(".png"));
+    QWidget* window = widget->window();
+    const QSize size = window->size();
+    if (size.width() <= narrowShotWidth)
+        return;
+    window->resize(narrowShotWidth, size.height());
+    QTest::qWait(150); // layouts, overlays and a shell changing its frame follow the new size
+    widget->grab().save(stem + QLatin1Char('-') + QString::number(narrowShotWidth) + QStringLiteral(".png"));
+    window->resize(size);
+    QTest::qWait(150);
 }
 
 } // namespace velto::test

@@ -151,11 +151,14 @@ private slots:
         auto* child = new QWidget(screen);
         nav.push(screen);
         const PageGuard guard(child);
-        QVERIFY(guard);
+        QVERIFY(!guard.gone());
+        QPointer<QWidget> watched(child);
         nav.pop();
         // Popped but not yet deleted: the guard already says "gone".
-        QVERIFY(!guard);
-        QTRY_VERIFY(!guard.isMounted());
+        QVERIFY(watched);
+        QVERIFY(guard.gone());
+        QTRY_VERIFY(!watched);
+        QVERIFY(guard.gone());
     }
 
     void aDeletedPageLeavesTheStack()

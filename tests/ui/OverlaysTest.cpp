@@ -292,9 +292,9 @@ private slots:
         auto* field = new QLineEdit(page);
         const PageGuard guard(field);
         auto result = watch(w.host->showBottomSheet(page));
-        QVERIFY(guard);
+        QVERIFY(!guard.gone());
         QVERIFY(page->finish(QStringLiteral("saved")));
-        QVERIFY(!guard); // "the screen no longer exists" from the moment it closed
+        QVERIFY(guard.gone()); // "the screen no longer exists" from the moment it closed
         QVERIFY(completes(result));
         QCOMPARE(result->value.toString(), QStringLiteral("saved"));
         QVERIFY(!page->finish()); // already closing

@@ -200,6 +200,42 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(box->document()->defaultTextOption().textDirection(), Qt::RightToLeft);
+        // Typed Arabic stands at the right, where the placeholder stood.
+        box->setFocus();
+        for (const QChar ch : QStringLiteral("فكرة"))
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QVERIFY(box->cursorRect().center().x() > box->viewport()->width() / 2);
+    }
+
+    // A sheet's form is built on its own and polished before it reaches the window: its inputs
+    // still take the window's direction once they are there.
+    void inputsBuiltApartFollowTheirWindow()
+    {
+        auto* form = new QWidget; // the window below takes it
+        auto* formLayout = new QVBoxLayout(form);
+        auto* line = new QLineEdit;
+        auto* box = new QPlainTextEdit;
+        auto* phone = new QLineEdit;
+        phone->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+        formLayout->addWidget(line);
+        formLayout->addWidget(box);
+        formLayout->addWidget(phone);
+        form->setLayoutDirection(Qt::LeftToRight); // as built by a left-to-right parent
+        line->ensurePolished();
+        box->ensurePolished();
+        QCOMPARE(line->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft | Qt::AlignAbsolute);
+        form->setLayoutDirection(Qt::LayoutDirectionAuto); // from now on it follows its parent
+
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(form);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(line->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight | Qt::AlignAbsolute);
+        QCOMPARE(box->document()->defaultTextOption().textDirection(), Qt::RightToLeft);
+        QCOMPARE(box->document()->defaultTextOption().alignment(), Qt::AlignRight | Qt::AlignAbsolute);
+        QCOMPARE(phone->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft | Qt::AlignAbsolute);
     }
 
     // A snack bar shown while a sheet is open stands above the sheet, off its buttons.

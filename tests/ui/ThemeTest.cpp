@@ -46,6 +46,25 @@ class ThemeTest : public QObject
 private slots:
     void initTestCase() { Theme::apply(*qApp); }
 
+    void blendMovesEachChannel_data()
+    {
+        QTest::addColumn<qreal>("t");
+        QTest::addColumn<QColor>("expected");
+        QTest::newRow("at the start") << 0.0 << QColor(0x20, 0x80, 0xF0);
+        QTest::newRow("halfway") << 0.5 << QColor(0x60, 0x60, 0xB8);
+        QTest::newRow("at the end") << 1.0 << QColor(0xA0, 0x40, 0x80);
+        // A pager dragged back past its page: the blend goes on outwards but stays a colour.
+        QTest::newRow("before the start, kept in range") << -1.0 << QColor(0x00, 0xC0, 0xFF);
+    }
+    void blendMovesEachChannel()
+    {
+        QFETCH(qreal, t);
+        QFETCH(QColor, expected);
+        const QColor got = Theme::blend(QColor(0x20, 0x80, 0xF0), QColor(0xA0, 0x40, 0x80), t);
+        QCOMPARE(got.name(), expected.name());
+        QCOMPARE(got.alpha(), 255);
+    }
+
     void fontsComeFromTheProgram()
     {
         const QStringList families = QFontDatabase::families();

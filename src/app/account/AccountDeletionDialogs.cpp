@@ -4,8 +4,8 @@
 #include "app/account/DeletionReasonDialog.h"
 #include "app/account/DeletionWarningDialog.h"
 #include "common/views/NoticeSnackBar.h"
-#include "core/ResumeGuard.h"
 #include "ui/Overlays.h"
+#include "ui/Page.h"
 
 #include <QPointer>
 
@@ -26,7 +26,7 @@ ui::DialogOptions deletionDialogOptions()
 
 QCoro::Task<std::optional<Notice>> runAccountDeletion(QWidget* anchor, AppContext& context)
 {
-    const ResumeGuard guard(anchor);
+    const ui::PageGuard guard(anchor);
     AccountDeletionFlow flow(context);
     // The connection ends with the anchor, so no notice reaches a closed screen.
     QObject::connect(&flow, &AccountDeletionFlow::notice, anchor,

@@ -8,7 +8,6 @@
 #include "common/AppContext.h"
 #include "common/views/NoticeSnackBar.h"
 #include "common/views/PasswordConfirmDialog.h"
-#include "core/ResumeGuard.h"
 #include "ui/CircularPhoto.h"
 #include "ui/Icons.h"
 #include "ui/Navigator.h"
@@ -233,7 +232,7 @@ QCoro::Task<void> AccountScreen::logout()
 
 QCoro::Task<void> AccountScreen::startAccountDeletion()
 {
-    const ResumeGuard guard(this);
+    const ui::PageGuard guard(this);
     PasswordConfirmDialog::Options options;
     options.prompt = kPrompt;
     options.showForgotPassword = true;
@@ -253,7 +252,7 @@ QCoro::Task<void> AccountScreen::startAccountDeletion()
 
 QCoro::Task<void> AccountScreen::openDelegateLogin()
 {
-    const ResumeGuard guard(this);
+    const ui::PageGuard guard(this);
     const bool signedIn = co_await DelegateLoginDialog::open(this, m_context);
     if (!guard.gone() && signedIn)
         leaveFor(makeDelegateWindow(m_context), true);

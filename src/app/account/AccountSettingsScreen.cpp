@@ -81,14 +81,14 @@ AccountSettingsScreen::AccountSettingsScreen(AppContext& context, QWidget* paren
                                        QStringLiteral("تعديل البيانات الشخصية"),
                                        QStringLiteral("الاسم، رقم الهاتف، العنوان، الصورة..."), this);
     connect(m_loginEntry, &QPushButton::clicked, this,
-            [this] { toggleSettingsPanel(QStringLiteral("login")); });
+            [this] { toggleSettingsPanel(SettingsPanel::LoginInfo); });
     connect(m_profileEntry, &QPushButton::clicked, this,
-            [this] { toggleSettingsPanel(QStringLiteral("profile")); });
+            [this] { toggleSettingsPanel(SettingsPanel::Profile); });
     layout->addWidget(m_loginEntry);
     layout->addWidget(m_profileEntry);
     layout->addStretch();
 
-    m_barrier = new PanelBarrier([this] { toggleSettingsPanel(m_kind); }, this);
+    m_barrier = new PanelBarrier([this] { toggleSettingsPanel(m_open); }, this);
     m_barrier->hide();
     auto* barrierOpacity = new QGraphicsOpacityEffect(m_barrier);
     m_barrier->setGraphicsEffect(barrierOpacity);
@@ -100,16 +100,24 @@ AccountSettingsScreen::AccountSettingsScreen(AppContext& context, QWidget* paren
             [barrierOpacity](const QVariant& v) { barrierOpacity->setOpacity(v.toDouble()); });
 }
 
-QPushButton* AccountSettingsScreen::entry(const QString& kind) const
+QPushButton* AccountSettingsScreen::entry(SettingsPanel panel) const
 {
-    return kind == QLatin1String("login") ? m_loginEntry : m_profileEntry;
+    switch (panel) {
+    case SettingsPanel::LoginInfo:
+        return m_loginEntry;
+    case SettingsPanel::Profile:
+        return m_profileEntry;
+    case SettingsPanel::None:
+        break;
+    }
+    return nullptr;
 }
 
-void AccountSettingsScreen::toggleSettingsPanel(const QString& kind)
+void AccountSettingsScreen::toggleSettingsPanel(SettingsPanel kind)
 {
-    if (kind.isEmpty())
+    if (kind == SettingsPanel::None)
         return;
-    if (kind == m_kind) {
+    if (kind == m_open) {
         // Fade out, then remove the panel and the barrier.
         m_fade->setDirection(QAbstractAnimation::Backward);
         m_fade->start();
@@ -117,7 +125,7 @@ void AccountSettingsScreen::toggleSettingsPanel(const QString& kind)
         QTimer::singleShot(300, this, [this, panel] {
             if (panel != m_panel)
                 return;
-            m_kind.clear();
+            m_open = SettingsPanel::None;
             m_barrier->hide();
             if (m_panel)
                 m_panel->deleteLater();
@@ -127,7 +135,7 @@ void AccountSettingsScreen::toggleSettingsPanel(const QString& kind)
     }
     if (m_panel)
         m_panel->deleteLater();
-    m_kind = kind;
+    m_open = kind;
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("settingsPanel"));
     ui::setTopRoundedSurface(panel, ui::Theme::background, 32);
@@ -135,7 +143,7 @@ void AccountSettingsScreen::toggleSettingsPanel(const QString& kind)
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(24, 24, 24, 24);
     const std::function<void()> close = [this, kind] { toggleSettingsPanel(kind); };
-    if (kind == QLatin1String("login"))
+    if (kind == SettingsPanel::LoginInfo)
         layout->addWidget(new LoginInfoForm(m_context, close, panel));
     else
         layout->addWidget(new ProfileForm(m_context, close, panel));

@@ -20,11 +20,19 @@ class AccountSettingsScreen : public ui::Page
 public:
     explicit AccountSettingsScreen(AppContext& context, QWidget* parent = nullptr);
 
-    // "login", "profile" or empty.
-    QString openKind() const { return m_kind; }
-    void toggleSettingsPanel(const QString& kind);
+    // The form a panel shows.
+    enum class SettingsPanel
+    {
+        None,
+        LoginInfo,
+        Profile
+    };
+
+    SettingsPanel openPanel() const { return m_open; }
+    // Opens `panel`, or closes it when it is the open one.
+    void toggleSettingsPanel(SettingsPanel panel);
     QWidget* panel() const { return m_panel; }
-    QPushButton* entry(const QString& kind) const;
+    QPushButton* entry(SettingsPanel panel) const;
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -33,7 +41,7 @@ private:
     void placePanel();
 
     AppContext& m_context;
-    QString m_kind;
+    SettingsPanel m_open = SettingsPanel::None;
     QWidget* m_barrier;
     QPointer<QWidget> m_panel;
     QVariantAnimation* m_fade;

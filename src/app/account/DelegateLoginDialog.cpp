@@ -1,12 +1,12 @@
 #include "app/account/DelegateLoginDialog.h"
 
 #include "common/views/NoticeSnackBar.h"
-#include "core/ResumeGuard.h"
 #include "delegates/DelegateInstallmentsScreen.h"
 #include "ui/BusyButton.h"
 #include "ui/Icons.h"
 #include "ui/LabelledField.h"
 #include "ui/Overlays.h"
+#include "ui/Page.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
@@ -51,7 +51,7 @@ DelegateLoginDialog::DelegateLoginDialog(AppContext& context, QWidget* messages,
 
 QCoro::Task<> DelegateLoginDialog::submit()
 {
-    const ResumeGuard guard(this);
+    const ui::PageGuard guard(this);
     const auto outcome =
         co_await m_signIn->signInDelegate(m_username->edit()->text(), m_password->edit()->text());
     if (guard.gone())

@@ -2,11 +2,11 @@
 
 #include "app/account/FeedbackSentDialog.h"
 #include "common/views/NoticeSnackBar.h"
-#include "core/ResumeGuard.h"
 #include "ui/BusyButton.h"
 #include "ui/FilledButton.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
+#include "ui/Page.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
@@ -34,19 +34,19 @@ MerchantFeedbackSheet::MerchantFeedbackSheet(AppContext& context, QWidget* paren
     layout->addWidget(title);
 
     auto* toggle = new QHBoxLayout;
-    const auto kindButton = [this, toggle](const QString& kind) {
-        auto* button = new QPushButton(kind, this);
+    const auto kindButton = [this, toggle](FeedbackKind kind) {
+        auto* button = new QPushButton(feedbackKindText(kind), this);
         button->setMinimumHeight(40);
         ui::makeToggle(button, ui::Theme::primary, 8);
         connect(button, &QPushButton::clicked, m_state, [this, kind] {
-            m_state->setKind(kind == kFeedbackComplaint ? FeedbackKind::Complaint : FeedbackKind::Suggestion);
+            m_state->setKind(kind);
             render();
         });
         toggle->addWidget(button);
         return button;
     };
-    m_complaint = kindButton(kFeedbackComplaint);
-    m_suggestion = kindButton(kFeedbackSuggestion);
+    m_complaint = kindButton(FeedbackKind::Complaint);
+    m_suggestion = kindButton(FeedbackKind::Suggestion);
     layout->addLayout(toggle);
 
     m_content = new QPlainTextEdit(this);
@@ -82,7 +82,7 @@ MerchantFeedbackSheet::MerchantFeedbackSheet(AppContext& context, QWidget* paren
     // It keeps its green while it sends: the ring in it tells that it is busy.
     ui::makeFilled(m_send, ui::Theme::green, 12, ui::Theme::green);
     m_send->setAction([this]() -> QCoro::Task<> {
-        const ResumeGuard guard(this);
+        const ui::PageGuard guard(this);
         const auto outcome = co_await m_state->sendMerchantFeedback();
         if (!guard.gone() && outcome == MerchantFeedbackState::SendOutcome::Sent)
             ui::closeOverlay(this, true);
@@ -98,9 +98,9 @@ MerchantFeedbackSheet::MerchantFeedbackSheet(AppContext& context, QWidget* paren
     m_state->loadMerchantFeedback();
 }
 
-QPushButton* MerchantFeedbackSheet::kindButton(const QString& kind) const
+QPushButton* MerchantFeedbackSheet::kindButton(FeedbackKind kind) const
 {
-    return kind == kFeedbackComplaint ? m_complaint : m_suggestion;
+    return kind == FeedbackKind::Complaint ? m_complaint : m_suggestion;
 }
 
 QList<FeedbackEntryCard*> MerchantFeedbackSheet::cards() const
@@ -135,7 +135,7 @@ void MerchantFeedbackSheet::renderRows()
 
 QCoro::Task<void> MerchantFeedbackSheet::open(QWidget* anchor, AppContext& context)
 {
-    const ResumeGuard guard(anchor);
+    const ui::PageGuard guard(anchor);
     auto* sheet = new MerchantFeedbackSheet(context);
     ui::SheetOptions options;
     options.draggable = false;

@@ -26,7 +26,7 @@ public:
     MerchantFeedbackSheet(AppContext& context, QWidget* parent = nullptr);
 
     MerchantFeedbackState* state() const { return m_state; }
-    QPushButton* kindButton(const QString& kind) const;
+    QPushButton* kindButton(FeedbackKind kind) const;
     QPlainTextEdit* contentField() const { return m_content; }
     ui::BusyButton* sendButton() const { return m_send; }
     QList<FeedbackEntryCard*> cards() const;

@@ -257,14 +257,16 @@ QWidget* MerchantSignUpScreen::buildProfilePage()
     return page;
 }
 
-int MerchantSignUpScreen::currentPage() const
+SignUpStep MerchantSignUpScreen::currentPage() const
 {
-    return m_pages->currentIndex();
+    return SignUpStep(m_pages->currentIndex());
 }
 
-void MerchantSignUpScreen::goToSignUpStep(int page)
+void MerchantSignUpScreen::goToSignUpStep(SignUpStep step)
 {
+    // The stacked pages are added in the steps' order.
     const int from = m_pages->currentIndex();
+    const int page = int(step);
     m_pages->setCurrentIndex(page);
     auto* move = new QVariantAnimation(this);
     move->setDuration(450);
@@ -274,7 +276,7 @@ void MerchantSignUpScreen::goToSignUpStep(int page)
     connect(move, &QVariantAnimation::valueChanged, m_steps,
             [this](const QVariant& v) { m_steps->setPosition(v.toDouble()); });
     move->start(QAbstractAnimation::DeleteWhenStopped);
-    if (page == 1)
+    if (step == SignUpStep::Code)
         m_code->setFocus();
 }
 
@@ -287,7 +289,7 @@ void MerchantSignUpScreen::render()
     m_codeWasBusy = codeBusy;
     m_send->setBusy(m_flow->sending());
     m_verify->setBusy(m_flow->verifying());
-    if (codeWorkEnded && m_pages->currentIndex() == 1)
+    if (codeWorkEnded && currentPage() == SignUpStep::Code)
         m_code->setFocus();
     m_create->setBusy(m_flow->creating());
     m_codeHeading->setText(QStringLiteral("أدخل رمز التحقق المرسل إلى ") +
@@ -319,7 +321,7 @@ void MerchantSignUpScreen::showErrors(const MerchantSignUpState::FieldErrors& er
 
 QCoro::Task<void> MerchantSignUpScreen::openSuccessDialog(QString email, QString password)
 {
-    const ui::PageGuard alive(this);
+    const ui::PageGuard guard(this);
     auto* dialog = new SignUpSuccessDialog;
     ui::DialogOptions options;
     options.barrierDismissible = false;
@@ -328,7 +330,7 @@ QCoro::Task<void> MerchantSignUpScreen::openSuccessDialog(QString email, QString
     connect(dialog->continueButton(), &QPushButton::clicked, dialog,
             [dialog] { ui::closeOverlay(dialog, true); });
     const QVariant pressed = co_await ui::showDialog(this, dialog, options);
-    if (!alive || !pressed.toBool())
+    if (guard.gone() || !pressed.toBool())
         co_return;
     co_await m_flow->autoLoginMerchant(email, password);
 }

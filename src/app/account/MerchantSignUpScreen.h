@@ -48,10 +48,10 @@ public:
     QPushButton* resendButton() const { return m_resend; }
     QLabel* countdownLabel() const { return m_countdown; }
     SignUpStepIndicator* stepIndicator() const { return m_steps; }
-    int currentPage() const;
+    SignUpStep currentPage() const;
 
     // Animates the page view to `page` (450 ms, ease in and out).
-    void goToSignUpStep(int page);
+    void goToSignUpStep(SignUpStep page);
 
 protected:
     void resizeEvent(QResizeEvent*) override;

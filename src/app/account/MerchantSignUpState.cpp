@@ -36,7 +36,7 @@ QString MerchantSignUpState::countdownText() const
     return QStringLiteral("إعادة الإرسال خلال ") + QString::number(m_resendSeconds) + QStringLiteral(" ث");
 }
 
-MerchantSignUpState::FieldErrors MerchantSignUpState::validatePage(int page) const
+MerchantSignUpState::FieldErrors MerchantSignUpState::validatePage(SignUpStep page) const
 {
     FieldErrors errors;
     const auto put = [&errors](Field field, const std::optional<QString>& message) {
@@ -44,19 +44,17 @@ MerchantSignUpState::FieldErrors MerchantSignUpState::validatePage(int page) con
             errors.insert(field, *message);
     };
     switch (page) {
-    case 0:
+    case SignUpStep::PhoneAndPassword:
         put(Phone, signUpPhoneRule(m_phoneText));
         put(Password, validateNewPassword(m_passwordText));
         break;
-    case 1:
+    case SignUpStep::Code:
         put(Code, otpCodeRule(m_codeText));
         break;
-    case 2:
+    case SignUpStep::Profile:
         put(FullName, signUpNameRule(m_fullName));
         put(Governorate, signUpGovernorateRule(m_governorate));
         put(District, signUpDistrictRule(m_district));
-        break;
-    default:
         break;
     }
     return errors;
@@ -101,7 +99,7 @@ QCoro::Task<bool> MerchantSignUpState::isPhoneFreeForMerchant(QString phone)
 
 QCoro::Task<void> MerchantSignUpState::requestCode()
 {
-    const FieldErrors errors = validatePage(0);
+    const FieldErrors errors = validatePage(SignUpStep::PhoneAndPassword);
     Q_EMIT fieldErrors(errors);
     if (!errors.isEmpty())
         co_return;
@@ -129,7 +127,7 @@ QCoro::Task<void> MerchantSignUpState::sendSignUpCode()
             co_return;
         if (sent) {
             startResendCountdown();
-            goToSignUpStep(1);
+            goToSignUpStep(SignUpStep::Code);
         } else {
             showSignUpMessage(QStringLiteral("فشل إرسال رمز التحقق: ") + sent.error().message);
         }
@@ -157,7 +155,7 @@ void MerchantSignUpState::resendTick()
 
 QCoro::Task<void> MerchantSignUpState::confirmOtpCode()
 {
-    const FieldErrors errors = validatePage(1);
+    const FieldErrors errors = validatePage(SignUpStep::Code);
     Q_EMIT fieldErrors(errors);
     if (!errors.isEmpty() || m_verifying)
         co_return;
@@ -171,16 +169,15 @@ QCoro::Task<void> MerchantSignUpState::confirmOtpCode()
         showSignUpMessage(QStringLiteral("فشل التحقق: ") + valid.error().message);
     } else if (*valid) {
         m_verifiedPhone = phone;
-        goToSignUpStep(2);
+        goToSignUpStep(SignUpStep::Profile);
     } else {
         showSignUpMessage(QStringLiteral("رمز التحقق غير صحيح أو منتهي"));
     }
     setFlag(m_verifying, false);
 }
 
-void MerchantSignUpState::goToSignUpStep(int page)
+void MerchantSignUpState::goToSignUpStep(SignUpStep page)
 {
-    page = std::clamp(page, 0, 2);
     if (page == m_page)
         return;
     m_page = page;
@@ -190,10 +187,17 @@ void MerchantSignUpState::goToSignUpStep(int page)
 
 void MerchantSignUpState::goBack()
 {
-    if (m_page < 1)
+    switch (m_page) {
+    case SignUpStep::PhoneAndPassword:
         Q_EMIT closeRequested();
-    else
-        goToSignUpStep(m_page - 1);
+        break;
+    case SignUpStep::Code:
+        goToSignUpStep(SignUpStep::PhoneAndPassword);
+        break;
+    case SignUpStep::Profile:
+        goToSignUpStep(SignUpStep::Code);
+        break;
+    }
 }
 
 QCoro::Task<void> MerchantSignUpState::pickPhoto()
@@ -210,7 +214,7 @@ QCoro::Task<void> MerchantSignUpState::pickPhoto()
 
 QCoro::Task<void> MerchantSignUpState::createMerchantAccount()
 {
-    const FieldErrors errors = validatePage(2);
+    const FieldErrors errors = validatePage(SignUpStep::Profile);
     Q_EMIT fieldErrors(errors);
     if (!errors.isEmpty() || m_creating)
         co_return;

@@ -18,6 +18,14 @@ class OtpClient;
 
 namespace velto::app {
 
+// The wizard's pages, in the order it shows them.
+enum class SignUpStep
+{
+    PhoneAndPassword,
+    Code,
+    Profile
+};
+
 // The merchant sign-up wizard's state: three pages (phone and new password, the one-time code,
 // personal data), the code's send and check, the resend countdown and the account creation.
 // The view renders it and forwards input; every message and every way out is a signal.
@@ -55,7 +63,7 @@ public:
     void setGovernorate(const std::optional<QString>& value) { m_governorate = value; }
     const std::optional<QByteArray>& photo() const { return m_photo; }
 
-    int page() const { return m_page; }
+    SignUpStep page() const { return m_page; }
     bool sending() const { return m_sending; }
     bool verifying() const { return m_verifying; }
     bool creating() const { return m_creating; }
@@ -67,7 +75,7 @@ public:
     const std::optional<QString>& verifiedPhone() const { return m_verifiedPhone; }
 
     // The messages of the page's rules; empty when the page validates.
-    FieldErrors validatePage(int page) const;
+    FieldErrors validatePage(SignUpStep page) const;
 
     // --- steps ---
     QCoro::Task<bool> isPhoneFreeForMerchant(QString phone);
@@ -76,7 +84,7 @@ public:
     QCoro::Task<void> sendSignUpCode();
     QCoro::Task<void> confirmOtpCode();
     void startResendCountdown();
-    void goToSignUpStep(int page);
+    void goToSignUpStep(SignUpStep page);
     // The back arrow: one page back, or closing the wizard from the first.
     void goBack();
     QCoro::Task<void> pickPhoto();
@@ -89,7 +97,7 @@ public:
 
 Q_SIGNALS:
     void changed();
-    void pageChanged(int page);
+    void pageChanged(velto::app::SignUpStep page);
     void fieldErrors(velto::app::MerchantSignUpState::FieldErrors errors);
     void notice(const velto::Notice& notice);
     // The account exists: show the success dialog, which hands both back to autoLoginMerchant.
@@ -113,7 +121,7 @@ private:
     std::optional<QByteArray> m_photo;
     std::unique_ptr<OtpClient> m_otp;
     QTimer m_timer;
-    int m_page = 0;
+    SignUpStep m_page = SignUpStep::PhoneAndPassword;
     int m_resendSeconds = 60;
     bool m_sending = false;
     bool m_verifying = false;

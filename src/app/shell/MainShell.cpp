@@ -5,41 +5,17 @@
 #include "app/startup/StartScreens.h"
 #include "common/AppContext.h"
 #include "ui/Icons.h"
+#include "ui/RoundedSurface.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 namespace velto::app {
-
-namespace {
-
-// White, with corners of 20 that clip the screen inside.
-class RoundedSurface : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void resizeEvent(QResizeEvent*) override
-    {
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 20, 20);
-        setMask(QRegion(path.toFillPolygon().toPolygon()));
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Qt::white);
-    }
-};
-
-} // namespace
 
 MainShell::MainShell(AppContext& context, QWidget* parent)
     : ui::Page(parent), m_context(context), m_state(new MainShellState(context, this))
@@ -103,7 +79,7 @@ void MainShell::applyLayout(bool wide)
         row->addWidget(m_panel);
         auto* margin = new QVBoxLayout;
         margin->setContentsMargins(16, 16, 16, 16);
-        m_content = new RoundedSurface(this);
+        m_content = new ui::RoundedSurface(20, this);
         margin->addWidget(m_content);
         row->addLayout(margin, 1);
     } else {

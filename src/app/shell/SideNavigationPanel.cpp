@@ -1,6 +1,7 @@
 #include "app/shell/SideNavigationPanel.h"
 
 #include "app/shell/ShellTabs.h"
+#include "app/shell/SideNavAvatar.h"
 #include "app/shell/SideNavItem.h"
 #include "common/AppContext.h"
 #include "ui/Icons.h"
@@ -29,56 +30,6 @@ QList<SideNavDestination> shellDestinations()
     return out;
 }
 
-// The round photo with its white rim, or the people icon on light grey.
-class Avatar : public QWidget
-{
-public:
-    explicit Avatar(QWidget* parent) : QWidget(parent) { setFixedSize(105 + 16, 105 + 16); }
-    void setPhoto(const std::optional<QByteArray>& bytes)
-    {
-        m_photo = QPixmap();
-        if (bytes)
-            m_photo.loadFromData(*bytes);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRectF outer(8, 6, 105, 105);
-        for (int i = 0; i < 5; ++i) {
-            QColor c = ui::Theme::navyAccent;
-            c.setAlphaF(0.03f);
-            p.setPen(Qt::NoPen);
-            p.setBrush(c);
-            p.drawEllipse(outer.translated(0, 3).adjusted(-i, -i, i, i));
-        }
-        p.setBrush(Qt::white);
-        p.drawEllipse(outer);
-        const QRectF inner = outer.adjusted(4, 4, -4, -4);
-        QPainterPath clip;
-        clip.addEllipse(inner);
-        if (!m_photo.isNull()) {
-            p.setClipPath(clip);
-            const QPixmap scaled = m_photo.scaled(inner.size().toSize() * devicePixelRatioF(),
-                                                  Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            p.drawPixmap(inner, scaled, QRectF(QPointF(0, 0), scaled.size()));
-            return;
-        }
-        p.setBrush(ui::Theme::lightGrey);
-        p.drawEllipse(inner);
-        const QPixmap glyph =
-            ui::iconPixmap(QStringLiteral("people"), ui::Theme::navyAccent, 50, devicePixelRatioF());
-        p.drawPixmap(QRectF(inner.center().x() - 25, inner.center().y() - 25, 50, 50), glyph, glyph.rect());
-    }
-
-private:
-    QPixmap m_photo;
-};
-
 } // namespace
 
 SideNavigationPanel::SideNavigationPanel(AppContext& context, int selectedIndex, QWidget* parent)
@@ -96,7 +47,7 @@ SideNavigationPanel::SideNavigationPanel(AppContext& context, int selectedIndex,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 40, 0, 0);
     column->setSpacing(0);
-    auto* avatar = new Avatar(this);
+    auto* avatar = new SideNavAvatar(this);
     m_avatar = avatar;
     column->addWidget(avatar, 0, Qt::AlignHCenter);
     column->addSpacing(16 - 10);
@@ -177,7 +128,7 @@ void SideNavigationPanel::render()
     for (int i = 0; i < m_items.size(); ++i)
         m_items[i]->setState(i == m_selected, i == m_state->hoveredIndex());
     m_name->setText(m_state->name().value_or(QStringLiteral("...")));
-    static_cast<Avatar*>(m_avatar)->setPhoto(m_state->photo());
+    m_avatar->setPhoto(m_state->photo());
     const QString version = m_state->versionText();
     m_version->setText(QStringLiteral("V ") + version);
     m_version->setVisible(!version.isEmpty());

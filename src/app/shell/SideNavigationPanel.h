@@ -16,6 +16,8 @@ struct AppContext;
 
 namespace velto::app {
 
+class SideNavAvatar;
+
 // The fixed navigation column of wide windows: the merchant's photo and name, one item per
 // destination, and a footer with the credit line and the version. It never navigates itself:
 // a tap reports the destination's index.
@@ -48,7 +50,7 @@ private:
     SideNavigationState* m_state;
     int m_selected;
     QList<SideNavItem*> m_items;
-    QWidget* m_avatar;
+    SideNavAvatar* m_avatar;
     QLabel* m_name;
     QLabel* m_version;
 };

@@ -6,6 +6,7 @@
 #include "common/AppContext.h"
 #include "common/views/ProgressRing.h"
 #include "ui/FilledButton.h"
+#include "ui/FittedScrollArea.h"
 #include "ui/Icons.h"
 #include "ui/LabelledField.h"
 #include "ui/Navigator.h"
@@ -82,17 +83,15 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
     cardLayout->addWidget(title);
     cardLayout->addWidget(ui::horizontalDivider(card));
 
-    auto* scroll = new QScrollArea(card);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The card grows with the messages under the fields; the form scrolls only in a short window.
+    auto* scroll = new ui::FittedScrollArea(card);
     auto* form = new QWidget;
     form->setObjectName(QStringLiteral("loginForm"));
     ui::setSurface(form, ui::Theme::background);
     auto* formLayout = new QVBoxLayout(form);
     formLayout->setContentsMargins(0, 12, 0, 0);
     formLayout->setSpacing(6);
-    scroll->setWidget(form);
+    scroll->setContent(form);
     cardLayout->addWidget(scroll);
 
     // Phone: the fixed prefix at the start, digits only, written left to right.
@@ -188,9 +187,9 @@ QCoro::Task<void> LoginScreen::submit()
         ui::showSnackBar(this, snack);
         co_return;
     }
-    const ui::PageGuard alive(this);
+    const ui::PageGuard guard(this);
     const LoginState::Outcome outcome = co_await m_state->loginWithPhone();
-    if (!alive)
+    if (guard.gone())
         co_return;
     if (outcome == LoginState::Outcome::SignedIn) {
         if (ui::Navigator* nav = navigator())

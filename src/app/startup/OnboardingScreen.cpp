@@ -24,14 +24,18 @@ namespace velto::app {
 namespace {
 
 // Our own figures in place of the slides' vector animations: a glyph in soft rings.
-QString figureGlyph(const QString& animation)
+QString figureGlyph(SlideFigure figure)
 {
-    if (animation == QLatin1String("target"))
+    switch (figure) {
+    case SlideFigure::Target:
         return QStringLiteral("track_changes");
-    if (animation == QLatin1String("team"))
+    case SlideFigure::Team:
         return QStringLiteral("groups");
-    if (animation == QLatin1String("wallet"))
+    case SlideFigure::Wallet:
         return QStringLiteral("account_balance_wallet");
+    case SlideFigure::Reports:
+        break;
+    }
     return QStringLiteral("insights");
 }
 
@@ -61,7 +65,35 @@ qreal drawWrapped(QPainter& p, const QString& text, const QFont& font, qreal lef
     return y;
 }
 
+QColor slideColour(SlideColour colour)
+{
+    switch (colour) {
+    case SlideColour::Blue:
+        return ui::Theme::blue;
+    case SlideColour::Cyan:
+        return ui::Theme::cyan;
+    case SlideColour::DeepPurple:
+        return ui::Theme::deepPurple;
+    case SlideColour::Purple:
+        return ui::Theme::purple;
+    case SlideColour::White:
+        return ui::Theme::white;
+    case SlideColour::Teal:
+        return ui::Theme::primary;
+    }
+    return ui::Theme::white;
+}
+
 } // namespace
+
+std::pair<QColor, QColor> onboardingBackground(const OnboardingState& state)
+{
+    const SlideBlend b = state.backgroundBlend();
+    const OnboardingSlide& from = onboardingSlides()[b.from];
+    const OnboardingSlide& to = onboardingSlides()[b.to];
+    return {ui::Theme::blend(slideColour(from.color1), slideColour(to.color1), b.t),
+            ui::Theme::blend(slideColour(from.color2), slideColour(to.color2), b.t)};
+}
 
 OnboardingScreen::OnboardingScreen(AppContext& context, QWidget* parent)
     : ui::Page(parent), m_context(context), m_state(new OnboardingState(context.prefs, this)),
@@ -69,7 +101,7 @@ OnboardingScreen::OnboardingScreen(AppContext& context, QWidget* parent)
       m_marks(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("OnboardingScreen"));
-    m_shownColors = m_state->backgroundColors();
+    m_shownColors = onboardingBackground(*m_state);
 
     m_start = new QPushButton(QStringLiteral("ابدأ الآن"), this);
     m_start->setObjectName(QStringLiteral("onboardingStart"));
@@ -213,11 +245,11 @@ void OnboardingScreen::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
 
-    const auto target = m_state->backgroundColors();
+    const auto target = onboardingBackground(*m_state);
     m_shownColors = m_colorProgress >= 1.0
                         ? target
-                        : std::pair{blendColors(m_fromColors.first, target.first, m_colorProgress),
-                                    blendColors(m_fromColors.second, target.second, m_colorProgress)};
+                        : std::pair{ui::Theme::blend(m_fromColors.first, target.first, m_colorProgress),
+                                    ui::Theme::blend(m_fromColors.second, target.second, m_colorProgress)};
     QLinearGradient bg(rect().topLeft(), rect().bottomRight());
     bg.setColorAt(0, m_shownColors.first);
     bg.setColorAt(1, m_shownColors.second);
@@ -275,8 +307,7 @@ void OnboardingScreen::paintPage(QPainter& p, int k)
     }
     const int glyphSize = int(figure * 0.42);
     if (glyphSize > 0) {
-        const QPixmap glyph =
-            ui::iconPixmap(figureGlyph(slide.animation), ring, glyphSize, devicePixelRatioF());
+        const QPixmap glyph = ui::iconPixmap(figureGlyph(slide.figure), ring, glyphSize, devicePixelRatioF());
         p.drawPixmap(QRectF(centre.x() - glyphSize / 2.0, centre.y() - glyphSize / 2.0, glyphSize, glyphSize),
                      glyph, glyph.rect());
     }

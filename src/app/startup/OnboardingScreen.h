@@ -3,6 +3,11 @@
 #include "app/startup/OnboardingState.h"
 #include "ui/Page.h"
 
+#include <QColor>
+
+#include <optional>
+#include <utility>
+
 class QPushButton;
 class QVariantAnimation;
 
@@ -11,6 +16,9 @@ struct AppContext;
 }
 
 namespace velto::app {
+
+// The background gradient's two colours where the pager of `state` stands, in the theme's colours.
+std::pair<QColor, QColor> onboardingBackground(const OnboardingState& state);
 
 // The four first-run pages, swiped sideways, with the page marks and, on the last page, the
 // button that records completion and moves on to the login.

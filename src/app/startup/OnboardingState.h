@@ -2,12 +2,9 @@
 
 #include "core/Result.h"
 
-#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QString>
-
-#include <utility>
 
 namespace velto {
 class PreferenceStore;
@@ -15,13 +12,42 @@ class PreferenceStore;
 
 namespace velto::app {
 
+// The figure drawn above a slide's title.
+enum class SlideFigure
+{
+    Target,
+    Team,
+    Wallet,
+    Reports
+};
+
+// The colours a slide's background runs through; the view gives each its theme colour.
+enum class SlideColour
+{
+    Blue,
+    Cyan,
+    DeepPurple,
+    Purple,
+    White,
+    Teal
+};
+
 struct OnboardingSlide
 {
     QString title;
     QString description;
-    QString animation; // our own vector animation's resource name
-    QColor color1;
-    QColor color2;
+    SlideFigure figure;
+    SlideColour color1; // the gradient's top corner
+    SlideColour color2; // and its bottom corner
+};
+
+// Where the background stands while the pager moves: the colours of slide `from` blended towards
+// those of slide `to` by `t` (0 at rest; below 0 while dragged back past `from`).
+struct SlideBlend
+{
+    int from = 0;
+    int to = 0;
+    qreal t = 0.0;
 };
 
 const QList<OnboardingSlide>& onboardingSlides();
@@ -46,9 +72,9 @@ public:
     // A swipe settled on `page`.
     void setCurrentPage(int page);
 
-    // The two gradient colours for the current index and pager position: each slide colour blended
-    // towards the next slide's (wrapping round) by how far the pager has moved past the index.
-    std::pair<QColor, QColor> backgroundColors() const;
+    // The background for the current index and pager position: the current slide's colours
+    // blended towards the next slide's (wrapping round) by how far the pager has moved past the index.
+    SlideBlend backgroundBlend() const;
     // Offset of page `k` from the pager: 0 at rest, towards ±1 while it leaves.
     qreal pageOffset(int k) const { return k - m_pagePosition; }
 
@@ -63,7 +89,5 @@ private:
     int m_currentPage = 0;
     qreal m_pagePosition = 0.0;
 };
-
-QColor blendColors(const QColor& from, const QColor& to, qreal t);
 
 } // namespace velto::app

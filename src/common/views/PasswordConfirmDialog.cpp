@@ -3,10 +3,10 @@
 #include "common/AppContext.h"
 #include "common/views/ProgressRing.h"
 #include "core/Diagnostics.h"
-#include "core/ResumeGuard.h"
 #include "platform/ExternalLinks.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
+#include "ui/Page.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
 
@@ -99,8 +99,7 @@ PasswordConfirmDialog::PasswordConfirmDialog(AppContext& context, std::function<
             check();
     });
     connect(m_cancel, &QPushButton::clicked, this, [this] {
-        m_closed = true; // an answer still on its way is dropped
-        ui::closeOverlay(this);
+        ui::closeOverlay(this); // an answer still on its way is dropped: the guard sees it closed
     });
 }
 
@@ -136,9 +135,9 @@ QCoro::Task<void> PasswordConfirmDialog::check()
     if (m_busy)
         co_return;
     setBusy(true);
-    const ResumeGuard guard(this);
+    const ui::PageGuard guard(this);
     const auto result = co_await verifyUserPassword(m_context, m_field->text(), m_options.identity);
-    if (guard.gone() || m_closed)
+    if (guard.gone())
         co_return;
     setBusy(false);
     if (!result) {
@@ -149,7 +148,6 @@ QCoro::Task<void> PasswordConfirmDialog::check()
     }
     switch (*result) {
     case PasswordCheck::Confirmed: {
-        m_closed = true;
         auto action = m_action;
         ui::closeOverlay(this);
         if (action)

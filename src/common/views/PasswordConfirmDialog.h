@@ -74,7 +74,6 @@ private:
     QPushButton* m_forgot = nullptr;
     ProgressRing* m_ring;
     bool m_busy = false;
-    bool m_closed = false;
 };
 
 } // namespace velto

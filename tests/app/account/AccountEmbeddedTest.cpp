@@ -29,7 +29,7 @@ std::unique_ptr<MerchantSignUpState> wizardAtLastPage(test::StoreFixture& store,
     flow->setPhoneText(national);
     flow->setPasswordText(password);
     test::run(flow->requestCode());
-    [&] { QTRY_COMPARE(flow->page(), 1); }();
+    [&] { QTRY_COMPARE(flow->page(), SignUpStep::Code); }();
     flow->setCodeText(store.codes.value(QStringLiteral("+964") + national));
     test::run(flow->confirmOtpCode());
     flow->setFullName(QStringLiteral("تاجر جديد"));
@@ -59,7 +59,7 @@ private Q_SLOTS:
         test::StoreFixture store;
         test::FakeContext fx(store.client(), store.prefs, store.clock);
         auto flow = wizardAtLastPage(store, fx, QStringLiteral("7701234567"), QStringLiteral(" Secret123 "));
-        QCOMPARE(flow->page(), 2);
+        QCOMPARE(flow->page(), SignUpStep::Profile);
         QSignalSpy created(flow.get(), &MerchantSignUpState::accountCreated);
         QSignalSpy signedIn(flow.get(), &MerchantSignUpState::signedIn);
         test::run(flow->createMerchantAccount());
@@ -100,13 +100,13 @@ private Q_SLOTS:
         flow.setPhoneText(QStringLiteral("7701234567"));
         flow.setPasswordText(QStringLiteral("Secret123"));
         test::run(flow.requestCode());
-        QTRY_COMPARE(flow.page(), 1);
+        QTRY_COMPARE(flow.page(), SignUpStep::Code);
         const QString right = store.codes.value(QStringLiteral("+9647701234567"));
         flow.setCodeText(right == QLatin1String("000000") ? QStringLiteral("111111")
                                                           : QStringLiteral("000000"));
         const auto notices = test::noticesOf(&flow);
         test::run(flow.confirmOtpCode());
-        QCOMPARE(flow.page(), 1);
+        QCOMPARE(flow.page(), SignUpStep::Code);
         QCOMPARE(notices->value(0), QStringLiteral("رمز التحقق غير صحيح أو منتهي"));
     }
 

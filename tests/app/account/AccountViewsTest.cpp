@@ -2,6 +2,7 @@
 #include "app/account/AccountRoutes.h"
 #include "app/account/AccountScreen.h"
 #include "app/account/AccountSettingsScreen.h"
+#include "app/account/DelegateLoginDialog.h"
 #include "app/account/DeletionPhraseDialog.h"
 #include "app/account/DeletionReasonDialog.h"
 #include "app/account/DeletionWarningDialog.h"
@@ -33,6 +34,7 @@
 using namespace velto;
 using namespace velto::app;
 using velto::test::shoot;
+using Panel = AccountSettingsScreen::SettingsPanel;
 
 namespace {
 
@@ -114,7 +116,7 @@ private Q_SLOTS:
         QTest::qWait(50);
         shoot(&w.top, QStringLiteral("signup-1-filled"));
         screen->sendButton()->click();
-        QTRY_COMPARE(screen->currentPage(), 1);
+        QTRY_COMPARE(screen->currentPage(), SignUpStep::Code);
         QCOMPARE(screen->countdownLabel()->text(), QStringLiteral("إعادة الإرسال خلال 60 ث"));
         QVERIFY(!screen->resendButton()->isEnabled());
         screen->codeInput()->edit()->setText(QStringLiteral("123"));
@@ -122,7 +124,7 @@ private Q_SLOTS:
         shoot(&w.top, QStringLiteral("signup-2-code"));
         screen->codeInput()->edit()->setText(QStringLiteral("123456"));
         screen->verifyButton()->click();
-        QTRY_COMPARE(screen->currentPage(), 2);
+        QTRY_COMPARE(screen->currentPage(), SignUpStep::Profile);
         QTest::qWait(500);
         shoot(&w.top, QStringLiteral("signup-3-profile"));
 
@@ -180,8 +182,8 @@ private Q_SLOTS:
         test::TestWindow w({.homePage = true});
         auto* screen = new AccountSettingsScreen(fx.context);
         w.navigator->push(screen);
-        screen->entry(QStringLiteral("login"))->click();
-        QCOMPARE(screen->openKind(), QStringLiteral("login"));
+        screen->entry(Panel::LoginInfo)->click();
+        QCOMPARE(screen->openPanel(), Panel::LoginInfo);
         QTRY_VERIFY(screen->panel()->findChild<LoginInfoForm*>()->state()->loading() == false);
         QTest::qWait(350);
         shoot(&w.top, QStringLiteral("settings-login-panel"));
@@ -191,16 +193,31 @@ private Q_SLOTS:
         QWidget* barrier = screen->childAt(above);
         QVERIFY(barrier);
         QTest::mouseClick(barrier, Qt::LeftButton, {}, barrier->mapFrom(screen, above));
-        QCOMPARE(screen->openKind(), QStringLiteral("login"));
-        QTRY_COMPARE(screen->openKind(), QString());
+        QCOMPARE(screen->openPanel(), Panel::LoginInfo);
+        QTRY_COMPARE(screen->openPanel(), Panel::None);
         QTRY_VERIFY(!screen->panel());
         // Each opening loads afresh.
         const qsizetype reads = fx.backend.queriesOn(QStringLiteral("users_full_profile")).size();
-        screen->entry(QStringLiteral("profile"))->click();
+        screen->entry(Panel::Profile)->click();
         QTRY_VERIFY(fx.backend.queriesOn(QStringLiteral("users_full_profile")).size() > reads);
         QTRY_VERIFY(!screen->panel()->findChild<ProfileForm*>()->state()->loading());
         QTest::qWait(350);
         shoot(&w.top, QStringLiteral("settings-profile-panel"));
+    }
+
+    void delegateLoginSheetSignsInAsTyped()
+    {
+        test::FakeContext fx;
+        test::TestWindow w({.homePage = true});
+        DelegateLoginDialog::open(w.home, fx.context);
+        QTRY_VERIFY(w.top.findChild<DelegateLoginDialog*>());
+        auto* sheet = w.top.findChild<DelegateLoginDialog*>();
+        type(sheet->usernameField()->edit(), QStringLiteral("مندوب"));
+        type(sheet->passwordField()->edit(), QStringLiteral("Secret123"));
+        QCOMPARE(sheet->usernameField()->edit()->text(), QStringLiteral("مندوب"));
+        QCOMPARE(sheet->passwordField()->edit()->text(), QStringLiteral("Secret123"));
+        QTest::qWait(400);
+        shoot(&w.top, QStringLiteral("delegate-login"));
     }
 
     // Reason, the warning's wait, the biometric check and the phrase, then the procedure.
@@ -223,6 +240,8 @@ private Q_SLOTS:
         QTRY_VERIFY(w.top.findChild<DeletionReasonDialog*>());
         auto* reason = w.top.findChild<DeletionReasonDialog*>();
         reason->reasonField()->setPlainText(QStringLiteral("  لا أحتاجه  "));
+        QTest::qWait(500);
+        shoot(&w.top, QStringLiteral("deletion-reason"));
         reason->nextButton()->click();
 
         QTRY_VERIFY(w.top.findChild<DeletionWarningDialog*>());
@@ -240,7 +259,9 @@ private Q_SLOTS:
         QTRY_VERIFY(w.top.findChild<DeletionPhraseDialog*>());
         QCOMPARE(fx.biometrics.reasons.size(), 1);
         auto* phrase = w.top.findChild<DeletionPhraseDialog*>();
-        phrase->phraseField()->setText(QStringLiteral("اريد حذف"));
+        type(phrase->phraseField(), QStringLiteral("اريد حذف"));
+        QTest::qWait(500);
+        shoot(&w.top, QStringLiteral("deletion-phrase"));
         phrase->deleteButton()->click();
         QVERIFY(fx.backend.rpcCalls.isEmpty()); // a wrong phrase sends nothing
         phrase->phraseField()->setText(QStringLiteral(" اريد حذف حسابي "));
@@ -285,8 +306,13 @@ private Q_SLOTS:
         QTest::qWait(300);
         shoot(&w.top, QStringLiteral("feedback-sheet"));
 
-        sheet->kindButton(kFeedbackSuggestion)->click();
-        sheet->contentField()->setPlainText(QStringLiteral("  فكرة  "));
+        sheet->kindButton(FeedbackKind::Suggestion)->click();
+        // Typed as a merchant types it: Arabic runs from the right, like the placeholder did.
+        sheet->contentField()->setFocus();
+        for (const QChar ch : QStringLiteral("  فكرة  "))
+            QTest::sendKeyEvent(QTest::Click, sheet->contentField(), Qt::Key_unknown, QString(ch),
+                                Qt::NoModifier);
+        shoot(&w.top, QStringLiteral("feedback-typed"));
         sheet->sendButton()->click();
         QTRY_VERIFY(w.top.findChild<FeedbackSentDialog*>());
         QCOMPARE(rows.last().text(QStringLiteral("type")), QStringLiteral("مقترح"));

@@ -42,10 +42,10 @@ struct Wizard
         flow->setPhoneText(kPhone);
         flow->setPasswordText(QStringLiteral("  Secret123  "));
         test::run(flow->requestCode());
-        QTRY_COMPARE(flow->page(), 1);
+        QTRY_COMPARE(flow->page(), SignUpStep::Code);
         flow->setCodeText(QStringLiteral("123456"));
         test::run(flow->confirmOtpCode());
-        QCOMPARE(flow->page(), 2);
+        QCOMPARE(flow->page(), SignUpStep::Profile);
         flow->setFullName(QStringLiteral(" علي حسن "));
         flow->setGovernorate(QStringLiteral("بابل"));
         flow->setDistrict(QStringLiteral(" الحلة "));
@@ -73,7 +73,7 @@ struct CodeCheck
 {
     QString code;
     int verifyStatus = 0;
-    int page = 0;
+    SignUpStep page = SignUpStep::PhoneAndPassword;
     QString message;
     int verifyCalls = 0;
 };
@@ -108,7 +108,7 @@ private Q_SLOTS:
         Wizard w;
         w.flow->setPhoneText(phone);
         w.flow->setPasswordText(password);
-        const Flow::FieldErrors errors = w.flow->validatePage(0);
+        const Flow::FieldErrors errors = w.flow->validatePage(SignUpStep::PhoneAndPassword);
         QCOMPARE(errors.value(Flow::Phone), phoneError);
         QCOMPARE(errors.value(Flow::Password), passwordError);
         if (!errors.isEmpty()) {
@@ -125,7 +125,7 @@ private Q_SLOTS:
         w.flow->setPasswordText(QStringLiteral("Secret123"));
         w.flow->setTickInterval(60000);
         test::run(w.flow->requestCode());
-        QTRY_COMPARE(w.flow->page(), 1);
+        QTRY_COMPARE(w.flow->page(), SignUpStep::Code);
         QVERIFY(!w.flow->sending());
         QCOMPARE(w.fx.backend.m_functions.calls.first().second.value(QStringLiteral("phone")).toString(),
                  kStored);
@@ -144,7 +144,7 @@ private Q_SLOTS:
         w.flow->setPhoneText(kPhone);
         w.flow->setPasswordText(QStringLiteral("Secret123"));
         test::run(w.flow->requestCode());
-        QTRY_COMPARE(w.flow->page(), 1);
+        QTRY_COMPARE(w.flow->page(), SignUpStep::Code);
         QTRY_VERIFY_WITH_TIMEOUT(!w.flow->countdownRunning(), 5000);
         QCOMPARE(w.flow->resendSeconds(), 0);
         QCOMPARE(w.flow->countdownText(), QStringLiteral("يمكنك إعادة الإرسال الآن"));
@@ -191,7 +191,7 @@ private Q_SLOTS:
         test::run(w.flow->requestCode());
         QTRY_COMPARE(w.notices->size(), 1);
         QCOMPARE(w.notices->first(), message);
-        QCOMPARE(w.flow->page(), 0);
+        QCOMPARE(w.flow->page(), SignUpStep::PhoneAndPassword);
         QVERIFY(!w.flow->countdownRunning());
         QVERIFY(!w.flow->sending());
         QCOMPARE(w.otpCalls(QStringLiteral("/otp/send")), sendStatus == 200 ? 0 : 1);
@@ -201,21 +201,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<CodeCheck>("check");
         QTest::newRow("right code") << CodeCheck{
-            .code = "123456", .verifyStatus = 200, .page = 2, .verifyCalls = 1};
+            .code = "123456", .verifyStatus = 200, .page = SignUpStep::Profile, .verifyCalls = 1};
         // 8 characters
         QTest::newRow("right code, blanks trimmed")
-            << CodeCheck{.code = " 123456 ", .verifyStatus = 200, .page = 1, .verifyCalls = 0};
+            << CodeCheck{.code = " 123456 ", .verifyStatus = 200, .page = SignUpStep::Code, .verifyCalls = 0};
         QTest::newRow("five digits never sent")
-            << CodeCheck{.code = "12345", .verifyStatus = 200, .page = 1, .verifyCalls = 0};
+            << CodeCheck{.code = "12345", .verifyStatus = 200, .page = SignUpStep::Code, .verifyCalls = 0};
         QTest::newRow("wrong code") << CodeCheck{.code = "654321",
                                                  .verifyStatus = 200,
-                                                 .page = 1,
+                                                 .page = SignUpStep::Code,
                                                  .message = "رمز التحقق غير صحيح أو منتهي",
                                                  .verifyCalls = 1};
         QTest::newRow("function fails")
             << CodeCheck{.code = "123456",
                          .verifyStatus = 500,
-                         .page = 1,
+                         .page = SignUpStep::Code,
                          .message = "فشل التحقق: Verify OTP failed: 500 {\"valid\":true}",
                          .verifyCalls = 1};
     }
@@ -228,14 +228,14 @@ private Q_SLOTS:
         w.flow->setPhoneText(kPhone);
         w.flow->setPasswordText(QStringLiteral("Secret123"));
         test::run(w.flow->requestCode());
-        QTRY_COMPARE(w.flow->page(), 1);
+        QTRY_COMPARE(w.flow->page(), SignUpStep::Code);
         w.flow->setCodeText(code);
         QSignalSpy errors(w.flow.get(), &Flow::fieldErrors);
         test::run(w.flow->confirmOtpCode());
         QCOMPARE(w.flow->page(), page);
         QCOMPARE(w.notices->value(0), message);
         QCOMPARE(w.otpCalls(QStringLiteral("/otp/verify")), verifyCalls);
-        QCOMPARE(w.flow->verifiedPhone().has_value(), page == 2);
+        QCOMPARE(w.flow->verifiedPhone().has_value(), page == SignUpStep::Profile);
         QVERIFY(!w.flow->verifying());
         if (verifyCalls == 0)
             QCOMPARE(errors.last().first().value<Flow::FieldErrors>().value(Flow::Code),
@@ -248,9 +248,9 @@ private Q_SLOTS:
         w.reachLastPage();
         QSignalSpy closed(w.flow.get(), &Flow::closeRequested);
         w.flow->goBack();
-        QCOMPARE(w.flow->page(), 1);
+        QCOMPARE(w.flow->page(), SignUpStep::Code);
         w.flow->goBack();
-        QCOMPARE(w.flow->page(), 0);
+        QCOMPARE(w.flow->page(), SignUpStep::PhoneAndPassword);
         QCOMPARE(closed.size(), 0);
         w.flow->goBack();
         QCOMPARE(closed.size(), 1);
@@ -261,7 +261,7 @@ private Q_SLOTS:
     {
         Wizard w;
         w.flow->setFullName(QStringLiteral("ع"));
-        const Flow::FieldErrors errors = w.flow->validatePage(2);
+        const Flow::FieldErrors errors = w.flow->validatePage(SignUpStep::Profile);
         QCOMPARE(errors.value(Flow::FullName), QStringLiteral("اكتب اسمك الكامل"));
         QCOMPARE(errors.value(Flow::Governorate), QStringLiteral("اختر محافظتك"));
         QCOMPARE(errors.value(Flow::District), QStringLiteral("اكتب منطقتك"));

@@ -15,38 +15,38 @@ private slots:
     {
         QCOMPARE(onboardingSlides().size(), 4);
         QCOMPARE(onboardingSlides()[0].title, QStringLiteral("مرحباً بك في فيلتو"));
-        QCOMPARE(onboardingSlides()[2].color1, QColor(Qt::white));
+        QCOMPARE(onboardingSlides()[2].color1, SlideColour::White);
     }
 
-    // Halfway from the first to the second page the colours are halfway between the two slides'.
+    // Halfway from the first to the second page the background is halfway between the two slides'.
     void theBackgroundBlendsWithThePager_data()
     {
         QTest::addColumn<int>("page");
         QTest::addColumn<qreal>("position");
-        QTest::addColumn<QColor>("color1");
-        QTest::addColumn<QColor>("color2");
-        QTest::newRow("at rest on the first")
-            << 0 << 0.0 << QColor(0x21, 0x96, 0xF3) << QColor(0x00, 0xBC, 0xD4);
-        QTest::newRow("halfway to the second")
-            << 0 << 0.5 << blendColors(QColor(0x21, 0x96, 0xF3), QColor(0x67, 0x3A, 0xB7), 0.5)
-            << blendColors(QColor(0x00, 0xBC, 0xD4), QColor(0x9C, 0x27, 0xB0), 0.5);
-        QTest::newRow("last wraps to the first")
-            << 3 << 3.0 << QColor(0x00, 0x96, 0x88) << QColor(0x21, 0x96, 0xF3);
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<qreal>("t");
+        QTest::newRow("at rest on the first") << 0 << 0.0 << 0 << 1 << 0.0;
+        QTest::newRow("halfway to the second") << 0 << 0.5 << 0 << 1 << 0.5;
+        QTest::newRow("dragged back to the first from the second") << 1 << 0.75 << 1 << 2 << -0.25;
+        QTest::newRow("last wraps to the first") << 3 << 3.0 << 3 << 0 << 0.0;
     }
 
     void theBackgroundBlendsWithThePager()
     {
         QFETCH(int, page);
         QFETCH(qreal, position);
-        QFETCH(QColor, color1);
-        QFETCH(QColor, color2);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(qreal, t);
         test::FakePreferenceStore prefs;
         OnboardingState state(prefs);
         state.setPagePosition(position);
         state.setCurrentPage(page);
-        const auto [c1, c2] = state.backgroundColors();
-        QCOMPARE(c1.rgba(), color1.rgba());
-        QCOMPARE(c2.rgba(), color2.rgba());
+        const SlideBlend blend = state.backgroundBlend();
+        QCOMPARE(blend.from, from);
+        QCOMPARE(blend.to, to);
+        QCOMPARE(blend.t, t);
     }
 
     void theThirdPageHasDarkTextAndTheLastTheButton()

@@ -52,7 +52,7 @@ private Q_SLOTS:
         flow.setPhoneText(kNational);
         flow.setPasswordText(QStringLiteral("Secret123"));
         test::run(flow.requestCode());
-        QTRY_COMPARE(flow.page(), 1);
+        QTRY_COMPARE(flow.page(), SignUpStep::Code);
 
         QCOMPARE(notices.notices.size(), 1);
         QCOMPARE(notices.notices[0].title, QStringLiteral("رمز التحقق"));
@@ -63,7 +63,7 @@ private Q_SLOTS:
 
         flow.setCodeText(code);
         test::run(flow.confirmOtpCode());
-        QCOMPARE(flow.page(), 2);
+        QCOMPARE(flow.page(), SignUpStep::Profile);
 
         const QRegularExpression alone(QStringLiteral("(?<!\\d)%1(?!\\d)").arg(code));
         for (qsizetype i = 0; i < diag.lines.size(); ++i)
