@@ -44,15 +44,14 @@ inline const QColor mutedSurface{0xF5, 0xF5, 0xF5};
 inline const QColor pressedSurface{0xF0, 0xF0, 0xF0};
 // The blue of the delegate and onboarding accents.
 inline const QColor blue{0x21, 0x96, 0xF3};
-// The onboarding backgrounds' cyan and purples.
+// The onboarding backgrounds' cyan and purples; the purple also marks the about screen's
+// custom-settings card and its Instagram button.
 inline const QColor cyan{0x00, 0xBC, 0xD4};
 inline const QColor deepPurple{0x67, 0x3A, 0xB7};
 inline const QColor purple{0x9C, 0x27, 0xB0};
 inline const QColor blueDark{0x19, 0x76, 0xD2};
 // The brighter blue of the login settings entry and the profile photo ring.
 inline const QColor blueAccent{0x44, 0x8A, 0xFF};
-// The purple of the about screen's custom-settings card and its Instagram button.
-inline const QColor purple{0x9C, 0x27, 0xB0};
 // The pale teal of the sign-in backgrounds, light to deeper.
 inline const QColor tealMist{0xE0, 0xF2, 0xF1};
 inline const QColor tealHaze{0xB2, 0xDF, 0xDB};

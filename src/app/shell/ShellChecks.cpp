@@ -35,7 +35,7 @@ ConnectivityCheckContext connectivityContext(QPointer<QWidget> shell, AppContext
     ConnectivityCheckContext checks;
     checks.connectivity = context.connectivity;
     checks.probeHost = context.settings.probeHost;
-    checks.shown = [shell] { return ui::PageGuard(shell).isMounted(); };
+    checks.shown = [shell] { return !ui::PageGuard(shell).gone(); };
     checks.openGuard = [shell, &context] { return openGuardOver(shell, context); };
     return checks;
 }
