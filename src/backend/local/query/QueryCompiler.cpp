@@ -1,6 +1,6 @@
 #include "backend/local/query/QueryCompiler.h"
 
-#include "backend/BackendClient.h"
+#include "backend/ErrorCodes.h"
 #include "backend/local/query/ValueCodec.h"
 
 #include <QJsonArray>
