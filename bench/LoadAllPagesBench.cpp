@@ -4,8 +4,8 @@
 // the resident memory of the loaded rows.
 
 #include "backend/BackendClient.h"
-#include "backend/local/store/Database.h"
 #include "backend/local/query/QueryEngine.h"
+#include "backend/local/store/Database.h"
 #include "support/FakePlatform.h"
 
 #include <QFile>

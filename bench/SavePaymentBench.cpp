@@ -2,9 +2,9 @@
 // (WAL, synchronous=FULL): every call is one committed, synced transaction. Reports the median
 // and the 95th percentile of single calls besides Google Benchmark's mean.
 
-#include "backend/local/store/Database.h"
 #include "backend/local/LocalBackendClient.h"
 #include "backend/local/services/Passwords.h"
+#include "backend/local/store/Database.h"
 #include "platform/SystemClock.h"
 #include "support/FakePlatform.h"
 

@@ -62,7 +62,7 @@ Status LocalBackendClient::open()
         return st;
     }
     d->engine = std::make_unique<QueryEngine>(d->db, d->clock, QueryEngine::Options{d->options.appKey});
-    d->procedures = std::make_unique<Procedures>(d->db, *d->engine, d->clock);
+    d->procedures = std::make_unique<Procedures>(d->db, *d->engine, d->clock, Schema::instance());
     d->auth.restore();
     d->db.setCommitHook([this] { d->feed.onLocalCommit(); });
     for (RealtimeChannel* ch : channels())

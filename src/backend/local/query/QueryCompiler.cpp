@@ -1,6 +1,7 @@
 #include "backend/local/query/QueryCompiler.h"
 
-#include "backend/BackendClient.h"
+#include "backend/ErrorCodes.h"
+#include "backend/local/query/RelationResolver.h"
 #include "backend/local/query/ValueCodec.h"
 
 #include <QJsonArray>
@@ -73,64 +74,11 @@ bool isTextual(ColumnType type)
     }
 }
 
-// How an embed reaches its table: the parent holds the foreign key (to-one), or the embedded
-// table does (to-many, or to-one when its foreign-key column is unique).
-struct Relation
+// The statement's LIMIT and OFFSET values. A page that continues after a row skips nothing.
+QVariantList pageWindow(const Query& query, bool continued)
 {
-    const TableDef* target = nullptr;
-    const ForeignKeyDef* fk = nullptr;
-    bool parentHoldsKey = true;
-    bool toOne = true;
-};
-
-Result<Relation> resolveRelation(const Schema& schema, const TableDef& parent, const SelectItem& item)
-{
-    QList<Relation> found;
-    const auto add = [&](const TableDef* owner, const ForeignKeyDef& fk) {
-        Relation r;
-        r.fk = &fk;
-        r.parentHoldsKey = owner == &parent;
-        r.target = r.parentHoldsKey ? schema.table(fk.refTable) : owner;
-        r.toOne = r.parentHoldsKey || owner->isUniqueKey({fk.column});
-        if (r.target)
-            found.append(r);
-    };
-    const auto hintMatches = [&](const ForeignKeyDef& fk) {
-        return item.hint.isEmpty() || fk.isNamed(item.hint) || fk.column == item.hint;
-    };
-
-    if (const TableDef* target = schema.table(item.name)) {
-        for (const ForeignKeyDef& fk : parent.foreignKeys)
-            if (fk.refTable == target->name && hintMatches(fk))
-                add(&parent, fk);
-        if (target != &parent)
-            for (const ForeignKeyDef& fk : target->foreignKeys)
-                if (fk.refTable == parent.name && hintMatches(fk))
-                    add(target, fk);
-    } else {
-        // A foreign-key column of the parent, or a constraint name in either direction.
-        for (const ForeignKeyDef& fk : parent.foreignKeys)
-            if (fk.column == item.name || fk.isNamed(item.name))
-                add(&parent, fk);
-        if (found.isEmpty())
-            for (const TableDef& t : schema.tables())
-                if (!t.internal && &t != &parent)
-                    for (const ForeignKeyDef& fk : t.foreignKeys)
-                        if (fk.refTable == parent.name && fk.isNamed(item.name))
-                            add(&t, fk);
-    }
-    if (found.isEmpty())
-        return Error::of(
-            errc::NoRelationship,
-            QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
-                .arg(parent.name, item.name));
-    if (found.size() > 1)
-        return Error::of(
-            errc::AmbiguousRelationship,
-            QStringLiteral("Could not embed because more than one relationship was found for '%1' and '%2'")
-                .arg(parent.name, item.name),
-            QStringLiteral("name the constraint: %1!<constraint>").arg(item.name));
-    return found.first();
+    return {query.limit ? qMax<qint64>(0, *query.limit) : qint64(-1),
+            query.offset && !continued ? qMax<qint64>(0, *query.offset) : qint64(0)};
 }
 
 } // namespace
@@ -145,12 +93,38 @@ struct QueryCompiler::Scope
     SqlText joins;
     QHash<QString, int> nodeByPath; // absolute embed path → node of this statement
 
+    // A statement over `table`, which becomes the plan's first node "t0".
+    static Scope over(Plan& plan, const TableDef& table, const Query& query, bool root)
+    {
+        PlanNode base;
+        base.table = &table;
+        base.alias = QStringLiteral("t0");
+        plan.nodes.append(base);
+        Scope scope;
+        scope.plan = &plan;
+        scope.query = &query;
+        scope.rootPlan = root;
+        return scope;
+    }
+
     int addSelect(const QString& expr, const QVariantList& params = {})
     {
         selectExprs.append(expr);
         selectParams += params;
         return int(selectExprs.size() - 1);
     }
+};
+
+// The ORDER BY of a statement and what a page needs to continue after its last row.
+struct QueryCompiler::Ordering
+{
+    SqlText sql;
+    QString lastDirection = QStringLiteral("ASC");
+    bool rootOrderOnly = true; // every order key is a column of the statement's own table
+    // A page can continue from the previous page's last row when the order is one direction
+    // over columns that are never NULL (then it is a plain row-value comparison).
+    bool continuable = true;
+    QStringList keyExprs;
 };
 
 QueryCompiler::QueryCompiler(const Schema& schema, const Caller& caller, RowSecurity::Context context)
@@ -310,6 +284,8 @@ Result<SqlText> QueryCompiler::filterSql(Scope& scope, int node, const Filter& f
     return comparison(scope, node, splitPath(filter.column).second, filter.op, filter.value);
 }
 
+// --- the select list ---
+
 Status QueryCompiler::addItems(Scope& scope, int nodeIndex, const QList<SelectItem>& items,
                                const QStringList& path)
 {
@@ -332,11 +308,10 @@ Status QueryCompiler::addItems(Scope& scope, int nodeIndex, const QList<SelectIt
             for (const ColumnDef& c : table.columns) {
                 if (c.secret)
                     continue;
-                QVariantList params;
-                auto expr = columnExpression(scope, nodeIndex, c, false, params);
-                if (!expr)
-                    return expr.error();
-                place(c.name, {PlanNode::Field::Kind::Column, &c, scope.addSelect(*expr, params), -1});
+                auto field = addColumn(scope, nodeIndex, c);
+                if (!field)
+                    return field.error();
+                place(c.name, *field);
             }
             continue;
         }
@@ -344,144 +319,147 @@ Status QueryCompiler::addItems(Scope& scope, int nodeIndex, const QList<SelectIt
             const ColumnDef* c = table.column(item.name);
             if (!c)
                 return unknownColumn(table, item.name);
-            QVariantList params;
-            auto expr = columnExpression(scope, nodeIndex, *c, false, params);
-            if (!expr)
-                return expr.error();
-            place(item.key(), {PlanNode::Field::Kind::Column, c, scope.addSelect(*expr, params), -1});
+            auto field = addColumn(scope, nodeIndex, *c);
+            if (!field)
+                return field.error();
+            place(item.key(), *field);
             continue;
         }
-
-        auto relation = resolveRelation(m_schema, table, item);
-        if (!relation)
-            return relation.error();
-        const QStringList childPath = path + QStringList{item.key()};
-        m_knownPaths.insert(pathKey(childPath));
-        const QString parentAlias = scope.plan->nodes.at(nodeIndex).alias;
-        const ForeignKeyDef& fk = *relation->fk;
-        // parent column = child column
-        const QString parentColumn = relation->parentHoldsKey ? fk.column : fk.refColumn;
-        const QString childColumn = relation->parentHoldsKey ? fk.refColumn : fk.column;
-
-        if (relation->toOne) {
-            PlanNode child;
-            child.table = relation->target;
-            child.alias = QStringLiteral("t%1").arg(scope.plan->nodes.size());
-            scope.plan->nodes.append(child);
-            const int childIndex = int(scope.plan->nodes.size() - 1);
-            scope.nodeByPath.insert(pathKey(childPath), childIndex);
-
-            SqlText on;
-            on.append(QStringLiteral(" LEFT JOIN %1 %2 ON %2.%3 = %4.%5")
-                          .arg(quoteIdentifier(child.table->name), child.alias, quoteIdentifier(childColumn),
-                               parentAlias, quoteIdentifier(parentColumn)));
-            const RowSecurity::Predicate rule = RowSecurity::predicate(
-                m_caller, *child.table, child.alias, RowSecurity::Action::Select, embedContext());
-            on.append(QStringLiteral(" AND ") + rule.sql, rule.params);
-            // A filter on an embedded column restricts the embed only: the parent row stays.
-            for (const Filter& f : scope.query->filters) {
-                const QStringList prefix = filterPath(f);
-                if (prefix != childPath)
-                    continue;
-                auto sql = filterSql(scope, childIndex, f);
-                if (!sql)
-                    return sql.error();
-                on.append(QStringLiteral(" AND "));
-                on.append(*sql);
-            }
-            scope.joins.append(on);
-            scope.plan->nodes[childIndex].presenceIndex =
-                scope.addSelect(child.alias + QStringLiteral(".rowid"));
-            if (auto st = addItems(scope, childIndex, item.children, childPath); !st)
-                return st;
-            place(item.key(), {PlanNode::Field::Kind::ToOne, nullptr, -1, childIndex});
-            continue;
-        }
-
-        auto childPlan = compilePlan(*relation->target, item.children, childPath, *scope.query, false,
-                                     nullptr, childColumn, nullptr);
-        if (!childPlan)
-            return childPlan.error();
-        // The child statement groups its rows by the foreign key; the parent hands its keys.
-        Plan::ToMany many;
-        many.node = nodeIndex;
-        many.keyIndex = scope.addSelect(parentAlias + QLatin1Char('.') + quoteIdentifier(parentColumn));
-        many.plan = *childPlan;
-        scope.plan->toMany.append(many);
-        place(item.key(), {PlanNode::Field::Kind::ToMany, nullptr, -1, int(scope.plan->toMany.size() - 1)});
+        auto field = addEmbed(scope, nodeIndex, item, path);
+        if (!field)
+            return field.error();
+        place(item.key(), *field);
     }
     scope.plan->nodes[nodeIndex].keys = std::make_shared<const RowColumns>(keys);
     scope.plan->nodes[nodeIndex].fields = fields;
     return {};
 }
 
-Result<std::shared_ptr<Plan>>
-QueryCompiler::compilePlan(const TableDef& table, const QList<SelectItem>& items, const QStringList& path,
-                           const Query& query, bool root, const QVariantList* rowids,
-                           const QString& groupColumn, const QVariantList* after)
+Result<PlanNode::Field> QueryCompiler::addColumn(Scope& scope, int node, const ColumnDef& column)
 {
-    auto plan = std::make_shared<Plan>();
-    PlanNode base;
-    base.table = &table;
-    base.alias = QStringLiteral("t0");
-    plan->nodes.append(base);
+    QVariantList params;
+    auto expr = columnExpression(scope, node, column, false, params);
+    if (!expr)
+        return expr.error();
+    return PlanNode::Field{PlanNode::Field::Kind::Column, &column, scope.addSelect(*expr, params), -1};
+}
 
-    Scope scope;
-    scope.plan = plan.get();
-    scope.query = &query;
-    scope.rootPlan = root;
-    scope.nodeByPath.insert(pathKey(path), 0);
+Result<PlanNode::Field> QueryCompiler::addEmbed(Scope& scope, int node, const SelectItem& item,
+                                                const QStringList& path)
+{
+    auto relation = RelationResolver(m_schema).resolve(*scope.plan->nodes.at(node).table, item);
+    if (!relation)
+        return relation.error();
+    const QStringList childPath = path + QStringList{item.key()};
+    m_knownPaths.insert(pathKey(childPath));
+    if (relation->toOne)
+        return joinToOneEmbed(scope, node, item, *relation, childPath);
+    return addToManyEmbed(scope, node, item, *relation, childPath);
+}
 
-    if (auto st = addItems(scope, 0, items, path); !st)
+Result<PlanNode::Field> QueryCompiler::joinToOneEmbed(Scope& scope, int node, const SelectItem& item,
+                                                      const EmbedRelation& relation,
+                                                      const QStringList& childPath)
+{
+    const QString parentAlias = scope.plan->nodes.at(node).alias;
+    PlanNode child;
+    child.table = relation.target;
+    child.alias = QStringLiteral("t%1").arg(scope.plan->nodes.size());
+    scope.plan->nodes.append(child);
+    const int childIndex = int(scope.plan->nodes.size() - 1);
+    scope.nodeByPath.insert(pathKey(childPath), childIndex);
+
+    SqlText on;
+    on.append(QStringLiteral(" LEFT JOIN %1 %2 ON %2.%3 = %4.%5")
+                  .arg(quoteIdentifier(child.table->name), child.alias,
+                       quoteIdentifier(relation.childColumn()), parentAlias,
+                       quoteIdentifier(relation.parentColumn())));
+    const RowSecurity::Predicate rule = RowSecurity::predicate(m_caller, *child.table, child.alias,
+                                                               RowSecurity::Action::Select, embedContext());
+    on.append(QStringLiteral(" AND ") + rule.sql, rule.params);
+    // A filter on an embedded column restricts the embed only: the parent row stays.
+    if (auto st = addFilters(scope, childIndex, childPath, on); !st)
         return st.error();
+    scope.joins.append(on);
+    scope.plan->nodes[childIndex].presenceIndex = scope.addSelect(child.alias + QStringLiteral(".rowid"));
+    if (auto st = addItems(scope, childIndex, item.children, childPath); !st)
+        return st.error();
+    return PlanNode::Field{PlanNode::Field::Kind::ToOne, nullptr, -1, childIndex};
+}
 
-    SqlText where;
-    if (!groupColumn.isEmpty()) {
-        // A to-many statement: its rows are handed to their parents by this column.
-        const QString expr = QStringLiteral("t0.") + quoteIdentifier(groupColumn);
-        plan->parentKeyIndex = scope.addSelect(expr);
-        plan->parentKeysParam = int(scope.selectParams.size() + scope.joins.params.size());
-        where.append(expr + QStringLiteral(" IN (SELECT value FROM json_each(?)) AND "), {QVariant()});
-    }
+Result<PlanNode::Field> QueryCompiler::addToManyEmbed(Scope& scope, int node, const SelectItem& item,
+                                                      const EmbedRelation& relation,
+                                                      const QStringList& childPath)
+{
+    auto childPlan = compilePlan(*relation.target, item.children, childPath, *scope.query, false, nullptr,
+                                 relation.childColumn(), nullptr);
+    if (!childPlan)
+        return childPlan.error();
+    // The child statement groups its rows by the foreign key; the parent hands its keys.
+    Plan::ToMany many;
+    many.node = node;
+    many.keyIndex = scope.addSelect(scope.plan->nodes.at(node).alias + QLatin1Char('.') +
+                                    quoteIdentifier(relation.parentColumn()));
+    many.plan = *childPlan;
+    scope.plan->toMany.append(many);
+    return PlanNode::Field{PlanNode::Field::Kind::ToMany, nullptr, -1, int(scope.plan->toMany.size() - 1)};
+}
+
+// --- the rows ---
+
+void QueryCompiler::keepRowsOfParents(Scope& scope, const QString& groupColumn, SqlText& where)
+{
+    // A to-many statement: its rows are handed to their parents by this column.
+    const QString expr = QStringLiteral("t0.") + quoteIdentifier(groupColumn);
+    scope.plan->parentKeyIndex = scope.addSelect(expr);
+    scope.plan->parentKeysParam = int(scope.selectParams.size() + scope.joins.params.size());
+    where.append(expr + QStringLiteral(" IN (SELECT value FROM json_each(?)) AND "), {QVariant()});
+}
+
+void QueryCompiler::addRowRule(const TableDef& table, bool root, SqlText& where) const
+{
     const RowSecurity::Context context = root ? m_context : embedContext();
     const RowSecurity::Predicate rule =
         RowSecurity::predicate(m_caller, table, QStringLiteral("t0"), RowSecurity::Action::Select, context);
     where.append(rule.sql, rule.params);
+}
 
-    if (rowids) {
-        where.append(QStringLiteral(" AND t0.rowid IN (SELECT value FROM json_each(?))"),
-                     {jsonArrayText(*rowids)});
-    } else {
-        for (const Filter& f : query.filters) {
-            const QStringList prefix = filterPath(f);
-            if (prefix != path)
-                continue;
-            auto sql = filterSql(scope, 0, f);
-            if (!sql)
-                return sql.error();
-            where.append(QStringLiteral(" AND "));
-            where.append(*sql);
-        }
+void QueryCompiler::keepRowids(const QVariantList& rowids, SqlText& where)
+{
+    where.append(QStringLiteral(" AND t0.rowid IN (SELECT value FROM json_each(?))"),
+                 {jsonArrayText(rowids)});
+}
+
+Status QueryCompiler::addFilters(Scope& scope, int node, const QStringList& path, SqlText& into)
+{
+    for (const Filter& f : scope.query->filters) {
+        if (filterPath(f) != path)
+            continue;
+        auto sql = filterSql(scope, node, f);
+        if (!sql)
+            return sql.error();
+        into.append(QStringLiteral(" AND "));
+        into.append(*sql);
     }
+    return {};
+}
 
-    SqlText order;
+// --- the order and the page ---
+
+Result<QueryCompiler::Ordering> QueryCompiler::addOrder(Scope& scope)
+{
+    Ordering ordering;
     QStringList orderTerms;
-    QString lastDirection = QStringLiteral("ASC");
-    bool rootOrderOnly = true; // every order key is a column of the statement's own table
-    // A page can continue from the previous page's last row when the order is one direction
-    // over columns that are never NULL (then it is a plain row-value comparison).
-    bool continuable = true;
-    QStringList keyExprs;
     QSet<bool> directions;
-    for (const OrderBy& o : query.order) {
+    for (const OrderBy& o : scope.query->order) {
         const auto [prefix, columnName] = splitPath(o.column);
         const auto it = scope.nodeByPath.constFind(pathKey(prefix));
         if (it == scope.nodeByPath.cend())
             continue;
         // Each statement orders by the columns of its own table and of its to-one embeds; an
         // order inside a to-many embed belongs to that embed's statement.
-        rootOrderOnly = rootOrderOnly && *it == 0;
-        const TableDef& owner = *plan->nodes.at(*it).table;
+        ordering.rootOrderOnly = ordering.rootOrderOnly && *it == 0;
+        const TableDef& owner = *scope.plan->nodes.at(*it).table;
         const ColumnDef* c = owner.column(columnName);
         if (!c)
             return unknownColumn(owner, columnName);
@@ -493,85 +471,142 @@ QueryCompiler::compilePlan(const TableDef& table, const QList<SelectItem>& items
             return expr.error();
         const bool desc = o.direction == SortOrder::Desc;
         const bool nullsFirst = o.nulls == Nulls::Default ? desc : o.nulls == Nulls::First;
-        lastDirection = desc ? QStringLiteral("DESC") : QStringLiteral("ASC");
-        orderTerms.append(
-            QStringLiteral("%1 %2 NULLS %3")
-                .arg(*expr, lastDirection, nullsFirst ? QStringLiteral("FIRST") : QStringLiteral("LAST")));
-        order.params += params;
+        ordering.lastDirection = desc ? QStringLiteral("DESC") : QStringLiteral("ASC");
+        orderTerms.append(QStringLiteral("%1 %2 NULLS %3")
+                              .arg(*expr, ordering.lastDirection,
+                                   nullsFirst ? QStringLiteral("FIRST") : QStringLiteral("LAST")));
+        ordering.sql.params += params;
         directions.insert(desc);
-        continuable = continuable && *it == 0 && params.isEmpty() && !c->nullable;
-        keyExprs.append(*expr);
+        ordering.continuable = ordering.continuable && *it == 0 && params.isEmpty() && !c->nullable;
+        ordering.keyExprs.append(*expr);
     }
+    ordering.continuable = ordering.continuable && directions.size() <= 1;
     // Ties keep the order of insertion, so pages never overlap or skip rows; its direction
     // follows the last key so that an index on the keys serves the whole order.
-    orderTerms.append(QStringLiteral("t0.rowid ") + lastDirection);
-    order.sql = QStringLiteral(" ORDER BY ") + orderTerms.join(QStringLiteral(", "));
+    orderTerms.append(QStringLiteral("t0.rowid ") + ordering.lastDirection);
+    ordering.sql.sql = QStringLiteral(" ORDER BY ") + orderTerms.join(QStringLiteral(", "));
+    return ordering;
+}
 
+void QueryCompiler::continueAfterRow(Scope& scope, const Ordering& ordering, const QVariantList* after,
+                                     SqlText& where)
+{
+    if (!ordering.continuable)
+        return;
+    QStringList keyExprs = ordering.keyExprs;
+    keyExprs.append(QStringLiteral("t0.rowid"));
+    for (const QString& k : keyExprs)
+        scope.plan->orderKeyIndexes.append(scope.addSelect(k));
+    if (!after || after->size() != keyExprs.size())
+        return;
+    QStringList marks(keyExprs.size(), QStringLiteral("?"));
+    where.append(
+        QStringLiteral(" AND (%1) %2 (%3)")
+            .arg(keyExprs.join(QStringLiteral(", ")),
+                 ordering.lastDirection == QLatin1String("DESC") ? QStringLiteral("<") : QStringLiteral(">"),
+                 marks.join(QStringLiteral(", "))),
+        *after);
+    scope.plan->continued = true;
+}
+
+// --- the statement ---
+
+void QueryCompiler::writeSelectList(Scope& scope)
+{
+    scope.plan->statement.append(QStringLiteral("SELECT ") +
+                                     (scope.selectExprs.isEmpty()
+                                          ? QStringLiteral("NULL")
+                                          : scope.selectExprs.join(QStringLiteral(", "))),
+                                 scope.selectParams);
+}
+
+void QueryCompiler::choosePageOnMainTable(Scope& scope, const TableDef& table, const SqlText& where,
+                                          const SqlText& order)
+{
+    // The page is chosen on the table alone, then joined: the rows an offset skips cost an
+    // index step each, not the lookups of every embed.
+    SqlText& statement = scope.plan->statement;
+    statement.append(QStringLiteral(" FROM (SELECT t0.rowid AS page_rowid FROM %1 t0 WHERE ")
+                         .arg(quoteIdentifier(table.name)));
+    statement.append(where);
+    statement.append(order);
+    scope.plan->windowParam = int(statement.params.size());
+    statement.append(QStringLiteral(" LIMIT ? OFFSET ?) page JOIN %1 t0 ON t0.rowid = page.page_rowid")
+                         .arg(quoteIdentifier(table.name)),
+                     pageWindow(*scope.query, scope.plan->continued));
+    statement.append(scope.joins);
+    statement.append(order);
+}
+
+void QueryCompiler::joinThenFilter(Scope& scope, const TableDef& table, const SqlText& where,
+                                   const SqlText& order, bool paged)
+{
+    SqlText& statement = scope.plan->statement;
+    statement.append(QStringLiteral(" FROM %1 t0").arg(quoteIdentifier(table.name)));
+    statement.append(scope.joins);
+    statement.append(QStringLiteral(" WHERE "));
+    statement.append(where);
+    statement.append(order);
+    if (paged) {
+        scope.plan->windowParam = int(statement.params.size());
+        statement.append(QStringLiteral(" LIMIT ? OFFSET ?"),
+                         pageWindow(*scope.query, scope.plan->continued));
+    }
+}
+
+Status QueryCompiler::checkEmbeddedPaths(const Query& query) const
+{
+    // Every embedded path a filter or an order names must be one of the request's embeds.
+    QList<QStringList> named;
+    for (const Filter& f : query.filters)
+        named.append(filterPath(f));
+    for (const OrderBy& o : query.order)
+        named.append(splitPath(o.column).first);
+    for (const QStringList& prefix : std::as_const(named))
+        if (!prefix.isEmpty() && !m_knownPaths.contains(pathKey(prefix)))
+            return Error::of(
+                errc::ParseError,
+                QStringLiteral("'%1' is not an embedded resource in this request").arg(pathKey(prefix)));
+    return {};
+}
+
+Result<std::shared_ptr<Plan>>
+QueryCompiler::compilePlan(const TableDef& table, const QList<SelectItem>& items, const QStringList& path,
+                           const Query& query, bool root, const QVariantList* rowids,
+                           const QString& groupColumn, const QVariantList* after)
+{
+    auto plan = std::make_shared<Plan>();
+    Scope scope = Scope::over(*plan, table, query, root);
+    scope.nodeByPath.insert(pathKey(path), 0);
+
+    if (auto st = addItems(scope, 0, items, path); !st)
+        return st.error();
+
+    SqlText where;
+    if (!groupColumn.isEmpty())
+        keepRowsOfParents(scope, groupColumn, where);
+    addRowRule(table, root, where);
+    if (rowids)
+        keepRowids(*rowids, where);
+    else if (auto st = addFilters(scope, 0, path, where); !st)
+        return st.error();
+
+    auto ordering = addOrder(scope);
+    if (!ordering)
+        return ordering.error();
     const bool paged = root && !rowids && (query.limit || query.offset);
-    if (paged && continuable && directions.size() <= 1) {
-        keyExprs.append(QStringLiteral("t0.rowid"));
-        for (const QString& k : keyExprs)
-            plan->orderKeyIndexes.append(scope.addSelect(k));
-        if (after && after->size() == keyExprs.size()) {
-            QStringList marks(keyExprs.size(), QStringLiteral("?"));
-            where.append(
-                QStringLiteral(" AND (%1) %2 (%3)")
-                    .arg(keyExprs.join(QStringLiteral(", ")),
-                         lastDirection == QLatin1String("DESC") ? QStringLiteral("<") : QStringLiteral(">"),
-                         marks.join(QStringLiteral(", "))),
-                *after);
-            plan->continued = true;
-        }
-    }
+    if (paged)
+        continueAfterRow(scope, *ordering, after, where);
 
-    SqlText& statement = plan->statement;
-    statement.append(QStringLiteral("SELECT ") + (scope.selectExprs.isEmpty()
-                                                      ? QStringLiteral("NULL")
-                                                      : scope.selectExprs.join(QStringLiteral(", "))),
-                     scope.selectParams);
-    const QVariantList window{query.limit ? qMax<qint64>(0, *query.limit) : qint64(-1),
-                              query.offset && !plan->continued ? qMax<qint64>(0, *query.offset) : qint64(0)};
-    if (paged && rootOrderOnly) {
-        // The page is chosen on the table alone, then joined: the rows an offset skips cost an
-        // index step each, not the lookups of every embed.
-        statement.append(QStringLiteral(" FROM (SELECT t0.rowid AS page_rowid FROM %1 t0 WHERE ")
-                             .arg(quoteIdentifier(table.name)));
-        statement.append(where);
-        statement.append(order);
-        plan->windowParam = int(statement.params.size());
-        statement.append(QStringLiteral(" LIMIT ? OFFSET ?) page JOIN %1 t0 ON t0.rowid = page.page_rowid")
-                             .arg(quoteIdentifier(table.name)),
-                         window);
-        statement.append(scope.joins);
-        statement.append(order);
-    } else {
-        statement.append(QStringLiteral(" FROM %1 t0").arg(quoteIdentifier(table.name)));
-        statement.append(scope.joins);
-        statement.append(QStringLiteral(" WHERE "));
-        statement.append(where);
-        statement.append(order);
-        if (paged) {
-            plan->windowParam = int(statement.params.size());
-            statement.append(QStringLiteral(" LIMIT ? OFFSET ?"), window);
-        }
-    }
-    if (root) {
-        // Every embedded path a filter or an order names must be one of the request's embeds.
-        for (const Filter& f : query.filters) {
-            const QStringList prefix = filterPath(f);
-            if (!prefix.isEmpty() && !m_knownPaths.contains(pathKey(prefix)))
-                return Error::of(
-                    errc::ParseError,
-                    QStringLiteral("'%1' is not an embedded resource in this request").arg(pathKey(prefix)));
-        }
-        for (const OrderBy& o : query.order) {
-            const QStringList prefix = splitPath(o.column).first;
-            if (!prefix.isEmpty() && !m_knownPaths.contains(pathKey(prefix)))
-                return Error::of(
-                    errc::ParseError,
-                    QStringLiteral("'%1' is not an embedded resource in this request").arg(pathKey(prefix)));
-        }
-    }
+    writeSelectList(scope);
+    if (paged && ordering->rootOrderOnly)
+        choosePageOnMainTable(scope, table, where, ordering->sql);
+    else
+        joinThenFilter(scope, table, where, ordering->sql, paged);
+
+    if (root)
+        if (auto st = checkEmbeddedPaths(query); !st)
+            return st.error();
     return plan;
 }
 
@@ -593,14 +628,7 @@ Result<SqlText> QueryCompiler::compileWriteCondition(const TableDef& table, cons
                                                      const RowSecurity::Context& context)
 {
     Plan plan;
-    PlanNode base;
-    base.table = &table;
-    base.alias = QStringLiteral("t0");
-    plan.nodes.append(base);
-    Scope scope;
-    scope.plan = &plan;
-    scope.query = &query;
-    scope.rootPlan = true;
+    Scope scope = Scope::over(plan, table, query, true);
 
     const RowSecurity::Predicate rule =
         RowSecurity::predicate(m_caller, table, QStringLiteral("t0"), action, context);

@@ -12,6 +12,8 @@
 
 namespace velto::local {
 
+struct EmbedRelation;
+
 // SQL text with its positional parameters, kept together so that values are only ever bound.
 struct SqlText
 {
@@ -100,11 +102,45 @@ public:
 
 private:
     struct Scope;
+    struct Ordering;
+    // One statement of the plan (the request's, or a to-many embed's grouped by `groupColumn`),
+    // built in the steps below, in this order.
     Result<std::shared_ptr<Plan>> compilePlan(const TableDef& table, const QList<SelectItem>& items,
                                               const QStringList& path, const Query& query, bool root,
                                               const QVariantList* rowids, const QString& groupColumn,
                                               const QVariantList* after);
+
+    // The select list of `node`: its columns, its to-one embeds joined into this statement and
+    // its to-many embeds as statements of their own.
     Status addItems(Scope& scope, int node, const QList<SelectItem>& items, const QStringList& path);
+    Result<PlanNode::Field> addColumn(Scope& scope, int node, const ColumnDef& column);
+    Result<PlanNode::Field> addEmbed(Scope& scope, int node, const SelectItem& item, const QStringList& path);
+    Result<PlanNode::Field> joinToOneEmbed(Scope& scope, int node, const SelectItem& item,
+                                           const EmbedRelation& relation, const QStringList& childPath);
+    Result<PlanNode::Field> addToManyEmbed(Scope& scope, int node, const SelectItem& item,
+                                           const EmbedRelation& relation, const QStringList& childPath);
+
+    // The rows: those of the parents' keys (a to-many statement), the row rule, then the given
+    // rows or the request's filters on the embed at `path`.
+    static void keepRowsOfParents(Scope& scope, const QString& groupColumn, SqlText& where);
+    void addRowRule(const TableDef& table, bool root, SqlText& where) const;
+    static void keepRowids(const QVariantList& rowids, SqlText& where);
+    Status addFilters(Scope& scope, int node, const QStringList& path, SqlText& into);
+
+    // The order, and for a page the keys that let the next page continue after its last row.
+    Result<Ordering> addOrder(Scope& scope);
+    static void continueAfterRow(Scope& scope, const Ordering& ordering, const QVariantList* after,
+                                 SqlText& where);
+
+    // The statement's text: the select list, then the page chosen on the main table before the
+    // joins, or the joins filtered and windowed together.
+    static void writeSelectList(Scope& scope);
+    static void choosePageOnMainTable(Scope& scope, const TableDef& table, const SqlText& where,
+                                      const SqlText& order);
+    static void joinThenFilter(Scope& scope, const TableDef& table, const SqlText& where,
+                               const SqlText& order, bool paged);
+    Status checkEmbeddedPaths(const Query& query) const;
+
     Result<QString> columnExpression(Scope& scope, int node, const ColumnDef& column, bool forFilter,
                                      QVariantList& params);
     Result<SqlText> filterSql(Scope& scope, int node, const Filter& filter);

@@ -1,7 +1,8 @@
 #include "backend/local/query/QueryEngine.h"
 
-#include "backend/BackendClient.h"
+#include "backend/ErrorCodes.h"
 #include "backend/local/query/QueryCompiler.h"
+#include "backend/local/query/RowDecoder.h"
 #include "backend/local/query/ValueCodec.h"
 #include "backend/local/store/Database.h"
 #include "core/Clock.h"
@@ -14,93 +15,6 @@
 namespace velto::local {
 
 namespace {
-
-// A stored value straight from the statement, without an intermediate variant for the common
-// cases (the result of a page is decoded thousands of times).
-QVariant decodeColumn(const Statement& stmt, int i, const ColumnDef& column)
-{
-    sqlite3_stmt* h = stmt.handle();
-    const int type = sqlite3_column_type(h, i);
-    if (type == SQLITE_NULL)
-        return QVariant();
-    switch (column.type) {
-    case ColumnType::Text:
-    case ColumnType::Uuid:
-    case ColumnType::Date:
-    case ColumnType::Timestamp:
-    case ColumnType::TimestampTz:
-        if (type == SQLITE_TEXT)
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(h, i)),
-                                     sqlite3_column_bytes(h, i));
-        break;
-    case ColumnType::BigInt:
-    case ColumnType::Integer:
-    case ColumnType::Numeric:
-        if (type == SQLITE_INTEGER)
-            return qint64(sqlite3_column_int64(h, i));
-        break;
-    case ColumnType::Boolean:
-        if (type == SQLITE_INTEGER)
-            return sqlite3_column_int64(h, i) != 0;
-        break;
-    case ColumnType::Json:
-        break;
-    }
-    return decodeStored(column, stmt.raw(i));
-}
-
-RowMap buildRow(const Statement& stmt, const Plan& plan, int nodeIndex)
-{
-    const PlanNode& node = plan.nodes.at(nodeIndex);
-    QList<QVariant> values;
-    values.reserve(node.fields.size());
-    for (const PlanNode::Field& f : node.fields) {
-        switch (f.kind) {
-        case PlanNode::Field::Kind::Column:
-            values.append(decodeColumn(stmt, f.resultIndex, *f.column));
-            break;
-        case PlanNode::Field::Kind::ToOne:
-            if (stmt.isNull(plan.nodes.at(f.child).presenceIndex))
-                values.append(QVariant());
-            else
-                values.append(QVariant::fromValue(buildRow(stmt, plan, f.child)));
-            break;
-        case PlanNode::Field::Kind::ToMany:
-            values.append(QVariant::fromValue(RowList{}));
-            break;
-        }
-    }
-    return RowMap(node.keys, std::move(values));
-}
-
-// The field indices leading from the statement's table to `node` through to-one embeds.
-QList<int> pathTo(const Plan& plan, int node)
-{
-    if (node == 0)
-        return {};
-    for (int parent = 0; parent < plan.nodes.size(); ++parent) {
-        const auto& fields = plan.nodes.at(parent).fields;
-        for (int f = 0; f < fields.size(); ++f)
-            if (fields.at(f).kind == PlanNode::Field::Kind::ToOne && fields.at(f).child == node)
-                return pathTo(plan, parent) << f;
-    }
-    return {};
-}
-
-void setAt(RowMap& row, const QList<int>& path, int depth, int field, const QVariant& value)
-{
-    if (depth == path.size()) {
-        row.insert(row.keyAt(field), value);
-        return;
-    }
-    const int at = path.at(depth);
-    const QVariant embedded = row.valueAt(at);
-    if (embedded.metaType() != QMetaType::fromType<RowMap>())
-        return; // the to-one embed is absent: nothing to hang the list on
-    RowMap child = embedded.value<RowMap>();
-    setAt(child, path, depth + 1, field, value);
-    row.insert(row.keyAt(at), QVariant::fromValue(child));
-}
 
 QString keyText(const Statement& stmt, int i)
 {
@@ -165,10 +79,11 @@ Result<QueryEngine::Fetched> QueryEngine::run(const Plan& plan, const QString& p
         params[plan.parentKeysParam] = parentKeys;
     stmt->bindAll(params);
 
+    const RowDecoder decoder(plan);
     Fetched out;
     QList<QStringList> keys(plan.toMany.size());
     while (stmt->next()) {
-        out.rows.append(buildRow(*stmt, plan, 0));
+        out.rows.append(decoder.row(*stmt));
         for (int t = 0; t < plan.toMany.size(); ++t)
             keys[t].append(keyText(*stmt, plan.toMany.at(t).keyIndex));
         if (plan.parentKeyIndex >= 0)
@@ -200,17 +115,11 @@ Result<QueryEngine::Fetched> QueryEngine::run(const Plan& plan, const QString& p
             for (int i = 0; i < children->rows.size(); ++i)
                 groups[children->parentKeys.at(i)].append(children->rows.at(i));
         }
-        const QList<int> path = pathTo(plan, many.node);
-        int field = -1;
-        const auto& fields = plan.nodes.at(many.node).fields;
-        for (int f = 0; f < fields.size(); ++f)
-            if (fields.at(f).kind == PlanNode::Field::Kind::ToMany && fields.at(f).child == t)
-                field = f;
         for (int r = 0; r < out.rows.size(); ++r) {
             const QString& k = keys.at(t).at(r);
             if (k.isNull() || !groups.contains(k))
                 continue;
-            setAt(out.rows[r], path, 0, field, QVariant::fromValue(groups.value(k)));
+            decoder.placeToMany(out.rows[r], t, groups.value(k));
         }
     }
     return out;

@@ -1,6 +1,6 @@
 #include "backend/local/query/QueryParser.h"
 
-#include "backend/BackendClient.h"
+#include "backend/ErrorCodes.h"
 
 namespace velto::local {
 

@@ -1,6 +1,6 @@
 #include "backend/local/query/RowSecurity.h"
 
-#include "backend/BackendClient.h"
+#include "backend/ErrorCodes.h"
 #include "backend/local/store/Database.h"
 
 namespace velto::local::RowSecurity {

@@ -1,6 +1,6 @@
 #include "backend/local/query/ValueCodec.h"
 
-#include "backend/BackendClient.h"
+#include "backend/ErrorCodes.h"
 #include "core/RowMap.h"
 #include "core/VariantTypes.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/BackendClient.h"
+#include "backend/FunctionsClient.h"
 #include "backend/local/query/Caller.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "backend/local/services/OtpService.h"
 
 #include "backend/local/services/Passwords.h"
-#include "backend/local/services/Procedures.h"
+#include "backend/local/services/ProcedureArguments.h"
 #include "backend/local/store/Database.h"
 #include "core/Clock.h"
 #include "core/Diagnostics.h"

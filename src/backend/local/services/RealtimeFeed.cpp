@@ -1,33 +1,11 @@
 #include "backend/local/services/RealtimeFeed.h"
 
-#include "backend/local/query/ValueCodec.h"
+#include "backend/local/query/RowDecoder.h"
 #include "backend/local/store/Database.h"
 #include "backend/local/store/Schema.h"
 #include "core/Diagnostics.h"
 
-#include <QJsonDocument>
-
 namespace velto::local {
-
-namespace {
-
-RowMap decodeRow(const TableDef& table, const QString& json)
-{
-    RowMap row;
-    if (json.isEmpty())
-        return row;
-    const QJsonObject o = QJsonDocument::fromJson(json.toUtf8()).object();
-    for (const ColumnDef& c : table.columns) {
-        if (c.secret)
-            continue;
-        const auto it = o.constFind(c.name);
-        if (it != o.constEnd())
-            row.insert(c.name, decodeJson(c, *it));
-    }
-    return row;
-}
-
-} // namespace
 
 std::optional<ChangePayload> decodeChange(const QString& table, const QString& op, const QString& newRow,
                                           const QString& oldRow, qint64 atMs)
@@ -46,8 +24,8 @@ std::optional<ChangePayload> decodeChange(const QString& table, const QString& o
         return std::nullopt;
     c.schema = QStringLiteral("public");
     c.table = table;
-    c.newRow = decodeRow(*def, newRow);
-    c.oldRow = decodeRow(*def, oldRow);
+    c.newRow = RowDecoder::fromJson(*def, newRow);
+    c.oldRow = RowDecoder::fromJson(*def, oldRow);
     c.commitTimestamp = QDateTime::fromMSecsSinceEpoch(atMs, Qt::UTC).toString(Qt::ISODateWithMs);
     return c;
 }

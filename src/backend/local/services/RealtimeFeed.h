@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/BackendClient.h"
+#include "backend/RealtimeChannel.h"
 
 #include <QTimer>
 

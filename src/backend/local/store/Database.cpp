@@ -1,6 +1,6 @@
 #include "backend/local/store/Database.h"
 
-#include "backend/BackendClient.h"
+#include "backend/ErrorCodes.h"
 #include "backend/local/store/Migrations.h"
 #include "core/VariantTypes.h"
 

@@ -1,0 +1,284 @@
+#include "backend/local/services/PaymentProcedures.h"
+
+#include "backend/ErrorCodes.h"
+#include "backend/local/query/QueryEngine.h"
+#include "backend/local/store/Database.h"
+#include "core/Clock.h"
+#include "core/Diagnostics.h"
+
+#include <cmath>
+
+namespace velto::local {
+
+using namespace procedure;
+
+namespace {
+
+const QString SavePaymentTx = QStringLiteral("save_payment_tx_v2");
+const QString SavePaymentDelegate = QStringLiteral("save_payment_delegate");
+const QString RestorePaymentTx = QStringLiteral("restore_payment_tx");
+
+// Money is whole dinars with the odd decimal; keep sums free of binary noise.
+double roundMoney(double v)
+{
+    return std::round(v * 1e6) / 1e6;
+}
+
+constexpr double MoneyEpsilon = 1e-6;
+
+} // namespace
+
+PaymentProcedures::PaymentProcedures(Database& db, QueryEngine& engine, const Clock& clock,
+                                     const Schema& schema)
+    : m_db(db), m_engine(engine), m_clock(clock), m_args(schema)
+{}
+
+bool PaymentProcedures::handles(const QString& name)
+{
+    return name == SavePaymentTx || name == SavePaymentDelegate || name == RestorePaymentTx;
+}
+
+Result<QVariant> PaymentProcedures::call(const QString& name, const QVariantMap& params, const Caller& caller)
+{
+    if (name == SavePaymentTx)
+        return savePayment(params, caller, false);
+    if (name == SavePaymentDelegate)
+        return savePayment(params, caller, true);
+    if (name == RestorePaymentTx)
+        return restorePayment(params, caller);
+    return missingArguments(name, params.keys());
+}
+
+Result<QVariant> PaymentProcedures::savePayment(const QVariantMap& p, const Caller& caller, bool delegate)
+{
+    QStringList required{QStringLiteral("p_customer_id"),  QStringLiteral("p_installment_id"),
+                         QStringLiteral("p_payment_date"), QStringLiteral("p_amount_paid"),
+                         QStringLiteral("p_user_id"),      QStringLiteral("p_due_date")};
+    if (delegate)
+        required << QStringLiteral("p_delegate_id");
+    if (auto st = requireParams(delegate ? SavePaymentDelegate : SavePaymentTx, p, required); !st)
+        return st.error();
+
+    if (!callerIsUser(p, caller))
+        return QVariant(refusal("user_id_mismatch"));
+
+    auto amountValue = m_args.coerced("payments", "amount_paid", p.value(QStringLiteral("p_amount_paid")));
+    if (!amountValue)
+        return amountValue.error();
+    const std::optional<double> amount = number(*amountValue);
+    if (!amount || *amount < 0)
+        return QVariant(refusal("invalid_amount"));
+    auto paymentDate = m_args.coerced("payments", "payment_date", p.value(QStringLiteral("p_payment_date")));
+    if (!paymentDate)
+        return paymentDate.error();
+    auto dueDate = m_args.coerced("installments", "due_date", p.value(QStringLiteral("p_due_date")));
+    if (!dueDate)
+        return dueDate.error();
+    auto installmentId = m_args.coerced("installments", "id", p.value(QStringLiteral("p_installment_id")));
+    if (!installmentId)
+        return installmentId.error();
+
+    QVariant reply;
+    Status st = m_db.transaction([&]() -> Status {
+        auto row = m_db.prepare(QStringLiteral("SELECT user_id, customer_id, group_id, remaining_amount, "
+                                               "total_with_interest FROM installments WHERE id = ?"));
+        if (!row)
+            return row.error();
+        row->bind(1, *installmentId);
+        if (!row->next()) {
+            if (row->error())
+                return *row->error();
+            reply = refusal("installment_not_found");
+            return {};
+        }
+        // Another merchant's contract looks exactly like a missing one.
+        if (idText(row->raw(0)) != caller.uid) {
+            reply = refusal("installment_not_found");
+            return {};
+        }
+        const QVariant customerId = m_args.decoded("installments", "customer_id", row->raw(1));
+        const QVariant groupId = m_args.decoded("installments", "group_id", row->raw(2));
+        std::optional<double> stored =
+            number(m_args.decoded("installments", "remaining_amount", row->raw(3)));
+        const std::optional<double> total =
+            number(m_args.decoded("installments", "total_with_interest", row->raw(4)));
+        row = Statement();
+
+        if (idText(customerId) != idText(p.value(QStringLiteral("p_customer_id")))) {
+            reply = refusal("customer_mismatch");
+            return {};
+        }
+        const QVariant pGroup = p.value(QStringLiteral("p_group_id"));
+        if (isBlank(groupId) ? !isBlank(pGroup) : idText(groupId) != idText(pGroup)) {
+            reply = refusal("group_mismatch");
+            return {};
+        }
+
+        QVariant delegateId;
+        if (delegate) {
+            auto delegateKey = m_args.coerced("delegates", "id", p.value(QStringLiteral("p_delegate_id")));
+            if (!delegateKey)
+                return delegateKey.error();
+            auto d = m_db.prepare(QStringLiteral("SELECT user_id, isactive FROM delegates WHERE id = ?"));
+            if (!d)
+                return d.error();
+            d->bind(1, *delegateKey);
+            const bool found = d->next();
+            if (d->error())
+                return *d->error();
+            const bool active = found && idText(d->raw(0)) == caller.uid &&
+                                m_args.decoded("delegates", "isactive", d->raw(1)).toBool();
+            if (!active) {
+                reply = refusal("delegate_inactive");
+                return {};
+            }
+            delegateId = *delegateKey;
+        }
+
+        // Old rows may have no remaining amount; then it is what the payments leave of the price.
+        if (!stored) {
+            auto paid = m_db.scalar(
+                QStringLiteral("SELECT COALESCE(SUM(amount_paid), 0) FROM payments WHERE installment_id = ? "
+                               "AND user_id = ?"),
+                {*installmentId, caller.uid});
+            if (!paid)
+                return paid.error();
+            stored = total ? std::optional<double>(*total - paid->toDouble()) : std::optional<double>(0.0);
+        }
+        if (*amount > *stored + MoneyEpsilon) {
+            reply = refusal("amount_exceeds_remaining");
+            return {};
+        }
+
+        const QDateTime now = m_clock.now();
+        // Only the merchant's own payments count, also in a file that holds rows from before
+        // references were kept within one merchant.
+        auto recent =
+            m_db.prepare(QStringLiteral("SELECT created_at FROM payments WHERE installment_id = ? "
+                                        "AND user_id = ? AND payment_date = ? AND amount_paid = ?"));
+        if (!recent)
+            return recent.error();
+        recent->bindAll({*installmentId, caller.uid, *paymentDate, *amountValue});
+        while (recent->next()) {
+            QDateTime at = QDateTime::fromString(recent->text(0), Qt::ISODateWithMs);
+            if (!at.isValid())
+                continue;
+            const qint64 age = at.msecsTo(now);
+            if (age >= 0 && age < DuplicateWindowMs) {
+                reply = refusal("duplicate");
+                return {};
+            }
+        }
+        if (recent->error())
+            return *recent->error();
+        recent = Statement();
+
+        const double remaining = roundMoney(*stored - *amount);
+        if (const auto claimed = number(p.value(QStringLiteral("p_remaining_amount")));
+            claimed && std::abs(*claimed - remaining) > 0.005) {
+            diag::log(
+                QStringLiteral(
+                    "⚠️ المبلغ المتبقي المرسل لا يطابق المخزن، اعتمد المخزن: %1 بدل "
+                    "%2")
+                    .arg(remaining, 0, 'f', 2)
+                    .arg(*claimed, 0, 'f', 2));
+        }
+
+        Query insert;
+        insert.table = QStringLiteral("payments");
+        insert.kind = QueryKind::Insert;
+        insert.returning = true;
+        insert.columns = QStringLiteral("id");
+        QString notes = p.value(QStringLiteral("p_notes")).toString();
+        insert.rows = {RowMap{{QStringLiteral("installment_id"), *installmentId},
+                              {QStringLiteral("customer_id"), customerId},
+                              {QStringLiteral("group_id"), isBlank(groupId) ? QVariant() : groupId},
+                              {QStringLiteral("delegate_id"), delegateId},
+                              {QStringLiteral("amount_paid"), *amountValue},
+                              {QStringLiteral("payment_date"), *paymentDate},
+                              {QStringLiteral("notes"), notes},
+                              {QStringLiteral("user_id"), caller.uid},
+                              {QStringLiteral("created_at"), now.toUTC().toString(Qt::ISODateWithMs)}}};
+        auto inserted = m_engine.execute(insert, Caller::system());
+        if (!inserted)
+            return inserted.error();
+
+        auto remainingValue = m_args.coerced("installments", "remaining_amount", remaining);
+        if (!remainingValue)
+            return remainingValue.error();
+        if (auto s = m_db.run(
+                QStringLiteral("UPDATE installments SET remaining_amount = ?, due_date = ? WHERE id = ?"),
+                {*remainingValue, *dueDate, *installmentId});
+            !s)
+            return s;
+        const QVariant paymentId =
+            inserted->isEmpty() ? QVariant() : inserted->first().value(QStringLiteral("id"));
+        reply = success(
+            {{QStringLiteral("payment_id"), paymentId}, {QStringLiteral("remaining_amount"), remaining}});
+        return {};
+    });
+    if (!st)
+        return st.error();
+    return reply;
+}
+
+Result<QVariant> PaymentProcedures::restorePayment(const QVariantMap& p, const Caller& caller)
+{
+    if (auto st =
+            requireParams(RestorePaymentTx, p, {QStringLiteral("p_payment_id"), QStringLiteral("p_user_id")});
+        !st)
+        return st.error();
+    if (!callerIsUser(p, caller))
+        return QVariant(refusal("user_id_mismatch"));
+    auto paymentId = m_args.coerced("payments", "id", p.value(QStringLiteral("p_payment_id")));
+    if (!paymentId)
+        return paymentId.error();
+
+    QVariant reply;
+    Status st = m_db.transaction([&]() -> Status {
+        auto row = m_db.prepare(
+            QStringLiteral("SELECT user_id, installment_id, amount_paid FROM payments WHERE id = ?"));
+        if (!row)
+            return row.error();
+        row->bind(1, *paymentId);
+        if (!row->next() || idText(row->raw(0)) != caller.uid) {
+            if (row->error())
+                return *row->error();
+            reply = refusal("payment_not_found");
+            return {};
+        }
+        const QVariant installmentId = row->raw(1);
+        const double amount = number(m_args.decoded("payments", "amount_paid", row->raw(2))).value_or(0);
+        row = Statement();
+        if (auto s = m_db.run(QStringLiteral("DELETE FROM payments WHERE id = ?"), {*paymentId}); !s)
+            return s;
+        auto contract = m_db.prepare(
+            QStringLiteral("SELECT remaining_amount FROM installments WHERE id = ? AND user_id = ?"));
+        if (!contract)
+            return contract.error();
+        contract->bindAll({installmentId, caller.uid});
+        if (contract->next()) {
+            const double current =
+                number(m_args.decoded("installments", "remaining_amount", contract->raw(0))).value_or(0);
+            contract = Statement();
+            auto value = m_args.coerced("installments", "remaining_amount", roundMoney(current + amount));
+            if (!value)
+                return value.error();
+            if (auto s =
+                    m_db.run(QStringLiteral(
+                                 "UPDATE installments SET remaining_amount = ? WHERE id = ? AND user_id = ?"),
+                             {*value, installmentId, caller.uid});
+                !s)
+                return s;
+        } else if (contract->error()) {
+            return *contract->error();
+        }
+        reply = success();
+        return {};
+    });
+    if (!st)
+        return st.error();
+    return reply;
+}
+
+} // namespace velto::local

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "backend/local/query/Caller.h"
+#include "backend/local/services/ProcedureArguments.h"
+#include "core/Result.h"
+
+#include <QVariantMap>
+
+namespace velto {
+class Clock;
+}
+
+namespace velto::local {
+
+class Database;
+class QueryEngine;
+class Schema;
+
+// The procedures that record a payment on a contract or take one back, each one transaction.
+//
+// They never trust the client's view of the contract: they read the stored row inside the
+// write transaction, refuse amounts below zero or above the stored remaining amount, and store
+// remaining = stored remaining − amount. `p_remaining_amount` is only a cross-check: when it
+// disagrees (the client's copy was stale) the stored value wins, a warning goes to the debug
+// log, and the reply carries the stored result in `remaining_amount`.
+class PaymentProcedures
+{
+public:
+    // An identical payment (same contract, payment date and amount) within this window is a
+    // double submission.
+    static constexpr qint64 DuplicateWindowMs = 5000;
+
+    PaymentProcedures(Database& db, QueryEngine& engine, const Clock& clock, const Schema& schema);
+
+    static bool handles(const QString& name);
+    Result<QVariant> call(const QString& name, const QVariantMap& params, const Caller& caller);
+
+private:
+    Result<QVariant> savePayment(const QVariantMap& p, const Caller& caller, bool delegate);
+    Result<QVariant> restorePayment(const QVariantMap& p, const Caller& caller);
+
+    Database& m_db;
+    QueryEngine& m_engine;
+    const Clock& m_clock;
+    ProcedureArguments m_args;
+};
+
+} // namespace velto::local
