@@ -33,6 +33,8 @@ DelegateInstallmentsScreen::DelegateInstallmentsScreen(AppContext&, QWidget* par
                                     QStringLiteral("logout"), bar);
     m_logout->setObjectName(QStringLiteral("delegateLogoutButton"));
     m_logout->setFont(ui::Theme::pixelFont(14, QFont::Bold));
+    // Its label whole, beside the title.
+    m_logout->setMinimumWidth(QFontMetrics(m_logout->font()).horizontalAdvance(m_logout->text()) + 80);
     row->addWidget(m_logout);
     layout->addWidget(bar);
     auto* placeholder = ui::centredLabel(QStringLiteral("أقساط المندوب"), 24, QFont::Bold, this);
