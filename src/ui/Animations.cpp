@@ -34,16 +34,24 @@ void TransformEffect::setOpacity(qreal opacity)
     update();
 }
 
+void TransformEffect::setScale(qreal scale)
+{
+    m_scale = std::max(0.0, scale);
+    updateBoundingRect();
+    update();
+}
+
 QRectF TransformEffect::boundingRectFor(const QRectF& rect) const
 {
-    // Room for the moved and the turned picture.
-    const qreal turn = std::abs(std::sin(m_rotation)) * std::hypot(rect.width(), rect.height()) / 2;
+    // Room for the moved, the turned and the overgrown picture.
+    const qreal turn = std::abs(std::sin(m_rotation)) * std::hypot(rect.width(), rect.height()) / 2 +
+                       std::max(0.0, m_scale - 1) * std::max(rect.width(), rect.height()) / 2;
     return rect.united(rect.translated(m_offset)).adjusted(-turn, -turn, turn, turn);
 }
 
 void TransformEffect::draw(QPainter* painter)
 {
-    if (m_offset.isNull() && m_rotation == 0 && m_opacity >= 1) {
+    if (m_offset.isNull() && m_rotation == 0 && m_opacity >= 1 && m_scale == 1) {
         drawSource(painter);
         return;
     }
@@ -55,6 +63,7 @@ void TransformEffect::draw(QPainter* painter)
     painter->setOpacity(painter->opacity() * m_opacity);
     painter->translate(centre + m_offset);
     painter->rotate(m_rotation * 180 / std::numbers::pi);
+    painter->scale(m_scale, m_scale);
     painter->translate(-centre);
     painter->drawPixmap(origin, picture);
     painter->restore();
@@ -144,6 +153,13 @@ void shake(QWidget* widget, int durationMs, qreal oscillations, qreal maxRadians
 {
     animateEffect(widget, durationMs, 0.0, [=](TransformEffect& effect, QWidget&, qreal t) {
         effect.setRotation(t >= 1 ? 0 : maxRadians * std::sin(oscillations * std::numbers::pi * t));
+    });
+}
+
+void growIn(QWidget* widget, int durationMs, const QEasingCurve& curve)
+{
+    animateEffect(widget, durationMs, 0.0, [curve](TransformEffect& effect, QWidget&, qreal t) {
+        effect.setScale(std::max(0.0, curve.valueForProgress(t)));
     });
 }
 

@@ -21,9 +21,12 @@ public:
     void setOffset(QPointF offset);
     void setRotation(qreal radians);
     void setOpacity(qreal opacity);
+    // Scaled about its centre.
+    void setScale(qreal scale);
     QPointF offset() const { return m_offset; }
     qreal rotation() const { return m_rotation; }
     qreal opacity() const { return m_opacity; }
+    qreal scale() const { return m_scale; }
 
 protected:
     QRectF boundingRectFor(const QRectF& rect) const override;
@@ -33,6 +36,7 @@ private:
     QPointF m_offset;
     qreal m_rotation = 0;
     qreal m_opacity = 1;
+    qreal m_scale = 1;
 };
 
 // The overshooting ease-out curve of list entrances: cubic (0.175, 0.885, 0.32, 1.275).
@@ -54,6 +58,9 @@ void staggeredSlideIn(QWidget* widget, int index, int routeDurationMs = 300);
 // most `maxRadians`) and comes to rest where it was.
 void shake(QWidget* widget, int durationMs = 300, qreal oscillations = 4,
            qreal maxRadians = std::numbers::pi / 36);
+
+// Grows a widget from nothing to its size about its centre, along `curve`.
+void growIn(QWidget* widget, int durationMs, const QEasingCurve& curve);
 
 // Fades a widget in from transparent when it is first shown.
 void fadeIn(QWidget* widget, int durationMs = 200);

@@ -223,7 +223,6 @@ void DialogLayer::paintSurface(QPainter& painter)
 
 namespace {
 constexpr int handleStripHeight = 24;
-constexpr QSize handleBarSize{40, 4};
 } // namespace
 
 SheetLayer::SheetLayer(QWidget* content, const SheetOptions& options, QWidget* host)
@@ -238,8 +237,12 @@ SheetLayer::SheetLayer(QWidget* content, const SheetOptions& options, QWidget* h
         m_content->setAutoFillBackground(false);
     m_settle.setEasingCurve(QEasingCurve::OutCubic);
     m_settle.setDuration(200);
-    connect(&m_settle, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { setFraction(value.toReal()); });
+    connect(&m_settle, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (m_options.draggable)
+            setFraction(value.toReal());
+        else
+            setDragOffset(int(std::lround(value.toReal())));
+    });
 }
 
 int SheetLayer::surfaceWidth() const
@@ -276,7 +279,7 @@ QRect SheetLayer::surfaceRect() const
     const int w = surfaceWidth();
     // Slides up from below the window while opening and back down while closing.
     const int offset = int(std::lround((1.0 - std::clamp(progress(), 0.0, 1.0)) * h));
-    return QRect((width() - w) / 2, height() - h + offset, w, h);
+    return QRect((width() - w) / 2, height() - h + offset + m_dragOffset, w, h);
 }
 
 QRect SheetLayer::handleRect() const
@@ -302,6 +305,12 @@ void SheetLayer::setFraction(qreal fraction)
     relayout();
 }
 
+void SheetLayer::setDragOffset(int offset)
+{
+    m_dragOffset = std::max(0, offset);
+    relayout();
+}
+
 qreal SheetLayer::settleFraction(qreal fraction) const
 {
     if (fraction < m_options.min - 1e-9)
@@ -318,6 +327,17 @@ qreal SheetLayer::settleFraction(qreal fraction) const
 
 void SheetLayer::settle()
 {
+    if (!m_options.draggable) {
+        if (m_dragOffset * 3 > surfaceHeight()) {
+            close(QVariant());
+            return;
+        }
+        m_settle.stop();
+        m_settle.setStartValue(qreal(m_dragOffset));
+        m_settle.setEndValue(0.0);
+        m_settle.start();
+        return;
+    }
     const qreal target = settleFraction(m_fraction);
     if (target < 0) {
         close(QVariant());
@@ -346,11 +366,12 @@ void SheetLayer::paintSurface(QPainter& painter)
         }()));
     }
     if (m_options.handle) {
-        QRectF bar(QPointF(0, 0), QSizeF(handleBarSize));
+        QRectF bar(QPointF(0, 0), QSizeF(m_options.handleSize));
         bar.moveCenter(QRectF(handleRect()).center());
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0xBD, 0xBD, 0xBD));
-        painter.drawRoundedRect(bar, 2, 2);
+        const qreal round = bar.height() / 2;
+        painter.drawRoundedRect(bar, round, round);
     }
 }
 
@@ -362,7 +383,8 @@ void SheetLayer::mousePressEvent(QMouseEvent* event)
         return;
     }
     event->accept();
-    if (!m_options.draggable || event->button() != Qt::LeftButton)
+    const bool drags = m_options.draggable || m_options.dragDownToClose;
+    if (!drags || event->button() != Qt::LeftButton)
         return;
     m_settle.stop();
     m_dragging = true;
@@ -376,7 +398,10 @@ void SheetLayer::mouseMoveEvent(QMouseEvent* event)
     if (!m_dragging || height() <= 0)
         return;
     const int dy = int(event->globalPosition().y()) - m_dragStartY;
-    setFraction(m_dragStartFraction - qreal(dy) / height());
+    if (m_options.draggable)
+        setFraction(m_dragStartFraction - qreal(dy) / height());
+    else
+        setDragOffset(dy);
 }
 
 void SheetLayer::mouseReleaseEvent(QMouseEvent* event)

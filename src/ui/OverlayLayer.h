@@ -102,6 +102,8 @@ public:
 
     // The sheet's current height as a fraction of the window's height.
     qreal fraction() const { return m_fraction; }
+    // How far a sheet of its content's height is dragged down from its place, in pixels.
+    int dragOffset() const { return m_dragOffset; }
     // The fraction the sheet settles at when released at `fraction`; below the smallest size of a
     // sheet that dismisses there, a negative value (the sheet closes).
     qreal settleFraction(qreal fraction) const;
@@ -121,6 +123,7 @@ protected:
 
 private:
     void setFraction(qreal fraction);
+    void setDragOffset(int offset);
     void settle();
     int naturalHeight() const;
     int surfaceHeight() const;
@@ -131,6 +134,7 @@ private:
     bool m_dragging = false;
     int m_dragStartY = 0;
     qreal m_dragStartFraction = 0;
+    int m_dragOffset = 0;
     QVariantAnimation m_settle;
 };
 

@@ -47,7 +47,8 @@ struct DialogOptions
 // between `min` and `max` on its handle (or any part of it that does not take the mouse itself),
 // settles at the nearest of `snapSizes` on release when that list is not empty, and closes (null
 // result) when dragged below `min` and `dismissBelowMin` is on. A sheet that is not draggable takes
-// the height its content asks for, at most `max`.
+// the height its content asks for, at most `max`; with `dragDownToClose` it follows a drag downwards
+// and closes when let go past a third of its height (else it springs back).
 struct SheetOptions
 {
     qreal initial = 0.5;
@@ -56,12 +57,14 @@ struct SheetOptions
     QList<qreal> snapSizes;
     bool draggable = true;
     bool dismissBelowMin = true;
+    bool dragDownToClose = false;
     bool barrierDismissible = true;
     QColor barrierColor = defaultBarrierColor;
-    // A white panel with rounded top corners and a grey handle bar (40 by 4) at its top; off for
-    // content that draws its own panel (a "transparent background" sheet).
+    // A white panel with rounded top corners and a grey handle bar at its top; off for content that
+    // draws its own panel (a "transparent background" sheet).
     bool panel = true;
     bool handle = true;
+    QSize handleSize{40, 4};
     int cornerRadius = 20;
     int durationMs = 250;
     // A sheet wider than this on a wide window keeps this width and stands centred, so its titles

@@ -285,6 +285,50 @@ private slots:
         QCOMPARE(w.host->modalCount(), 2);
     }
 
+    void sheetOfItsContentsHeightClosesWhenDraggedDown_data()
+    {
+        QTest::addColumn<int>("dragBy");
+        QTest::addColumn<bool>("dragDownToClose");
+        QTest::addColumn<bool>("closes");
+        // The sheet is 204 pixels high (its content and the handle strip): a third is 68.
+        QTest::newRow("a short pull springs back") << 50 << true << false;
+        QTest::newRow("past a third closes") << 90 << true << true;
+        QTest::newRow("pulled up stays") << -60 << true << false;
+        QTest::newRow("a sheet that does not follow the drag") << 120 << false << false;
+    }
+    void sheetOfItsContentsHeightClosesWhenDraggedDown()
+    {
+        QFETCH(int, dragBy);
+        QFETCH(bool, dragDownToClose);
+        QFETCH(bool, closes);
+        TestWindow w;
+        SheetOptions options;
+        options.draggable = false;
+        options.dragDownToClose = dragDownToClose;
+        auto result = watch(w.host->showBottomSheet(block(180), options));
+        auto* sheet = qobject_cast<SheetLayer*>(w.host->topLayer());
+        QTRY_COMPARE(sheet->progress(), 1.0);
+        const QRect resting = sheet->surfaceRect();
+        QCOMPARE(resting.height(), 204);
+
+        const QPoint start = sheet->handleRect().center();
+        QTest::mousePress(sheet, Qt::LeftButton, {}, start);
+        QTest::mouseMove(sheet, start + QPoint(0, dragBy / 2));
+        QTest::mouseMove(sheet, start + QPoint(0, dragBy));
+        // It follows the pointer downwards only, and only when it may be dragged.
+        QCOMPARE(sheet->dragOffset(), dragDownToClose ? std::max(0, dragBy) : 0);
+        QTest::mouseRelease(sheet, Qt::LeftButton, {}, start + QPoint(0, dragBy));
+        if (closes) {
+            QVERIFY(completes(result));
+            QVERIFY(result->value.isNull());
+            QTRY_COMPARE(w.host->modalCount(), 0);
+            return;
+        }
+        QTRY_COMPARE(sheet->dragOffset(), 0);
+        QCOMPARE(sheet->surfaceRect(), resting);
+        QVERIFY(!result->done);
+    }
+
     void aPageShownInASheetClosesItWithFinish()
     {
         TestWindow w;

@@ -17,10 +17,11 @@ std::optional<QString> deletionFailure(const Result<QVariant>& reply)
 {
     const QString failed = QStringLiteral("حدث خطأ أثناء حذف الحساب: ");
     if (!reply)
-        return failed + reply.error().message;
+        return failed + errorText(reply.error());
     const bool isMap = reply->typeId() == QMetaType::QVariantMap;
     if (!isMap && !reply->isNull())
-        return failed + QStringLiteral("unexpected reply of type ") + QString::fromLatin1(reply->typeName());
+        diag::log(QStringLiteral("⚠️ رد غير متوقع من حذف الحساب: ") +
+                  QString::fromLatin1(reply->typeName()));
     const QVariant success = reply->toMap().value(QStringLiteral("success"));
     if (!isMap || success.typeId() != QMetaType::Bool || !success.toBool())
         return QStringLiteral("فشل حذف الحساب، يرجى المحاولة مرة أخرى.");
@@ -116,7 +117,7 @@ QCoro::Task<bool> AccountDeletionFlow::deleteMerchantAccount()
         // meanwhile: the next start must not open the shell of an account that no longer exists.
         const Status cleared = co_await signOutAndClearDevice(context);
         if (!cleared)
-            failure = QStringLiteral("حدث خطأ أثناء حذف الحساب: ") + cleared.error().message;
+            failure = QStringLiteral("حدث خطأ أثناء حذف الحساب: ") + errorText(cleared.error());
     }
     if (guard.gone())
         co_return !failure;

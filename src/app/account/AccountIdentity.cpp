@@ -1,6 +1,7 @@
 #include "app/account/AccountIdentity.h"
 
 #include "backend/BackendClient.h"
+#include "backend/ErrorCodes.h"
 #include "common/AppContext.h"
 #include "common/Identity.h"
 #include "core/Diagnostics.h"
@@ -8,11 +9,25 @@
 #include "platform/PreferenceStore.h"
 #include "platform/PushNotifications.h"
 
+#include <QHash>
+
 namespace velto::app {
 
 QString errorText(const Error& e)
 {
-    return e.message.isEmpty() ? e.toString() : e.message;
+    // The codes of the authentication service and of the connection; the store's own wording is
+    // English and technical, so it goes to the diagnostics and the merchant reads Arabic.
+    static const QHash<QString, QString> known{
+        {QStringLiteral("invalid_credentials"), QStringLiteral("كلمة المرور غير صحيحة")},
+        {QStringLiteral("user_already_exists"), QStringLiteral("رقم الهاتف مستخدم مسبقًا!")},
+        {QStringLiteral("weak_password"), QStringLiteral("كلمة المرور ضعيفة، اختر كلمة مرور أقوى")},
+        {QStringLiteral("session_not_found"), QStringLiteral("المستخدم غير مسجل دخول")},
+        {QString(errc::Unauthorized), QStringLiteral("المستخدم غير مسجل دخول")},
+        {QString(errc::Network), QStringLiteral("لا يوجد اتصال بالإنترنت")},
+    };
+    diag::log(QStringLiteral("⚠️ خطأ من الخادم: ") + e.toString() +
+              (e.details.isEmpty() ? QString() : QStringLiteral(" (") + e.details + QLatin1Char(')')));
+    return known.value(e.code, QStringLiteral("تعذر إتمام العملية، يرجى المحاولة مرة أخرى"));
 }
 
 Status storeMerchantIdentity(PreferenceStore& prefs, const QString& userId)

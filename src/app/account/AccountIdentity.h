@@ -17,7 +17,8 @@ struct ImagePickOptions;
 
 namespace velto::app {
 
-// An error as a message to show: its own message, or its code when it has none.
+// An error as an Arabic message for the merchant: the known codes by their meaning, any other as a
+// general failure. The error itself is written to the diagnostics.
 QString errorText(const Error& e);
 
 // Stores the merchant's identity (`UserID`, then `isLoggedIn`); a failure leaves none of it.

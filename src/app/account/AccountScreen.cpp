@@ -8,6 +8,7 @@
 #include "common/AppContext.h"
 #include "common/views/NoticeSnackBar.h"
 #include "common/views/PasswordConfirmDialog.h"
+#include "ui/Animations.h"
 #include "ui/CircularPhoto.h"
 #include "ui/Icons.h"
 #include "ui/Navigator.h"
@@ -35,6 +36,18 @@ namespace {
 
 const QString kPrompt = QStringLiteral("أدخل كلمة مرور حسابك لتعديل بيانات الحساب");
 
+// The account settings open from the account sheet, which closes so as not to cover them; going
+// back from them returns to that sheet, over the page it stood on.
+QCoro::Task<void> showAccountSettings(QPointer<ui::Navigator> navigator, AppContext& context)
+{
+    if (!navigator)
+        co_return;
+    const QPointer<ui::Page> under = navigator->top();
+    co_await navigator->push(new AccountSettingsScreen(context));
+    if (navigator && under && navigator->top() == under)
+        openAccountSheet(under, context);
+}
+
 } // namespace
 
 AccountScreen::AccountScreen(AppContext& context, ui::Navigator* navigator, QWidget* parent)
@@ -54,7 +67,8 @@ AccountScreen::AccountScreen(AppContext& context, ui::Navigator* navigator, QWid
     scroll->setWidget(body);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(16, 30, 16, 0);
-    layout->setSpacing(10);
+    // Every gap is written out, so each one is exactly the screen's own.
+    layout->setSpacing(0);
 
     // The profile card.
     auto* card = new QWidget(body);
@@ -98,22 +112,25 @@ AccountScreen::AccountScreen(AppContext& context, ui::Navigator* navigator, QWid
     connect(m_delegate, &QToolButton::clicked, m_state, &AccountState::delegateModeButtonTapped);
     row->addWidget(m_delegate);
     layout->addWidget(card);
+    layout->addSpacing(10);
 
     // The entries.
     connect(addEntry(body, QStringLiteral("manage_accounts"), QStringLiteral("تغيير معلومات الحساب"),
                      QStringLiteral("تغيير رمز الحساب والمعلومات الشخصية"), false),
             &QPushButton::clicked, this, [this] { openAccountSettings(); });
+    layout->addSpacing(10);
     connect(
         addEntry(body, QStringLiteral("feedback"), QStringLiteral("الشكوى والاقتراحات"), QString(), false),
         &QPushButton::clicked, this, [this] { openFeedback(); });
+    layout->addSpacing(10);
     connect(addEntry(body, QStringLiteral("info"), QStringLiteral("عن التطبيق"), QString(), false),
             &QPushButton::clicked, this, &AccountScreen::openAbout);
-    layout->addSpacing(20);
+    layout->addSpacing(30);
     QPushButton* logoutEntry =
         addEntry(body, QStringLiteral("logout"), QStringLiteral("تسجيل خروج"), QString(), true);
     ui::setSurface(logoutEntry, ui::Theme::background, 12);
     connect(logoutEntry, &QPushButton::clicked, this, [this] { logout(); });
-    layout->addSpacing(30);
+    layout->addSpacing(40);
     connect(addEntry(body, QStringLiteral("delete_forever"), QStringLiteral("حذف الحساب نهائياً"),
                      QStringLiteral("سيتم حذف الحساب وكل البيانات المرتبطة به نهائياً"), true),
             &QPushButton::clicked, this, [this] { startAccountDeletion(); });
@@ -208,8 +225,12 @@ QCoro::Task<void> AccountScreen::openAccountSettings()
     options.prompt = kPrompt;
     options.showForgotPassword = true;
     std::function<void()> action = [self] {
-        if (self)
-            self->leaveFor(new AccountSettingsScreen(self->m_context), false);
+        if (!self)
+            return;
+        const QPointer<ui::Navigator> navigator = self->m_navigator;
+        AppContext& context = self->m_context;
+        ui::closeOverlay(self);
+        showAccountSettings(navigator, context);
     };
     co_await PasswordConfirmDialog::open(this, m_context, std::move(action), options);
 }
@@ -254,8 +275,11 @@ QCoro::Task<void> AccountScreen::openDelegateLogin()
 {
     const ui::PageGuard guard(this);
     const bool signedIn = co_await DelegateLoginDialog::open(this, m_context);
-    if (!guard.gone() && signedIn)
-        leaveFor(makeDelegateWindow(m_context), true);
+    if (guard.gone() || !signedIn)
+        co_return;
+    ui::Page* window = makeDelegateWindow(m_context);
+    ui::fadeIn(window, 300);
+    leaveFor(window, true);
 }
 
 void openAccountSheet(QWidget* anchor, AppContext& context)

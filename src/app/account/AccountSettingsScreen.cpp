@@ -38,7 +38,10 @@ QPushButton* settingsEntryCard(const QString& icon, const QColor& colour, const 
     ui::setSurface(badge, ui::Theme::tint(colour, 51), 24);
     row->addWidget(badge);
     auto* texts = new QVBoxLayout;
-    texts->addWidget(ui::textLabel(title, 16, QFont::Bold, card));
+    // The card is a button, whose text colour is white: the labels on its pale tint say their own.
+    auto* heading = ui::textLabel(title, 16, QFont::Bold, card);
+    ui::setTextColour(heading, ui::Theme::textColor);
+    texts->addWidget(heading);
     auto* sub = ui::textLabel(subtitle, 14, QFont::Normal, card);
     ui::setTextColour(sub, ui::Theme::secondaryText);
     texts->addWidget(sub);

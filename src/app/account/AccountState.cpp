@@ -122,10 +122,14 @@ QCoro::Task<void> AccountState::changeProfilePhoto()
         co_return;
     }
     setProfile(m_name, m_phone, bytes);
+    // The table has the photo; a cache that did not take it is still a failure the merchant hears
+    // of, as any other of this change.
     if (auto s = m_context.prefs.setText(prefkey::cachedProfile, cachedProfileJson(m_name, m_phone, m_photo));
-        !s)
+        !s) {
         diag::log(QStringLiteral("⚠️ خطأ أثناء تحديث صورة الملف الشخصي: ") +
                   s.error().toString());
+        Q_EMIT notice(Notice::plain(kNoConnection));
+    }
 }
 
 QCoro::Task<void> AccountState::logoutMerchant()

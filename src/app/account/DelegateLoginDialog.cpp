@@ -1,10 +1,15 @@
 #include "app/account/DelegateLoginDialog.h"
 
+#include "app/account/AccountIdentity.h"
+#include "app/account/AccountRoutes.h"
 #include "common/views/NoticeSnackBar.h"
+#include "core/Diagnostics.h"
 #include "delegates/DelegateInstallmentsScreen.h"
+#include "ui/Animations.h"
 #include "ui/BusyButton.h"
 #include "ui/Icons.h"
 #include "ui/LabelledField.h"
+#include "ui/Navigator.h"
 #include "ui/Overlays.h"
 #include "ui/Page.h"
 #include "ui/TextLabel.h"
@@ -22,7 +27,9 @@ DelegateLoginDialog::DelegateLoginDialog(AppContext& context, QWidget* messages,
 {
     setObjectName(QStringLiteral("DelegateLoginDialog"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 12, 16, 24);
+    // The handle strip above stands for the sheet's top space; the bottom keeps the button off the
+    // window's edge.
+    layout->setContentsMargins(16, 0, 16, 24);
     layout->setSpacing(14);
     auto* title = ui::textLabel(QStringLiteral("تسجيل دخول المندوب"), 18, QFont::Bold, this);
     title->setAlignment(Qt::AlignCenter);
@@ -67,15 +74,39 @@ QCoro::Task<bool> DelegateLoginDialog::open(QWidget* anchor, AppContext& context
     auto* sheet = new DelegateLoginDialog(context, anchor);
     ui::SheetOptions options;
     options.draggable = false;
+    options.dragDownToClose = true;
+    options.handleSize = QSize(50, 5);
     options.max = 0.8;
     options.cornerRadius = 20;
+    // The button grows into place while the sheet rises.
+    ui::growIn(sheet->loginButton(), 700, QEasingCurve(QEasingCurve::OutElastic));
     const QVariant result = co_await ui::showBottomSheet(anchor, sheet, options);
     co_return result.toBool();
 }
 
+namespace {
+
+// The delegate leaves as the merchant does: the device forgets every key, and the merchant's login
+// is the only page left.
+QCoro::Task<void> logoutDelegate(QPointer<ui::Page> window, AppContext& context)
+{
+    const Status cleared = co_await signOutAndClearDevice(context);
+    if (!cleared)
+        diag::log(QStringLiteral("❌ تعذر مسح بيانات الجهاز: ") + cleared.error().toString());
+    if (!window || !window->navigator())
+        co_return;
+    if (ui::Page* login = routePage(accountRoutes().login, context))
+        window->navigator()->replaceAll(login);
+}
+
+} // namespace
+
 ui::Page* makeDelegateWindow(AppContext& context)
 {
-    return new delegates::DelegateInstallmentsScreen(context);
+    auto* window = new delegates::DelegateInstallmentsScreen(context);
+    QObject::connect(window, &delegates::DelegateInstallmentsScreen::logoutConfirmed, window,
+                     [window, &context] { logoutDelegate(window, context); });
+    return window;
 }
 
 } // namespace velto::app

@@ -1,6 +1,7 @@
 #include "app/account/DeletionReasonDialog.h"
 
 #include "ui/FilledButton.h"
+#include "ui/IconFigure.h"
 #include "ui/Overlays.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
@@ -21,6 +22,9 @@ DeletionReasonDialog::DeletionReasonDialog(QWidget* parent) : ui::DialogContent(
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(12);
     layout->addWidget(ui::centredLabel(QStringLiteral("سبب حذف الحساب (اختياري)"), 18, QFont::Bold, this));
+    layout->addWidget(new ui::IconFigure(QStringLiteral("rate_review"), ui::Theme::danger, 100,
+                                         ui::IconFigure::Motion::Repeat, this),
+                      0, Qt::AlignHCenter);
     layout->addWidget(ui::centredLabel(
         QStringLiteral("نقدّر رأيك 🌟\nاذكر باختصار سبب رغبتك في حذف الحساب (اختياري)، حتى نقدر "
                        "نحسن التطبيق بالمستقبل."),

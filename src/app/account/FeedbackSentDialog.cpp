@@ -1,6 +1,7 @@
 #include "app/account/FeedbackSentDialog.h"
 
 #include "ui/FilledButton.h"
+#include "ui/IconFigure.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
 #include "ui/Style.h"
@@ -19,8 +20,9 @@ FeedbackSentDialog::FeedbackSentDialog(QWidget* parent) : ui::DialogContent(420,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(12);
-    layout->addWidget(ui::iconLabel(QStringLiteral("support_agent"), ui::Theme::primary, 120, this), 0,
-                      Qt::AlignHCenter);
+    layout->addWidget(new ui::IconFigure(QStringLiteral("support_agent"), ui::Theme::primary, 120,
+                                         ui::IconFigure::Motion::Once, this),
+                      0, Qt::AlignHCenter);
     auto* title = ui::textLabel(QStringLiteral("تم تقديم طلبك بنجاح .."), 20, QFont::Bold, this);
     ui::setTextColour(title, ui::Theme::primary);
     title->setAlignment(Qt::AlignCenter);

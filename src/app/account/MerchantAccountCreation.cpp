@@ -61,7 +61,6 @@ RowMap merchantProfileRow(const NewMerchant& merchant, const QString& userId, co
         {QStringLiteral("phone"), merchant.phone},
         {QStringLiteral("display_name"), merchant.displayName},
         {QStringLiteral("password_hash"), passwordDigest(merchant.password)},
-        {QStringLiteral("gender"), QStringLiteral("ذكر")},
         {QStringLiteral("city"), merchant.city},
         {QStringLiteral("district"), merchant.district},
     };

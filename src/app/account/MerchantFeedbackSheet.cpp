@@ -139,6 +139,7 @@ QCoro::Task<void> MerchantFeedbackSheet::open(QWidget* anchor, AppContext& conte
     auto* sheet = new MerchantFeedbackSheet(context);
     ui::SheetOptions options;
     options.draggable = false;
+    options.dragDownToClose = true;
     options.max = 0.85;
     options.cornerRadius = 20;
     const QVariant sent = co_await ui::showBottomSheet(anchor, sheet, options);

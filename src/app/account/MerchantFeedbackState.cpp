@@ -77,7 +77,7 @@ QCoro::Task<MerchantFeedbackState::SendOutcome> MerchantFeedbackState::sendMerch
     Q_EMIT changed();
     if (!inserted) {
         diag::log(QStringLiteral("❌ فشل إرسال الشكوى أو المقترح: ") + inserted.error().toString());
-        Q_EMIT notice(Notice::failure(QStringLiteral("❌ تعذر الإرسال: ") + inserted.error().message));
+        Q_EMIT notice(Notice::failure(QStringLiteral("❌ تعذر الإرسال: ") + errorText(inserted.error())));
         co_return SendOutcome::Failed;
     }
     co_return SendOutcome::Sent;

@@ -28,11 +28,16 @@ ProfileForm::ProfileForm(AppContext& context, std::function<void()> close, QWidg
     outer->setContentsMargins(0, 0, 0, 0);
     m_loading = loadingView(this);
     outer->addWidget(m_loading);
-    auto* scroll = new QScrollArea(this);
+    // The fields scroll; the save button stays below them, whole, whatever the panel's height.
+    m_form = new QWidget(this);
+    outer->addWidget(m_form);
+    auto* formColumn = new QVBoxLayout(m_form);
+    formColumn->setContentsMargins(0, 0, 0, 0);
+    formColumn->setSpacing(12);
+    auto* scroll = new QScrollArea(m_form);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    m_form = scroll;
-    outer->addWidget(scroll);
+    formColumn->addWidget(scroll, 1);
     auto* body = new QWidget;
     scroll->setWidget(body);
     auto* layout = new QVBoxLayout(body);
@@ -75,10 +80,10 @@ ProfileForm::ProfileForm(AppContext& context, std::function<void()> close, QWidg
     connect(m_district->edit(), &QLineEdit::textEdited, m_state,
             [this](const QString& t) { m_state->setDistrict(t); });
     layout->addWidget(m_district);
-    m_save = makeSaveButton(body);
-    m_save->setAction([this]() -> QCoro::Task<> { co_await m_state->saveProfile(); });
-    layout->addWidget(m_save);
     layout->addStretch();
+    m_save = makeSaveButton(m_form);
+    m_save->setAction([this]() -> QCoro::Task<> { co_await m_state->saveProfile(); });
+    formColumn->addWidget(m_save);
 
     connect(m_state, &ProfileFormState::changed, this, &ProfileForm::render);
     connect(m_state, &ProfileFormState::notice, this, [this](const Notice& n) { showNotice(this, n); });

@@ -130,8 +130,11 @@ QCoro::Task<bool> ProfileFormState::saveProfile()
     } else if (!failure) {
         RowMap values{{QStringLiteral("display_name"), n},
                       {QStringLiteral("city"), c},
-                      {QStringLiteral("district"), d},
-                      {QStringLiteral("gender"), m_gender ? QVariant(*m_gender) : QVariant()}};
+                      {QStringLiteral("district"), d}};
+        // The sign-up asks nothing about it: a gender is written only when the row or the merchant
+        // gave one.
+        if (m_gender)
+            values.insert(QStringLiteral("gender"), *m_gender);
         if (phoneChanged)
             values.insert(QStringLiteral("phone"), *stored);
         if (m_photoBase64)

@@ -64,7 +64,7 @@ void MainShell::applyLayout(bool wide)
     m_laidOut = true;
     m_wide = wide;
     // The frame is rebuilt; the selected tab stays and its screen is built anew in its new place.
-    delete m_current;
+    dropCurrentScreen();
     delete m_panel;
     delete m_bottomBar;
     delete m_content;
@@ -104,11 +104,21 @@ void MainShell::buildCurrentScreen()
 {
     if (!m_content)
         return;
-    delete m_current;
-    m_current = makeShellScreen(m_state->currentScreen(), m_context);
+    dropCurrentScreen();
+    m_currentKind = m_state->currentScreen();
+    m_current = makeShellScreen(m_currentKind, m_context);
     m_current->setParent(m_content);
     m_content->layout()->addWidget(m_current);
     m_current->show();
+    m_pageStorage.restore(int(m_currentKind), m_current);
+}
+
+void MainShell::dropCurrentScreen()
+{
+    if (!m_current)
+        return;
+    m_pageStorage.save(int(m_currentKind), m_current);
+    delete m_current;
 }
 
 // --- bottom bar ---

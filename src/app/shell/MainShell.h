@@ -2,6 +2,7 @@
 
 #include "app/shell/MainShellState.h"
 #include "app/shell/ShellBottomBar.h"
+#include "app/shell/ShellPageStorage.h"
 #include "app/shell/SideNavigationPanel.h"
 #include "ui/Page.h"
 
@@ -41,6 +42,8 @@ protected:
 private:
     void applyLayout(bool wide);
     void buildCurrentScreen();
+    // Disposes of the current screen, keeping its scroll positions.
+    void dropCurrentScreen();
 
     AppContext& m_context;
     MainShellState* m_state;
@@ -49,6 +52,8 @@ private:
     bool m_started = false;
     QWidget* m_content = nullptr; // where the current screen sits
     QPointer<QWidget> m_current;
+    ShellScreen m_currentKind = ShellScreen::Home;
+    ShellPageStorage m_pageStorage;
     QPointer<SideNavigationPanel> m_panel;
     QPointer<ShellBottomBar> m_bottomBar;
 };

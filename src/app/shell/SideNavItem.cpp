@@ -12,10 +12,42 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 namespace velto::app {
+
+QString elideToLines(const QString& text, const QFont& font, int width, int lines)
+{
+    if (width <= 0 || lines <= 0)
+        return QString();
+    QTextLayout layout(text, font);
+    QTextOption option(Qt::AlignLeading);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int kept = 0; // characters on the lines before the last one shown
+    int count = 0;
+    bool more = false;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (count == lines) {
+            more = true;
+            break;
+        }
+        if (++count < lines)
+            kept = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    if (!more)
+        return text;
+    // The lines are given as laid out here, so a label shows the same breaks; the last one takes
+    // the rest of the text, cut with an ellipsis.
+    const QString rest = QFontMetrics(font).elidedText(text.mid(kept).trimmed(), Qt::ElideRight, width);
+    const QString before = text.left(kept).trimmed();
+    return before.isEmpty() ? rest : before + QLatin1Char('\n') + rest;
+}
 
 SideNavItem::SideNavItem(SideNavDestination destination, QWidget* parent)
     : QWidget(parent), m_destination(std::move(destination)), m_animation(new QVariantAnimation(this))
@@ -24,10 +56,21 @@ SideNavItem::SideNavItem(SideNavDestination destination, QWidget* parent)
     setMinimumHeight(52);
     setAttribute(Qt::WA_Hover);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        m_selection = v.toReal();
-        update();
-    });
+    m_shadow = new QGraphicsDropShadowEffect(this);
+    m_shadow->setOffset(0, 6);
+    m_shadow->setBlurRadius(14);
+    setGraphicsEffect(m_shadow);
+    showSelection(0);
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { showSelection(v.toReal()); });
+}
+
+void SideNavItem::showSelection(qreal selection)
+{
+    m_selection = selection;
+    m_shadow->setColor(ui::Theme::tint(ui::Theme::navyAccent, int(std::lround(64 * selection))));
+    m_shadow->setEnabled(selection > 0);
+    update();
 }
 
 void SideNavItem::setState(bool selected, bool hovered)
@@ -105,7 +148,7 @@ void SideNavItem::paintEvent(QPaintEvent*)
     p.setPen(m_selected ? ui::Theme::white : (m_hovered ? ui::Theme::navyAccent : ui::Theme::slateText));
     const QRectF labelRect(fromStart(labelStart, labelWidth), box.top(), labelWidth, box.height());
     p.drawText(labelRect, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextWordWrap,
-               QFontMetrics(font).elidedText(m_destination.label, Qt::ElideRight, int(labelWidth * 2)));
+               elideToLines(m_destination.label, font, int(labelWidth), 2));
 
     if (s > 0) {
         p.setOpacity(s);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
+class QGraphicsDropShadowEffect;
 class QVariantAnimation;
 
 namespace velto::app {
@@ -15,6 +17,10 @@ struct SideNavDestination
 };
 
 // One destination: a rounded row with the start bar, the icon, the label and the end dot.
+// `text` wrapped at `width` pixels in `font`, cut after `lines` lines with an ellipsis at the end of
+// the last one.
+QString elideToLines(const QString& text, const QFont& font, int width, int lines);
+
 class SideNavItem : public QWidget
 {
     Q_OBJECT
@@ -25,6 +31,7 @@ public:
     bool isSelected() const { return m_selected; }
     bool isHovered() const { return m_hovered; }
     int animationDurationMs() const { return m_duration; }
+    QGraphicsDropShadowEffect* shadow() const { return m_shadow; }
     QString label() const { return m_destination.label; }
 
     QSize sizeHint() const override { return {260, 52}; }
@@ -40,12 +47,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
+    void showSelection(qreal selection);
+
     SideNavDestination m_destination;
     bool m_selected = false;
     bool m_hovered = false;
     int m_duration = 180;
     qreal m_selection = 0; // 0 → 1 as the item becomes selected
     QVariantAnimation* m_animation;
+    // The raised look of the selected box; it comes and goes with the selection.
+    QGraphicsDropShadowEffect* m_shadow;
 };
 
 } // namespace velto::app

@@ -127,7 +127,9 @@ void SideNavigationPanel::render()
 {
     for (int i = 0; i < m_items.size(); ++i)
         m_items[i]->setState(i == m_selected, i == m_state->hoveredIndex());
-    m_name->setText(m_state->name().value_or(QStringLiteral("...")));
+    const QString name = m_state->name().value_or(QStringLiteral("..."));
+    m_name->setText(elideToLines(name, m_name->font(), panelWidth - 40, 2));
+    m_name->setToolTip(name);
     m_avatar->setPhoto(m_state->photo());
     const QString version = m_state->versionText();
     m_version->setText(QStringLiteral("V ") + version);

@@ -4,13 +4,13 @@
 #include "app/about/AboutScreen.h"
 #include "app/account/AccountRoutes.h"
 #include "app/account/AccountScreen.h"
+#include "app/account/DelegateLoginDialog.h"
 #include "app/account/MerchantSignUpScreen.h"
 #include "app/shell/MainShell.h"
 #include "app/shell/ShellChecks.h"
 #include "app/signin/LoginScreen.h"
 #include "app/startup/OnboardingScreen.h"
 #include "customers/CustomersScreen.h"
-#include "delegates/DelegateInstallmentsScreen.h"
 #include "home/HomeDashboard.h"
 #include "installments/InvoicesDetailedView.h"
 #include "installments/InvoicesSimpleView.h"
@@ -67,7 +67,7 @@ ui::Page* makeStartScreen(StartScreen screen, AppContext& context)
     case StartScreen::PortalHome:
         return new portal::CustomerPortalHomeScreen(context);
     case StartScreen::DelegateWindow:
-        return new delegates::DelegateInstallmentsScreen(context);
+        return makeDelegateWindow(context);
     case StartScreen::MainShell:
         return new MainShell(context);
     case StartScreen::Login:

@@ -139,11 +139,13 @@ private Q_SLOTS:
         QTest::newRow("success as text")
             << DeletionReply{.reply = QVariant(QVariantMap{{"success", "true"}}), .message = failed};
         QTest::newRow("nothing") << DeletionReply{.reply = QVariant(), .message = failed};
-        QTest::newRow("not a map") << DeletionReply{
-            .reply = QVariant(QStringLiteral("ok")),
-            .message = "حدث خطأ أثناء حذف الحساب: unexpected reply of type QString"};
-        QTest::newRow("call fails") << DeletionReply{
-            .reply = QVariant(), .fails = true, .message = "حدث خطأ أثناء حذف الحساب: offline"};
+        QTest::newRow("not a map") << DeletionReply{.reply = QVariant(QStringLiteral("ok")),
+                                                    .message = failed};
+        // The store's own words stay in the diagnostics; the merchant reads what went wrong.
+        QTest::newRow("call fails") << DeletionReply{.reply = QVariant(),
+                                                     .fails = true,
+                                                     .message =
+                                                         "حدث خطأ أثناء حذف الحساب: لا يوجد اتصال بالإنترنت"};
     }
     void replies()
     {

@@ -78,7 +78,7 @@ private Q_SLOTS:
                                      .single());
         QVERIFY(profile.ok());
         QCOMPARE(profile->text(QStringLiteral("phone")), QStringLiteral("+9647701234567"));
-        QCOMPARE(profile->text(QStringLiteral("gender")), QStringLiteral("ذكر"));
+        QVERIFY(profile->value(QStringLiteral("gender")).isNull());
         auto settings = test::run(store.client()
                                       .from(QStringLiteral("user_settings"))
                                       .select()

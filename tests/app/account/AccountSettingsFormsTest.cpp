@@ -1,3 +1,4 @@
+#include "app/account/AccountIdentity.h"
 #include "app/account/LoginInfoFormState.h"
 #include "app/account/ProfileFormState.h"
 #include "common/PasswordGate.h"
@@ -25,10 +26,41 @@ struct PasswordChange
 };
 Q_DECLARE_METATYPE(PasswordChange)
 
+// An error of the store and the text the merchant reads for it.
+struct StoreError
+{
+    QString code;
+    QString message;
+    QString shown;
+};
+Q_DECLARE_METATYPE(StoreError)
+
 class AccountSettingsFormsTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The store speaks English and in codes; none of it reaches the merchant.
+    void errorTexts_data()
+    {
+        QTest::addColumn<StoreError>("error");
+        const QString general = QStringLiteral("تعذر إتمام العملية، يرجى المحاولة مرة أخرى");
+        QTest::newRow("wrong password")
+            << StoreError{"invalid_credentials", "Invalid login credentials", "كلمة المرور غير صحيحة"};
+        QTest::newRow("account exists")
+            << StoreError{"user_already_exists", "User already registered", "رقم الهاتف مستخدم مسبقًا!"};
+        QTest::newRow("no session") << StoreError{"session_not_found", "Auth session missing!",
+                                                  "المستخدم غير مسجل دخول"};
+        QTest::newRow("unauthorised") << StoreError{"401", "JWT expired", "المستخدم غير مسجل دخول"};
+        QTest::newRow("offline") << StoreError{"network", "Connection refused", "لا يوجد اتصال بالإنترنت"};
+        QTest::newRow("unknown code") << StoreError{"23514", "new row violates check constraint", general};
+        QTest::newRow("no code") << StoreError{"", "Something broke", general};
+    }
+    void errorTexts()
+    {
+        QFETCH(StoreError, error);
+        QCOMPARE(errorText(Error{error.code, error.message, {}}), error.shown);
+    }
+
     void passwordChange_data()
     {
         QTest::addColumn<PasswordChange>("change");
@@ -58,7 +90,7 @@ private Q_SLOTS:
             << PasswordChange{.current = "Wrong1234",
                               .fresh = "NewPass99",
                               .confirmation = "NewPass99",
-                              .message = "حدث خطأ: Invalid login credentials"};
+                              .message = "حدث خطأ: كلمة المرور غير صحيحة"};
     }
     void passwordChange()
     {
@@ -158,13 +190,49 @@ private Q_SLOTS:
         QVERIFY(!form.saving());
     }
 
+    // A gender is the merchant's to give: the form never puts one in the row by itself.
+    void profileGender_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QVariant>("written"); // invalid: the save leaves the column alone
+        QTest::newRow("none, none chosen") << QVariant() << QString() << QVariant();
+        QTest::newRow("none, one chosen") << QVariant() << "أنثى" << QVariant(QStringLiteral("أنثى"));
+        QTest::newRow("stored, kept")
+            << QVariant(QStringLiteral("ذكر")) << QString() << QVariant(QStringLiteral("ذكر"));
+        QTest::newRow("stored, changed")
+            << QVariant(QStringLiteral("ذكر")) << "أنثى" << QVariant(QStringLiteral("أنثى"));
+    }
+    void profileGender()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, chosen);
+        QFETCH(QVariant, written);
+        test::FakeContext fx;
+        const QString id = fx.addMerchant(kPhone, QStringLiteral("Secret123"));
+        RowMap* row = fx.backend.findRow(kProfiles, QStringLiteral("id"), id);
+        row->remove(QStringLiteral("gender"));
+        if (stored.isValid())
+            row->insert(QStringLiteral("gender"), stored);
+        ProfileFormState form(fx.context);
+        test::run(form.loadMerchantProfile());
+        QCOMPARE(form.gender().has_value(), stored.isValid());
+        if (!chosen.isEmpty())
+            form.setGender(chosen);
+        QVERIFY(test::run(form.saveProfile()));
+        const Query update = fx.backend.queriesOn(kProfiles, QueryKind::Update).first();
+        QCOMPARE(update.values.contains(QStringLiteral("gender")), written.isValid());
+        if (written.isValid())
+            QCOMPARE(update.values.text(QStringLiteral("gender")), written.toString());
+    }
+
     void profileSaveRefusals_data()
     {
         QTest::addColumn<QString>("district");
         QTest::addColumn<bool>("failUpdate");
         QTest::addColumn<QString>("message");
         QTest::newRow("empty district") << "  " << false << "يرجى ملء جميع الحقول المطلوبة";
-        QTest::newRow("update fails") << "الكرادة" << true << "حدث خطأ أثناء الحفظ: offline";
+        QTest::newRow("update fails") << "الكرادة" << true << "حدث خطأ أثناء الحفظ: لا يوجد اتصال بالإنترنت";
     }
     void profileSaveRefusals()
     {

@@ -103,6 +103,15 @@ private Q_SLOTS:
                      ->text(QStringLiteral("profile_image_base64")),
                  stored);
         QVERIFY(fx.prefs.text(prefkey::cachedProfile).contains(stored));
+        QCOMPARE(notices->size(), 1);
+
+        // The table took the photo, the cache did not: the merchant hears of it all the same.
+        fx.prefs.failKey = prefkey::cachedProfile;
+        fx.picker.next = QByteArrayLiteral("newer-photo");
+        test::run(state.changeProfilePhoto());
+        QCOMPARE(notices->size(), 2);
+        QCOMPARE(notices->value(1), kOffline);
+        QVERIFY(fx.prefs.text(prefkey::cachedProfile).contains(stored));
         // No size limit and no compression for this photo.
         QVERIFY(!fx.picker.asked.last().maxWidth && !fx.picker.asked.last().quality);
     }

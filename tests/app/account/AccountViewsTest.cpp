@@ -13,8 +13,11 @@
 #include "app/account/OtpCodeInput.h"
 #include "app/account/ProfileForm.h"
 #include "common/OtpClient.h"
+#include "common/views/PasswordConfirmDialog.h"
 #include "common/views/PasswordRulesChecklist.h"
 #include "common/views/SignUpStepIndicator.h"
+#include "delegates/DelegateInstallmentsScreen.h"
+#include "delegates/DelegateLogoutDialog.h"
 #include "support/FakeContext.h"
 #include "support/TestWindow.h"
 #include "ui/BusyButton.h"
@@ -44,6 +47,25 @@ void type(QLineEdit* edit, const QString& text)
     for (const QChar ch : text)
         QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
+
+} // namespace
+
+namespace {
+
+// A signed-in merchant's account sheet over the home page.
+struct SignedInSheet
+{
+    test::FakeContext fx;
+    test::TestWindow w{{.homePage = true}};
+    AccountScreen* screen = nullptr;
+
+    SignedInSheet()
+    {
+        fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
+        openAccountSheet(w.home, fx.context);
+        screen = w.top.findChild<AccountScreen*>();
+    }
+};
 
 } // namespace
 
@@ -143,16 +165,19 @@ private Q_SLOTS:
 
     void accountSheetShowsTheProfileAndLogsOut()
     {
-        test::FakeContext fx;
-        fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
-        test::TestWindow w({.homePage = true});
-        openAccountSheet(w.home, fx.context);
-        auto* screen = w.top.findChild<AccountScreen*>();
+        SignedInSheet sheet;
+        auto& [fx, w, screen] = sheet;
         QVERIFY(screen);
         QTRY_COMPARE(screen->nameLabel()->text(), QStringLiteral("تاجر"));
         QCOMPARE(screen->phoneLabel()->text(), QStringLiteral("07701234567"));
         QTest::qWait(400);
         shoot(&w.top, QStringLiteral("account-sheet"));
+        // The gaps around logout are the screen's own, with nothing added by the layout.
+        const auto gap = [screen](const QString& above, const QString& below) {
+            return screen->entry(below)->geometry().top() - screen->entry(above)->geometry().bottom() - 1;
+        };
+        QCOMPARE(gap(QStringLiteral("عن التطبيق"), QStringLiteral("تسجيل خروج")), 30);
+        QCOMPARE(gap(QStringLiteral("تسجيل خروج"), QStringLiteral("حذف الحساب نهائياً")), 40);
 
         screen->entry(QStringLiteral("تسجيل خروج"))->click();
         QTRY_COMPARE(w.navigator->top()->objectName(), QStringLiteral("login"));
@@ -164,15 +189,63 @@ private Q_SLOTS:
 
     void protectedEntriesWaitForThePassword()
     {
-        test::FakeContext fx;
-        fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
-        test::TestWindow w({.homePage = true});
-        openAccountSheet(w.home, fx.context);
-        auto* screen = w.top.findChild<AccountScreen*>();
+        SignedInSheet sheet;
+        auto& [fx, w, screen] = sheet;
         screen->entry(QStringLiteral("تغيير معلومات الحساب"))->click();
         QTRY_VERIFY(w.top.findChild<QWidget*>(QStringLiteral("PasswordConfirmDialog")) ||
                     w.top.findChildren<QLineEdit*>().size() > 0);
         QCOMPARE(w.navigator->depth(), 1); // nothing opened yet
+    }
+
+    // The account management opens from the account sheet, and its back arrow returns there.
+    void backFromAccountManagementReturnsToTheSheet()
+    {
+        SignedInSheet sheet;
+        auto& [fx, w, screen] = sheet;
+        screen->entry(QStringLiteral("تغيير معلومات الحساب"))->click();
+        PasswordConfirmDialog* gate = nullptr;
+        QTRY_VERIFY((gate = w.top.findChild<PasswordConfirmDialog*>()));
+        QTest::qWait(700);
+        type(gate->passwordField(), QStringLiteral("Secret123"));
+        gate->checkButton()->click();
+        QTRY_COMPARE(w.navigator->top()->objectName(), QStringLiteral("AccountSettingsScreen"));
+        QTRY_VERIFY(!w.top.findChild<AccountScreen*>());
+        QTest::qWait(300);
+        shoot(&w.top, QStringLiteral("account-management"));
+
+        w.navigator->top()->findChild<QToolButton*>(QStringLiteral("backButton"))->click();
+        QTRY_COMPARE(w.navigator->top(), w.home);
+        QTRY_VERIFY(w.top.findChild<AccountScreen*>());
+        QCOMPARE(w.host->modalCount(), 1);
+    }
+
+    // Until the delegate's window has its rows, it still lets the delegate leave the device.
+    void delegateWindowLogsOut()
+    {
+        test::FakeContext fx;
+        fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
+        (void)fx.prefs.setBool(prefkey::isDelegate, true);
+        test::TestWindow w;
+        auto* window = qobject_cast<delegates::DelegateInstallmentsScreen*>(makeDelegateWindow(fx.context));
+        QVERIFY(window);
+        w.navigator->push(window);
+        window->logoutButton()->click();
+        delegates::DelegateLogoutDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = w.top.findChild<delegates::DelegateLogoutDialog*>()));
+        QTest::qWait(800);
+        shoot(&w.top, QStringLiteral("delegate-logout"));
+        // "إغلاق" changes nothing.
+        dialog->closeButton()->click();
+        QTRY_COMPARE(w.host->modalCount(), 0);
+        QVERIFY(fx.prefs.flag(prefkey::isDelegate));
+        QCOMPARE(w.navigator->top(), window);
+
+        window->logoutButton()->click();
+        QTRY_VERIFY((dialog = w.top.findChild<delegates::DelegateLogoutDialog*>()));
+        dialog->logoutButton()->click();
+        QTRY_COMPARE(w.navigator->top()->objectName(), QStringLiteral("login"));
+        QCOMPARE(w.navigator->depth(), 1);
+        QVERIFY(fx.prefs.keys().isEmpty());
     }
 
     void settingsPanelOpensAndClosesOnTheBarrier()

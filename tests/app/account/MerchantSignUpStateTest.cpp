@@ -293,7 +293,7 @@ private Q_SLOTS:
         QCOMPARE(p.text(QStringLiteral("display_name")), QStringLiteral("علي حسن"));
         QCOMPARE(p.text(QStringLiteral("district")), QStringLiteral("الحلة"));
         QCOMPARE(p.text(QStringLiteral("city")), QStringLiteral("بابل"));
-        QCOMPARE(p.text(QStringLiteral("gender")), QStringLiteral("ذكر"));
+        QVERIFY(!p.contains(QStringLiteral("gender")));
         QCOMPARE(p.text(QStringLiteral("password_hash")), passwordDigest(QStringLiteral("Secret123")));
         QCOMPARE(p.text(QStringLiteral("created_at")), QStringLiteral("2025-07-15T10:00:00.000"));
         QVERIFY(!p.contains(QStringLiteral("profile_image_base64")));
@@ -339,7 +339,8 @@ private Q_SLOTS:
         QSignalSpy created(w.flow.get(), &Flow::accountCreated);
         test::run(w.flow->createMerchantAccount());
         QCOMPARE(created.size(), 0);
-        QCOMPARE(w.notices->last(), QStringLiteral("تعذر إنشاء الحساب: connection lost"));
+        QCOMPARE(w.notices->last(),
+                 QStringLiteral("تعذر إنشاء الحساب: تعذر إتمام العملية، يرجى المحاولة مرة أخرى"));
         QCOMPARE(w.fx.backend.m_auth.accounts.size(), 1);
 
         test::run(w.flow->createMerchantAccount());
@@ -360,7 +361,7 @@ private Q_SLOTS:
         const QString email = QStringLiteral("9647701234567@") + w.fx.context.settings.loginEmailDomain;
         w.fx.backend.m_auth.accounts.insert(email, {QStringLiteral("other"), QStringLiteral("Another99")});
         test::run(w.flow->createMerchantAccount());
-        QCOMPARE(w.notices->last(), QStringLiteral("تعذر إنشاء الحساب: User already registered"));
+        QCOMPARE(w.notices->last(), QStringLiteral("تعذر إنشاء الحساب: رقم الهاتف مستخدم مسبقًا!"));
         QVERIFY(w.fx.backend.tables[kProfiles].isEmpty());
         QVERIFY(w.fx.backend.tables[kSettings].isEmpty());
     }
