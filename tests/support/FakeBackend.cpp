@@ -1,5 +1,7 @@
 #include "support/FakeBackend.h"
 
+#include "core/ResumeGuard.h"
+
 #include <QCoro/QCoroTimer>
 #include <QTimer>
 #include <QUuid>
@@ -161,6 +163,13 @@ QCoro::Task<Result<FunctionResponse>> FakeFunctions::invoke(const QString& name,
 
 // --- backend ---
 
+// A call still under way when its test ended and took the backend with it fails as a call to a
+// server that went away would, instead of touching the freed tables.
+static Error goneError()
+{
+    return Error::of(errc::Network, QStringLiteral("the backend is gone"));
+}
+
 QCoro::Task<void> FakeBackend::wait() const
 {
     if (latencyMs <= 0)
@@ -191,7 +200,10 @@ QList<Query> FakeBackend::queriesOn(const QString& table, std::optional<QueryKin
 QCoro::Task<Result<RowList>> FakeBackend::executeQuery(Query query)
 {
     queries.append(query);
+    const ResumeGuard guard(this);
     co_await wait();
+    if (guard.gone())
+        co_return goneError();
     if (intercept) {
         if (auto answer = intercept(query))
             co_return *answer;
@@ -257,7 +269,10 @@ QCoro::Task<Result<RowList>> FakeBackend::executeQuery(Query query)
 QCoro::Task<Result<QVariant>> FakeBackend::rpc(const QString& name, const QVariantMap& params)
 {
     rpcCalls.append({name, params});
+    const ResumeGuard guard(this);
     co_await wait();
+    if (guard.gone())
+        co_return goneError();
     const auto it = procedures.constFind(name);
     if (it == procedures.constEnd())
         co_return Result<QVariant>::failure(QStringLiteral("42883"), QStringLiteral("function not found"));

@@ -216,7 +216,7 @@ private Q_SLOTS:
         w.navigator->top()->findChild<QToolButton*>(QStringLiteral("backButton"))->click();
         QTRY_COMPARE(w.navigator->top(), w.home);
         QTRY_VERIFY(w.top.findChild<AccountScreen*>());
-        QCOMPARE(w.host->modalCount(), 1);
+        QTRY_COMPARE(w.host->modalCount(), 1); // the sheet, once the closing layers have gone
     }
 
     // Until the delegate's window has its rows, it still lets the delegate leave the device.
