@@ -149,8 +149,10 @@ QWidget* MerchantSignUpScreen::buildPhonePage()
 
     m_phone = new ui::LabelledField(QStringLiteral("رقم الهاتف"), QString(), page);
     ui::makePhoneField(m_phone, 10);
-    connect(m_phone->edit(), &QLineEdit::textChanged, m_flow, [this](const QString& t) {
-        m_flow->setPhoneText(t);
+    // The field's own text, not the signal's: a paste is announced as pasted before its digits
+    // are kept.
+    connect(m_phone->edit(), &QLineEdit::textChanged, m_flow, [this] {
+        m_flow->setPhoneText(m_phone->edit()->text());
         recheck(m_phone, MerchantSignUpState::Phone);
     });
     layout->addWidget(m_phone);

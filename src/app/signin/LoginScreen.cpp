@@ -143,8 +143,10 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
     });
 
     // A message shown under a field follows its text from then on: it goes once the text passes.
-    connect(m_phone, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_state->setPhone(text);
+    // The field's own text, not the signal's: a paste is announced as pasted before its digits
+    // are kept.
+    connect(m_phone, &QLineEdit::textChanged, this, [this] {
+        m_state->setPhone(m_phone->text());
         if (!m_phoneError->isHidden())
             setShown(m_phoneError, m_state->phoneError());
     });
