@@ -21,8 +21,8 @@ private slots:
         QTest::newRow("00964") << "009647701234567" << chat;
         QTest::newRow("00964 with the zero") << "0096407701234567" << chat;
         QTest::newRow("blanks and dashes") << "+964 770-123-4567" << chat;
-        QTest::newRow("only one zero is dropped") << "007701234567"
-                                                  << "96407701234567";
+        QTest::newRow("00 without the country code") << "00 7701234567" << chat;
+        QTest::newRow("964 then zeros") << "964 007701234567" << chat;
     }
     void number()
     {
@@ -51,6 +51,35 @@ private slots:
         QVERIFY(encoded.contains(QStringLiteral("%26")));
         QVERIFY(encoded.contains(QStringLiteral("%2B")));
         QVERIFY(!encoded.contains(QLatin1Char(' ')));
+    }
+
+    // The message is one URI component: the marks a component may carry stay as typed, the
+    // ones that would split or end the parameter are escaped.
+    void messageEncoding_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("encoded");
+        QTest::newRow("marks kept") << "!~*'()"
+                                    << "!~*'()";
+        QTest::newRow("letters, digits, -_.") << "Ab-9_x.z"
+                                              << "Ab-9_x.z";
+        QTest::newRow("separators escaped") << "a&b=c+d#e?f/g"
+                                            << "a%26b%3Dc%2Bd%23e%3Ff%2Fg";
+        QTest::newRow("space and comma") << "1 000, 2"
+                                         << "1%20000%2C%202";
+        QTest::newRow("percent") << "100%"
+                                 << "100%25";
+        QTest::newRow("Arabic") << "شكراً"
+                                << "%D8%B4%D9%83%D8%B1%D8%A7%D9%8B";
+    }
+    void messageEncoding()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, encoded);
+        const QUrl url = buildWhatsAppLink(QStringLiteral("07701234567"), message);
+        QCOMPARE(url.toString(QUrl::FullyEncoded),
+                 QStringLiteral("https://wa.me/9647701234567?text=") + encoded);
+        QCOMPARE(QUrlQuery(url).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded), message);
     }
 };
 

@@ -18,11 +18,13 @@
 #include "ui/LabelledField.h"
 #include "ui/Navigator.h"
 #include "ui/Overlays.h"
+#include "ui/PhoneField.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,12 +32,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
+
+#include <cmath>
 
 namespace velto::app {
 
@@ -56,6 +57,12 @@ ui::BusyButton* wizardButton(const QString& text, const QString& icon, QWidget* 
     button->setIcon(ui::icon(icon, Qt::white, 20));
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+void showMessage(QLabel* label, const std::optional<QString>& message)
+{
+    label->setText(message.value_or(QString()));
+    label->setVisible(message.has_value());
 }
 
 QWidget* scrolled(QWidget* content)
@@ -103,14 +110,19 @@ MerchantSignUpScreen::MerchantSignUpScreen(AppContext& context, QWidget* parent)
     cardLayout->addLayout(header);
     cardLayout->addWidget(ui::horizontalDivider(m_card));
 
-    m_pages = new QStackedWidget(m_card);
-    m_pages->addWidget(scrolled(buildPhonePage()));
-    m_pages->addWidget(scrolled(buildCodePage()));
-    m_pages->addWidget(scrolled(buildProfilePage()));
+    // The pages stand side by side in reading order and slide as the flow's position moves.
+    m_pages = new QWidget(m_card);
+    m_pages->setObjectName(QStringLiteral("signUpPages"));
+    for (QWidget* page : {buildPhonePage(), buildCodePage(), buildProfilePage()}) {
+        QWidget* holder = scrolled(page);
+        holder->setParent(m_pages);
+        m_pageList.append(holder);
+    }
+    m_pages->installEventFilter(this);
     cardLayout->addWidget(m_pages, 1);
 
     connect(m_flow, &MerchantSignUpState::changed, this, &MerchantSignUpScreen::render);
-    connect(m_flow, &MerchantSignUpState::pageChanged, this, &MerchantSignUpScreen::goToSignUpStep);
+    connect(m_flow, &MerchantSignUpState::pagePositionChanged, this, &MerchantSignUpScreen::pageMoved);
     connect(m_flow, &MerchantSignUpState::fieldErrors, this, &MerchantSignUpScreen::showErrors);
     connect(m_flow, &MerchantSignUpState::notice, this, [this](const Notice& n) { showNotice(this, n); });
     connect(m_flow, &MerchantSignUpState::closeRequested, this, [this] { finish(); });
@@ -125,6 +137,7 @@ MerchantSignUpScreen::MerchantSignUpScreen(AppContext& context, QWidget* parent)
             navigator()->replaceAll(login);
     });
     render();
+    layoutPages();
 }
 
 QWidget* MerchantSignUpScreen::buildPhonePage()
@@ -135,24 +148,21 @@ QWidget* MerchantSignUpScreen::buildPhonePage()
     layout->addWidget(heading(QStringLiteral("أدخل رقم هاتفك وكلمة المرور"), page));
 
     m_phone = new ui::LabelledField(QStringLiteral("رقم الهاتف"), QString(), page);
-    // The number runs left to right, after its fixed prefix, whatever the page direction.
-    m_phone->box()->setLayoutDirection(Qt::LeftToRight);
-    auto* prefix = ui::textLabel(QStringLiteral("964+"), 16, QFont::Bold, m_phone->box());
-    prefix->setFixedWidth(86);
-    prefix->setAlignment(Qt::AlignCenter);
-    prefix->setLayoutDirection(Qt::LeftToRight);
-    static_cast<QHBoxLayout*>(m_phone->box()->layout())->insertWidget(0, prefix);
-    QLineEdit* phone = m_phone->edit();
-    phone->setMaxLength(10);
-    phone->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), phone));
-    phone->setInputMethodHints(Qt::ImhDigitsOnly);
-    connect(phone, &QLineEdit::textChanged, m_flow, [this](const QString& t) { m_flow->setPhoneText(t); });
+    ui::makePhoneField(m_phone, 10);
+    // The field's own text, not the signal's: a paste is announced as pasted before its digits
+    // are kept.
+    connect(m_phone->edit(), &QLineEdit::textChanged, m_flow, [this] {
+        m_flow->setPhoneText(m_phone->edit()->text());
+        recheck(m_phone, MerchantSignUpState::Phone);
+    });
     layout->addWidget(m_phone);
 
     m_password = new ui::LabelledField(QStringLiteral("كلمة المرور الجديدة"), QStringLiteral("lock"), page);
     m_password->makePassword();
-    connect(m_password->edit(), &QLineEdit::textChanged, m_flow,
-            [this](const QString& t) { m_flow->setPasswordText(t); });
+    connect(m_password->edit(), &QLineEdit::textChanged, m_flow, [this](const QString& t) {
+        m_flow->setPasswordText(t);
+        recheck(m_password, MerchantSignUpState::Password);
+    });
     layout->addWidget(m_password);
     m_checklist = new PasswordRulesChecklist(m_password->edit(), page);
     layout->addWidget(m_checklist);
@@ -173,7 +183,11 @@ QWidget* MerchantSignUpScreen::buildCodePage()
     m_codeHeading = heading(QString(), page);
     layout->addWidget(m_codeHeading);
     m_code = new OtpCodeInput(page);
-    connect(m_code, &OtpCodeInput::codeChanged, m_flow, [this](const QString& c) { m_flow->setCodeText(c); });
+    connect(m_code, &OtpCodeInput::codeChanged, m_flow, [this](const QString& c) {
+        m_flow->setCodeText(c);
+        if (!m_codeError->isHidden())
+            showMessage(m_codeError, m_flow->fieldError(MerchantSignUpState::Code));
+    });
     connect(m_code, &OtpCodeInput::submitted, m_flow, [this] { m_flow->confirmOtpCode(); });
     layout->addWidget(m_code, 0, Qt::AlignHCenter);
     m_codeError = ui::textLabel(QString(), 12, QFont::Normal, page);
@@ -223,8 +237,10 @@ QWidget* MerchantSignUpScreen::buildProfilePage()
     layout->addWidget(m_photo, 0, Qt::AlignHCenter);
 
     m_name = new ui::LabelledField(QStringLiteral("الاسم الكامل"), QStringLiteral("person"), page);
-    connect(m_name->edit(), &QLineEdit::textChanged, m_flow,
-            [this](const QString& t) { m_flow->setFullName(t); });
+    connect(m_name->edit(), &QLineEdit::textChanged, m_flow, [this](const QString& t) {
+        m_flow->setFullName(t);
+        recheck(m_name, MerchantSignUpState::FullName);
+    });
     layout->addWidget(m_name);
 
     layout->addWidget(ui::textLabel(QStringLiteral("المحافظة"), 14, QFont::DemiBold, page));
@@ -235,7 +251,11 @@ QWidget* MerchantSignUpScreen::buildProfilePage()
     m_governorate->setPlaceholderText(QStringLiteral("المحافظة"));
     connect(m_governorate, &QComboBox::currentTextChanged, m_flow, [this](const QString& g) {
         m_flow->setGovernorate(g.isEmpty() ? std::nullopt : std::optional<QString>(g));
+        if (!m_governorateError->isHidden())
+            showMessage(m_governorateError, m_flow->fieldError(MerchantSignUpState::Governorate));
     });
+    // The keyboard's action in the name moves on to the governorate.
+    connect(m_name->edit(), &QLineEdit::returnPressed, m_governorate, [this] { m_governorate->setFocus(); });
     layout->addWidget(m_governorate);
     m_governorateError = ui::textLabel(QString(), 12, QFont::Normal, page);
     ui::setTextColour(m_governorateError, ui::Theme::errorText);
@@ -244,8 +264,10 @@ QWidget* MerchantSignUpScreen::buildProfilePage()
 
     m_district = new ui::LabelledField(QStringLiteral("المنطقة / القضاء / الناحية"),
                                        QStringLiteral("location_city"), page);
-    connect(m_district->edit(), &QLineEdit::textChanged, m_flow,
-            [this](const QString& t) { m_flow->setDistrict(t); });
+    connect(m_district->edit(), &QLineEdit::textChanged, m_flow, [this](const QString& t) {
+        m_flow->setDistrict(t);
+        recheck(m_district, MerchantSignUpState::District);
+    });
     layout->addWidget(m_district);
 
     m_create = wizardButton(QStringLiteral("إنشاء الحساب"), QStringLiteral("person_add"), page);
@@ -259,25 +281,38 @@ QWidget* MerchantSignUpScreen::buildProfilePage()
 
 SignUpStep MerchantSignUpScreen::currentPage() const
 {
-    return SignUpStep(m_pages->currentIndex());
+    return SignUpStep(int(std::lround(m_flow->pagePosition())));
 }
 
-void MerchantSignUpScreen::goToSignUpStep(SignUpStep step)
+void MerchantSignUpScreen::pageMoved(double position)
 {
-    // The stacked pages are added in the steps' order.
-    const int from = m_pages->currentIndex();
-    const int page = int(step);
-    m_pages->setCurrentIndex(page);
-    auto* move = new QVariantAnimation(this);
-    move->setDuration(450);
-    move->setEasingCurve(QEasingCurve::InOutCubic);
-    move->setStartValue(double(from));
-    move->setEndValue(double(page));
-    connect(move, &QVariantAnimation::valueChanged, m_steps,
-            [this](const QVariant& v) { m_steps->setPosition(v.toDouble()); });
-    move->start(QAbstractAnimation::DeleteWhenStopped);
-    if (step == SignUpStep::Code)
+    layoutPages();
+    m_steps->setPosition(position);
+    // The code cells take the keys once their page has arrived.
+    if (position == double(int(SignUpStep::Code)) && m_flow->page() == SignUpStep::Code)
         m_code->setFocus();
+}
+
+void MerchantSignUpScreen::layoutPages()
+{
+    const QRect area = m_pages->rect();
+    const double position = m_flow->pagePosition();
+    // The next page comes in from the side the text runs towards.
+    const int towardsNext = layoutDirection() == Qt::RightToLeft ? -1 : 1;
+    for (int i = 0; i < m_pageList.size(); ++i) {
+        QWidget* page = m_pageList.at(i);
+        const double offset = i - position;
+        page->setGeometry(area.translated(int(std::lround(towardsNext * offset * area.width())), 0));
+        page->setVisible(std::abs(offset) < 1.0);
+    }
+}
+
+bool MerchantSignUpScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pages &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
+        layoutPages();
+    return ui::Page::eventFilter(watched, event);
 }
 
 void MerchantSignUpScreen::render()
@@ -293,7 +328,7 @@ void MerchantSignUpScreen::render()
         m_code->setFocus();
     m_create->setBusy(m_flow->creating());
     m_codeHeading->setText(QStringLiteral("أدخل رمز التحقق المرسل إلى ") +
-                           withCountryCode(m_flow->phoneText()));
+                           ui::leftToRightPhone(withCountryCode(m_flow->phoneText())));
     m_countdown->setText(m_flow->countdownText());
     m_resend->setEnabled(m_flow->resendEnabled());
     renderPhoto();
@@ -304,6 +339,12 @@ void MerchantSignUpScreen::renderPhoto()
     if (!m_photo)
         return;
     m_photo->setIcon(QIcon(ui::circularPhoto(m_flow->photo(), 112, 32, ui::Theme::primary)));
+}
+
+void MerchantSignUpScreen::recheck(ui::LabelledField* field, MerchantSignUpState::Field which)
+{
+    if (!field->errorLabel()->isHidden())
+        field->setError(m_flow->fieldError(which).value_or(QString()));
 }
 
 void MerchantSignUpScreen::showErrors(const MerchantSignUpState::FieldErrors& errors)

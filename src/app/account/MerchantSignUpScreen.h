@@ -12,7 +12,6 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 
 namespace velto {
@@ -48,12 +47,11 @@ public:
     QPushButton* resendButton() const { return m_resend; }
     QLabel* countdownLabel() const { return m_countdown; }
     SignUpStepIndicator* stepIndicator() const { return m_steps; }
+    // The page the view stands on: the nearest one while it moves.
     SignUpStep currentPage() const;
 
-    // Animates the page view to `page` (450 ms, ease in and out).
-    void goToSignUpStep(SignUpStep page);
-
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent*) override;
     void paintEvent(QPaintEvent*) override;
 
@@ -62,6 +60,11 @@ private:
     QWidget* buildCodePage();
     QWidget* buildProfilePage();
     void render();
+    // Places the pages side by side where the flow's page position puts them.
+    void layoutPages();
+    void pageMoved(double position);
+    // Shows the field's current message once it shows one, so that a corrected field loses it.
+    void recheck(ui::LabelledField* field, MerchantSignUpState::Field which);
     void showErrors(const MerchantSignUpState::FieldErrors& errors);
     void renderPhoto();
     QCoro::Task<void> openSuccessDialog(QString email, QString password);
@@ -70,7 +73,8 @@ private:
     MerchantSignUpState* m_flow;
     QWidget* m_card = nullptr;
     SignUpStepIndicator* m_steps = nullptr;
-    QStackedWidget* m_pages = nullptr;
+    QWidget* m_pages = nullptr;
+    QList<QWidget*> m_pageList;
     ui::LabelledField* m_phone = nullptr;
     ui::LabelledField* m_password = nullptr;
     PasswordRulesChecklist* m_checklist = nullptr;

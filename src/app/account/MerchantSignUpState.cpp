@@ -10,17 +10,35 @@
 #include "core/ResumeGuard.h"
 #include "platform/ImagePicker.h"
 
+#include <QCoro/QCoroTimer>
+#include <QVariantAnimation>
+
+#include <chrono>
+#include <cmath>
+
 namespace velto::app {
 
 namespace {
 constexpr int kResendWait = 60;
-}
+constexpr int kPageMoveMs = 450;
+} // namespace
 
 MerchantSignUpState::MerchantSignUpState(AppContext& context, std::unique_ptr<OtpClient> otp, QObject* parent)
-    : QObject(parent), m_context(context), m_otp(std::move(otp))
+    : QObject(parent), m_context(context), m_otp(std::move(otp)), m_pageMove(new QVariantAnimation(this))
 {
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &MerchantSignUpState::resendTick);
+    m_pageMove->setDuration(kPageMoveMs);
+    m_pageMove->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(m_pageMove, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_pagePosition = value.toDouble();
+        Q_EMIT pagePositionChanged(m_pagePosition);
+    });
+}
+
+void MerchantSignUpState::setPageMoveDuration(int ms)
+{
+    m_pageMove->setDuration(ms);
 }
 
 MerchantSignUpState::MerchantSignUpState(AppContext& context, QObject* parent)
@@ -58,6 +76,17 @@ MerchantSignUpState::FieldErrors MerchantSignUpState::validatePage(SignUpStep pa
         break;
     }
     return errors;
+}
+
+std::optional<QString> MerchantSignUpState::fieldError(Field field) const
+{
+    const SignUpStep page = field == Phone || field == Password ? SignUpStep::PhoneAndPassword
+                            : field == Code                     ? SignUpStep::Code
+                                                                : SignUpStep::Profile;
+    const FieldErrors errors = validatePage(page);
+    if (!errors.contains(field))
+        return std::nullopt;
+    return errors.value(field);
 }
 
 void MerchantSignUpState::setFlag(bool& flag, bool value)
@@ -127,7 +156,9 @@ QCoro::Task<void> MerchantSignUpState::sendSignUpCode()
             co_return;
         if (sent) {
             startResendCountdown();
-            goToSignUpStep(SignUpStep::Code);
+            co_await goToSignUpStep(SignUpStep::Code);
+            if (guard.gone())
+                co_return;
         } else {
             showSignUpMessage(QStringLiteral("فشل إرسال رمز التحقق: ") + sent.error().message);
         }
@@ -169,25 +200,50 @@ QCoro::Task<void> MerchantSignUpState::confirmOtpCode()
         showSignUpMessage(QStringLiteral("فشل التحقق: ") + valid.error().message);
     } else if (*valid) {
         m_verifiedPhone = phone;
-        goToSignUpStep(SignUpStep::Profile);
+        co_await goToSignUpStep(SignUpStep::Profile);
+        if (guard.gone())
+            co_return;
     } else {
         showSignUpMessage(QStringLiteral("رمز التحقق غير صحيح أو منتهي"));
     }
     setFlag(m_verifying, false);
 }
 
-void MerchantSignUpState::goToSignUpStep(SignUpStep page)
+QCoro::Task<void> MerchantSignUpState::goToSignUpStep(SignUpStep page)
 {
-    if (page == m_page)
-        return;
-    m_page = page;
-    Q_EMIT pageChanged(page);
-    Q_EMIT changed();
+    const double target = double(int(page));
+    if (page != m_page) {
+        m_page = page;
+        Q_EMIT pageChanged(page);
+        Q_EMIT changed();
+    }
+    if (m_pagePosition == target)
+        co_return;
+    m_pageMove->stop();
+    const int duration = m_pageMove->duration();
+    if (duration <= 0) {
+        m_pagePosition = target;
+        Q_EMIT pagePositionChanged(m_pagePosition);
+        co_return;
+    }
+    m_pageMove->setStartValue(m_pagePosition);
+    m_pageMove->setEndValue(target);
+    m_pageMove->start();
+    // A timer of the wait's own resumes it even when the wizard closes meanwhile; the animation
+    // is the wizard's and goes with it.
+    const ResumeGuard guard(this);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(duration));
+    if (guard.gone())
+        co_return;
+    // The last frame may still be due: the page is reached now, unless another move took over.
+    if (m_pageMove->state() == QAbstractAnimation::Running && m_pageMove->endValue().toDouble() == target)
+        m_pageMove->setCurrentTime(duration);
 }
 
 void MerchantSignUpState::goBack()
 {
-    switch (m_page) {
+    // The page the view stands nearest to, also halfway through a move.
+    switch (SignUpStep(int(std::lround(m_pagePosition)))) {
     case SignUpStep::PhoneAndPassword:
         Q_EMIT closeRequested();
         break;

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QTimer>
 
+class QVariantAnimation;
+
 #include <memory>
 #include <optional>
 
@@ -64,6 +66,8 @@ public:
     const std::optional<QByteArray>& photo() const { return m_photo; }
 
     SignUpStep page() const { return m_page; }
+    // Where the page view stands: the page's number at rest, a fraction while it moves.
+    double pagePosition() const { return m_pagePosition; }
     bool sending() const { return m_sending; }
     bool verifying() const { return m_verifying; }
     bool creating() const { return m_creating; }
@@ -76,6 +80,8 @@ public:
 
     // The messages of the page's rules; empty when the page validates.
     FieldErrors validatePage(SignUpStep page) const;
+    // The message of one field's rule, or nothing when it passes.
+    std::optional<QString> fieldError(Field field) const;
 
     // --- steps ---
     QCoro::Task<bool> isPhoneFreeForMerchant(QString phone);
@@ -84,20 +90,24 @@ public:
     QCoro::Task<void> sendSignUpCode();
     QCoro::Task<void> confirmOtpCode();
     void startResendCountdown();
-    void goToSignUpStep(SignUpStep page);
-    // The back arrow: one page back, or closing the wizard from the first.
+    // Moves the page view to `page` (450 ms, easing in and out) and completes when it is there.
+    QCoro::Task<void> goToSignUpStep(SignUpStep page);
+    // The back arrow: one page back from where the view stands, or closing the wizard from the
+    // first.
     void goBack();
     QCoro::Task<void> pickPhoto();
     QCoro::Task<void> createMerchantAccount();
     QCoro::Task<void> autoLoginMerchant(QString email, QString password);
 
-    // Tests run the countdown faster.
+    // Tests run the countdown and the page moves faster.
     void setTickInterval(int ms) { m_timer.setInterval(ms); }
+    void setPageMoveDuration(int ms);
     bool countdownRunning() const { return m_timer.isActive(); }
 
 Q_SIGNALS:
     void changed();
     void pageChanged(velto::app::SignUpStep page);
+    void pagePositionChanged(double position);
     void fieldErrors(velto::app::MerchantSignUpState::FieldErrors errors);
     void notice(const velto::Notice& notice);
     // The account exists: show the success dialog, which hands both back to autoLoginMerchant.
@@ -122,6 +132,8 @@ private:
     std::unique_ptr<OtpClient> m_otp;
     QTimer m_timer;
     SignUpStep m_page = SignUpStep::PhoneAndPassword;
+    double m_pagePosition = 0;
+    QVariantAnimation* m_pageMove;
     int m_resendSeconds = 60;
     bool m_sending = false;
     bool m_verifying = false;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpressionValidator>
+#include <QVariantAnimation>
 
 namespace velto::app {
 
@@ -14,9 +15,11 @@ constexpr int kCells = 6;
 constexpr int kCellWidth = 52;
 constexpr int kCellHeight = 60;
 constexpr int kGap = 8;
+constexpr int kScaleInMs = 180;
 } // namespace
 
-OtpCodeInput::OtpCodeInput(QWidget* parent) : QWidget(parent), m_edit(new QLineEdit(this))
+OtpCodeInput::OtpCodeInput(QWidget* parent)
+    : QWidget(parent), m_edit(new QLineEdit(this)), m_scaleIn(new QVariantAnimation(this))
 {
     setLayoutDirection(Qt::LeftToRight);
     setFocusProxy(m_edit);
@@ -28,7 +31,16 @@ OtpCodeInput::OtpCodeInput(QWidget* parent) : QWidget(parent), m_edit(new QLineE
     m_edit->setInputMethodHints(Qt::ImhDigitsOnly);
     ui::makeInvisibleInput(m_edit);
     m_edit->setAccessibleName(QStringLiteral("رمز التحقق"));
+    m_scaleIn->setDuration(kScaleInMs);
+    m_scaleIn->setStartValue(0.0);
+    m_scaleIn->setEndValue(1.0);
+    m_scaleIn->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_scaleIn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_growth = v.toReal();
+        update();
+    });
     connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        filled(text);
         update();
         Q_EMIT codeChanged(text);
     });
@@ -39,6 +51,25 @@ OtpCodeInput::OtpCodeInput(QWidget* parent) : QWidget(parent), m_edit(new QLineE
 QString OtpCodeInput::code() const
 {
     return m_edit->text();
+}
+
+void OtpCodeInput::filled(const QString& text)
+{
+    const int length = int(text.size());
+    if (length > m_shownLength) {
+        m_growingFrom = m_shownLength;
+        m_growth = 0;
+        m_scaleIn->stop();
+        m_scaleIn->start();
+    }
+    m_shownLength = length;
+}
+
+qreal OtpCodeInput::cellScale(int index) const
+{
+    if (index >= m_shownLength)
+        return 0;
+    return index >= m_growingFrom ? m_growth : 1.0;
 }
 
 QSize OtpCodeInput::sizeHint() const
@@ -77,9 +108,14 @@ void OtpCodeInput::paintEvent(QPaintEvent*)
         p.setPen(QPen(active ? ui::Theme::primary : ui::Theme::grey, active ? 2 : 1));
         p.setBrush(ui::Theme::mutedSurface);
         p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        if (i < text.size()) {
+        if (const qreal scale = cellScale(i); i < text.size() && scale > 0) {
+            p.save();
+            p.translate(QRectF(r).center());
+            p.scale(scale, scale);
+            p.translate(-QRectF(r).center());
             p.setPen(ui::Theme::textColor);
             p.drawText(r, Qt::AlignCenter, text.mid(i, 1));
+            p.restore();
         }
     }
 }

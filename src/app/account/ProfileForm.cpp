@@ -7,6 +7,7 @@
 #include "ui/BusyButton.h"
 #include "ui/CircularPhoto.h"
 #include "ui/LabelledField.h"
+#include "ui/PhoneField.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
@@ -59,9 +60,7 @@ ProfileForm::ProfileForm(AppContext& context, std::function<void()> close, QWidg
             [this](const QString& t) { m_state->setName(t); });
     layout->addWidget(m_name);
     m_phone = new ui::LabelledField(QStringLiteral("رقم الهاتف"), QString(), body);
-    m_phone->box()->setLayoutDirection(Qt::LeftToRight);
-    static_cast<QHBoxLayout*>(m_phone->box()->layout())
-        ->insertWidget(0, ui::textLabel(QStringLiteral("964+"), 16, QFont::Bold, m_phone->box()));
+    ui::makePhoneField(m_phone);
     m_phone->edit()->setReadOnly(true);
     m_phone->setEnabled(false);
     layout->addWidget(m_phone);

@@ -11,8 +11,8 @@
 #include "ui/LabelledField.h"
 #include "ui/Navigator.h"
 #include "ui/Overlays.h"
+#include "ui/PhoneField.h"
 #include "ui/Style.h"
-#include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -94,18 +93,11 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
     scroll->setContent(form);
     cardLayout->addWidget(scroll);
 
-    // Phone: the fixed prefix at the start, digits only, written left to right.
+    // Phone: the fixed prefix in front, digits only (a pasted number keeps its digits), no limit.
     auto* phone = new ui::LabelledField(QStringLiteral("رقم الهاتف"), QString(), form);
-    auto* prefix = ui::textLabel(QStringLiteral("964+"), 16, QFont::Bold, phone->box());
-    prefix->setWordWrap(false);
-    static_cast<QHBoxLayout*>(phone->box()->layout())->insertWidget(0, prefix);
+    ui::makePhoneField(phone);
     m_phone = phone->edit();
     m_phone->setObjectName(QStringLiteral("phoneField"));
-    m_phone->setLayoutDirection(Qt::LeftToRight);
-    m_phone->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-    m_phone->setInputMethodHints(Qt::ImhDigitsOnly);
-    m_phone->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_phone));
     formLayout->addWidget(phone);
     m_phoneError = phone->errorLabel();
 
@@ -150,8 +142,19 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
             navigator()->push(flow);
     });
 
-    connect(m_phone, &QLineEdit::textChanged, m_state, &LoginState::setPhone);
-    connect(m_password, &QLineEdit::textChanged, m_state, &LoginState::setPassword);
+    // A message shown under a field follows its text from then on: it goes once the text passes.
+    // The field's own text, not the signal's: a paste is announced as pasted before its digits
+    // are kept.
+    connect(m_phone, &QLineEdit::textChanged, this, [this] {
+        m_state->setPhone(m_phone->text());
+        if (!m_phoneError->isHidden())
+            setShown(m_phoneError, m_state->phoneError());
+    });
+    connect(m_password, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_state->setPassword(text);
+        if (!m_passwordError->isHidden())
+            setShown(m_passwordError, m_state->passwordError());
+    });
     connect(m_eye, &QToolButton::clicked, m_state, &LoginState::togglePasswordHidden);
     connect(m_login, &QPushButton::clicked, this, [this] { submit(); });
     connect(m_password, &QLineEdit::returnPressed, this, [this] { submit(); });

@@ -10,6 +10,7 @@
 #include "ui/Theme.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -101,6 +102,8 @@ OnboardingScreen::OnboardingScreen(AppContext& context, QWidget* parent)
       m_marks(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("OnboardingScreen"));
+    // The arrow keys turn the pages on a desktop, where no finger swipes.
+    setFocusPolicy(Qt::StrongFocus);
     m_shownColors = onboardingBackground(*m_state);
 
     m_start = new QPushButton(QStringLiteral("ابدأ الآن"), this);
@@ -193,9 +196,16 @@ void OnboardingScreen::resizeEvent(QResizeEvent*)
     layoutButton();
 }
 
+void OnboardingScreen::showEvent(QShowEvent* event)
+{
+    ui::Page::showEvent(event);
+    setFocus();
+}
+
 void OnboardingScreen::layoutButton()
 {
-    const int h = m_start->sizeHint().height();
+    // The button's height is fixed; its size hint is only the label's and would put it lower.
+    const int h = m_start->height();
     m_start->setGeometry(50, height() - 40 - h, width() - 100, h);
 }
 
@@ -231,12 +241,32 @@ void OnboardingScreen::mouseReleaseEvent(QMouseEvent*)
 
 void OnboardingScreen::wheelEvent(QWheelEvent* event)
 {
-    if (m_settle->state() == QAbstractAnimation::Running)
-        return;
     const QPoint d = event->angleDelta();
     const int delta = std::abs(d.x()) > std::abs(d.y()) ? -pageDirection() * d.x() : d.y();
     if (delta != 0)
-        goToPage(m_state->currentPage() + (delta < 0 ? 1 : -1));
+        stepPages(delta < 0 ? 1 : -1);
+}
+
+void OnboardingScreen::keyPressEvent(QKeyEvent* event)
+{
+    // The arrow pointing where the next page lies brings it in: left in a right-to-left layout.
+    switch (event->key()) {
+    case Qt::Key_Left:
+        stepPages(-pageDirection());
+        break;
+    case Qt::Key_Right:
+        stepPages(pageDirection());
+        break;
+    default:
+        ui::Page::keyPressEvent(event);
+    }
+}
+
+void OnboardingScreen::stepPages(int pages)
+{
+    if (m_settle->state() == QAbstractAnimation::Running)
+        return;
+    goToPage(m_state->currentPage() + pages);
 }
 
 void OnboardingScreen::paintEvent(QPaintEvent*)

@@ -42,11 +42,15 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void paintPage(QPainter& p, int index);
     void paintIndicator(QPainter& p);
     void layoutButton();
+    // One page on or back, as a settled drag; ignored while the pager is still moving.
+    void stepPages(int pages);
     void onStateChanged();
     int pageDirection() const; // +1: the next page lies to the right; -1 in right-to-left layout
 

@@ -3,6 +3,7 @@
 #include "common/AppContext.h"
 #include "common/views/ProgressRing.h"
 #include "core/Diagnostics.h"
+#include "core/WhatsApp.h"
 #include "platform/ExternalLinks.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
@@ -165,9 +166,11 @@ QCoro::Task<void> PasswordConfirmDialog::check()
 
 void PasswordConfirmDialog::openSupportChat()
 {
-    const QString link = m_context.settings.whatsAppHost + m_context.settings.supportWhatsAppNumber;
-    if (!m_context.links || !m_context.links->openUrl(QUrl(link)))
-        diag::log(QStringLiteral("Could not launch ") + link);
+    // The setting may be written in any of the number's forms; the chat wants the international one.
+    const QUrl link = buildWhatsAppLink(m_context.settings.supportWhatsAppNumber, QString(),
+                                        m_context.settings.whatsAppHost);
+    if (!m_context.links || !m_context.links->openUrl(link))
+        diag::log(QStringLiteral("Could not launch ") + link.toString());
 }
 
 } // namespace velto

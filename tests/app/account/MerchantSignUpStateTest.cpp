@@ -4,6 +4,7 @@
 #include "common/PasswordGate.h"
 #include "support/FakeContext.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -33,6 +34,7 @@ struct Wizard
         };
         flow = std::make_unique<Flow>(fx.context, std::make_unique<OtpClient>(fx.backend));
         flow->setTickInterval(5);
+        flow->setPageMoveDuration(0); // the pages arrive at once unless a test watches them move
         notices = test::noticesOf(flow.get());
     }
 
@@ -136,6 +138,50 @@ private Q_SLOTS:
         QCOMPARE(w.flow->countdownText(), QStringLiteral("إعادة الإرسال خلال 60 ث"));
         QVERIFY(!w.flow->resendEnabled());
         QVERIFY(w.flow->countdownRunning());
+    }
+
+    // Sending and checking stay busy until the page they lead to has arrived; the page view
+    // passes through the positions between the two pages on its way.
+    void stepsWaitForThePageToArrive()
+    {
+        Wizard w;
+        w.flow->setPageMoveDuration(450);
+        w.flow->setTickInterval(60000);
+        w.flow->setPhoneText(kPhone);
+        w.flow->setPasswordText(QStringLiteral("Secret123"));
+        w.flow->setCodeText(QStringLiteral("123456"));
+        QList<double> seen;
+        connect(w.flow.get(), &Flow::pagePositionChanged, this, [&seen](double p) { seen.append(p); });
+        const struct
+        {
+            std::function<QCoro::Task<void>()> step;
+            std::function<bool()> busy;
+            SignUpStep page;
+        } steps[] = {
+            {[&w] { return w.flow->sendSignUpCode(); }, [&w] { return w.flow->sending(); }, SignUpStep::Code},
+            {[&w] { return w.flow->confirmOtpCode(); }, [&w] { return w.flow->verifying(); },
+             SignUpStep::Profile},
+        };
+        for (const auto& s : steps) {
+            seen.clear();
+            QElapsedTimer clock;
+            clock.start();
+            auto task = s.step();
+            QTRY_COMPARE(w.flow->page(), s.page);
+            QVERIFY(s.busy());
+            QVERIFY(w.flow->pagePosition() < double(int(s.page)));
+            test::run(std::move(task));
+            QVERIFY(clock.elapsed() >= 400);
+            QVERIFY(!s.busy());
+            QCOMPARE(w.flow->pagePosition(), double(int(s.page)));
+            const double from = double(int(s.page)) - 1;
+            QVERIFY(std::count_if(seen.begin(), seen.end(),
+                                  [from](double p) { return p > from + 0.1 && p < from + 0.9; }) >= 2);
+        }
+        // The back arrow moves the view the same way.
+        w.flow->goBack();
+        QCOMPARE(w.flow->page(), SignUpStep::Code);
+        QTRY_COMPARE_WITH_TIMEOUT(w.flow->pagePosition(), 1.0, 2000);
     }
 
     void countdownRunsToZeroAndStops()
