@@ -20,8 +20,11 @@ class UpdateAvailableDialog : public ui::Page
 public:
     // Windows at least this wide show the notes beside the title; narrower ones one column.
     static constexpr int twoColumnMinWidth = 1000;
-    // The page's content stands centred in the window, at most this wide.
+    // The page's content stands centred in the window, at most this wide. Beside the title the
+    // notes and the update button need the card's whole width: in 600 pixels the button's label
+    // was cut, so the two-column page takes the card's own limit.
     static constexpr int contentMaxWidth = 600;
+    static constexpr int cardMaxWidth = 880;
 
     UpdateAvailableDialog(AppContext& context, QString notes, QString link, QWidget* parent = nullptr);
 
