@@ -1,7 +1,9 @@
 #include "ui/Overlays.h"
 
+#include "ui/DialogLayer.h"
 #include "ui/OverlayLayer.h"
 #include "ui/Page.h"
+#include "ui/SheetLayer.h"
 #include "ui/SnackBar.h"
 
 #include <QApplication>

@@ -5,6 +5,7 @@
 #include "ui/Navigator.h"
 #include "ui/OverlayLayer.h"
 #include "ui/Page.h"
+#include "ui/SheetLayer.h"
 #include "ui/SnackBar.h"
 #include "ui/Theme.h"
 

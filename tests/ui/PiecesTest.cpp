@@ -1,10 +1,11 @@
 #include "ui/Animations.h"
 #include "ui/BusyButton.h"
 #include "ui/BusyIndicator.h"
-#include "ui/ChoiceChips.h"
+#include "ui/ChoiceChipGroup.h"
 #include "ui/Navigator.h"
 #include "ui/Page.h"
-#include "ui/Shimmer.h"
+#include "ui/PlaceholderBlock.h"
+#include "ui/ShimmerEffect.h"
 
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>

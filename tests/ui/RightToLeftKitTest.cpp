@@ -6,6 +6,7 @@
 #include "ui/OverlayLayer.h"
 #include "ui/Overlays.h"
 #include "ui/PushButton.h"
+#include "ui/SheetLayer.h"
 #include "ui/SnackBar.h"
 #include "ui/Theme.h"
 

@@ -29,20 +29,6 @@ private:
     QVariantAnimation* m_sweep;
 };
 
-// A rounded block of a placeholder (a bar of text, a square of an icon) for the shimmer to paint.
-class PlaceholderBlock : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit PlaceholderBlock(QSize size, int cornerRadius = 6, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    int m_radius;
-};
-
 // Puts a shimmer on `widget` (its placeholder shapes); the effect belongs to the widget.
 ShimmerEffect* applyShimmer(QWidget* widget, QColor base = QColor(0xBD, 0xBD, 0xBD),
                             QColor highlight = QColor(0xF5, 0xF5, 0xF5));

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "ui/ChoiceChip.h"
+
 #include <QColor>
 #include <QVariant>
 #include <QWidget>
@@ -8,24 +9,6 @@
 class QButtonGroup;
 
 namespace velto::ui {
-
-// One choice chip: a rounded label that is filled with the accent colour and has a white label when
-// selected, light grey with dark text otherwise.
-class ChoiceChip : public QAbstractButton
-{
-    Q_OBJECT
-public:
-    explicit ChoiceChip(const QString& text, QWidget* parent = nullptr);
-
-    void setAccent(const QColor& accent);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QColor m_accent;
-};
 
 // A wrapping row of choice chips of which at most one is selected; each chip carries a value.
 class ChoiceChipGroup : public QWidget

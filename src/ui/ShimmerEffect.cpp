@@ -1,4 +1,4 @@
-#include "ui/Shimmer.h"
+#include "ui/ShimmerEffect.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -45,25 +45,6 @@ void ShimmerEffect::draw(QPainter* painter)
     painter->setWorldTransform(QTransform());
     painter->drawImage(origin, picture);
     painter->restore();
-}
-
-PlaceholderBlock::PlaceholderBlock(QSize size, int cornerRadius, QWidget* parent)
-    : QWidget(parent), m_radius(cornerRadius)
-{
-    setFixedHeight(size.height());
-    if (size.width() > 0)
-        setFixedWidth(size.width());
-    else
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void PlaceholderBlock::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xE0, 0xE0, 0xE0));
-    painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
 }
 
 ShimmerEffect* applyShimmer(QWidget* widget, QColor base, QColor highlight)
