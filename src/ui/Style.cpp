@@ -1,5 +1,6 @@
 #include "ui/Style.h"
 
+#include "ui/MaxWidthBox.h"
 #include "ui/Theme.h"
 
 #include <QAbstractButton>
@@ -178,15 +179,7 @@ void makeRoundButton(QAbstractButton* button, const QColor& fill, int diameter)
 
 QHBoxLayout* readableColumn(QWidget* content)
 {
-    content->setMaximumWidth(Theme::readableWidth);
-    content->setSizePolicy(QSizePolicy::Expanding, content->sizePolicy().verticalPolicy());
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    // The column takes nearly all the width up to its maximum; the rest goes to both sides.
-    row->addStretch(1);
-    row->addWidget(content, 1000);
-    row->addStretch(1);
-    return row;
+    return MaxWidthBox::centredRow(content, Theme::readableWidth);
 }
 
 QFrame* horizontalDivider(QWidget* parent)

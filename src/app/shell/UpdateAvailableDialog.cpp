@@ -1,11 +1,11 @@
 #include "app/shell/UpdateAvailableDialog.h"
 
-#include "app/shell/MaxWidthBox.h"
 #include "app/shell/UpdateCheck.h"
 #include "common/AppContext.h"
 #include "ui/Animations.h"
 #include "ui/FilledButton.h"
 #include "ui/Icons.h"
+#include "ui/MaxWidthBox.h"
 #include "ui/Overlays.h"
 #include "ui/PushButton.h"
 #include "ui/Style.h"
@@ -225,7 +225,7 @@ void UpdateAvailableDialog::build(bool twoColumns)
     auto* card = new UpdateCard(area);
     ui::dropShadow(card, 24, 60, 6);
     areaLayout->addStretch(1);
-    areaLayout->addWidget(new MaxWidthBox(card, cardMaxWidth, area));
+    areaLayout->addWidget(new ui::MaxWidthBox(card, cardMaxWidth, area));
     areaLayout->addStretch(1);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(area);
@@ -303,7 +303,7 @@ void UpdateAvailableDialog::build(bool twoColumns)
         cardLayout->addWidget(later);
     }
 
-    m_box = new MaxWidthBox(inner, twoColumns ? cardMaxWidth + 48 : contentMaxWidth, this);
+    m_box = new ui::MaxWidthBox(inner, twoColumns ? cardMaxWidth + 48 : contentMaxWidth, this);
     layout()->addWidget(m_box);
 
     m_close = new QToolButton(this);

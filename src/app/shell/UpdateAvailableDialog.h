@@ -8,12 +8,14 @@ namespace velto {
 struct AppContext;
 }
 
+namespace velto::ui {
+class MaxWidthBox;
+}
+
 namespace velto::app {
 
 // The full page that offers the newer version: the release notes, the button that opens the
 // update link outside, and "لاحقًا". Closing it (the close button or "لاحقًا") gives true.
-class MaxWidthBox;
-
 class UpdateAvailableDialog : public ui::Page
 {
     Q_OBJECT
@@ -47,7 +49,7 @@ private:
     QString m_link;
     bool m_twoColumns = false;
     bool m_built = false;
-    MaxWidthBox* m_box = nullptr;
+    ui::MaxWidthBox* m_box = nullptr;
     QToolButton* m_close = nullptr;
 };
 

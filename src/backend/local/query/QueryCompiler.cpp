@@ -3,17 +3,12 @@
 #include "backend/ErrorCodes.h"
 #include "backend/local/query/RelationResolver.h"
 #include "backend/local/query/ValueCodec.h"
+#include "backend/local/store/Database.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 namespace velto::local {
-
-QString quoteIdentifier(const QString& name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
-           QLatin1Char('"');
-}
 
 namespace {
 
@@ -135,7 +130,7 @@ Result<QString> QueryCompiler::columnExpression(Scope& scope, int node, const Co
                                                 bool forFilter, QVariantList& params)
 {
     const PlanNode& n = scope.plan->nodes.at(node);
-    QString expr = n.alias + QLatin1Char('.') + quoteIdentifier(column.name);
+    QString expr = n.alias + QLatin1Char('.') + sqlIdentifier(column.name);
     if (column.secret && !forFilter) {
         // Filters compare digests inside the backend; the digest itself never leaves it.
         if (!column.revealPresence)
@@ -371,9 +366,8 @@ Result<PlanNode::Field> QueryCompiler::joinToOneEmbed(Scope& scope, int node, co
 
     SqlText on;
     on.append(QStringLiteral(" LEFT JOIN %1 %2 ON %2.%3 = %4.%5")
-                  .arg(quoteIdentifier(child.table->name), child.alias,
-                       quoteIdentifier(relation.childColumn()), parentAlias,
-                       quoteIdentifier(relation.parentColumn())));
+                  .arg(sqlIdentifier(child.table->name), child.alias, sqlIdentifier(relation.childColumn()),
+                       parentAlias, sqlIdentifier(relation.parentColumn())));
     const RowSecurity::Predicate rule = RowSecurity::predicate(m_caller, *child.table, child.alias,
                                                                RowSecurity::Action::Select, embedContext());
     on.append(QStringLiteral(" AND ") + rule.sql, rule.params);
@@ -399,7 +393,7 @@ Result<PlanNode::Field> QueryCompiler::addToManyEmbed(Scope& scope, int node, co
     Plan::ToMany many;
     many.node = node;
     many.keyIndex = scope.addSelect(scope.plan->nodes.at(node).alias + QLatin1Char('.') +
-                                    quoteIdentifier(relation.parentColumn()));
+                                    sqlIdentifier(relation.parentColumn()));
     many.plan = *childPlan;
     scope.plan->toMany.append(many);
     return PlanNode::Field{PlanNode::Field::Kind::ToMany, nullptr, -1, int(scope.plan->toMany.size() - 1)};
@@ -410,7 +404,7 @@ Result<PlanNode::Field> QueryCompiler::addToManyEmbed(Scope& scope, int node, co
 void QueryCompiler::keepRowsOfParents(Scope& scope, const QString& groupColumn, SqlText& where)
 {
     // A to-many statement: its rows are handed to their parents by this column.
-    const QString expr = QStringLiteral("t0.") + quoteIdentifier(groupColumn);
+    const QString expr = QStringLiteral("t0.") + sqlIdentifier(groupColumn);
     scope.plan->parentKeyIndex = scope.addSelect(expr);
     scope.plan->parentKeysParam = int(scope.selectParams.size() + scope.joins.params.size());
     where.append(expr + QStringLiteral(" IN (SELECT value FROM json_each(?)) AND "), {QVariant()});
@@ -527,12 +521,12 @@ void QueryCompiler::choosePageOnMainTable(Scope& scope, const TableDef& table, c
     // index step each, not the lookups of every embed.
     SqlText& statement = scope.plan->statement;
     statement.append(QStringLiteral(" FROM (SELECT t0.rowid AS page_rowid FROM %1 t0 WHERE ")
-                         .arg(quoteIdentifier(table.name)));
+                         .arg(sqlIdentifier(table.name)));
     statement.append(where);
     statement.append(order);
     scope.plan->windowParam = int(statement.params.size());
     statement.append(QStringLiteral(" LIMIT ? OFFSET ?) page JOIN %1 t0 ON t0.rowid = page.page_rowid")
-                         .arg(quoteIdentifier(table.name)),
+                         .arg(sqlIdentifier(table.name)),
                      pageWindow(*scope.query, scope.plan->continued));
     statement.append(scope.joins);
     statement.append(order);
@@ -542,7 +536,7 @@ void QueryCompiler::joinThenFilter(Scope& scope, const TableDef& table, const Sq
                                    const SqlText& order, bool paged)
 {
     SqlText& statement = scope.plan->statement;
-    statement.append(QStringLiteral(" FROM %1 t0").arg(quoteIdentifier(table.name)));
+    statement.append(QStringLiteral(" FROM %1 t0").arg(sqlIdentifier(table.name)));
     statement.append(scope.joins);
     statement.append(QStringLiteral(" WHERE "));
     statement.append(where);

@@ -163,6 +163,4 @@ private:
     QSet<QString> m_knownPaths; // embed paths of the request being compiled
 };
 
-QString quoteIdentifier(const QString& name);
-
 } // namespace velto::local

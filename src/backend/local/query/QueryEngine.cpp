@@ -253,7 +253,7 @@ Result<RowList> QueryEngine::insert(const TableDef& table, const Query& query, c
     }
     QStringList quotedConflict;
     for (const QString& c : conflict)
-        quotedConflict.append(quoteIdentifier(c));
+        quotedConflict.append(sqlIdentifier(c));
 
     QVariantList rowids;
     RowList returned;
@@ -268,7 +268,7 @@ Result<RowList> QueryEngine::insert(const TableDef& table, const Query& query, c
             QStringList columns, exprs, updatable;
             QVariantList params;
             for (const auto& [column, value] : *values) {
-                columns.append(quoteIdentifier(column->name));
+                columns.append(sqlIdentifier(column->name));
                 if (const InsertRule* rule = table.insertRule(column->name)) {
                     exprs.append(QLatin1Char('(') + rule->sql + QLatin1Char(')'));
                     for (const QString& source : rule->sources) {
@@ -285,7 +285,7 @@ Result<RowList> QueryEngine::insert(const TableDef& table, const Query& query, c
             // "now" of the store's clock, so every default of one request agrees with the app.
             for (const ColumnDef& c : table.columns)
                 if (c.defaultValue == ColumnDefault::Now && !row.contains(c.name)) {
-                    columns.append(quoteIdentifier(c.name));
+                    columns.append(sqlIdentifier(c.name));
                     exprs.append(QStringLiteral("?"));
                     params.append(storedNow(c, m_clock.now()));
                 }
@@ -293,15 +293,15 @@ Result<RowList> QueryEngine::insert(const TableDef& table, const Query& query, c
                 const int source = row.keys().indexOf(d.source);
                 if (source < 0)
                     continue;
-                columns.append(quoteIdentifier(d.column));
+                columns.append(sqlIdentifier(d.column));
                 exprs.append(d.sql);
                 params.append(values->at(source).second);
             }
             SqlText sql;
             sql.append(columns.isEmpty()
-                           ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table.name))
+                           ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(sqlIdentifier(table.name))
                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                 .arg(quoteIdentifier(table.name), columns.join(QStringLiteral(", ")),
+                                 .arg(sqlIdentifier(table.name), columns.join(QStringLiteral(", ")),
                                       exprs.join(QStringLiteral(", "))),
                        params);
             if (upsert) {
@@ -313,13 +313,13 @@ Result<RowList> QueryEngine::insert(const TableDef& table, const Query& query, c
                     // Only the columns sent change; the others keep their stored values.
                     QStringList assignments;
                     for (const QString& c : updatable)
-                        assignments.append(QStringLiteral("%1 = excluded.%1").arg(quoteIdentifier(c)));
+                        assignments.append(QStringLiteral("%1 = excluded.%1").arg(sqlIdentifier(c)));
                     if (assignments.isEmpty())
                         assignments.append(QStringLiteral("%1 = excluded.%1").arg(quotedConflict.first()));
                     RowSecurity::Context context;
                     context.writtenColumns = updatable;
                     const RowSecurity::Predicate rule = RowSecurity::predicate(
-                        caller, table, quoteIdentifier(table.name), RowSecurity::Action::Update, context);
+                        caller, table, sqlIdentifier(table.name), RowSecurity::Action::Update, context);
                     sql.append(QStringLiteral(" DO UPDATE SET %1 WHERE %2")
                                    .arg(assignments.join(QStringLiteral(", ")), rule.sql),
                                rule.params);
@@ -365,7 +365,7 @@ Result<QVariantList> QueryEngine::matchingRows(const TableDef& table, const Quer
     if (!where)
         return where.error();
     auto stmt = m_db.prepare(QStringLiteral("SELECT t0.rowid FROM %1 t0 WHERE %2 ORDER BY t0.rowid")
-                                 .arg(quoteIdentifier(table.name), where->sql));
+                                 .arg(sqlIdentifier(table.name), where->sql));
     if (!stmt)
         return stmt.error();
     stmt->bindAll(where->params);
@@ -396,11 +396,11 @@ Result<RowList> QueryEngine::update(const TableDef& table, const Query& query, c
             QStringList assignments;
             QVariantList params;
             for (const auto& [column, value] : *values) {
-                assignments.append(quoteIdentifier(column->name) + QStringLiteral(" = ?"));
+                assignments.append(sqlIdentifier(column->name) + QStringLiteral(" = ?"));
                 params.append(value);
             }
             sql.append(QStringLiteral("UPDATE %1 SET %2 WHERE rowid IN (SELECT value FROM json_each(?))")
-                           .arg(quoteIdentifier(table.name), assignments.join(QStringLiteral(", "))),
+                           .arg(sqlIdentifier(table.name), assignments.join(QStringLiteral(", "))),
                        params << rowidArray(*rowids));
             if (auto done = m_db.run(sql.sql, sql.params); !done)
                 return done;
@@ -427,7 +427,7 @@ Result<RowList> QueryEngine::remove(const TableDef& table, const Query& query, c
         if (auto st = returning(table, query, caller, *rowids, returned); !st)
             return st;
         return m_db.run(QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT value FROM json_each(?))")
-                            .arg(quoteIdentifier(table.name)),
+                            .arg(sqlIdentifier(table.name)),
                         {rowidArray(*rowids)});
     });
     if (!st)
