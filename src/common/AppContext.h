@@ -17,6 +17,7 @@ class PushNotifications;
 class ImagePicker;
 class DesktopNotifications;
 class Connectivity;
+class Contacts;
 
 // The services of one running application, created once the data backend is connected and
 // handed to every screen. Tests build one with an embedded backend on a temporary file and fakes
@@ -45,6 +46,7 @@ struct AppContext
     ImagePicker* imagePicker = nullptr;
     DesktopNotifications* notifications = nullptr;
     Connectivity* connectivity = nullptr;
+    Contacts* contacts = nullptr;
 };
 
 } // namespace velto

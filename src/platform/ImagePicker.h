@@ -18,6 +18,13 @@ struct ImagePickOptions
     std::optional<int> quality;  // JPEG quality 0..100
 };
 
+// Where a photo for a record comes from.
+enum class ImageSource
+{
+    Camera,
+    Gallery
+};
+
 struct PickedImage
 {
     QString path;     // where the photo came from (for diagnostics only)
@@ -32,6 +39,10 @@ public:
     // Nothing when the user cancels; an error when the chosen file cannot be read or decoded.
     virtual QCoro::Task<Result<std::optional<PickedImage>>>
     pickFromGallery(ImagePickOptions options = {}) = 0;
+    // One photo from the camera (the rear one preferred) or the gallery, as a file: the chosen file
+    // itself, or a new file in the temporary folder holding the camera's shot. Nothing when the
+    // user cancels; an error when the source is not there (a machine without a camera) or fails.
+    virtual QCoro::Task<Result<std::optional<QString>>> pickImageFile(ImageSource source) = 0;
 };
 
 // Applies the pick options to a file's bytes: unchanged without options, otherwise decoded,
@@ -44,6 +55,7 @@ class DesktopImagePicker : public ImagePicker
 {
 public:
     QCoro::Task<Result<std::optional<PickedImage>>> pickFromGallery(ImagePickOptions options = {}) override;
+    QCoro::Task<Result<std::optional<QString>>> pickImageFile(ImageSource source) override;
 };
 
 } // namespace velto

@@ -7,12 +7,20 @@
 
 namespace velto {
 
+namespace {
+
+QString choosePictureFile()
+{
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), QStringLiteral("اختر صورة"),
+                                        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                                        QStringLiteral("الصور (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
+}
+
+} // namespace
+
 QCoro::Task<Result<std::optional<PickedImage>>> DesktopImagePicker::pickFromGallery(ImagePickOptions options)
 {
-    const QString path =
-        QFileDialog::getOpenFileName(QApplication::activeWindow(), QStringLiteral("اختر صورة"),
-                                     QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-                                     QStringLiteral("الصور (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
+    const QString path = choosePictureFile();
     if (path.isEmpty())
         co_return std::optional<PickedImage>{};
     QFile file(path);
@@ -22,6 +30,17 @@ QCoro::Task<Result<std::optional<PickedImage>>> DesktopImagePicker::pickFromGall
     if (!bytes)
         co_return bytes.error();
     co_return std::optional<PickedImage>{PickedImage{path, std::move(*bytes)}};
+}
+
+QCoro::Task<Result<std::optional<QString>>> DesktopImagePicker::pickImageFile(ImageSource source)
+{
+    if (source == ImageSource::Camera)
+        co_return Result<std::optional<QString>>::failure(QStringLiteral("no_camera"),
+                                                          QStringLiteral("لا توجد كاميرا على هذا الجهاز"));
+    const QString path = choosePictureFile();
+    if (path.isEmpty())
+        co_return std::optional<QString>{};
+    co_return std::optional<QString>{path};
 }
 
 } // namespace velto

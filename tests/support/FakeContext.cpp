@@ -26,6 +26,8 @@ FakeContext::FakeContext(BackendClient& backend, FakePreferenceStore& prefs, Fak
     context.biometrics = &biometrics;
     context.push = &push;
     context.imagePicker = &picker;
+    context.contacts = &contacts;
+    context.files = &files;
 }
 
 QString FakeContext::addMerchant(const QString& phone, const QString& password, bool signedIn)

@@ -37,6 +37,8 @@ public:
     FakeBiometrics biometrics;
     FakePush push;
     FakeImagePicker picker;
+    FakeContacts contacts;
+    FakeFiles files;
     AppContext context;
 
     // A merchant on the fake backend with profile and settings rows; signed in with its identity

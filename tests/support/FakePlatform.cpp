@@ -165,4 +165,62 @@ QCoro::Task<Result<std::optional<PickedImage>>> FakeImagePicker::pickFromGallery
     co_return std::optional<PickedImage>{PickedImage{QStringLiteral("photo.jpg"), *next}};
 }
 
+QCoro::Task<Result<std::optional<QString>>> FakeImagePicker::pickImageFile(ImageSource source)
+{
+    sourcesAsked.append(source);
+    if (failSources.contains(source))
+        co_return Error::of(QLatin1String("no_camera"), QStringLiteral("no such source on this machine"));
+    if (nextFiles.isEmpty())
+        co_return std::optional<QString>{};
+    co_return std::optional<QString>{nextFiles.takeFirst()};
+}
+
+namespace {
+
+QCoro::Task<> waitMs(int ms)
+{
+    if (ms <= 0)
+        co_return;
+    QTimer wait;
+    wait.setSingleShot(true);
+    wait.start(ms);
+    co_await wait;
+}
+
+} // namespace
+
+QCoro::Task<Result<ContactsPermission>> FakeContacts::permissionStatus()
+{
+    ++statusReads;
+    co_await waitMs(delayMs);
+    if (failStatus)
+        co_return Error::of(QLatin1String("PlatformException"), QStringLiteral("status refused by the test"));
+    co_return status;
+}
+
+QCoro::Task<Result<ContactsPermission>> FakeContacts::requestPermission()
+{
+    ++requests;
+    co_await waitMs(delayMs);
+    status = answer;
+    co_return answer;
+}
+
+Status FakeContacts::openAppSettings()
+{
+    ++settingsOpened;
+    return {};
+}
+
+QCoro::Task<Result<std::optional<QString>>> FakeContacts::pickPhoneNumber()
+{
+    ++picks;
+    co_await waitMs(delayMs);
+    if (failPick)
+        co_return Error::of(QLatin1String("PlatformException"), QStringLiteral("picker refused by the test"));
+    if (numbers.isEmpty())
+        co_return std::optional<QString>{};
+    co_return std::optional<QString>{numbers.takeFirst()};
+}
+
 } // namespace velto::test

@@ -5,6 +5,7 @@
 #include "platform/AppLifecycle.h"
 #include "platform/Biometrics.h"
 #include "platform/Connectivity.h"
+#include "platform/Contacts.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/DesktopWindow.h"
 #include "platform/ExternalLinks.h"
@@ -190,8 +191,37 @@ class FakeImagePicker : public ImagePicker
 {
 public:
     QCoro::Task<Result<std::optional<PickedImage>>> pickFromGallery(ImagePickOptions options = {}) override;
+    QCoro::Task<Result<std::optional<QString>>> pickImageFile(ImageSource source) override;
     std::optional<QByteArray> next; // nothing: the user cancels
     QList<ImagePickOptions> asked;
+    // pickImageFile: the files handed out one per call, front first (none left: the user cancels);
+    // `failSources` fail as a machine without that source does.
+    QStringList nextFiles;
+    QList<ImageSource> failSources;
+    QList<ImageSource> sourcesAsked;
+};
+
+// Device contacts the test prepares: the permission's status and the answer to its request, and
+// the numbers the picker hands out one per pick (none left: the user cancels).
+class FakeContacts : public Contacts
+{
+public:
+    QCoro::Task<Result<ContactsPermission>> permissionStatus() override;
+    QCoro::Task<Result<ContactsPermission>> requestPermission() override;
+    Status openAppSettings() override;
+    QCoro::Task<Result<std::optional<QString>>> pickPhoneNumber() override;
+
+    ContactsPermission status = ContactsPermission::Granted;
+    ContactsPermission answer = ContactsPermission::Granted;
+    bool failStatus = false;
+    bool failPick = false;
+    // Each call waits this long (a permission question the user has not answered yet).
+    int delayMs = 0;
+    QStringList numbers;
+    int statusReads = 0;
+    int requests = 0;
+    int settingsOpened = 0;
+    int picks = 0;
 };
 
 // A network the test switches off and on. The lookup answers `addresses` after `answerAfterMs`,

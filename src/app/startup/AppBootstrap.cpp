@@ -14,6 +14,7 @@
 #include "platform/AppLifecycle.h"
 #include "platform/Biometrics.h"
 #include "platform/Connectivity.h"
+#include "platform/Contacts.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/DesktopWindow.h"
 #include "platform/ExternalLinks.h"
@@ -202,6 +203,7 @@ private:
         context.imagePicker = &m_imagePicker;
         context.notifications = m_notifications.get();
         context.connectivity = &m_connectivity;
+        context.contacts = &m_contacts;
         auto* root =
             new AppRestarter([this](QWidget* parent) { return new RootApp(*m_context, parent); }, this);
         m_stack->addWidget(root);
@@ -232,6 +234,7 @@ private:
     DesktopPushNotifications m_push;
     DesktopImagePicker m_imagePicker;
     DesktopConnectivity m_connectivity;
+    DesktopContacts m_contacts;
     QtAppLifecycle* m_lifecycle;
     // Before the factory and the data backend, whose one-time codes it shows.
     std::unique_ptr<DesktopNotifications> m_notifications;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/Result.h"
+#include "core/RowMap.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace velto {
+class Files;
+}
+
+namespace velto::customers {
+
+// The stored form of one attachment photo: the image decoded, scaled to exactly 800 pixels wide
+// (height in proportion, nearest-neighbour), written as JPEG at quality 80, as standard base64.
+// Nothing when the bytes are not an image (the failure is written to the diagnostics).
+std::optional<QString> compressAttachmentImage(const QByteArray& fileBytes);
+
+// The photos of a record: the slot texts that are set and not empty, slot 1 first.
+QStringList attachmentImagesOf(const RowMap& row);
+
+// One file in the temporary folder per filled slot of `row`, slot order, holding the slot's decoded
+// bytes; the files written so far are removed again when a write fails.
+Result<QStringList> attachmentsToTempFiles(Files& files, const RowMap& row);
+
+} // namespace velto::customers
