@@ -1,0 +1,198 @@
+#include "tools/seed/StoreSeeder.h"
+
+#include "backend/local/LocalBackendClient.h"
+#include "backend/local/services/Passwords.h"
+#include "backend/local/store/Database.h"
+#include "core/Phone.h"
+#include "platform/PreferenceStore.h"
+#include "platform/SystemClock.h"
+#include "tools/seed/TableWriter.h"
+
+#include <QCoro/QCoroTask>
+#include <QTemporaryDir>
+
+#include <optional>
+
+namespace velto::seed {
+
+namespace {
+
+constexpr QLatin1StringView SeedError("seed");
+
+// Runs a task of the client to its end (the embedded store answers on this thread).
+template <typename T> T wait(QCoro::Task<T> task)
+{
+    std::optional<T> out;
+    QCoro::waitFor([](QCoro::Task<T> t, std::optional<T>& into) -> QCoro::Task<void> {
+        into.emplace(co_await std::move(t));
+    }(std::move(task), out));
+    return std::move(*out);
+}
+
+// The profile row the sign-up writes, with the password gate's digest of the trimmed password.
+RowMap profileRow(const StoreSeeder::Merchant& merchant, const QString& userId, const QString& email,
+                  const QString& phone, const QString& password, const QDateTime& localNow)
+{
+    return RowMap{
+        {QStringLiteral("id"), userId},
+        {QStringLiteral("email"), email},
+        {QStringLiteral("phone"), phone},
+        {QStringLiteral("display_name"), merchant.displayName},
+        {QStringLiteral("password_hash"), local::Passwords::sha256Hex(password)},
+        {QStringLiteral("city"), merchant.city},
+        {QStringLiteral("district"), merchant.district},
+        {QStringLiteral("created_at"), localNow.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))},
+        {QStringLiteral("onesignal_player_id"), userId},
+    };
+}
+
+// Every rule and home-page switch off, as a new merchant starts.
+RowMap settingsRow(const QString& userId)
+{
+    RowMap row{{QStringLiteral("user_id"), userId}};
+    for (const char* name :
+         {"no_duplicate_installments", "no_past_due_date", "no_zero_amount", "send_due_notifications",
+          "hide_today_received", "hide_installments_count", "hide_total_debts", "limit_one_payment_per_day"})
+        row.insert(QString::fromLatin1(name), false);
+    return row;
+}
+
+QVariant orNull(const QString& text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+} // namespace
+
+Result<StoreSeeder::Made> StoreSeeder::seed(const QString& path, const Merchant& merchant, const Sizes& sizes,
+                                            SeedData& data) const
+{
+    const std::optional<QString> phone = toStoredIraqiPhone(merchant.phone);
+    if (!phone)
+        return Error::of(SeedError, QStringLiteral("not an Iraqi mobile number: %1").arg(merchant.phone));
+    const QString password = merchant.password.trimmed();
+
+    // The tool's session lives and dies in a folder of its own, never in the user's preferences.
+    QTemporaryDir device;
+    if (!device.isValid())
+        return Error::of(SeedError, QStringLiteral("no temporary folder"));
+    FilePreferenceStore prefs(device.filePath(QStringLiteral("preferences.json")));
+    const SystemClock clock;
+    local::LocalBackendClient client({path, m_settings.appKey, m_settings.configBackendKey}, prefs, clock);
+    if (Status opened = client.open(); !opened)
+        return opened.error();
+
+    Made made;
+    made.phone = phoneForDisplay(*phone);
+    made.email = phoneToLoginEmail(*phone, m_settings.loginEmailDomain);
+    auto user = wait(client.auth().signUp(made.email, password));
+    if (!user)
+        return user.error();
+    made.userId = user->id;
+    const RowMap profile = profileRow(merchant, made.userId, made.email, *phone, password, clock.now());
+    if (auto inserted = wait(client.from(QStringLiteral("users_full_profile")).insert(profile).execute());
+        !inserted)
+        return inserted.error();
+    const RowMap settings = settingsRow(made.userId);
+    if (auto inserted = wait(client.from(QStringLiteral("user_settings")).insert(settings).execute());
+        !inserted)
+        return inserted.error();
+
+    local::Database& db = client.database();
+    if (Status written = db.transaction([&] { return writeShop(db, sizes, data, made); }); !written)
+        return written.error();
+    (void)wait(client.auth().signOut());
+    return made;
+}
+
+Status StoreSeeder::writeShop(local::Database& db, const Sizes& sizes, SeedData& data, Made& made)
+{
+    // Realtime readers tail the change log; a new file has none, and a log of every seeded row
+    // would only make the file large until the store prunes it.
+    auto logged = db.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM realtime_changes"));
+    if (!logged)
+        return logged.error();
+
+    auto customers = TableWriter::prepare(
+        db, QStringLiteral("customers"),
+        {QStringLiteral("id"), QStringLiteral("user_id"), QStringLiteral("cust_name"),
+         QStringLiteral("cust_phone"), QStringLiteral("cust_age"), QStringLiteral("cust_address"),
+         QStringLiteral("cust_note"), QStringLiteral("spon_name"), QStringLiteral("spon_phone"),
+         QStringLiteral("spon_address"), QStringLiteral("spon_kinship"), QStringLiteral("type"),
+         QStringLiteral("created_at")});
+    auto groups = TableWriter::prepare(db, QStringLiteral("groups"),
+                                       {QStringLiteral("id"), QStringLiteral("user_id"),
+                                        QStringLiteral("group_name"), QStringLiteral("created_at")});
+    auto contracts = TableWriter::prepare(
+        db, QStringLiteral("installments"),
+        {QStringLiteral("id"), QStringLiteral("customer_id"), QStringLiteral("sponsor_name"),
+         QStringLiteral("group_id"), QStringLiteral("item_type"), QStringLiteral("notes"),
+         QStringLiteral("sale_price"), QStringLiteral("interest_rate"), QStringLiteral("total_with_interest"),
+         QStringLiteral("monthly_payment"), QStringLiteral("remaining_amount"), QStringLiteral("start_date"),
+         QStringLiteral("due_date"), QStringLiteral("installment_type"), QStringLiteral("user_id"),
+         QStringLiteral("created_at")});
+    auto payments = TableWriter::prepare(db, QStringLiteral("payments"),
+                                         {QStringLiteral("id"), QStringLiteral("installment_id"),
+                                          QStringLiteral("customer_id"), QStringLiteral("group_id"),
+                                          QStringLiteral("amount_paid"), QStringLiteral("payment_date"),
+                                          QStringLiteral("user_id"), QStringLiteral("created_at")});
+    for (const auto* writer : {&customers, &groups, &contracts, &payments})
+        if (!*writer)
+            return writer->error();
+
+    const QString& owner = made.userId;
+    QList<SeedData::Customer> people;
+    QList<int> buyers;
+    people.reserve(sizes.customers);
+    for (int i = 0; i < sizes.customers; ++i) {
+        SeedData::Customer c = data.customer(i);
+        const QVariantList row{
+            c.id,          owner,          c.name,           c.phone,          c.age,  c.address,  c.note,
+            c.sponsorName, c.sponsorPhone, c.sponsorAddress, c.sponsorKinship, c.type, c.createdAt};
+        if (Status st = customers->insert(row); !st)
+            return st;
+        made.suppliers += c.supplier ? 1 : 0;
+        made.untyped += c.type.toString().isEmpty() ? 1 : 0;
+        made.guaranteed += c.hasGuarantor() ? 1 : 0;
+        if (!c.supplier)
+            buyers.append(i);
+        people.append(std::move(c));
+    }
+    made.customers = customers->written();
+
+    QList<SeedData::Group> shopGroups;
+    for (int i = 0; i < sizes.groups; ++i) {
+        SeedData::Group g = data.group(i);
+        if (Status st = groups->insert({g.id, owner, g.name, g.createdAt}); !st)
+            return st;
+        shopGroups.append(std::move(g));
+    }
+    made.groups = groups->written();
+
+    if (sizes.contracts > 0 && buyers.isEmpty())
+        return Error::of(SeedError,
+                         QStringLiteral("contracts need at least one customer who is not a supplier"));
+    for (int i = 0; i < sizes.contracts; ++i) {
+        const SeedData::Contract c = data.contract(i, buyers, shopGroups, sizes.paymentsPerContract);
+        const SeedData::Customer& buyer = people.at(c.customer);
+        const QVariant group = orNull(c.groupId);
+        const QVariantList row{
+            c.id,    buyer.id,   buyer.sponsorName, group,   c.item, c.notes, c.salePrice, c.interestRate,
+            c.total, c.periodic, c.remaining,       c.start, c.due,  c.kind,  owner,       c.createdAt};
+        if (Status st = contracts->insert(row); !st)
+            return st;
+        for (const SeedData::Payment& p : c.payments)
+            if (Status st =
+                    payments->insert({p.id, c.id, buyer.id, group, p.amount, p.date, owner, p.createdAt});
+                !st)
+                return st;
+        ++made.standings[size_t(c.standing)];
+        ++made.kinds[c.kind];
+    }
+    made.contracts = contracts->written();
+    made.payments = payments->written();
+
+    return db.run(QStringLiteral("DELETE FROM realtime_changes WHERE id > ?"), {*logged});
+}
+
+} // namespace velto::seed
