@@ -110,6 +110,20 @@ QStringList shopRows(const QString& path)
     return rows;
 }
 
+// Every trigger of a store file, its name and text.
+QStringList triggers(const QString& path)
+{
+    local::Database db;
+    if (!db.open(path))
+        return {QStringLiteral("no store")};
+    auto statement = db.prepare(
+        QStringLiteral("SELECT name || ': ' || sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name"));
+    QStringList out;
+    while (statement && statement->next())
+        out << statement->text(0);
+    return out;
+}
+
 } // namespace
 
 // The seeding tool, run as a developer runs it, and its store read back as the application reads
@@ -210,6 +224,11 @@ private slots:
         }
         QCOMPARE(standings, (QSet<QString>{"finished", "overdue", "today", "tomorrow", "later"}));
         QCOMPARE(kinds, (QSet<QString>{"daily", "weekly", "monthly"}));
+
+        // The store's rules and its change log stand as in any store the application opens.
+        const QStringList seededTriggers = triggers(store.path());
+        QVERIFY(seededTriggers.size() > 20);
+        QCOMPARE(seededTriggers, triggers(store.folder() + QStringLiteral("/fresh.db")));
     }
 
     void aSeedGivesTheSameShop()

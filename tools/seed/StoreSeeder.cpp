@@ -99,6 +99,10 @@ Result<StoreSeeder::Made> StoreSeeder::seed(const QString& path, const Merchant&
         return inserted.error();
 
     local::Database& db = client.database();
+    // The whole shop is one transaction: with the default page cache its pages would spill to
+    // the log and be read back many times over. This connection's cache only, not the file's.
+    if (Status cache = db.exec(QStringLiteral("PRAGMA cache_size = -1048576")); !cache)
+        return cache.error();
     if (Status written = db.transaction([&] { return writeShop(db, sizes, data, made); }); !written)
         return written.error();
     (void)wait(client.auth().signOut());
@@ -107,11 +111,27 @@ Result<StoreSeeder::Made> StoreSeeder::seed(const QString& path, const Merchant&
 
 Status StoreSeeder::writeShop(local::Database& db, const Sizes& sizes, SeedData& data, Made& made)
 {
-    // Realtime readers tail the change log; a new file has none, and a log of every seeded row
-    // would only make the file large until the store prunes it.
-    auto logged = db.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM realtime_changes"));
-    if (!logged)
-        return logged.error();
+    // Realtime readers tail the change log; a new file has none, and logging every seeded row
+    // would double the writes only for the store to prune them. The log's insert triggers of
+    // the shop's tables step aside until the rows are in and come back as they were, in the same
+    // transaction; the store's rules (references within one merchant) stay on throughout.
+    auto capture = db.prepare(QStringLiteral(
+        "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name IN ('customers', 'groups', "
+        "'installments', 'payments') AND sql LIKE '%AFTER INSERT%INSERT INTO realtime_changes%'"));
+    if (!capture)
+        return capture.error();
+    QStringList restore;
+    QStringList names;
+    while (capture->next()) {
+        names << capture->text(0);
+        restore << capture->text(1);
+    }
+    if (capture->error())
+        return *capture->error();
+    capture = local::Statement();
+    for (const QString& name : std::as_const(names))
+        if (Status st = db.exec(QStringLiteral("DROP TRIGGER ") + local::sqlIdentifier(name)); !st)
+            return st;
 
     auto customers = TableWriter::prepare(
         db, QStringLiteral("customers"),
@@ -192,7 +212,10 @@ Status StoreSeeder::writeShop(local::Database& db, const Sizes& sizes, SeedData&
     made.contracts = contracts->written();
     made.payments = payments->written();
 
-    return db.run(QStringLiteral("DELETE FROM realtime_changes WHERE id > ?"), {*logged});
+    for (const QString& sql : std::as_const(restore))
+        if (Status st = db.exec(sql); !st)
+            return st;
+    return {};
 }
 
 } // namespace velto::seed
