@@ -30,7 +30,8 @@ CustomerEditScreen::CustomerEditScreen(AppContext& context, QString customerId, 
         title(), true, [this] { finish(); }, this));
     m_pages = new QStackedLayout;
     column->addLayout(m_pages, 1);
-    m_pages->addWidget(m_skeleton);
+    m_loadingView = customerFormScroll(m_skeleton, this);
+    m_pages->addWidget(m_loadingView);
     m_form = customerFormScroll(m_body, this);
     m_pages->addWidget(m_form);
 
@@ -49,7 +50,7 @@ CustomerEditScreen::CustomerEditScreen(AppContext& context, QString customerId, 
 
 void CustomerEditScreen::render()
 {
-    m_pages->setCurrentWidget(m_state->loading() ? static_cast<QWidget*>(m_skeleton) : m_form);
+    m_pages->setCurrentWidget(m_state->loading() ? m_loadingView : m_form);
     m_body->setProblem(
         m_state->loadFailed()
             ? QStringLiteral("تعذر تحميل بيانات العميل، لا يمكن حفظ التعديلات. ارجع وحاول مرة أخرى.")

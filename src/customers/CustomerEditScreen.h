@@ -32,6 +32,7 @@ private:
     CustomerEditState* m_state;
     CustomerFormBody* m_body;
     CustomerEditSkeleton* m_skeleton;
+    QWidget* m_loadingView;
     QWidget* m_form;
     QStackedLayout* m_pages;
 };

@@ -13,6 +13,13 @@ namespace velto::customers {
 
 namespace {
 
+// The grey shapes shimmer; the white boxes holding them stay white.
+QWidget* shimmering(QWidget* block)
+{
+    ui::applyShimmer(block);
+    return block;
+}
+
 // A white rounded box 55 high holding a round icon and a bar of text.
 QWidget* fieldBlock(QWidget* parent)
 {
@@ -22,16 +29,15 @@ QWidget* fieldBlock(QWidget* parent)
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(12);
-    row->addWidget(new ui::PlaceholderBlock(QSize(24, 24), 12, box));
-    row->addWidget(new ui::PlaceholderBlock(QSize(160, 18), 6, box));
+    row->addWidget(shimmering(new ui::PlaceholderBlock(QSize(24, 24), 12, box)));
+    row->addWidget(shimmering(new ui::PlaceholderBlock(QSize(160, 18), 6, box)));
     row->addStretch(1);
     return box;
 }
 
 void addTitleBar(QVBoxLayout* column, QWidget* parent)
 {
-    auto* bar = new ui::PlaceholderBlock(QSize(140, 16), 4, parent);
-    column->addWidget(bar, 0, Qt::AlignLeading);
+    column->addWidget(shimmering(new ui::PlaceholderBlock(QSize(140, 16), 4, parent)), 0, Qt::AlignLeading);
 }
 
 } // namespace
@@ -39,7 +45,7 @@ void addTitleBar(QVBoxLayout* column, QWidget* parent)
 CustomerEditSkeleton::CustomerEditSkeleton(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("customerEditSkeleton"));
-    auto* content = new QWidget(this);
+    QWidget* content = this;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -53,16 +59,8 @@ CustomerEditSkeleton::CustomerEditSkeleton(QWidget* parent) : QWidget(parent)
     for (int i = kCustomerSectionFields; i < int(personalFieldColumns().size()); ++i)
         column->addWidget(fieldBlock(content));
     // Width 0: as wide as the form, as the buttons are.
-    column->addWidget(new ui::PlaceholderBlock(QSize(0, 55), 12, content));
-    column->addWidget(new ui::PlaceholderBlock(QSize(0, 50), 12, content));
-    column->addStretch();
-    ui::applyShimmer(content);
-
-    auto* outer = ui::readableColumn(content);
-    outer->setContentsMargins(20, 20, 20, 20);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(outer);
+    column->addWidget(shimmering(new ui::PlaceholderBlock(QSize(0, 55), 12, content)));
+    column->addWidget(shimmering(new ui::PlaceholderBlock(QSize(0, 50), 12, content)));
 }
 
 } // namespace velto::customers

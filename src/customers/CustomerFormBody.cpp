@@ -8,6 +8,7 @@
 #include "ui/BusyButton.h"
 #include "ui/Icons.h"
 #include "ui/LabelledField.h"
+#include "ui/PushButton.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
@@ -51,7 +52,7 @@ QString fieldIcon(const QString& column)
 
 CustomerFormBody::CustomerFormBody(const Options& options, QWidget* parent)
     : QWidget(parent), m_options(options), m_problem(ui::textLabel(QString(), 14, QFont::Medium, this)),
-      m_type(new AccountTypeSelector(this)), m_attachments(new QPushButton(this)),
+      m_type(new AccountTypeSelector(this)), m_attachments(new ui::PushButton(QString(), this)),
       m_save(new ui::BusyButton(options.saveLabel, this))
 {
     auto* column = new QVBoxLayout(this);

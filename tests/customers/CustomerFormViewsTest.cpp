@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -79,6 +81,9 @@ private Q_SLOTS:
         QCOMPARE(name->error(), QStringLiteral("الرجاء إدخال الاسم"));
         QVERIFY(fx.backend.queriesOn(QStringLiteral("customers")).isEmpty());
         shoot(&w.top, QStringLiteral("customer-form-name-missing"));
+        auto* scroll = screen->findChild<QScrollArea*>();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        shoot(&w.top, QStringLiteral("customer-form-bottom"));
 
         // Phone and age take digits and one decimal point, no sign or letters.
         QLineEdit* age = body->field(QStringLiteral("cust_age"))->edit();
