@@ -1,6 +1,5 @@
 #include "customers/CustomerEditScreen.h"
 
-#include "customers/CustomerAttachmentsSheet.h"
 #include "customers/CustomerEditSkeleton.h"
 #include "customers/CustomerEditState.h"
 #include "customers/CustomerFormBody.h"
@@ -60,11 +59,9 @@ void CustomerEditScreen::render()
 
 void CustomerEditScreen::openAttachments()
 {
-    auto* sheet = new CustomerAttachmentsSheet(m_context, m_state->fields().attachments(),
-                                               SourceSheetClosing::AfterPicking);
-    connect(sheet, &CustomerAttachmentsSheet::attachmentsChanged, m_state,
-            &CustomerEditState::setAttachments);
-    ui::showBottomSheet(this, sheet, CustomerAttachmentsSheet::sheetOptions());
+    openCustomerAttachmentsSheet(
+        this, m_context, m_state->fields().attachments(), SourceSheetClosing::AfterPicking,
+        [state = m_state](const QStringList& files) { state->setAttachments(files); });
 }
 
 } // namespace velto::customers

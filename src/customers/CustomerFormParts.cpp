@@ -107,6 +107,14 @@ QScrollArea* customerFormScroll(QWidget* body, QWidget* parent)
     return scroll;
 }
 
+void openCustomerAttachmentsSheet(QWidget* anchor, AppContext& context, const QStringList& attachments,
+                                  SourceSheetClosing closing, std::function<void(const QStringList&)> take)
+{
+    auto* sheet = new CustomerAttachmentsSheet(context, attachments, closing);
+    QObject::connect(sheet, &CustomerAttachmentsSheet::attachmentsChanged, anchor, std::move(take));
+    ui::showBottomSheet(anchor, sheet, CustomerAttachmentsSheet::sheetOptions());
+}
+
 void showCustomerNotice(const QWidget* anchor, const Notice& notice, const QString& actionText,
                         std::function<void()> action)
 {

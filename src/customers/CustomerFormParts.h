@@ -1,13 +1,19 @@
 #pragma once
 
 #include "common/Notice.h"
+#include "customers/CustomerAttachmentsSheet.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class QScrollArea;
 class QWidget;
+
+namespace velto {
+struct AppContext;
+}
 
 namespace velto::ui {
 class LabelledField;
@@ -33,6 +39,10 @@ QWidget* customerFormTitleBar(const QString& title, bool arrowAtEnd, std::functi
 // The scrolling area of a form: `body` in the readable column with 20 pixels of margin, on the
 // page's light grey.
 QScrollArea* customerFormScroll(QWidget* body, QWidget* parent = nullptr);
+
+// Opens the attachments sheet over `anchor` on `attachments`; every list it reports goes to `take`.
+void openCustomerAttachmentsSheet(QWidget* anchor, AppContext& context, const QStringList& attachments,
+                                  SourceSheetClosing closing, std::function<void(const QStringList&)> take);
 
 // A form's message: a failure as the floating red bar with corners of 10, a plain one across the
 // bottom; `action` (with its `actionText`) adds a button to the bar.

@@ -1,7 +1,6 @@
 #include "customers/CustomerFormScreen.h"
 
 #include "customers/ContactPicking.h"
-#include "customers/CustomerAttachmentsSheet.h"
 #include "customers/CustomerFormBody.h"
 #include "customers/CustomerFormParts.h"
 #include "customers/CustomerFormState.h"
@@ -63,11 +62,9 @@ void CustomerFormScreen::render()
 
 void CustomerFormScreen::openAttachments()
 {
-    auto* sheet = new CustomerAttachmentsSheet(m_context, m_state->fields().attachments(),
-                                               SourceSheetClosing::BeforePicking);
-    connect(sheet, &CustomerAttachmentsSheet::attachmentsChanged, m_state,
-            &CustomerFormState::setAttachments);
-    ui::showBottomSheet(this, sheet, CustomerAttachmentsSheet::sheetOptions());
+    openCustomerAttachmentsSheet(
+        this, m_context, m_state->fields().attachments(), SourceSheetClosing::BeforePicking,
+        [state = m_state](const QStringList& files) { state->setAttachments(files); });
 }
 
 } // namespace velto::customers

@@ -3,10 +3,12 @@
 // its refusal to save a record it could not load.
 #include "customers/AccountTypeChoice.h"
 #include "customers/AccountTypeSelector.h"
+#include "customers/CustomerAttachmentsSheet.h"
 #include "customers/CustomerEditScreen.h"
 #include "customers/CustomerEditState.h"
 #include "customers/CustomerFormBody.h"
 #include "customers/CustomerFormScreen.h"
+#include "customers/CustomerFormState.h"
 #include "customers/CustomerRecord.h"
 #include "support/FakeContext.h"
 #include "support/TestWindow.h"
@@ -106,6 +108,24 @@ private Q_SLOTS:
         QCOMPARE(rows.first().text(QStringLiteral("cust_name")), QStringLiteral("سارة محمد"));
         QCOMPARE(rows.first().text(QStringLiteral("cust_age")), QStringLiteral("30.57"));
         QCOMPARE(rows.first().text(QStringLiteral("type")), kSupplierAccount);
+    }
+
+    void attachmentsButtonTakesEveryListTheSheetReports()
+    {
+        test::FakeContext fx;
+        test::TestWindow w{{.homePage = true}};
+        auto* screen = new CustomerFormScreen(fx.context);
+        w.navigator->push(screen);
+        waitForOpening();
+        QTest::mouseClick(screen->body()->attachmentsButton(), Qt::LeftButton);
+        QTRY_COMPARE(w.host->modalCount(), 1);
+        auto* sheet = w.host->findChild<CustomerAttachmentsSheet*>();
+        QVERIFY(sheet);
+        emit sheet->attachmentsChanged({QStringLiteral("/pictures/1.jpg")});
+        QCOMPARE(screen->body()->attachmentsButton()->text(), QStringLiteral("تمت إضافة المرفقات"));
+        emit sheet->attachmentsChanged({});
+        QCOMPARE(screen->body()->attachmentsButton()->text(), QStringLiteral("إضافة مرفقات للعميل"));
+        QVERIFY(screen->state()->fields().attachments().isEmpty());
     }
 
     void contactsButtonSaysWhatTheDeviceAnswered()
