@@ -163,6 +163,15 @@ void growIn(QWidget* widget, int durationMs, const QEasingCurve& curve)
     });
 }
 
+void fadeAndGrowIn(QWidget* widget, int durationMs, qreal fromScale, const QEasingCurve& scaleCurve,
+                   const QEasingCurve& fadeCurve)
+{
+    animateEffect(widget, durationMs, 0.0, [=](TransformEffect& effect, QWidget&, qreal t) {
+        effect.setOpacity(std::clamp(fadeCurve.valueForProgress(t), 0.0, 1.0));
+        effect.setScale(fromScale + (1 - fromScale) * scaleCurve.valueForProgress(t));
+    });
+}
+
 void fadeIn(QWidget* widget, int durationMs)
 {
     animateEffect(widget, durationMs, 0.0,

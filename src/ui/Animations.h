@@ -62,6 +62,11 @@ void shake(QWidget* widget, int durationMs = 300, qreal oscillations = 4,
 // Grows a widget from nothing to its size about its centre, along `curve`.
 void growIn(QWidget* widget, int durationMs, const QEasingCurve& curve);
 
+// A form's entrance: it fades in along `fadeCurve` while it grows about its centre from
+// `fromScale` to its size along `scaleCurve`, both over `durationMs`.
+void fadeAndGrowIn(QWidget* widget, int durationMs, qreal fromScale, const QEasingCurve& scaleCurve,
+                   const QEasingCurve& fadeCurve);
+
 // Fades a widget in from transparent when it is first shown.
 void fadeIn(QWidget* widget, int durationMs = 200);
 

@@ -11,6 +11,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
+
 namespace velto::ui {
 
 class OverlayLayer;
@@ -96,6 +98,9 @@ struct SnackBarOptions
     int fontPixelSize = 14;
     // A close button that hides the bar before its time.
     bool closeButton = false;
+    // A text button at the bar's end; a press runs `action` and hides the bar.
+    QString actionText;
+    std::function<void()> action;
 };
 
 QColor snackBarColor(SnackBarOptions::Style style);

@@ -1,12 +1,14 @@
 #include "ui/SnackBar.h"
 
 #include "ui/Icons.h"
+#include "ui/Style.h"
 #include "ui/Theme.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVariantAnimation>
 
@@ -57,6 +59,18 @@ SnackBar::SnackBar(const SnackBarOptions& options, QWidget* covered)
     label->setPalette(pal);
     label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     row->addWidget(label, 1);
+    if (!options.actionText.isEmpty()) {
+        auto* action = new QPushButton(options.actionText, this);
+        action->setObjectName(QStringLiteral("snackAction"));
+        action->setFont(Theme::pixelFont(options.fontPixelSize, QFont::Bold));
+        makeTextButton(action, Theme::tealHaze);
+        connect(action, &QPushButton::clicked, this, [this] {
+            if (m_options.action)
+                m_options.action();
+            dismiss();
+        });
+        row->addWidget(action, 0, Qt::AlignVCenter);
+    }
     if (options.closeButton) {
         auto* close = new QToolButton(this);
         close->setObjectName(QStringLiteral("snackClose"));

@@ -124,6 +124,15 @@ void makeFilled(QAbstractButton* button, const QColor& fill, int radius, const Q
             .arg(radius));
 }
 
+void makeGradientFilled(QAbstractButton* button, const QColor& from, const QColor& to, int radius)
+{
+    button->setStyleSheet(
+        QStringLiteral("%1 { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %2, stop:1 %3);"
+                       " color: white; border: none; border-radius: %4px; padding: 8px 18px; }")
+            .arg(selfSelector(button), rgba(from), rgba(to))
+            .arg(radius));
+}
+
 void makeLightButton(QAbstractButton* button, const QColor& colour, int radius)
 {
     button->setStyleSheet(

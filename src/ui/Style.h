@@ -42,6 +42,9 @@ void makeInvisibleInput(QLineEdit* edit);
 // A button filled with `fill` and a white label; `disabled` fills it while it is disabled (the
 // fields' outline grey when not given).
 void makeFilled(QAbstractButton* button, const QColor& fill, int radius, const QColor& disabled = {});
+// A button filled with a horizontal gradient from `from` to `to` and a white label; it keeps the
+// gradient while disabled (a busy button shows its spinner on it).
+void makeGradientFilled(QAbstractButton* button, const QColor& from, const QColor& to, int radius);
 // A white button with a label in `colour` and a grey wash when hovered, `radius` round.
 void makeLightButton(QAbstractButton* button, const QColor& colour, int radius);
 // A checkable button outlined in `colour`, filled with it while checked.

@@ -1,0 +1,135 @@
+#include "customers/CustomerFormParts.h"
+
+#include "customers/CustomerRecord.h"
+#include "ui/Icons.h"
+#include "ui/LabelledField.h"
+#include "ui/Overlays.h"
+#include "ui/Style.h"
+#include "ui/TextLabel.h"
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velto::customers {
+
+ui::LabelledField* customerTextField(const QString& column, const QString& icon, QWidget* parent)
+{
+    auto* field = new ui::LabelledField(customerFieldLabel(column), icon, parent);
+    field->setObjectName(column);
+    field->edit()->setObjectName(column + QStringLiteral("Edit"));
+    if (isNumericCustomerField(column)) {
+        // Digits (Western or Arabic-Indic) and one decimal point; no sign.
+        static const QRegularExpression numeric(
+            QStringLiteral("^[0-9\\x{0660}-\\x{0669}]*[.\\x{066B}]?[0-9\\x{0660}-\\x{0669}]*$"));
+        field->edit()->setValidator(new QRegularExpressionValidator(numeric, field->edit()));
+        field->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    }
+    return field;
+}
+
+QWidget* customerFormSectionTitle(const QString& title, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* bar = new QWidget(row);
+    bar->setFixedSize(4, 24);
+    ui::setSurface(bar, ui::Theme::primary, 2);
+    layout->addWidget(bar);
+    auto* label = ui::textLabel(title, 16, QFont::Bold, row);
+    label->setWordWrap(false);
+    layout->addWidget(label, 1);
+    return row;
+}
+
+QWidget* customerFormTitleBar(const QString& title, bool arrowAtEnd, std::function<void()> back,
+                              QWidget* parent)
+{
+    auto* bar = new QWidget(parent);
+    bar->setObjectName(QStringLiteral("formTitleBar"));
+    ui::setSurface(bar, ui::Theme::mutedSurface);
+    bar->setMinimumHeight(56);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(8);
+    auto* arrow = new QToolButton(bar);
+    arrow->setObjectName(QStringLiteral("backButton"));
+    arrow->setAccessibleName(QStringLiteral("رجوع"));
+    arrow->setCursor(Qt::PointingHandCursor);
+    // Material arrows are not mirrored: "back" points right when reading right to left.
+    const bool rtl =
+        (parent ? parent->layoutDirection() : QApplication::layoutDirection()) == Qt::RightToLeft;
+    arrow->setIcon(
+        ui::icon(rtl ? QStringLiteral("arrow_forward") : QStringLiteral("arrow_back"), ui::Theme::black, 24));
+    arrow->setIconSize(QSize(24, 24));
+    arrow->setFixedSize(44, 44);
+    ui::makeBare(arrow);
+    QObject::connect(arrow, &QToolButton::clicked, bar, std::move(back));
+    auto* label = ui::textLabel(title, 18, QFont::Bold, bar);
+    label->setWordWrap(false);
+    if (arrowAtEnd) {
+        // As wide as the arrow on the other side, so the title stands in the middle.
+        row->addSpacing(arrow->width());
+        row->addWidget(label, 1, Qt::AlignCenter);
+        label->setAlignment(Qt::AlignCenter);
+        row->addWidget(arrow);
+    } else {
+        row->addWidget(arrow);
+        row->addWidget(label, 1);
+    }
+    return bar;
+}
+
+QScrollArea* customerFormScroll(QWidget* body, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("formContent"));
+    ui::setSurface(content, ui::Theme::mutedSurface);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* row = ui::readableColumn(body);
+    row->setContentsMargins(20, 20, 20, 20);
+    column->addLayout(row);
+    column->addStretch();
+    scroll->setWidget(content);
+    return scroll;
+}
+
+void openCustomerAttachmentsSheet(QWidget* anchor, AppContext& context, const QStringList& attachments,
+                                  SourceSheetClosing closing, std::function<void(const QStringList&)> take)
+{
+    auto* sheet = new CustomerAttachmentsSheet(context, attachments, closing);
+    QObject::connect(sheet, &CustomerAttachmentsSheet::attachmentsChanged, anchor, std::move(take));
+    ui::showBottomSheet(anchor, sheet, CustomerAttachmentsSheet::sheetOptions());
+}
+
+void showCustomerNotice(const QWidget* anchor, const Notice& notice, const QString& actionText,
+                        std::function<void()> action)
+{
+    ui::SnackBarOptions options;
+    options.text = notice.text();
+    options.durationSeconds = notice.seconds();
+    if (notice.kind() == Notice::Kind::Failure) {
+        options.style = ui::SnackBarOptions::Style::Red;
+        options.cornerRadius = 10;
+    } else {
+        options.floating = false;
+    }
+    options.actionText = actionText;
+    options.action = std::move(action);
+    ui::showSnackBar(anchor, options);
+}
+
+} // namespace velto::customers
