@@ -53,8 +53,10 @@ CustomerPortalLinkDialog::CustomerPortalLinkDialog(QWidget* parent)
     auto* errorRow = new QHBoxLayout(m_errorLine);
     errorRow->setContentsMargins(10, 6, 10, 6);
     errorRow->setSpacing(6);
-    errorRow->addWidget(ui::iconLabel(QStringLiteral("error_outline"), ui::Theme::errorText, 18, m_errorLine));
-    auto* message = ui::textLabel(QStringLiteral("الرجاء إدخال 4 أرقام كاملة"), 13, QFont::DemiBold, m_errorLine);
+    errorRow->addWidget(
+        ui::iconLabel(QStringLiteral("error_outline"), ui::Theme::errorText, 18, m_errorLine));
+    auto* message =
+        ui::textLabel(QStringLiteral("الرجاء إدخال 4 أرقام كاملة"), 13, QFont::DemiBold, m_errorLine);
     message->setLayoutDirection(Qt::RightToLeft);
     ui::setTextColour(message, ui::Theme::errorText);
     errorRow->addWidget(message, 1);

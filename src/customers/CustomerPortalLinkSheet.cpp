@@ -45,6 +45,13 @@ QHBoxLayout* dotLine(const QColor& colour, const QString& text, QWidget* parent)
     return row;
 }
 
+// A value of its own direction inside an Arabic line (a time, a phone with "+"): isolated, so
+// its characters keep their order.
+QString isolated(const QString& value)
+{
+    return QChar(0x2066) + value + QChar(0x2069);
+}
+
 QWidget* dragHandle(QWidget* parent)
 {
     auto* bar = new QWidget(parent);
@@ -96,11 +103,14 @@ CustomerPortalLinkSheet::CustomerPortalLinkSheet(CustomerPortalLinkState* state,
     outer->setContentsMargins(0, 10, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(dragHandle(this), 0, Qt::AlignHCenter);
+    // The square scroll area starts below the rounded corners, so it does not cover them.
+    outer->addSpacing(kCornerRadius - 12);
 
     auto* scroll = new ui::FittedScrollArea(this);
     auto* content = new QWidget;
+    ui::setSurface(content, ui::Theme::background);
     auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(20, 14, 20, 24);
+    layout->setContentsMargins(20, 4, 20, 24);
     layout->setSpacing(16);
     auto* title = ui::centredLabel(QStringLiteral("ربط الحساب للزبون"), 22, QFont::Bold, content);
     ui::setTextColour(title, ui::Theme::primary);
@@ -115,7 +125,8 @@ CustomerPortalLinkSheet::CustomerPortalLinkSheet(CustomerPortalLinkState* state,
     if (state->hasLink()) {
         layout->addWidget(linkedPanel());
     } else {
-        auto* button = wideButton(QStringLiteral("ربط الحساب"), ui::Theme::primary, QStringLiteral("link"), content);
+        auto* button =
+            wideButton(QStringLiteral("ربط الحساب"), ui::Theme::primary, QStringLiteral("link"), content);
         button->setObjectName(QStringLiteral("portalLinkButton"));
         connect(button, &QPushButton::clicked, this, [this] { link(); });
         m_action = button;
@@ -143,7 +154,8 @@ QWidget* CustomerPortalLinkSheet::linkedPanel()
 {
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("portalLinkedPanel"));
-    ui::setSurface(panel, ui::Theme::tint(ui::Theme::primary, 18), 14, ui::Theme::tint(ui::Theme::primary, 70));
+    ui::setSurface(panel, ui::Theme::tint(ui::Theme::primary, 18), 14,
+                   ui::Theme::tint(ui::Theme::primary, 70));
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(10);
@@ -155,15 +167,17 @@ QWidget* CustomerPortalLinkSheet::linkedPanel()
     ui::setTextColour(linked, ui::Theme::primary);
     head->addWidget(linked, 1);
     layout->addLayout(head);
-    layout->addWidget(ui::textLabel(QStringLiteral("رقم الهاتف: ") + m_state->phone(), 14, QFont::Normal, panel));
+    layout->addWidget(
+        ui::textLabel(QStringLiteral("رقم الهاتف: ") + isolated(m_state->phone()), 14, QFont::Normal, panel));
     if (m_state->hasSession()) {
-        layout->addWidget(
-            ui::textLabel(QStringLiteral("آخر جلسة: ") + m_state->lastSessionAt(), 14, QFont::Normal, panel));
+        layout->addWidget(ui::textLabel(QStringLiteral("آخر جلسة: ") + isolated(m_state->lastSessionAt()), 14,
+                                        QFont::Normal, panel));
         layout->addLayout(dotLine(ui::Theme::green, QStringLiteral("الجهاز لديه جلسة نشطة"), panel));
     } else {
         layout->addLayout(dotLine(ui::Theme::red, QStringLiteral("لا توجد جلسة نشطة"), panel));
     }
-    auto* unlink = wideButton(QStringLiteral("إلغاء الربط"), ui::Theme::red, QStringLiteral("link_off"), panel);
+    auto* unlink =
+        wideButton(QStringLiteral("إلغاء الربط"), ui::Theme::red, QStringLiteral("link_off"), panel);
     unlink->setObjectName(QStringLiteral("portalUnlinkButton"));
     connect(unlink, &QPushButton::clicked, this, [this] { this->unlink(); });
     m_action = unlink;

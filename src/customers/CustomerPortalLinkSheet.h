@@ -8,7 +8,7 @@
 namespace velto {
 struct AppContext;
 class Notice;
-}
+} // namespace velto
 
 namespace velto::customers {
 

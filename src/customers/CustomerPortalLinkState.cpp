@@ -138,7 +138,8 @@ QCoro::Task<CustomerPortalLinkState::Opening> CustomerPortalLinkState::load(QStr
 }
 
 QCoro::Task<Result<bool>> CustomerPortalLinkState::writeLink(AppContext& context, CodeRequest askCode,
-                                                             QString userId, QString customerId, QString phone)
+                                                             QString userId, QString customerId,
+                                                             QString phone)
 {
     auto account = co_await context.backend.from(kAccounts)
                        .select(QStringLiteral("id, password"))

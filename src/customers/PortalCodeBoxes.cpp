@@ -22,7 +22,8 @@ PortalCodeBoxes::PortalCodeBoxes(QWidget* parent) : QWidget(parent), m_edit(new 
     setFocusProxy(m_edit);
     setCursor(Qt::IBeamCursor);
     m_edit->setMaxLength(boxCount);
-    m_edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_edit));
+    m_edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_edit));
     m_edit->setInputMethodHints(Qt::ImhDigitsOnly);
     ui::makeInvisibleInput(m_edit);
     m_edit->setAccessibleName(QStringLiteral("رمز التفعيل"));
@@ -41,7 +42,7 @@ PortalCodeBoxes::PortalCodeBoxes(QWidget* parent) : QWidget(parent), m_edit(new 
         follow(text);
         Q_EMIT codeChanged(text);
     });
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFixedSize(sizeHint());
 }
 
 QString PortalCodeBoxes::code() const
@@ -59,8 +60,8 @@ void PortalCodeBoxes::follow(const QString& text)
     for (int i = 0; i < boxCount; ++i) {
         const qreal target = text.size() > i ? 1.0 : 0.0;
         QVariantAnimation* animation = m_fills.at(i);
-        const bool heading = animation->state() == QAbstractAnimation::Running &&
-                             animation->endValue().toReal() == target;
+        const bool heading =
+            animation->state() == QAbstractAnimation::Running && animation->endValue().toReal() == target;
         if (heading || (animation->state() != QAbstractAnimation::Running && m_fill.at(i) == target))
             continue;
         animation->stop();

@@ -27,8 +27,8 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("digest");
         const Case cases[] = {
-            {"the build's salt", QStringLiteral("VELTO|"), QStringLiteral("07701234567"), QStringLiteral("1234"),
-             QStringLiteral("6407c860c6464ca2fc9af96dcd574e9a41fd5b31")},
+            {"the build's salt", QStringLiteral("VELTO|"), QStringLiteral("07701234567"),
+             QStringLiteral("1234"), QStringLiteral("6407c860c6464ca2fc9af96dcd574e9a41fd5b31")},
             // The phone goes in as given: spaces and all, nothing normalised.
             {"another salt, spaces kept", QStringLiteral("ABCDE|"), QStringLiteral(" 0770 123 "),
              QStringLiteral("0042"), QStringLiteral("583a96e76707be088338cf8286d8f5165cf220d7")},

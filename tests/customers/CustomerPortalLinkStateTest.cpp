@@ -1,5 +1,6 @@
-#include "core/PortalCode.h"
 #include "customers/CustomerPortalLinkState.h"
+
+#include "core/PortalCode.h"
 #include "support/FakeContext.h"
 #include "support/StoreFixture.h"
 
@@ -59,13 +60,15 @@ class CustomerPortalLinkStateTest : public QObject
 
     QString customer(const QVariant& phone)
     {
-        return m_store->seed(QStringLiteral("customers"),
-                             RowMap{{"user_id", m_uid}, {"cust_name", QStringLiteral("علي")}, {"cust_phone", phone}});
+        return m_store->seed(
+            QStringLiteral("customers"),
+            RowMap{{"user_id", m_uid}, {"cust_name", QStringLiteral("علي")}, {"cust_phone", phone}});
     }
 
     void account(const QString& phone, const QVariant& password)
     {
-        m_store->seed(QStringLiteral("customer_accounts"), RowMap{{"username", phone}, {"password", password}});
+        m_store->seed(QStringLiteral("customer_accounts"),
+                      RowMap{{"username", phone}, {"password", password}});
     }
 
     QVariant stored(const QString& sql, const QVariantList& params = {})
@@ -76,8 +79,9 @@ class CustomerPortalLinkStateTest : public QObject
     // "username|password|user_id|customer_id" of the phone's portal account, empty without one.
     QString accountRow(const QString& phone)
     {
-        return stored(QStringLiteral("SELECT username || '|' || COALESCE(password, '') || '|' || COALESCE(user_id, '') "
-                                     "|| '|' || COALESCE(customer_id, '') FROM customer_accounts WHERE username = ?"),
+        return stored(QStringLiteral(
+                          "SELECT username || '|' || COALESCE(password, '') || '|' || COALESCE(user_id, '') "
+                          "|| '|' || COALESCE(customer_id, '') FROM customer_accounts WHERE username = ?"),
                       {phone})
             .toString();
     }
@@ -85,8 +89,9 @@ class CustomerPortalLinkStateTest : public QObject
     // "phone|is_active" of the customer's link, empty without one.
     QString linkRow(const QString& customerId)
     {
-        return stored(QStringLiteral("SELECT phone || '|' || is_active FROM customer_links WHERE customer_table_id = ? "
-                                     "AND user_id = ?"),
+        return stored(QStringLiteral(
+                          "SELECT phone || '|' || is_active FROM customer_links WHERE customer_table_id = ? "
+                          "AND user_id = ?"),
                       {customerId, m_uid})
             .toString();
     }
@@ -105,7 +110,8 @@ class CustomerPortalLinkStateTest : public QObject
         return state;
     }
 
-    std::shared_ptr<CodeAnswers> answering(CustomerPortalLinkState& state, QList<std::optional<QString>> answers)
+    std::shared_ptr<CodeAnswers> answering(CustomerPortalLinkState& state,
+                                           QList<std::optional<QString>> answers)
     {
         auto codes = std::make_shared<CodeAnswers>();
         codes->answers = std::move(answers);
@@ -155,8 +161,8 @@ private slots:
             id = customer(phone.isNull() ? QVariant() : phone);
         } else {
             m_store->merchant(QStringLiteral("other"));
-            id = m_store->seed(QStringLiteral("customers"),
-                               RowMap{{"user_id", QStringLiteral("other")}, {"cust_phone", QStringLiteral("0770")}});
+            id = m_store->seed(QStringLiteral("customers"), RowMap{{"user_id", QStringLiteral("other")},
+                                                                   {"cust_phone", QStringLiteral("0770")}});
         }
         CustomerPortalLinkState state(m_fx->context);
         const auto notices = noticesOf(&state);
@@ -190,7 +196,8 @@ private slots:
         QCOMPARE(run(state->linkCustomerPortalAccount()), CustomerPortalLinkState::Outcome::Done);
         QCOMPARE(codes->asked, 1);
         QCOMPARE(*notices, QStringList{QStringLiteral("تم ربط الحساب بنجاح")});
-        QCOMPARE(accountRow(phone), QStringLiteral("%1|%2|%3|%4").arg(phone, hashOf(phone, "4321"), m_uid, id));
+        QCOMPARE(accountRow(phone),
+                 QStringLiteral("%1|%2|%3|%4").arg(phone, hashOf(phone, "4321"), m_uid, id));
         QCOMPARE(linkRow(id), phone + QStringLiteral("|1"));
         QCOMPARE(count(QStringLiteral("customer_accounts")), 1);
     }
@@ -278,7 +285,8 @@ private slots:
 
         QCOMPARE(run(state->linkCustomerPortalAccount()), CustomerPortalLinkState::Outcome::Failed);
         QCOMPARE(*notices, QStringList{QStringLiteral("هذا الرقم مربوط مسبقاً لهذا التاجر")});
-        QCOMPARE(accountRow(phone), QStringLiteral("%1|%2|%3|%4").arg(phone, hashOf(phone, "5555"), m_uid, second));
+        QCOMPARE(accountRow(phone),
+                 QStringLiteral("%1|%2|%3|%4").arg(phone, hashOf(phone, "5555"), m_uid, second));
         QCOMPARE(count(QStringLiteral("customer_links")), 1);
         QVERIFY(!state->busy());
     }
@@ -289,11 +297,10 @@ private slots:
         QTest::addColumn<QStringList>("sessions");
         QTest::addColumn<QString>("shown"); // empty: no session
         QTest::newRow("no session") << QStringList{} << QString();
-        QTest::newRow("the newest of several")
-            << QStringList{QStringLiteral("2025-03-01T08:00:00.000+00:00"),
-                           QStringLiteral("2025-03-14T10:22:05.000+00:00"),
-                           QStringLiteral("2025-02-01T09:00:00.000+00:00")}
-            << QStringLiteral("2025-03-14T10:22:05.000+00:00");
+        QTest::newRow("the newest of several") << QStringList{QStringLiteral("2025-03-01T08:00:00.000+00:00"),
+                                                              QStringLiteral("2025-03-14T10:22:05.000+00:00"),
+                                                              QStringLiteral("2025-02-01T09:00:00.000+00:00")}
+                                               << QStringLiteral("2025-03-14T10:22:05.000+00:00");
     }
     void aLinkShowsTheNewestSession()
     {
@@ -301,13 +308,15 @@ private slots:
         QFETCH(QString, shown);
         const QString phone = QStringLiteral("07501110006");
         const QString id = customer(phone + QStringLiteral("  "));
-        m_store->seed(QStringLiteral("customer_links"),
-                      RowMap{{"customer_table_id", id}, {"user_id", m_uid}, {"phone", phone}, {"is_active", false}});
+        m_store->seed(
+            QStringLiteral("customer_links"),
+            RowMap{{"customer_table_id", id}, {"user_id", m_uid}, {"phone", phone}, {"is_active", false}});
         for (const QString& at : sessions)
             m_store->seed(QStringLiteral("customer_sessions"), RowMap{{"phone", phone}, {"created_at", at}});
         // Someone else's later session does not count.
         m_store->seed(QStringLiteral("customer_sessions"),
-                      RowMap{{"phone", QStringLiteral("07501119999")}, {"created_at", QStringLiteral("2026-01-01T00:00:00")}});
+                      RowMap{{"phone", QStringLiteral("07501119999")},
+                             {"created_at", QStringLiteral("2026-01-01T00:00:00")}});
 
         auto state = opened(id);
         QVERIFY(state->hasLink());
@@ -376,7 +385,10 @@ private slots:
         const QString id = customer(phone);
         auto state = opened(id);
         // The customer is deleted meanwhile: the account insert names a customer that is gone.
-        must(run(m_fx->context.backend.from(QStringLiteral("customers")).remove().eq(QStringLiteral("id"), id).execute()),
+        must(run(m_fx->context.backend.from(QStringLiteral("customers"))
+                     .remove()
+                     .eq(QStringLiteral("id"), id)
+                     .execute()),
              "delete the customer");
         answering(*state, {QStringLiteral("1234")});
         const auto notices = noticesOf(state.get());

@@ -33,8 +33,12 @@ QStringList labelTexts(const QWidget* root)
 {
     QStringList out;
     for (const QLabel* l : root->findChildren<QLabel*>())
-        if (l->isVisibleTo(root))
-            out.append(l->text());
+        if (l->isVisibleTo(root)) {
+            // Values of their own direction are isolated inside the Arabic lines.
+            QString text = l->text();
+            text.remove(QChar(0x2066)).remove(QChar(0x2069));
+            out.append(text);
+        }
     return out;
 }
 
@@ -52,8 +56,9 @@ class CustomerPortalLinkViewTest : public QObject
 
     QString customer(const QVariant& phone)
     {
-        return m_store->seed(QStringLiteral("customers"),
-                             RowMap{{"user_id", m_uid}, {"cust_name", QStringLiteral("علي")}, {"cust_phone", phone}});
+        return m_store->seed(
+            QStringLiteral("customers"),
+            RowMap{{"user_id", m_uid}, {"cust_name", QStringLiteral("علي")}, {"cust_phone", phone}});
     }
 
     template <typename W> W* open()
@@ -94,7 +99,8 @@ private slots:
     {
         std::optional<QString> code = QStringLiteral("unset");
         bool done = false;
-        auto asking = [](QPointer<QWidget> anchor, std::optional<QString>& into, bool& finished) -> QCoro::Task<> {
+        auto asking = [](QPointer<QWidget> anchor, std::optional<QString>& into,
+                         bool& finished) -> QCoro::Task<> {
             into = co_await CustomerPortalLinkDialog::ask(anchor);
             finished = true;
         }(m_window->home, code, done);
@@ -133,7 +139,8 @@ private slots:
     {
         std::optional<QString> code = QStringLiteral("unset");
         bool done = false;
-        auto asking = [](QPointer<QWidget> anchor, std::optional<QString>& into, bool& finished) -> QCoro::Task<> {
+        auto asking = [](QPointer<QWidget> anchor, std::optional<QString>& into,
+                         bool& finished) -> QCoro::Task<> {
             into = co_await CustomerPortalLinkDialog::ask(anchor);
             finished = true;
         }(m_window->home, code, done);
@@ -179,7 +186,8 @@ private slots:
         QVERIFY(snackBar());
         QCOMPARE(snackBar()->text(), QStringLiteral("تم ربط الحساب بنجاح"));
         QCOMPARE(snackBar()->options().style, ui::SnackBarOptions::Style::Teal);
-        QCOMPARE(scalar(m_store->db, QStringLiteral("SELECT is_active FROM customer_links WHERE customer_table_id = ?"),
+        QCOMPARE(scalar(m_store->db,
+                        QStringLiteral("SELECT is_active FROM customer_links WHERE customer_table_id = ?"),
                         {id})
                      .toInt(),
                  1);
@@ -198,10 +206,12 @@ private slots:
         QFETCH(QString, session);
         const QString phone = QStringLiteral("07501110002");
         const QString id = customer(phone);
-        m_store->seed(QStringLiteral("customer_links"),
-                      RowMap{{"customer_table_id", id}, {"user_id", m_uid}, {"phone", phone}, {"is_active", true}});
+        m_store->seed(
+            QStringLiteral("customer_links"),
+            RowMap{{"customer_table_id", id}, {"user_id", m_uid}, {"phone", phone}, {"is_active", true}});
         if (!session.isEmpty())
-            m_store->seed(QStringLiteral("customer_sessions"), RowMap{{"phone", phone}, {"created_at", session}});
+            m_store->seed(QStringLiteral("customer_sessions"),
+                          RowMap{{"phone", phone}, {"created_at", session}});
 
         auto opening = openPortalLinkSheet(m_window->home, m_fx->context, id);
         auto* sheet = open<CustomerPortalLinkSheet>();
