@@ -128,7 +128,8 @@ CustomerPortalLinkSheet::CustomerPortalLinkSheet(CustomerPortalLinkState* state,
         auto* button =
             wideButton(QStringLiteral("ربط الحساب"), ui::Theme::primary, QStringLiteral("link"), content);
         button->setObjectName(QStringLiteral("portalLinkButton"));
-        connect(button, &QPushButton::clicked, this, [this] { link(); });
+        connect(button, &QPushButton::clicked, this,
+                [this] { closeWhenDone(m_state->linkCustomerPortalAccount()); });
         m_action = button;
         layout->addWidget(button);
     }
@@ -179,26 +180,16 @@ QWidget* CustomerPortalLinkSheet::linkedPanel()
     auto* unlink =
         wideButton(QStringLiteral("إلغاء الربط"), ui::Theme::red, QStringLiteral("link_off"), panel);
     unlink->setObjectName(QStringLiteral("portalUnlinkButton"));
-    connect(unlink, &QPushButton::clicked, this, [this] { this->unlink(); });
+    connect(unlink, &QPushButton::clicked, this, [this] { closeWhenDone(m_state->unlinkCustomerPortal()); });
     m_action = unlink;
     layout->addWidget(unlink);
     return panel;
 }
 
-QCoro::Task<> CustomerPortalLinkSheet::link()
+QCoro::Task<> CustomerPortalLinkSheet::closeWhenDone(QCoro::Task<CustomerPortalLinkState::Outcome> action)
 {
     const ui::PageGuard guard(this);
-    const auto outcome = co_await m_state->linkCustomerPortalAccount();
-    if (guard.gone())
-        co_return;
-    if (outcome == CustomerPortalLinkState::Outcome::Done)
-        ui::closeOverlay(this);
-}
-
-QCoro::Task<> CustomerPortalLinkSheet::unlink()
-{
-    const ui::PageGuard guard(this);
-    const auto outcome = co_await m_state->unlinkCustomerPortal();
+    const auto outcome = co_await std::move(action);
     if (guard.gone())
         co_return;
     if (outcome == CustomerPortalLinkState::Outcome::Done)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "customers/CustomerPortalLinkState.h"
+
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -7,12 +9,9 @@
 
 namespace velto {
 struct AppContext;
-class Notice;
-} // namespace velto
+}
 
 namespace velto::customers {
-
-class CustomerPortalLinkState;
 
 // Reads the account's phone, its link and the last portal session, then shows the link sheet
 // over `anchor`'s window; completes when the sheet closes (or at once when it cannot open).
@@ -36,8 +35,8 @@ public:
 
 private:
     QWidget* linkedPanel();
-    QCoro::Task<> link();
-    QCoro::Task<> unlink();
+    // Runs one of the state's actions; the sheet closes once it has linked or unlinked.
+    QCoro::Task<> closeWhenDone(QCoro::Task<CustomerPortalLinkState::Outcome> action);
 
     CustomerPortalLinkState* m_state;
     QWidget* m_action = nullptr;

@@ -42,6 +42,13 @@ QStringList labelTexts(const QWidget* root)
     return out;
 }
 
+// Asks for the code over `anchor`, leaving the answer in `into`.
+QCoro::Task<> ask(QPointer<QWidget> anchor, std::optional<QString>& into, bool& finished)
+{
+    into = co_await CustomerPortalLinkDialog::ask(anchor);
+    finished = true;
+}
+
 } // namespace
 
 // The link sheet and the code dialog in the application's window, over the embedded store.
@@ -99,11 +106,7 @@ private slots:
     {
         std::optional<QString> code = QStringLiteral("unset");
         bool done = false;
-        auto asking = [](QPointer<QWidget> anchor, std::optional<QString>& into,
-                         bool& finished) -> QCoro::Task<> {
-            into = co_await CustomerPortalLinkDialog::ask(anchor);
-            finished = true;
-        }(m_window->home, code, done);
+        auto asking = ask(m_window->home, code, done);
         auto* dialog = open<CustomerPortalLinkDialog>();
         QLineEdit* edit = dialog->boxes()->edit();
         QVERIFY(edit->hasFocus());
@@ -139,11 +142,7 @@ private slots:
     {
         std::optional<QString> code = QStringLiteral("unset");
         bool done = false;
-        auto asking = [](QPointer<QWidget> anchor, std::optional<QString>& into,
-                         bool& finished) -> QCoro::Task<> {
-            into = co_await CustomerPortalLinkDialog::ask(anchor);
-            finished = true;
-        }(m_window->home, code, done);
+        auto asking = ask(m_window->home, code, done);
         auto* dialog = open<CustomerPortalLinkDialog>();
         type(dialog->boxes()->edit(), QStringLiteral("12"));
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
