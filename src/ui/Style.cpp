@@ -142,6 +142,16 @@ void makeLightButton(QAbstractButton* button, const QColor& colour, int radius)
             .arg(radius));
 }
 
+void makeOutlined(QAbstractButton* button, const QColor& colour, int radius)
+{
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        QStringLiteral("%1 { border: 1px solid %2; border-radius: %5px; color: %2;"
+                       " background: %3; } %1:hover { background: %4; }")
+            .arg(selfSelector(button), rgba(colour), rgba(Theme::background), rgba(Theme::mutedSurface))
+            .arg(radius));
+}
+
 void makeToggle(QAbstractButton* button, const QColor& colour, int radius)
 {
     button->setCheckable(true);

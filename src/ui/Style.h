@@ -47,6 +47,8 @@ void makeFilled(QAbstractButton* button, const QColor& fill, int radius, const Q
 void makeGradientFilled(QAbstractButton* button, const QColor& from, const QColor& to, int radius);
 // A white button with a label in `colour` and a grey wash when hovered, `radius` round.
 void makeLightButton(QAbstractButton* button, const QColor& colour, int radius);
+// A white button outlined in `colour`, its label in that colour: the quiet choice beside a filled one.
+void makeOutlined(QAbstractButton* button, const QColor& colour, int radius);
 // A checkable button outlined in `colour`, filled with it while checked.
 void makeToggle(QAbstractButton* button, const QColor& colour, int radius);
 // A button drawn as its icon or text alone: no frame, no fill, a soft round shade when pressed or
