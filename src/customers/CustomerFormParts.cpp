@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,13 +23,10 @@ ui::LabelledField* customerTextField(const QString& column, const QString& icon,
     auto* field = new ui::LabelledField(customerFieldLabel(column), icon, parent);
     field->setObjectName(column);
     field->edit()->setObjectName(column + QStringLiteral("Edit"));
-    if (isNumericCustomerField(column)) {
-        // Digits (Western or Arabic-Indic) and one decimal point; no sign.
-        static const QRegularExpression numeric(
-            QStringLiteral("^[0-9\\x{0660}-\\x{0669}]*[.\\x{066B}]?[0-9\\x{0660}-\\x{0669}]*$"));
-        field->edit()->setValidator(new QRegularExpressionValidator(numeric, field->edit()));
-        field->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    }
+    // Phone and age ask an on-screen keyboard for digits; nothing typed or pasted is refused or
+    // reformatted (a pasted "+964 770-…" stays as it is, the record keeps what the merchant wrote).
+    if (isNumericCustomerField(column))
+        field->edit()->setInputMethodHints(Qt::ImhPreferNumbers);
     return field;
 }
 

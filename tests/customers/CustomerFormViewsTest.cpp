@@ -87,11 +87,16 @@ private Q_SLOTS:
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         shoot(&w.top, QStringLiteral("customer-form-bottom"));
 
-        // Phone and age take digits and one decimal point, no sign or letters.
+        // No field refuses or reformats what is typed, the numeric ones included.
         QLineEdit* age = body->field(QStringLiteral("cust_age"))->edit();
         age->setFocus();
-        QTest::keyClicks(age, QStringLiteral("-3a0.5.7"));
+        QTest::keyClicks(age, QStringLiteral("30.57"));
         QCOMPARE(age->text(), QStringLiteral("30.57"));
+        QLineEdit* phone = body->field(QStringLiteral("cust_phone"))->edit();
+        phone->setFocus();
+        QTest::keyClicks(phone, QStringLiteral("+964 (770) 123-4567"));
+        QCOMPARE(phone->text(), QStringLiteral("+964 (770) 123-4567"));
+        QVERIFY(phone->inputMethodHints() & Qt::ImhPreferNumbers);
         QLineEdit* address = body->field(QStringLiteral("cust_address"))->edit();
         address->setFocus();
         QTest::keyClicks(address, QStringLiteral("-12 a"));
