@@ -37,6 +37,8 @@ QString orNotGiven(const RowMap& row, const QString& column)
 QPushButton* actionButton(const QString& text, const QColor& colour, const QString& icon, QWidget* parent)
 {
     auto* button = new ui::FilledButton(text, colour, icon, parent, 8);
+    button->setIconSize(QSize(16, 16));
+    button->setProperty("fill", colour);
     button->setToolTip(text);
     button->setMinimumHeight(38);
     button->setFocusPolicy(Qt::TabFocus);
@@ -212,8 +214,12 @@ void CustomerCard::applySizes()
     m_address->setFont(ui::Theme::pixelFont(small));
     m_badgeCaption->setFont(ui::Theme::pixelFont(small));
     m_type->setFont(ui::Theme::pixelFont(small));
-    for (QPushButton* b : {m_link, m_attachments, m_delete})
+    for (QPushButton* b : {m_link, m_attachments, m_delete}) {
         b->setFont(ui::Theme::pixelFont(small, QFont::Bold));
+        // Styled again after the font changes, so that the label is measured and drawn in it;
+        // three buttons share 360 pixels, so they keep little room at their sides.
+        ui::makeFilled(b, b->property("fill").value<QColor>(), 8, {}, 6);
+    }
     updateGeometry();
 }
 

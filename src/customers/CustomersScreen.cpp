@@ -55,7 +55,8 @@ CustomersScreen::CustomersScreen(AppContext& context, QWidget* parent)
         new ui::FilledButton(QStringLiteral("فتح حساب"), ui::Theme::primary, QStringLiteral("add"), this, 12);
     m_newAccount->setObjectName(QStringLiteral("newAccount"));
     m_newAccount->setMinimumHeight(42);
-    m_newAccount->setFont(ui::Theme::pixelFont(15, QFont::Bold));
+    // The label and its icon whole, with room at the sides.
+    m_newAccount->setMinimumWidth(m_newAccount->sizeHint().width() + 32);
     bar->addWidget(m_newAccount);
     layout->addLayout(bar);
 

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QStyle>
 
 namespace velto::ui {
 
@@ -44,7 +45,9 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     const QFontMetrics fm(font());
     const QString shown = fm.elidedText(m_text, Qt::ElideRight, width());
     m_elided = shown != m_text;
-    p.drawText(rect(), int(Qt::AlignVCenter | Qt::AlignLeading) | Qt::TextSingleLine, shown);
+    const Qt::Alignment align =
+        QStyle::visualAlignment(layoutDirection(), Qt::AlignVCenter | Qt::AlignLeading);
+    p.drawText(rect(), int(align) | Qt::TextSingleLine, shown);
 }
 
 void ElidedLabel::changeEvent(QEvent* event)

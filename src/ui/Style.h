@@ -41,7 +41,9 @@ void makeTextBox(QWidget* box, int radius);
 void makeInvisibleInput(QLineEdit* edit);
 // A button filled with `fill` and a white label; `disabled` fills it while it is disabled (the
 // fields' outline grey when not given).
-void makeFilled(QAbstractButton* button, const QColor& fill, int radius, const QColor& disabled = {});
+// `sidePadding` is the room at each side of the label (less for a row of narrow buttons).
+void makeFilled(QAbstractButton* button, const QColor& fill, int radius, const QColor& disabled = {},
+                int sidePadding = 18);
 // A white button with a label in `colour` and a grey wash when hovered, `radius` round.
 void makeLightButton(QAbstractButton* button, const QColor& colour, int radius);
 // A checkable button outlined in `colour`, filled with it while checked.
