@@ -49,8 +49,11 @@ INSERT INTO installments (user_id, customer_id, item_type, total_with_interest, 
 )sql")
                            .replace(QStringLiteral("{merchant}"), merchant.id)
                            .replace(QStringLiteral("{accounts}"), QString::number(Accounts));
-        if (!store.db.transaction([&] { return store.db.exec(seed); }))
-            qFatal("seeding failed");
+        store.rows(
+            test::StoreFixture::from(QStringLiteral("customers")).select(QStringLiteral("id")).limit(1));
+        Status seeded = store.db.transaction([&] { return store.db.exec(seed); });
+        if (!seeded)
+            qFatal("seeding failed: %s", qPrintable(seeded.error().toString()));
     }
 };
 
