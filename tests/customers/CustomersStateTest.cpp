@@ -89,6 +89,18 @@ void confirmWith(CustomersState& state, bool answer, int& asked)
     });
 }
 
+// Loads, then deletes the first shown row as if its card showed no contracts and the merchant
+// said yes; gives the notices.
+QStringList deleteFirstConfirmed(CustomersState& state)
+{
+    loadFully(state);
+    int asked = 0;
+    confirmWith(state, true, asked);
+    auto notices = test::noticesOf(&state);
+    test::run(state.deleteCustomer(state.shownRows().first(), 0));
+    return *notices;
+}
+
 } // namespace
 
 class CustomersStateTest : public QObject
@@ -342,14 +354,10 @@ private Q_SLOTS:
         const QString id = s.addAccount(QStringLiteral("علي"));
         s.store.seed(table, RowMap{{"user_id", s.merchant.id}, {"client_id", id}});
         CustomersState state(s.fx.context);
-        loadFully(state);
-        int asked = 0;
-        confirmWith(state, true, asked);
-        auto notices = test::noticesOf(&state);
-        test::run(state.deleteCustomer(state.shownRows().first(), 0));
+        const QStringList notices = deleteFirstConfirmed(state);
         QVERIFY(s.exists(id));
         QCOMPARE(state.shownRows().size(), 1);
-        QCOMPARE(*notices, QStringList{QStringLiteral("❌ لا يمكن حذف الحساب لأنه مرتبط بـ") + named});
+        QCOMPARE(notices, QStringList{QStringLiteral("❌ لا يمكن حذف الحساب لأنه مرتبط بـ") + named});
     }
 
     void refusalNamesEveryKindThatRefers()
@@ -364,15 +372,11 @@ private Q_SLOTS:
                                                         {"amount_paid", 10}});
         s.store.seed(QStringLiteral("debt_pages"), RowMap{{"user_id", s.merchant.id}, {"client_id", id}});
         CustomersState state(s.fx.context);
-        loadFully(state);
-        int asked = 0;
-        confirmWith(state, true, asked);
-        auto notices = test::noticesOf(&state);
         // A stale count of 0 (a contract added elsewhere since the load) still reaches the store.
-        test::run(state.deleteCustomer(state.shownRows().first(), 0));
+        const QStringList notices = deleteFirstConfirmed(state);
         QVERIFY(s.exists(id));
-        QCOMPARE(*notices, QStringList{QStringLiteral(
-                               "❌ لا يمكن حذف الحساب لأنه مرتبط بـأقساط، دفعات، صفحات في دفتر الديون")});
+        QCOMPARE(notices, QStringList{QStringLiteral(
+                              "❌ لا يمكن حذف الحساب لأنه مرتبط بـأقساط، دفعات، صفحات في دفتر الديون")});
     }
 
     void anotherMerchantsAccountIsNotDeleted()
