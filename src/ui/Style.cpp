@@ -115,13 +115,15 @@ void makeInvisibleInput(QLineEdit* edit)
                             .arg(selfSelector(edit)));
 }
 
-void makeFilled(QAbstractButton* button, const QColor& fill, int radius, const QColor& disabled)
+void makeFilled(QAbstractButton* button, const QColor& fill, int radius, const QColor& disabled,
+                int sidePadding)
 {
     button->setStyleSheet(
         QStringLiteral("%1 { background: %2; color: white; border: none; border-radius: "
-                       "%4px; padding: 8px 18px; } %1:disabled { background: %3; }")
+                       "%4px; padding: 8px %5px; } %1:disabled { background: %3; }")
             .arg(selfSelector(button), rgba(fill), rgba(disabled.isValid() ? disabled : Theme::outline))
-            .arg(radius));
+            .arg(radius)
+            .arg(sidePadding));
 }
 
 void makeGradientFilled(QAbstractButton* button, const QColor& from, const QColor& to, int radius)

@@ -41,7 +41,9 @@ void makeTextBox(QWidget* box, int radius);
 void makeInvisibleInput(QLineEdit* edit);
 // A button filled with `fill` and a white label; `disabled` fills it while it is disabled (the
 // fields' outline grey when not given).
-void makeFilled(QAbstractButton* button, const QColor& fill, int radius, const QColor& disabled = {});
+// `sidePadding` is the room at each side of the label (less for a row of narrow buttons).
+void makeFilled(QAbstractButton* button, const QColor& fill, int radius, const QColor& disabled = {},
+                int sidePadding = 18);
 // A button filled with a horizontal gradient from `from` to `to` and a white label; it keeps the
 // gradient while disabled (a busy button shows its spinner on it).
 void makeGradientFilled(QAbstractButton* button, const QColor& from, const QColor& to, int radius);

@@ -226,7 +226,10 @@ QCoro::Task<Result<RowList>> FakeBackend::executeQuery(Query query)
                 return order.direction == SortOrder::Desc ? y < x : x < y;
             });
         }
+        qint64 skip = query.offset.value_or(0);
         for (const RowMap& row : found) {
+            if (skip > 0 && skip--)
+                continue;
             if (query.limit && out.size() >= *query.limit)
                 break;
             out.append(project(row, query.columns));

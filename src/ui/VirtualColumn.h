@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QList>
+
+#include <functional>
+
+namespace velto::ui {
+
+// A scrolling column of rows of one height that keeps widgets only for the rows in view: a
+// widget scrolled out of view is handed the next row that comes in, so a list of tens of thousands
+// of rows costs a screenful of widgets. The widgets are real ones (buttons, tooltips and
+// animations work); the factory makes them and the binder fills one with a row.
+class VirtualColumn : public QAbstractScrollArea
+{
+    Q_OBJECT
+public:
+    using Factory = std::function<QWidget*(QWidget* parent)>;
+    using Binder = std::function<void(QWidget* widget, int row)>;
+
+    explicit VirtualColumn(QWidget* parent = nullptr);
+
+    void setFactory(Factory factory) { m_factory = std::move(factory); }
+    void setBinder(Binder binder) { m_binder = std::move(binder); }
+    // Room around the rows and between two of them.
+    void setMargins(int margins);
+    void setSpacing(int spacing);
+
+    // The rows changed (their number or their content): every row in view is filled anew.
+    void setRowCount(int count);
+    int rowCount() const { return m_rowCount; }
+    // The height of one row, taken from a filled widget at the current width.
+    int rowHeight() const { return m_rowHeight; }
+
+    // The widget showing `row`, or null when the row is out of view.
+    QWidget* widgetFor(int row) const { return m_bound.value(row); }
+    // Every widget made so far, in view or kept for reuse.
+    int widgetCount() const { return int(m_bound.size() + m_spare.size()); }
+    // Scrolls so that `row` is in view.
+    void scrollToRow(int row);
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    void releaseAll();
+    QWidget* takeWidget();
+    int measure(QWidget* widget, int width) const;
+    void relayout();
+
+    Factory m_factory;
+    Binder m_binder;
+    int m_margins = 0;
+    int m_spacing = 0;
+    int m_rowCount = 0;
+    int m_rowHeight = 0;
+    int m_laidOutWidth = -1;
+    bool m_inLayout = false;
+    QHash<int, QWidget*> m_bound;
+    QList<QWidget*> m_spare;
+};
+
+} // namespace velto::ui
