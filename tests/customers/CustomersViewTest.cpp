@@ -10,6 +10,8 @@
 #include "customers/CustomersScreen.h"
 #include "customers/CustomersState.h"
 #include "support/FakeContext.h"
+
+#include <algorithm>
 #include "support/TestWindow.h"
 #include "ui/ChoiceChipGroup.h"
 #include "ui/VirtualColumn.h"
@@ -51,7 +53,13 @@ struct Fixture
         QTRY_VERIFY(!screen->state()->isLoading());
         QTest::qWait(20);
     }
-    qsizetype loads() const { return fx.backend.queriesOn(kCustomers, QueryKind::Select).size(); }
+    // List loads only: the edit screen reads its record from the same table.
+    qsizetype loads() const
+    {
+        const QList<Query> reads = fx.backend.queriesOn(kCustomers, QueryKind::Select);
+        return std::count_if(reads.begin(), reads.end(),
+                             [](const Query& q) { return q.columns == customerListColumns(); });
+    }
     void fewCustomers()
     {
         RowList& rows = fx.backend.tables[kCustomers];
