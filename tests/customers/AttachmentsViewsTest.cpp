@@ -86,6 +86,16 @@ ImageSourceSheet* openSourceSheet(test::TestWindow& window)
     return sheet;
 }
 
+// Shows the sheet over `photos` as the forms do, risen.
+CustomerAttachmentsSheet* showSheet(test::TestWindow& window, test::FakeContext& fx,
+                                    const QStringList& photos, SourceSheetClosing closing)
+{
+    auto* sheet = new CustomerAttachmentsSheet(fx.context, photos, closing);
+    ui::showBottomSheet(&window.top, sheet, CustomerAttachmentsSheet::sheetOptions());
+    QTest::qWait(400);
+    return sheet;
+}
+
 void click(QWidget* widget)
 {
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
@@ -101,10 +111,7 @@ private Q_SLOTS:
     {
         test::TestWindow window;
         test::FakeContext fx;
-        auto* sheet = new CustomerAttachmentsSheet(fx.context, addPhotos(fx.files, 4),
-                                                   SourceSheetClosing::BeforePicking);
-        auto shown = ui::showBottomSheet(&window.top, sheet, CustomerAttachmentsSheet::sheetOptions());
-        QTest::qWait(400);
+        auto* sheet = showSheet(window, fx, addPhotos(fx.files, 4), SourceSheetClosing::BeforePicking);
         for (int i = 0; i < 9; ++i) {
             AttachmentCell* cell = sheet->grid()->cell(i);
             QCOMPARE(cell->look(), i < 4 ? AttachmentCell::Look::Photo : AttachmentCell::Look::AddPhoto);
@@ -152,9 +159,7 @@ private Q_SLOTS:
         const QStringList before = addPhotos(fx.files, 2);
         const QStringList added = addPhotos(fx.files, 1, 2);
         picker.nextFiles = added;
-        auto* sheet = new CustomerAttachmentsSheet(fx.context, before, closing);
-        auto shown = ui::showBottomSheet(&window.top, sheet, CustomerAttachmentsSheet::sheetOptions());
-        QTest::qWait(300);
+        auto* sheet = showSheet(window, fx, before, closing);
         QSignalSpy changed(sheet, &CustomerAttachmentsSheet::attachmentsChanged);
         click(sheet->grid()->cell(6)); // the seventh cell: the photo still becomes the third
         ImageSourceSheet* source = openSourceSheet(window);
@@ -172,9 +177,7 @@ private Q_SLOTS:
         test::TestWindow window;
         test::FakeContext fx;
         fx.picker.nextFiles = addPhotos(fx.files, 1);
-        auto* sheet = new CustomerAttachmentsSheet(fx.context, {}, SourceSheetClosing::BeforePicking);
-        auto shown = ui::showBottomSheet(&window.top, sheet, CustomerAttachmentsSheet::sheetOptions());
-        QTest::qWait(300);
+        auto* sheet = showSheet(window, fx, {}, SourceSheetClosing::BeforePicking);
         QSignalSpy changed(sheet, &CustomerAttachmentsSheet::attachmentsChanged);
         click(sheet->grid()->cell(0));
         ImageSourceSheet* source = openSourceSheet(window);
@@ -191,10 +194,7 @@ private Q_SLOTS:
         test::TestWindow window;
         test::FakeContext fx;
         fx.picker.failSources = {ImageSource::Camera};
-        auto* sheet = new CustomerAttachmentsSheet(fx.context, addPhotos(fx.files, 1),
-                                                   SourceSheetClosing::AfterPicking);
-        auto shown = ui::showBottomSheet(&window.top, sheet, CustomerAttachmentsSheet::sheetOptions());
-        QTest::qWait(300);
+        auto* sheet = showSheet(window, fx, addPhotos(fx.files, 1), SourceSheetClosing::AfterPicking);
         QSignalSpy changed(sheet, &CustomerAttachmentsSheet::attachmentsChanged);
         click(sheet->grid()->cell(1));
         click(openSourceSheet(window)->row(ImageSource::Camera));
@@ -213,10 +213,7 @@ private Q_SLOTS:
     {
         test::TestWindow window;
         test::FakeContext fx;
-        auto* sheet = new CustomerAttachmentsSheet(fx.context, addPhotos(fx.files, 9),
-                                                   SourceSheetClosing::BeforePicking);
-        auto shown = ui::showBottomSheet(&window.top, sheet, CustomerAttachmentsSheet::sheetOptions());
-        QTest::qWait(300);
+        auto* sheet = showSheet(window, fx, addPhotos(fx.files, 9), SourceSheetClosing::BeforePicking);
         test::shoot(&window.top, QStringLiteral("attachments-sheet-full"));
         click(sheet->grid()->cell(4));
         QTest::qWait(100);
