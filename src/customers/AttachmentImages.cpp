@@ -1,14 +1,62 @@
 #include "customers/AttachmentImages.h"
 
+#include "core/Diagnostics.h"
 #include "customers/CustomerRecord.h"
 #include "platform/Files.h"
 
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QImageReader>
+#include <QUuid>
+
+#include <cmath>
+
 namespace velto::customers {
+
+namespace {
+
+// The width every stored photo has, whatever the camera gave.
+constexpr int kStoredWidth = 800;
+constexpr int kStoredQuality = 80;
+
+Result<QByteArray> storedJpeg(const QByteArray& fileBytes)
+{
+    QBuffer input;
+    input.setData(fileBytes);
+    QImageReader reader(&input);
+    QImage image = reader.read();
+    if (image.isNull())
+        return Result<QByteArray>::failure(QStringLiteral("image"), reader.errorString());
+    const int height = std::max(1, int(std::lround(double(kStoredWidth) * image.height() / image.width())));
+    // Nearest-neighbour on purpose: the stored photo is a plain resampling of the pixels, with no
+    // smoothing of edges (a narrower photo is enlarged the same way).
+    image = image.scaled(kStoredWidth, height, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                .convertToFormat(QImage::Format_RGB32);
+    QByteArray jpeg;
+    QBuffer output(&jpeg);
+    output.open(QIODevice::WriteOnly);
+    if (!image.save(&output, "JPEG", kStoredQuality))
+        return Result<QByteArray>::failure(QStringLiteral("image"), QStringLiteral("JPEG encoding failed"));
+    return jpeg;
+}
+
+void removeAll(Files& files, const QStringList& paths)
+{
+    for (const QString& path : paths)
+        static_cast<void>(files.remove(path)); // best effort: the write failure is what the caller hears of
+}
+
+} // namespace
 
 std::optional<QString> compressAttachmentImage(const QByteArray& fileBytes)
 {
-    Q_UNUSED(fileBytes);
-    return std::nullopt;
+    const auto jpeg = storedJpeg(fileBytes);
+    if (!jpeg) {
+        diag::log(QStringLiteral("❌ خطأ في ضغط الصورة: ") + jpeg.error().toString());
+        return std::nullopt;
+    }
+    return QString::fromLatin1(jpeg->toBase64());
 }
 
 QStringList attachmentImagesOf(const RowMap& row)
@@ -24,9 +72,30 @@ QStringList attachmentImagesOf(const RowMap& row)
 
 Result<QStringList> attachmentsToTempFiles(Files& files, const RowMap& row)
 {
-    Q_UNUSED(files);
-    Q_UNUSED(row);
-    return QStringList();
+    const QString folder = files.temporaryDirectory();
+    QStringList written;
+    for (int slot = 1; slot <= kAttachmentSlots; ++slot) {
+        const QString text = row.text(attachmentSlotColumn(slot));
+        if (text.isEmpty())
+            continue;
+        const auto decoded =
+            QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded) {
+            removeAll(files, written);
+            return Result<QStringList>::failure(QStringLiteral("base64"),
+                                                QStringLiteral("image%1 is not base64").arg(slot));
+        }
+        // A fresh random name per file, so that two visits never share (or overwrite) a file.
+        const QString path = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                                                   QStringLiteral("_image_%1.png").arg(slot));
+        const Status saved = files.writeAll(path, *decoded);
+        if (!saved) {
+            removeAll(files, written);
+            return saved.error();
+        }
+        written.append(path);
+    }
+    return written;
 }
 
 } // namespace velto::customers
