@@ -86,12 +86,6 @@ RowMap photosIn(std::initializer_list<int> filled)
     return photos;
 }
 
-// The slot tests need the real photo conversion and the temporary copies.
-bool photoHandlingMissing()
-{
-    return !compressAttachmentImage(jpeg(20, 10, Qt::red)).has_value();
-}
-
 } // namespace
 
 class CustomerEditStateTest : public QObject
@@ -134,8 +128,6 @@ private Q_SLOTS:
 
     void photosRefillTheSlotsInListOrder()
     {
-        if (photoHandlingMissing())
-            QSKIP("the attachment conversion and temporary copies are not built on this branch yet");
         EditFixture f(photosIn({1, 2, 5}));
         auto state = f.loaded();
         QCOMPARE(state->fields().attachments().size(), 3);
@@ -290,8 +282,6 @@ private Q_SLOTS:
         for (const QString& copy : copies)
             QVERIFY2(!f.fx.files.exists(copy), qPrintable(copy));
         QVERIFY(f.fx.files.exists(QStringLiteral("/pictures/mine.jpg")));
-        if (copies.isEmpty())
-            QSKIP("the temporary copies of stored photos are not built on this branch yet");
         QCOMPARE(copies.size(), 2);
     }
 };

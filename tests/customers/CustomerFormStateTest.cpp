@@ -52,12 +52,6 @@ QImage storedImage(const RowMap& row, const QString& column)
     return QImage::fromData(QByteArray::fromBase64(row.text(column).toLatin1()), "JPEG");
 }
 
-// The photo tests need the real conversion; until it is built they cannot pass.
-bool conversionMissing()
-{
-    return !compressAttachmentImage(imageFile(20, 10)).has_value();
-}
-
 } // namespace
 
 class CustomerFormStateTest : public QObject
@@ -133,8 +127,6 @@ private Q_SLOTS:
 
     void photosKeepTheirListPositions()
     {
-        if (conversionMissing())
-            QSKIP("the attachment conversion is not built on this branch yet");
         SignedInStore s;
         CustomerFormState form(s.fx.context);
         form.setField(QStringLiteral("cust_name"), QStringLiteral("علي"));
@@ -160,8 +152,6 @@ private Q_SLOTS:
 
     void aNarrowPhotoIsStoredEightHundredWide()
     {
-        if (conversionMissing())
-            QSKIP("the attachment conversion is not built on this branch yet");
         SignedInStore s;
         CustomerFormState form(s.fx.context);
         form.setField(QStringLiteral("cust_name"), QStringLiteral("علي"));

@@ -10,8 +10,6 @@
 #include "customers/CustomersScreen.h"
 #include "customers/CustomersState.h"
 #include "support/FakeContext.h"
-
-#include <algorithm>
 #include "support/TestWindow.h"
 #include "ui/ChoiceChipGroup.h"
 #include "ui/VirtualColumn.h"
@@ -20,6 +18,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace velto;
 using namespace velto::customers;
