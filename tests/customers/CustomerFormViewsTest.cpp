@@ -32,14 +32,9 @@ using namespace velto;
 using namespace velto::customers;
 using velto::test::shoot;
 
-namespace {
+using velto::test::typeText;
 
-void type(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
+namespace {
 
 QString snackText(const test::TestWindow& w)
 {
@@ -104,7 +99,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(body->typeSelector()->supplierChoice(), Qt::LeftButton);
         QVERIFY(body->typeSelector()->supplierChoice()->isChosen());
-        type(name->edit(), QStringLiteral("سارة محمد"));
+        typeText(name->edit(), QStringLiteral("سارة محمد"));
         QTest::mouseClick(body->saveButton(), Qt::LeftButton);
         QVERIFY(body->saveButton()->isBusy());
         QTRY_COMPARE(w.navigator->top(), w.home);
@@ -203,7 +198,7 @@ private Q_SLOTS:
 
         QLineEdit* name = body->field(QStringLiteral("cust_name"))->edit();
         name->selectAll();
-        type(name, QStringLiteral("علي حسين"));
+        typeText(name, QStringLiteral("علي حسين"));
         QTest::mouseClick(body->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(closed);
         QCOMPARE(result, QVariant(true));

@@ -23,12 +23,6 @@ namespace {
 const QString kMerchantPhone = QStringLiteral("7701234567");
 const QString kPassword = QStringLiteral("Pass-123");
 
-void type(QWidget* w, const QString& text)
-{
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
-
 QStringList labelTexts(const QWidget* root)
 {
     QStringList out;
@@ -112,7 +106,7 @@ private slots:
         QVERIFY(edit->hasFocus());
         QCOMPARE(dialog->layoutDirection(), Qt::LeftToRight);
 
-        type(edit, QStringLiteral("1a2٣3"));
+        typeText(edit, QStringLiteral("1a2٣3"));
         QCOMPARE(edit->text(), QStringLiteral("123"));
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
         QVERIFY(dialog->errorShown());
@@ -126,7 +120,7 @@ private slots:
         edit->clearFocus();
         QTest::mouseClick(dialog->boxes(), Qt::LeftButton);
         QVERIFY(edit->hasFocus());
-        type(edit, QStringLiteral("45"));
+        typeText(edit, QStringLiteral("45"));
         QCOMPARE(edit->text(), QStringLiteral("1234"));
         QVERIFY(!dialog->errorShown());
         QTRY_VERIFY(!dialog->errorLine()->isVisible());
@@ -144,7 +138,7 @@ private slots:
         bool done = false;
         auto asking = ask(m_window->home, code, done);
         auto* dialog = open<CustomerPortalLinkDialog>();
-        type(dialog->boxes()->edit(), QStringLiteral("12"));
+        typeText(dialog->boxes()->edit(), QStringLiteral("12"));
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         QTRY_VERIFY(done);
         QVERIFY(!code.has_value());
@@ -178,7 +172,7 @@ private slots:
 
         QTest::mouseClick(sheet->actionButton(), Qt::LeftButton);
         auto* dialog = open<CustomerPortalLinkDialog>();
-        type(dialog->boxes()->edit(), QStringLiteral("1234"));
+        typeText(dialog->boxes()->edit(), QStringLiteral("1234"));
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
         QTRY_VERIFY(opening.isReady());
         QTRY_COMPARE(m_window->host->modalCount(), 0);

@@ -12,6 +12,15 @@
 
 namespace velto::test {
 
+// Types `text` into `target` one character at a time, as a keyboard does, after giving it the focus.
+// Arabic included: QTest::keyClicks takes Latin-1 only.
+inline void typeText(QWidget* target, const QString& text)
+{
+    target->setFocus();
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
 struct TestWindowOptions
 {
     QSize size{1600, 1000};

@@ -1,5 +1,7 @@
 #include "ui/LineEditFormatter.h"
 
+#include "support/TestWindow.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -8,17 +10,11 @@
 using namespace velto;
 using namespace velto::ui;
 
+using velto::test::typeText;
+
 namespace {
 
 using Variant = ThousandsSeparatorInputFormatter::Variant;
-
-// Types `text` one character at a time, as a keyboard would, Arabic included (keyClicks only takes
-// Latin-1).
-void type(QLineEdit* edit, const QString& text)
-{
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
 
 struct Field
 {
@@ -88,7 +84,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         Field field(Variant(variant), pattern);
-        type(&field.edit, typed);
+        typeText(&field.edit, typed);
         QCOMPARE(field.edit.text(), shown);
         // Every accepted edit leaves the caret at the end.
         QCOMPARE(field.edit.cursorPosition(), int(shown.size()));
@@ -97,15 +93,15 @@ private slots:
     void refusedEditRestoresTextAndCursor()
     {
         Field field(Variant::Decimal, "#,##0.##");
-        type(&field.edit, "1234");
+        typeText(&field.edit, "1234");
         QCOMPARE(field.edit.text(), QStringLiteral("1,234"));
         // Put the caret after "1," and type a letter there: refused, the caret stays put.
         field.edit.setCursorPosition(2);
-        type(&field.edit, "x");
+        typeText(&field.edit, "x");
         QCOMPARE(field.edit.text(), QStringLiteral("1,234"));
         QCOMPARE(field.edit.cursorPosition(), 2);
         // A digit in the middle is taken in; the caret then jumps to the end.
-        type(&field.edit, "9");
+        typeText(&field.edit, "9");
         QCOMPARE(field.edit.text(), QStringLiteral("19,234"));
         QCOMPARE(field.edit.cursorPosition(), 6);
     }
@@ -113,7 +109,7 @@ private slots:
     void deletingAndPasting()
     {
         Field whole(Variant::WholeNumber, "#,##0");
-        type(&whole.edit, "1000");
+        typeText(&whole.edit, "1000");
         QCOMPARE(whole.edit.text(), QStringLiteral("1,000"));
         QTest::keyClick(&whole.edit, Qt::Key_Backspace);
         QCOMPARE(whole.edit.text(), QStringLiteral("100"));
@@ -138,7 +134,7 @@ private slots:
         QCOMPARE(field.edit.text(), QStringLiteral("1,2345"));
         // The next keystroke starts from that text.
         field.edit.end(false);
-        type(&field.edit, "6");
+        typeText(&field.edit, "6");
         QCOMPARE(field.edit.text(), QStringLiteral("123,456"));
     }
 
@@ -150,7 +146,7 @@ private slots:
             return after.text.size() > 4 ? before : after;
         });
         edit.show();
-        type(&edit, QString::fromUtf8("سارة علي"));
+        typeText(&edit, QString::fromUtf8("سارة علي"));
         QCOMPARE(edit.text(), QString::fromUtf8("سارة"));
     }
 };

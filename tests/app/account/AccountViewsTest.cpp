@@ -39,16 +39,9 @@ using namespace velto::app;
 using velto::test::shoot;
 using Panel = AccountSettingsScreen::SettingsPanel;
 
-namespace {
+using velto::test::typeText;
 
-void type(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
-
-} // namespace
+namespace {} // namespace
 
 namespace {
 
@@ -96,14 +89,14 @@ private Q_SLOTS:
         QLineEdit first;
         QLineEdit second;
         PasswordRulesChecklist checklist(&first);
-        type(&first, QStringLiteral("   Abc12"));
+        typeText(&first, QStringLiteral("   Abc12"));
         QCOMPARE(checklist.state(), (PasswordRulesState{true, true, true}));
         QVERIFY(validateNewPassword(first.text()).has_value());
         checklist.setField(&second);
         QCOMPARE(checklist.state(), PasswordRulesState{});
         first.setText(QStringLiteral("changed1")); // no longer followed
         QCOMPARE(checklist.state(), PasswordRulesState{});
-        type(&second, QStringLiteral("كلمة"));
+        typeText(&second, QStringLiteral("كلمة"));
         QCOMPARE(checklist.state(), (PasswordRulesState{false, false, true}));
         QVERIFY(checklist.chips().at(2)->isMet());
     }
@@ -130,11 +123,11 @@ private Q_SLOTS:
         QCOMPARE(screen->phoneField()->error(), QStringLiteral("الرقم يجب أن يكون 10 خانات"));
         QCOMPARE(screen->passwordField()->error(), QStringLiteral("يجب أن تكون 8 أحرف على الأقل"));
 
-        type(screen->phoneField()->edit(), QStringLiteral("07701234567"));
+        typeText(screen->phoneField()->edit(), QStringLiteral("07701234567"));
         QCOMPARE(screen->phoneField()->edit()->text(), QStringLiteral("0770123456")); // cut at 10
         screen->phoneField()->edit()->clear();
-        type(screen->phoneField()->edit(), QStringLiteral("7701234567"));
-        type(screen->passwordField()->edit(), QStringLiteral("Secret123"));
+        typeText(screen->phoneField()->edit(), QStringLiteral("7701234567"));
+        typeText(screen->passwordField()->edit(), QStringLiteral("Secret123"));
         QTest::qWait(50);
         shoot(&w.top, QStringLiteral("signup-1-filled"));
         screen->sendButton()->click();
@@ -150,9 +143,9 @@ private Q_SLOTS:
         QTest::qWait(500);
         shoot(&w.top, QStringLiteral("signup-3-profile"));
 
-        type(screen->nameField()->edit(), QStringLiteral("علي حسن"));
+        typeText(screen->nameField()->edit(), QStringLiteral("علي حسن"));
         screen->governorateBox()->setCurrentIndex(8);
-        type(screen->districtField()->edit(), QStringLiteral("الحلة"));
+        typeText(screen->districtField()->edit(), QStringLiteral("الحلة"));
         screen->createButton()->click();
         QTRY_VERIFY(w.top.findChild<SignUpSuccessDialog*>());
         QTest::qWait(1100);
@@ -206,7 +199,7 @@ private Q_SLOTS:
         PasswordConfirmDialog* gate = nullptr;
         QTRY_VERIFY((gate = w.top.findChild<PasswordConfirmDialog*>()));
         QTest::qWait(700);
-        type(gate->passwordField(), QStringLiteral("Secret123"));
+        typeText(gate->passwordField(), QStringLiteral("Secret123"));
         gate->checkButton()->click();
         QTRY_COMPARE(w.navigator->top()->objectName(), QStringLiteral("AccountSettingsScreen"));
         QTRY_VERIFY(!w.top.findChild<AccountScreen*>());
@@ -285,8 +278,8 @@ private Q_SLOTS:
         DelegateLoginDialog::open(w.home, fx.context);
         QTRY_VERIFY(w.top.findChild<DelegateLoginDialog*>());
         auto* sheet = w.top.findChild<DelegateLoginDialog*>();
-        type(sheet->usernameField()->edit(), QStringLiteral("مندوب"));
-        type(sheet->passwordField()->edit(), QStringLiteral("Secret123"));
+        typeText(sheet->usernameField()->edit(), QStringLiteral("مندوب"));
+        typeText(sheet->passwordField()->edit(), QStringLiteral("Secret123"));
         QCOMPARE(sheet->usernameField()->edit()->text(), QStringLiteral("مندوب"));
         QCOMPARE(sheet->passwordField()->edit()->text(), QStringLiteral("Secret123"));
         QTest::qWait(400);
@@ -332,7 +325,7 @@ private Q_SLOTS:
         QTRY_VERIFY(w.top.findChild<DeletionPhraseDialog*>());
         QCOMPARE(fx.biometrics.reasons.size(), 1);
         auto* phrase = w.top.findChild<DeletionPhraseDialog*>();
-        type(phrase->phraseField(), QStringLiteral("اريد حذف"));
+        typeText(phrase->phraseField(), QStringLiteral("اريد حذف"));
         QTest::qWait(500);
         shoot(&w.top, QStringLiteral("deletion-phrase"));
         phrase->deleteButton()->click();

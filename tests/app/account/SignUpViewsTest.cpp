@@ -17,14 +17,9 @@ using namespace velto;
 using namespace velto::app;
 using velto::test::shoot;
 
-namespace {
+using velto::test::typeText;
 
-void type(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
+namespace {
 
 // The holders of the three pages, in the steps' order.
 QList<QScrollArea*> pageHolders(MerchantSignUpScreen* screen)
@@ -54,7 +49,7 @@ private slots:
         QApplication::clipboard()->setText(QStringLiteral("+9647701234567"));
         QTest::keySequence(screen->phoneField()->edit(), QKeySequence::Paste);
         QCOMPARE(screen->flow()->phoneText(), QStringLiteral("7701234567"));
-        type(screen->passwordField()->edit(), QStringLiteral("Secret123"));
+        typeText(screen->passwordField()->edit(), QStringLiteral("Secret123"));
         screen->sendButton()->click();
         QTRY_COMPARE(screen->flow()->page(), SignUpStep::Code);
         const QList<QScrollArea*> pages = pageHolders(screen);
@@ -118,20 +113,20 @@ private slots:
         screen->flow()->setPageMoveDuration(0);
         screen->sendButton()->click();
         QCOMPARE(screen->phoneField()->error(), QStringLiteral("الرقم يجب أن يكون 10 خانات"));
-        type(screen->phoneField()->edit(), QStringLiteral("0770123456"));
+        typeText(screen->phoneField()->edit(), QStringLiteral("0770123456"));
         QCOMPARE(screen->phoneField()->error(), QStringLiteral("يجب أن يبدأ بـ 7"));
         screen->phoneField()->edit()->clear();
-        type(screen->phoneField()->edit(), QStringLiteral("7701234567"));
+        typeText(screen->phoneField()->edit(), QStringLiteral("7701234567"));
         QCOMPARE(screen->phoneField()->error(), QString());
         QVERIFY(!screen->passwordField()->error().isEmpty());
-        type(screen->passwordField()->edit(), QStringLiteral("Secret123"));
+        typeText(screen->passwordField()->edit(), QStringLiteral("Secret123"));
         QCOMPARE(screen->passwordField()->error(), QString());
 
         screen->flow()->goToSignUpStep(SignUpStep::Profile);
         QTRY_VERIFY(screen->createButton()->isVisible());
         screen->createButton()->click();
         QCOMPARE(screen->nameField()->error(), QStringLiteral("اكتب اسمك الكامل"));
-        type(screen->nameField()->edit(), QStringLiteral("علي"));
+        typeText(screen->nameField()->edit(), QStringLiteral("علي"));
         QCOMPARE(screen->nameField()->error(), QString());
         QTest::keyClick(screen->nameField()->edit(), Qt::Key_Return);
         QVERIFY(screen->governorateBox()->hasFocus());
@@ -145,7 +140,7 @@ private slots:
         screen->governorateBox()->setCurrentIndex(0);
         QVERIFY(!governorateError->isVisible());
         QVERIFY(!screen->districtField()->error().isEmpty());
-        type(screen->districtField()->edit(), QStringLiteral("الكرادة"));
+        typeText(screen->districtField()->edit(), QStringLiteral("الكرادة"));
         QCOMPARE(screen->districtField()->error(), QString());
     }
 };
