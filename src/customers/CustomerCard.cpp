@@ -6,6 +6,7 @@
 #include "ui/FilledButton.h"
 #include "ui/Icons.h"
 #include "ui/Style.h"
+#include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -107,8 +108,9 @@ CustomerCard::CustomerCard(QWidget* parent)
     top->addLayout(badge);
     column->addLayout(top);
 
+    // 360 pixels, or more when the wide card's larger labels need it: a label is never cut.
     auto* actions = new QWidget(this);
-    actions->setFixedWidth(kActionsWidth);
+    actions->setMinimumWidth(kActionsWidth);
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(6);
@@ -142,7 +144,8 @@ void CustomerCard::setRow(const RowMap& row, int installmentCount, bool animate)
     m_row = row;
     m_count = installmentCount;
     m_name->setText(shortCustomerName(row.value(QStringLiteral("cust_name"))));
-    m_phone->setText(orNotGiven(row, QStringLiteral("cust_phone")));
+    const QVariant phone = row.value(QStringLiteral("cust_phone"));
+    m_phone->setText(phone.isNull() ? kNotGiven : ui::leftToRightIsolate(phone.toString()));
     m_address->setText(orNotGiven(row, QStringLiteral("cust_address")));
     m_countLabel->setText(QString::number(installmentCount));
     ui::setTextColour(m_countLabel, installmentCount == 0 ? ui::Theme::red : ui::Theme::primary);
@@ -217,7 +220,7 @@ void CustomerCard::applySizes()
     for (QPushButton* b : {m_link, m_attachments, m_delete}) {
         b->setFont(ui::Theme::pixelFont(small, QFont::Bold));
         // Styled again after the font changes, so that the label is measured and drawn in it;
-        // three buttons share 360 pixels, so they keep little room at their sides.
+        // three buttons share a row of 360 pixels, so they keep little room at their sides.
         ui::makeFilled(b, b->property("fill").value<QColor>(), 8, {}, 6);
     }
     updateGeometry();

@@ -45,13 +45,6 @@ QHBoxLayout* dotLine(const QColor& colour, const QString& text, QWidget* parent)
     return row;
 }
 
-// A value of its own direction inside an Arabic line (a time, a phone with "+"): isolated, so
-// its characters keep their order.
-QString isolated(const QString& value)
-{
-    return QChar(0x2066) + value + QChar(0x2069);
-}
-
 QWidget* dragHandle(QWidget* parent)
 {
     auto* bar = new QWidget(parent);
@@ -168,11 +161,12 @@ QWidget* CustomerPortalLinkSheet::linkedPanel()
     ui::setTextColour(linked, ui::Theme::primary);
     head->addWidget(linked, 1);
     layout->addLayout(head);
-    layout->addWidget(
-        ui::textLabel(QStringLiteral("رقم الهاتف: ") + isolated(m_state->phone()), 14, QFont::Normal, panel));
+    layout->addWidget(ui::textLabel(QStringLiteral("رقم الهاتف: ") + ui::leftToRightIsolate(m_state->phone()),
+                                    14, QFont::Normal, panel));
     if (m_state->hasSession()) {
-        layout->addWidget(ui::textLabel(QStringLiteral("آخر جلسة: ") + isolated(m_state->lastSessionAt()), 14,
-                                        QFont::Normal, panel));
+        layout->addWidget(
+            ui::textLabel(QStringLiteral("آخر جلسة: ") + ui::leftToRightIsolate(m_state->lastSessionAt()), 14,
+                          QFont::Normal, panel));
         layout->addLayout(dotLine(ui::Theme::green, QStringLiteral("الجهاز لديه جلسة نشطة"), panel));
     } else {
         layout->addLayout(dotLine(ui::Theme::red, QStringLiteral("لا توجد جلسة نشطة"), panel));

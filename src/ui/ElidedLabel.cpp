@@ -41,6 +41,9 @@ QSize ElidedLabel::minimumSizeHint() const
 void ElidedLabel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    // The paragraph runs in the widget's direction: a name cut with "..." ends on its left in a
+    // right-to-left window.
+    p.setLayoutDirection(layoutDirection());
     p.setPen(palette().color(QPalette::WindowText));
     const QFontMetrics fm(font());
     const QString shown = fm.elidedText(m_text, Qt::ElideRight, width());

@@ -28,6 +28,27 @@ PushButton::LabelPlaces PushButton::labelPlaces(const QRect& contents, QSize ico
     return places;
 }
 
+namespace {
+// The room QPushButton's measure leaves between the icon and the label.
+constexpr int qtIconSpacing = 4;
+} // namespace
+
+QSize PushButton::sizeHint() const
+{
+    QSize size = QPushButton::sizeHint();
+    if (!icon().isNull() && !text().isEmpty())
+        size.rwidth() += iconSpacing - qtIconSpacing + 1;
+    return size;
+}
+
+QSize PushButton::minimumSizeHint() const
+{
+    QSize size = QPushButton::minimumSizeHint();
+    if (!icon().isNull() && !text().isEmpty())
+        size.rwidth() += iconSpacing - qtIconSpacing + 1;
+    return size;
+}
+
 void PushButton::paintEvent(QPaintEvent*)
 {
     QStylePainter painter(this);

@@ -23,6 +23,11 @@ public:
     static LabelPlaces labelPlaces(const QRect& contents, QSize icon, int textWidth, int spacing,
                                    Qt::LayoutDirection direction);
 
+    // Qt's own measure keeps 4 pixels between the icon and the label; this button draws them
+    // further apart, and a label measured short is cut.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent*) override;
 };

@@ -21,4 +21,9 @@ QLabel* centredLabel(const QString& text, int pixelSize, QFont::Weight weight, Q
     return label;
 }
 
+QString leftToRightIsolate(const QString& value)
+{
+    return QChar(0x2066) + value + QChar(0x2069);
+}
+
 } // namespace velto::ui

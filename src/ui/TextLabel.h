@@ -15,4 +15,8 @@ QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight = QFo
 QLabel* centredLabel(const QString& text, int pixelSize, QFont::Weight weight = QFont::Normal,
                      QWidget* parent = nullptr);
 
+// A value of its own direction inside an Arabic line (a phone with "+", a time): isolated left to
+// right, so its characters keep their order whatever stands around it.
+QString leftToRightIsolate(const QString& value);
+
 } // namespace velto::ui

@@ -12,6 +12,7 @@
 #include "support/FakeContext.h"
 #include "support/TestWindow.h"
 #include "ui/ChoiceChipGroup.h"
+#include "ui/TextLabel.h"
 #include "ui/VirtualColumn.h"
 
 #include <QLabel>
@@ -96,7 +97,7 @@ private Q_SLOTS:
         QVERIFY(first);
         QCOMPARE(first->customerId(), QStringLiteral("c3"));
         QCOMPARE(first->nameText(), QString());
-        QCOMPARE(first->phoneText(), QStringLiteral("+9647701100003"));
+        QCOMPARE(first->phoneText(), ui::leftToRightIsolate(QStringLiteral("+9647701100003")));
         CustomerCard* sara = f.cardOf(QStringLiteral("c2"));
         QCOMPARE(sara->nameText(), QStringLiteral("سارة عبد الكريم محمد") + QStringLiteral("..."));
         QCOMPARE(sara->addressText(), QStringLiteral("غير متوفر"));
