@@ -108,7 +108,9 @@ CustomerCard::CustomerCard(QWidget* parent)
     column->addLayout(top);
 
     auto* actions = new QWidget(this);
-    actions->setFixedWidth(kActionsWidth);
+    // 360 pixels hold the three labels in the narrow type; the wide card's larger labels get the
+    // width they need rather than being cut.
+    actions->setMinimumWidth(kActionsWidth);
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(6);

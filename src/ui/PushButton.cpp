@@ -7,6 +7,8 @@ namespace velto::ui {
 
 namespace {
 constexpr int iconSpacing = 8;
+// The gap Qt's own measure of a push button leaves between its icon and its label.
+constexpr int qtIconSpacing = 4;
 } // namespace
 
 PushButton::PushButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
@@ -26,6 +28,14 @@ PushButton::LabelPlaces PushButton::labelPlaces(const QRect& contents, QSize ico
         places.text = QRect(left + icon.width() + spacing, contents.top(), textWidth, contents.height());
     }
     return places;
+}
+
+QSize PushButton::sizeHint() const
+{
+    QSize size = QPushButton::sizeHint();
+    if (!icon().isNull() && !text().isEmpty())
+        size.rwidth() += iconSpacing - qtIconSpacing;
+    return size;
 }
 
 void PushButton::paintEvent(QPaintEvent*)

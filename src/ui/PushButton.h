@@ -23,6 +23,9 @@ public:
     static LabelPlaces labelPlaces(const QRect& contents, QSize icon, int textWidth, int spacing,
                                    Qt::LayoutDirection direction);
 
+    // Qt's measure with the wider gap this button draws between its icon and its label.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent*) override;
 };

@@ -26,6 +26,7 @@
 #include "ui/LabelledField.h"
 #include "ui/Navigator.h"
 #include "ui/Overlays.h"
+#include "ui/SnackBar.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -111,6 +112,14 @@ void type(QWidget* w, const QString& text)
 void click(QWidget* w)
 {
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// The room a card's action button keeps for its label: its width less the 6 pixels at each side,
+// the icon and the 8 pixels between them.
+bool labelStandsWhole(const QPushButton* button)
+{
+    const int room = button->width() - 2 * 6 - button->iconSize().width() - 8;
+    return button->fontMetrics().horizontalAdvance(button->text()) <= room;
 }
 
 QStringList photoCopies(const QString& folder)
@@ -250,6 +259,11 @@ private Q_SLOTS:
         QCOMPARE(card->nameText(), kName);
         QCOMPARE(card->phoneText(), kPhone);
         QCOMPARE(card->countText(), QStringLiteral("0"));
+        // The wide card's larger labels stand whole on its buttons, beside their icons.
+        QVERIFY(card->isWide());
+        for (const QPushButton* button :
+             {card->linkButton(), card->attachmentsButton(), card->deleteButton()})
+            QVERIFY2(labelStandsWhole(button), qPrintable(button->text()));
 
         const RowList rows = customerRows();
         QCOMPARE(rows.size(), 1);
@@ -346,7 +360,8 @@ private Q_SLOTS:
         QCOMPARE(kept.size.width(), 800);
         QCOMPARE(kept.size, QSize(800, 1200));
         for (int slot = 2; slot <= 9; ++slot)
-            QVERIFY2(row.text(QStringLiteral("image%1").arg(slot)).isEmpty(), qPrintable(QString::number(slot)));
+            QVERIFY2(row.text(QStringLiteral("image%1").arg(slot)).isEmpty(),
+                     qPrintable(QString::number(slot)));
         // The edit screen's copies go with it.
         QTRY_VERIFY(edit.isNull());
         QTRY_VERIFY(photoCopies(m_temporary.path()).isEmpty());
@@ -373,12 +388,18 @@ private Q_SLOTS:
         click(dialog->confirmButton());
         QTRY_COMPARE(m_window->host->modalCount(), 0);
 
-        QCOMPARE(test::scalar(m_store->db,
-                              QStringLiteral("SELECT is_active FROM customer_links WHERE customer_table_id = ?"),
-                              {m_customerId})
-                     .toInt(),
-                 1);
+        QCOMPARE(
+            test::scalar(m_store->db,
+                         QStringLiteral("SELECT is_active FROM customer_links WHERE customer_table_id = ?"),
+                         {m_customerId})
+                .toInt(),
+            1);
         QCOMPARE(count(QStringLiteral("customer_accounts")), 1);
+        // The success message, shown while the sheet still stood, goes down with it.
+        const QPointer<ui::SnackBar> bar = m_window->host->currentSnackBar();
+        QVERIFY(bar);
+        QCOMPARE(bar->text(), QStringLiteral("تم ربط الحساب بنجاح"));
+        QTRY_VERIFY_WITH_TIMEOUT(bar && bar->geometry().bottom() + 1 == m_window->top.height() - 10, 2000);
         QTest::qWait(200);
         shoot(&m_window->top, QStringLiteral("flow-4-linked"));
 
