@@ -21,6 +21,7 @@
 #include "platform/Files.h"
 #include "support/FakeContext.h"
 #include "support/StoreFixture.h"
+#include "support/TestPhotos.h"
 #include "support/TestWindow.h"
 #include "ui/BusyButton.h"
 #include "ui/LabelledField.h"
@@ -32,11 +33,11 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -70,20 +71,12 @@ private:
     QString m_folder;
 };
 
-// A camera-like photo written to `path`: a gradient with a disc, in `format`.
+// A camera-like photo written to `path` in `format`.
 void writePhoto(const QString& path, QSize size, int hue, const char* format)
 {
-    QImage image(size, QImage::Format_RGB32);
-    QPainter p(&image);
-    QLinearGradient sky(0, 0, 0, size.height());
-    sky.setColorAt(0, QColor::fromHsv(hue, 120, 250));
-    sky.setColorAt(1, QColor::fromHsv((hue + 40) % 360, 200, 120));
-    p.fillRect(image.rect(), sky);
-    p.setBrush(QColor::fromHsv((hue + 180) % 360, 180, 230));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPoint(size.width() / 3, size.height() / 2), size.height() / 5, size.height() / 5);
-    p.end();
-    QVERIFY(image.save(path, format));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(test::photoBytes(hue, size, format)) > 0);
 }
 
 // The format and size of a stored slot's photo.
