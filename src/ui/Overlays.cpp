@@ -89,6 +89,8 @@ void OverlayHost::layerClosing(OverlayLayer* layer)
         pages.prepend(page);
     for (auto* page : std::as_const(pages))
         page->m_unmounted = true;
+    // A message placed above a closing sheet goes down to the window's bottom (or the next sheet).
+    placeSnackBar();
     // While the last one fades out, the window under it already takes the mouse.
     if (!topLayer())
         setAttribute(Qt::WA_TransparentForMouseEvents);

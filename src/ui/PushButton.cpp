@@ -7,6 +7,8 @@ namespace velto::ui {
 
 namespace {
 constexpr int iconSpacing = 8;
+// The room QPushButton's measure leaves between the icon and the label.
+constexpr int qtIconSpacing = 4;
 } // namespace
 
 PushButton::PushButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
@@ -27,11 +29,6 @@ PushButton::LabelPlaces PushButton::labelPlaces(const QRect& contents, QSize ico
     }
     return places;
 }
-
-namespace {
-// The room QPushButton's measure leaves between the icon and the label.
-constexpr int qtIconSpacing = 4;
-} // namespace
 
 QSize PushButton::sizeHint() const
 {

@@ -9,16 +9,13 @@
 #include "customers/ImageSourceSheet.h"
 #include "support/FakeContext.h"
 #include "support/StoreFixture.h"
+#include "support/TestPhotos.h"
 #include "support/TestWindow.h"
 #include "ui/OverlayLayer.h"
 #include "ui/SnackBar.h"
 #include "ui/ZoomableImageView.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QLabel>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -29,25 +26,7 @@ using namespace velto::customers;
 
 namespace {
 
-// A photo-like picture: a gradient in `hue` with a circle, `size` pixels.
-QByteArray photoBytes(int hue, QSize size = QSize(640, 480), const char* format = "JPEG")
-{
-    QImage image(size, QImage::Format_RGB32);
-    QPainter p(&image);
-    QLinearGradient sky(0, 0, 0, size.height());
-    sky.setColorAt(0, QColor::fromHsv(hue, 120, 250));
-    sky.setColorAt(1, QColor::fromHsv((hue + 40) % 360, 200, 120));
-    p.fillRect(image.rect(), sky);
-    p.setBrush(QColor::fromHsv((hue + 180) % 360, 180, 230));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPoint(size.width() / 3, size.height() / 2), size.height() / 5, size.height() / 5);
-    p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
+using test::photoBytes;
 
 // Puts `count` photos into the fake files and gives their paths.
 QStringList addPhotos(test::FakeFiles& files, int count, int first = 0)
