@@ -28,6 +28,7 @@
 #include "ui/Navigator.h"
 #include "ui/Overlays.h"
 #include "ui/SnackBar.h"
+#include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -250,7 +251,7 @@ private Q_SLOTS:
         QTRY_VERIFY(onlyCard());
         CustomerCard* card = onlyCard();
         QCOMPARE(card->nameText(), kName);
-        QCOMPARE(card->phoneText(), kPhone);
+        QCOMPARE(card->phoneText(), ui::leftToRightIsolate(kPhone));
         QCOMPARE(card->countText(), QStringLiteral("0"));
         // The wide card's larger labels stand whole on its buttons, beside their icons.
         QVERIFY(card->isWide());
