@@ -50,7 +50,7 @@ INSERT INTO installments (user_id, customer_id, group_id, item_type, notes, spon
          'صنف ' || (i % 300), 'ملاحظة', 'كفيل ' || (i % 700), 400000, 25, 500000, 50000,
          CASE WHEN i % 5 = 0 THEN 0 ELSE 1000 * (i % 500) END,
          date('2025-07-15', '-' || (i % 365) || ' days'),
-         date('2025-07-15', '+' || (i % 200 - 100) || ' days'),
+         date('2025-07-15', printf('%+d days', i % 200 - 100)),
          CASE i % 4 WHEN 0 THEN 'monthly' WHEN 1 THEN 'Daily' WHEN 2 THEN ' weekly ' ELSE NULL END,
          strftime('%Y-%m-%dT%H:%M:%f+00:00', '2025-01-01', '+' || i || ' seconds')
   FROM n;
@@ -103,14 +103,17 @@ void BM_InstallmentsVisibleList(benchmark::State& state)
 {
     InstallmentsWindowState& window = loadedWindow();
     const int code = int(state.range(0));
-    // The code only decides the rebuild here; the loaded rows stay those of code 0.
+    // The code only decides the rebuild here; the loaded rows stay those of code 0. What a load reads
+    // of each row once (its facts) is read before the timing, as the window reads it at the load.
     const InstallmentSearch search{QStringLiteral("cust_name"),
                                    state.range(1) ? QStringLiteral("رقم 12") : QString(), std::nullopt};
     const QDate today = shop().store.clock.today();
+    const QList<InstallmentFacts> facts = installmentFactsOf(window.installmentRows());
     qsizetype shown = 0;
     for (auto _ : state) {
-        const RowList visible = installmentsDisplayFilter(window.installmentRows(), code, search, today);
-        const InstallmentsSummary sums = summarizeInstallments(visible);
+        const QList<qsizetype> visible =
+            visibleInstallments(window.installmentRows(), facts, code, search, today);
+        const InstallmentsSummary sums = summarizeInstallments(facts, visible);
         benchmark::DoNotOptimize(sums);
         shown = visible.size();
     }
