@@ -15,6 +15,7 @@ namespace velto::installments {
 GroupFilterDropdown::GroupFilterDropdown(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("GroupFilterDropdown"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
 

@@ -102,6 +102,7 @@ InstallmentsFilterSheet::InstallmentsFilterSheet(const QList<int>& codes, Filter
     // the title.
     auto* scroll = new ui::FittedScrollArea(this);
     auto* list = new QWidget(scroll);
+    ui::setSurface(list, ui::Theme::background);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(2);

@@ -17,7 +17,6 @@ SearchColumnMenu::SearchColumnMenu(const QList<Column>& columns, QWidget* parent
     setIconSize(QSize(26, 26));
     setFixedSize(44, 44);
     setCursor(Qt::PointingHandCursor);
-    setPopupMode(QToolButton::InstantPopup);
     ui::makeBare(this);
     m_menu = new QMenu(this);
     m_menu->setFont(ui::Theme::pixelFont(15));
@@ -29,7 +28,14 @@ SearchColumnMenu::SearchColumnMenu(const QList<Column>& columns, QWidget* parent
             Q_EMIT columnChosen(key);
         });
     }
-    setMenu(m_menu);
+    // Opened by hand rather than as the button's own menu, which would draw an arrow over the icon.
+    connect(this, &QToolButton::clicked, this, [this] {
+        const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+        m_menu->setLayoutDirection(layoutDirection());
+        const QPoint corner =
+            rightToLeft ? rect().bottomRight() - QPoint(m_menu->sizeHint().width(), 0) : rect().bottomLeft();
+        m_menu->popup(mapToGlobal(corner));
+    });
 }
 
 QStringList SearchColumnMenu::keys() const
