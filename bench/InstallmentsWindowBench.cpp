@@ -128,6 +128,37 @@ BENCHMARK(BM_InstallmentsVisibleList)
     ->Args({6, 0})
     ->Args({0, 1});
 
+// The name search when no two contracts share a customer: 100,000 distinct names, each matched once
+// per rebuild (the case the shop above, 20 contracts per customer, spares).
+void BM_InstallmentsNameSearchDistinctNames(benchmark::State& state)
+{
+    RowList rows;
+    rows.reserve(100000);
+    const QDate today(2025, 7, 15);
+    for (int i = 0; i < 100000; ++i) {
+        rows.append(RowMap{
+            {QStringLiteral("id"), QString::number(i)},
+            {QStringLiteral("remaining_amount"), 250000},
+            {QStringLiteral("monthly_payment"), 25000},
+            {QStringLiteral("due_date"), today.addDays(i % 60 - 30).toString(Qt::ISODate)},
+            {QStringLiteral("customers"),
+             QVariant::fromValue(
+                 RowMap{{QStringLiteral("cust_name"), QStringLiteral("زبون رقم %1 الحسيني").arg(i)}})},
+        });
+    }
+    const QList<InstallmentFacts> facts = installmentFactsOf(rows);
+    const InstallmentSearch search{QStringLiteral("cust_name"), QStringLiteral("رقم 12"), std::nullopt};
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        const QList<qsizetype> visible = visibleInstallments(rows, facts, 0, search, today);
+        const InstallmentsSummary sums = summarizeInstallments(facts, visible);
+        benchmark::DoNotOptimize(sums);
+        shown = visible.size();
+    }
+    state.counters["shown"] = double(shown);
+}
+BENCHMARK(BM_InstallmentsNameSearchDistinctNames)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

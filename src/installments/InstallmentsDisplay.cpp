@@ -2,6 +2,8 @@
 
 #include "installments/InstallmentSearchKeys.h"
 
+#include <QStringMatcher>
+
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -30,14 +32,39 @@ QList<qsizetype> sortedBy(const QList<qsizetype>& shown, KeyOf keyOf, Less less)
     return sorted;
 }
 
+// Whether a name holds the search text, asked once per distinct name of a redraw: a customer's
+// contracts share one name, and 100,000 contracts carry a few tens of thousands of names.
+class NameMatches
+{
+public:
+    NameMatches(const QString& lowerText, qsizetype rows)
+        : m_matcher(lowerText), m_byRank(size_t(rows), Unknown)
+    {}
+
+    bool operator()(const InstallmentFacts& facts)
+    {
+        if (!facts.hasName)
+            return false;
+        signed char& known = m_byRank[size_t(facts.nameRank)];
+        if (known == Unknown)
+            known = m_matcher.indexIn(facts.lowerName) >= 0 ? 1 : 0;
+        return known == 1;
+    }
+
+private:
+    static constexpr signed char Unknown = -1;
+    // The text's skip table is built once per redraw, not once per name.
+    const QStringMatcher m_matcher;
+    std::vector<signed char> m_byRank;
+};
+
 bool visible(const RowMap& row, const InstallmentFacts& facts, int code, const InstallmentSearch& search,
-             const QString& lowerText, const QDate& today)
+             NameMatches& nameMatches, const QDate& today)
 {
     if (code != filtercode::Finished && !(facts.remaining > 0))
         return false;
     // The name column, the common case, is read from the facts.
-    const bool passes = search.key == kSearchByName ? facts.hasName && facts.lowerName.contains(lowerText)
-                                                    : matchesSearch(row, search);
+    const bool passes = search.key == kSearchByName ? nameMatches(facts) : matchesSearch(row, search);
     if (!passes)
         return false;
     switch (code) {
@@ -84,8 +111,9 @@ QList<qsizetype> visibleInstallments(const RowList& rows, const QList<Installmen
 {
     QList<qsizetype> shown;
     const QString lowerText = search.text.toLower();
+    NameMatches nameMatches(lowerText, rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (visible(rows.at(i), facts.at(i), code, search, lowerText, today))
+        if (visible(rows.at(i), facts.at(i), code, search, nameMatches, today))
             shown.append(i);
     }
     const auto nameOf = [&facts](qsizetype i) { return facts.at(i).nameRank; };
