@@ -162,8 +162,6 @@ InstallmentCard* InvoicesDetailedView::cardAt(int row) const
 QWidget* InvoicesDetailedView::makeCard(QWidget* parent)
 {
     auto* card = new InstallmentCard(parent);
-    // A card made while the list fills fades in; one handed another row later shows it at once.
-    ui::fadeIn(card, 400);
     connect(card, &InstallmentCard::toggleRequested, this, [this, card] { toggle(card->contractId()); });
     connect(card, &InstallmentCard::receiveRequested, this, &InvoicesDetailedView::notYet);
     connect(card, &InstallmentCard::detailsRequested, this, &InvoicesDetailedView::notYet);
