@@ -17,7 +17,8 @@ Error pagingError(QLatin1String message, const QString& details = {})
 } // namespace
 
 QCoro::Task<Result<RowList>> loadAllPages(BackendClient& client, QString table, QString columns,
-                                          QList<Filter> filters, QString orderColumn, SortOrder direction)
+                                          QList<Filter> filters, QString orderColumn, SortOrder direction,
+                                          PageNarrowing narrowPage)
 {
     const ResumeGuard guard(&client);
     RowList rows;
@@ -38,6 +39,8 @@ QCoro::Task<Result<RowList>> loadAllPages(BackendClient& client, QString table, 
         // A backend that ignores the range would make this loop forever.
         if (received > kPageSize)
             co_return pagingError(QLatin1String("a page holds more rows than were asked for"), table);
+        if (narrowPage)
+            narrowPage(page, *answer);
         rows.append(std::move(answer).value());
         if (received < kPageSize)
             break;

@@ -39,5 +39,7 @@ inline QString profileCacheUpdatedAt(const QString& userId)
 
 // Which installments view the shell opens.
 inline const QString installmentView = QStringLiteral("installment_view");
+// Whether the installments window shows its summary chips.
+inline const QString showSummary = QStringLiteral("showSummary");
 
 } // namespace velto::prefkey

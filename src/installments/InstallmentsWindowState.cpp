@@ -1,0 +1,324 @@
+#include "installments/InstallmentsWindowState.h"
+
+#include "backend/BackendClient.h"
+#include "common/AppContext.h"
+#include "common/Identity.h"
+#include "common/Paging.h"
+#include "common/PreferenceKeys.h"
+#include "core/Clock.h"
+#include "core/Diagnostics.h"
+#include "core/ResumeGuard.h"
+#include "installments/InstallmentRow.h"
+#include "installments/InstallmentSearchKeys.h"
+#include "platform/PreferenceStore.h"
+
+namespace velto::installments {
+
+namespace {
+
+const QString kUserId = QStringLiteral("user_id");
+
+QString columnsOf(InstallmentsViewKind kind)
+{
+    const QString common = QStringLiteral(
+        "id, customer_id, sponsor_name, group_id, item_type, notes, sale_price, interest_rate, "
+        "total_with_interest, monthly_payment, remaining_amount, start_date, due_date, user_id, created_at, ");
+    if (kind == InstallmentsViewKind::Simple)
+        return common + QStringLiteral(
+                            "customers:customer_id(id, cust_name), groups:fk_installments_group(group_name)");
+    return common +
+           QStringLiteral("installment_type, customers(cust_name), groups:fk_installments_group(group_name)");
+}
+
+// The diagnostic line of the code a load applied.
+QString filterLogLine(int code, qsizetype count)
+{
+    const QString n = QString::number(count);
+    switch (code) {
+    case filtercode::All:
+        return QStringLiteral("🎯 [FILTER 0] عرض الجميع - ") + n + QStringLiteral(" قسط");
+    case filtercode::DueAndLate:
+        return QStringLiteral("🎯 [FILTER 1] المستحقين والمتأخرين = ") + n;
+    case filtercode::Finished:
+        return QStringLiteral("🎯 [FILTER 2] المنتهية = ") + n;
+    case filtercode::Monthly:
+        return QStringLiteral("🎯 [FILTER 8] الشهري غير المنتهي = ") + n;
+    case filtercode::Daily:
+        return QStringLiteral("🎯 [FILTER 9] اليومي غير المنتهي = ") + n;
+    case filtercode::Weekly:
+        return QStringLiteral("🎯 [FILTER 10] الأسبوعي غير المنتهي = ") + n;
+    default:
+        return QStringLiteral("🎯 [FILTER default=") + QString::number(code) +
+               QStringLiteral("] بدون فلتر نوع = ") + n;
+    }
+}
+
+bool isTypeCode(int code)
+{
+    return code == filtercode::Monthly || code == filtercode::Daily || code == filtercode::Weekly;
+}
+
+} // namespace
+
+InstallmentsWindowState::InstallmentsWindowState(AppContext& context, InstallmentsViewKind kind,
+                                                 QObject* parent)
+    : QObject(parent), m_context(context), m_kind(kind)
+{
+    for (QTimer* timer : {&m_reloadTimer, &m_firstLoadTimer, &m_periodTimer})
+        timer->setSingleShot(true);
+    m_reloadTimer.setInterval(ReloadDelayMs);
+    m_firstLoadTimer.setInterval(FirstLoadDelayMs);
+    m_periodTimer.setInterval(PeriodDelayMs);
+    connect(&m_reloadTimer, &QTimer::timeout, this, &InstallmentsWindowState::loadInstallmentsPage);
+    connect(&m_firstLoadTimer, &QTimer::timeout, this, &InstallmentsWindowState::loadInstallmentsPage);
+    connect(&m_periodTimer, &QTimer::timeout, this, [this] {
+        m_rangeFrom = m_pendingFrom;
+        m_rangeTo = m_pendingTo;
+        m_rangeActive = true;
+        emit changed();
+        loadInstallmentsPage();
+    });
+}
+
+InstallmentsWindowState::~InstallmentsWindowState()
+{
+    // The channels are children of this state and go with it; they stop delivering first.
+    for (RealtimeChannel* channel : {m_installmentsChannel.data(), m_paymentsChannel.data()}) {
+        if (channel)
+            channel->unsubscribe();
+    }
+}
+
+QString InstallmentsWindowState::searchKeyLabel() const
+{
+    return searchFieldLabel(m_search.key);
+}
+
+QDate InstallmentsWindowState::today() const
+{
+    return m_context.clock.today();
+}
+
+void InstallmentsWindowState::start()
+{
+    loadShowSummary();
+    loadInstallmentCountsByCustomer();
+    loadGroupNames();
+    if (m_kind == InstallmentsViewKind::Detailed)
+        subscribeInstallmentChanges();
+    m_firstLoadTimer.start();
+}
+
+QCoro::Task<> InstallmentsWindowState::loadInstallmentsPage()
+{
+    const ResumeGuard guard(this);
+    m_loading = true;
+    emit changed();
+    const std::optional<QString> userId = storedUserId(m_context.prefs);
+    if (!userId) {
+        m_loading = false;
+        emit changed();
+        co_return;
+    }
+
+    // The choices current when the load starts decide it, whatever changes while it runs.
+    const InstallmentSearch search = m_search;
+    const int code = m_filter;
+    const bool detailed = m_kind == InstallmentsViewKind::Detailed;
+    const bool byPeriod = detailed && (code == filtercode::All || code == filtercode::DueAndLate) &&
+                          m_rangeActive && m_rangeFrom && m_rangeTo;
+    const QDate from = m_rangeFrom.value_or(QDate());
+    const QDate to = m_rangeTo.value_or(QDate());
+    const PageNarrowing narrow = [search, byPeriod, from, to, detailed](qint64 page, RowList& rows) {
+        if (detailed)
+            diag::log(QStringLiteral("📥 [LOAD] صفحة رقم ") + QString::number(page) +
+                      QStringLiteral(" - عدد السجلات: ") + QString::number(rows.size()));
+        const bool bySearch = search.narrowsLoad();
+        if (!bySearch && !byPeriod)
+            return;
+        rows.removeIf([&](const RowMap& row) {
+            return (bySearch && !matchesSearch(row, search)) || (byPeriod && !inSearchPeriod(row, from, to));
+        });
+    };
+    QList<Filter> filters{Filter{kUserId, FilterOp::Eq, *userId}};
+    const QString table = QStringLiteral("installments");
+    Result<RowList> loaded =
+        co_await loadAllPages(m_context.backend, table, columnsOf(m_kind), std::move(filters),
+                              QStringLiteral("created_at"), SortOrder::Desc, narrow);
+    if (guard.gone())
+        co_return;
+    if (!loaded.ok()) {
+        diag::log(QStringLiteral("❌ خطأ في تحميل الأقساط: ") + loaded.error().toString());
+        m_loading = false;
+        emit changed();
+        co_return;
+    }
+
+    RowList rows = std::move(loaded).value();
+    if (detailed)
+        diag::log(QStringLiteral("📊 [LOAD] المجموع النهائي قبل التصفية بالـ selectedFilter: ") +
+                  QString::number(rows.size()));
+    rows.removeIf([&](const RowMap& row) {
+        const bool keep = keptByLoader(row, code, m_kind);
+        if (detailed && isTypeCode(code))
+            diag::log(QStringLiteral("🔎 [FILTER %1] id=").arg(code) + row.text(QStringLiteral("id")) +
+                      QStringLiteral(" type=\"") + installmentTypeOf(row) + QStringLiteral("\" remaining=") +
+                      QString::number(remainingOf(row)) + QStringLiteral(" keep=") +
+                      (keep ? QStringLiteral("true") : QStringLiteral("false")));
+        return !keep;
+    });
+    if (detailed)
+        diag::log(filterLogLine(code, rows.size()));
+    m_rows = std::move(rows);
+    m_loading = false;
+    emit changed();
+}
+
+void InstallmentsWindowState::subscribeInstallmentChanges()
+{
+    if (m_installmentsChannel || m_paymentsChannel)
+        return;
+    const std::optional<QString> userId = storedUserId(m_context.prefs);
+    if (!userId)
+        return;
+    const QString filter = kUserId + QStringLiteral("=eq.") + *userId;
+    const auto reload = [this](const ChangePayload&) { scheduleReload(); };
+    const QString schema = QStringLiteral("public");
+    m_installmentsChannel =
+        &m_context.backend.channel(QStringLiteral("public:installments"), this)
+             .onPostgresChanges(ChangeEvent::All, schema, QStringLiteral("installments"), filter, reload)
+             .subscribe();
+    m_paymentsChannel =
+        &m_context.backend.channel(QStringLiteral("public:payments"), this)
+             .onPostgresChanges(ChangeEvent::All, schema, QStringLiteral("payments"), filter, reload)
+             .subscribe();
+}
+
+void InstallmentsWindowState::scheduleReload()
+{
+    m_reloadTimer.start(); // a pending reload starts its wait again
+}
+
+QCoro::Task<> InstallmentsWindowState::loadGroupNames()
+{
+    const ResumeGuard guard(this);
+    const std::optional<QString> userId = storedUserId(m_context.prefs);
+    if (!userId)
+        co_return;
+    const QString nameColumn = QStringLiteral("group_name");
+    QueryBuilder request = m_context.backend.from(QStringLiteral("groups"));
+    request.select(nameColumn).eq(kUserId, *userId);
+    const Result<RowList> rows = co_await request.execute();
+    if (guard.gone())
+        co_return;
+    if (!rows.ok()) {
+        diag::log(QStringLiteral("❌ فشل في تحميل أسماء المجموعات: ") + rows.error().toString());
+        co_return;
+    }
+    QStringList names;
+    for (const RowMap& row : *rows)
+        names.append(row.text(nameColumn));
+    m_groupNames = std::move(names);
+    emit changed();
+}
+
+QCoro::Task<> InstallmentsWindowState::loadInstallmentCountsByCustomer()
+{
+    const ResumeGuard guard(this);
+    // The counts arrive into a map of this task's own; the state may be gone by then.
+    QHash<QString, int> counts = m_counts;
+    const Status counted = co_await countInstallmentsPerCustomer(m_context.backend, m_context.prefs, counts);
+    if (guard.gone())
+        co_return;
+    if (!counted.ok()) {
+        diag::log(QStringLiteral("❌ فشل في تحميل عدد الأقساط: ") + counted.error().toString());
+        co_return;
+    }
+    // The customer picker reads the counts when it is next built: no redraw.
+    m_counts = std::move(counts);
+}
+
+void InstallmentsWindowState::loadShowSummary()
+{
+    m_showSummary = m_context.prefs.flag(prefkey::showSummary, true);
+    emit changed();
+}
+
+void InstallmentsWindowState::toggleSummary()
+{
+    m_showSummary = !m_showSummary;
+    emit changed();
+    if (Status stored = m_context.prefs.setBool(prefkey::showSummary, m_showSummary); !stored)
+        diag::log(QStringLiteral("⚠️ تعذر حفظ إظهار الملخص: ") +
+                  stored.error().toString());
+}
+
+void InstallmentsWindowState::setSearchText(const QString& text)
+{
+    if (text == m_search.text)
+        return;
+    m_search.text = text;
+    emit changed();
+}
+
+void InstallmentsWindowState::setSearchKey(const QString& key)
+{
+    if (key == m_search.key)
+        return;
+    m_search.key = key;
+    emit changed();
+}
+
+void InstallmentsWindowState::chooseGroup(const QString& groupId)
+{
+    m_search.groupId = groupId;
+    m_search.text.clear();
+    emit changed();
+    loadInstallmentsPage();
+}
+
+void InstallmentsWindowState::chooseFilter(int code)
+{
+    m_filter = code;
+    m_rangeActive = code == filtercode::All || code == filtercode::DueAndLate;
+    emit changed();
+    loadInstallmentsPage();
+}
+
+void InstallmentsWindowState::confirmPeriod(const QDate& from, const QDate& to)
+{
+    m_pendingFrom = from;
+    m_pendingTo = to;
+    m_periodTimer.start();
+}
+
+QDate InstallmentsWindowState::periodDraftFrom() const
+{
+    return m_rangeFrom.value_or(today());
+}
+
+QDate InstallmentsWindowState::periodDraftTo() const
+{
+    return m_rangeTo.value_or(today().addDays(30));
+}
+
+QList<int> InstallmentsWindowState::filterCodes() const
+{
+    using namespace filtercode;
+    if (m_kind == InstallmentsViewKind::Simple)
+        return {All, DueAndLate, DueToday};
+    return {All,      DueAndLate,    Finished,       Monthly,        Daily,         Weekly,
+            DueToday, NameAscending, NameDescending, DueOldestFirst, DueNewestFirst};
+}
+
+FilterSheetCounts InstallmentsWindowState::filterSheetCounts() const
+{
+    return installments::filterSheetCounts(m_rows, today());
+}
+
+RowList InstallmentsWindowState::visibleRows() const
+{
+    return installmentsDisplayFilter(m_rows, m_filter, m_search, today());
+}
+
+} // namespace velto::installments

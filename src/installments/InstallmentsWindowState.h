@@ -1,0 +1,143 @@
+#pragma once
+
+#include "backend/RealtimeChannel.h"
+#include "core/RowMap.h"
+#include "installments/InstallmentFilters.h"
+#include "installments/InstallmentsDisplay.h"
+#include "installments/InstallmentsViewKind.h"
+
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <optional>
+
+namespace velto {
+struct AppContext;
+} // namespace velto
+
+namespace velto::installments {
+
+// The data of the installments window, for either of its views: the merchant's contracts loaded
+// page by page and narrowed by the search, period and filter code current at the load; the search
+// and filter choices; the group names and per-customer contract counts the new-contract form
+// reads; the summary flag. The detailed view stays current through two change channels whose
+// bursts are gathered into one reload; the simple view loads only when it opens and on a filter
+// or group choice.
+//
+// A load replaces the rows as a whole; a failed one keeps the previous rows. Loads may overlap:
+// the last to end decides. Everything the state opened (channels, timers) goes with it.
+class InstallmentsWindowState : public QObject
+{
+    Q_OBJECT
+public:
+    // The waits of the window, in milliseconds.
+    static constexpr int FirstLoadDelayMs = 300; // from the start to the first load
+    static constexpr int ReloadDelayMs = 400;    // from the last change to the reload
+    static constexpr int PeriodDelayMs = 300;    // from a confirmed period to its load
+
+    InstallmentsWindowState(AppContext& context, InstallmentsViewKind kind, QObject* parent = nullptr);
+    ~InstallmentsWindowState() override;
+
+    InstallmentsViewKind kind() const { return m_kind; }
+
+    // --- the data fields
+    const RowList& installmentRows() const { return m_rows; }
+    bool isLoading() const { return m_loading; }
+    const QString& searchKey() const { return m_search.key; }
+    QString searchKeyLabel() const;
+    const QString& searchText() const { return m_search.text; }
+    const std::optional<QString>& selectedGroupId() const { return m_search.groupId; }
+    const InstallmentSearch& search() const { return m_search; }
+    int selectedFilter() const { return m_filter; }
+    bool dateRangeActive() const { return m_rangeActive; }
+    const std::optional<QDate>& rangeFrom() const { return m_rangeFrom; }
+    const std::optional<QDate>& rangeTo() const { return m_rangeTo; }
+    bool showSummary() const { return m_showSummary; }
+    const QStringList& groupNames() const { return m_groupNames; }
+    const QHash<QString, int>& installmentCountByCustomer() const { return m_counts; }
+    // The contracts of one customer id; 0 for one without.
+    int installmentCount(const QString& customerId) const { return m_counts.value(customerId); }
+    RealtimeChannel* installmentsChannel() const { return m_installmentsChannel; }
+    RealtimeChannel* paymentsChannel() const { return m_paymentsChannel; }
+    bool reloadPending() const { return m_reloadTimer.isActive(); }
+
+    // --- opening: reads the summary flag, starts the group names and the counts, opens the
+    // channels (detailed view) and runs the first load after FirstLoadDelayMs.
+    void start();
+
+    // --- loaders
+    // Every contract of the signed-in merchant, newest first, in pages of 1000; each page narrowed
+    // by the search and (detailed view, codes 0 and 1) the confirmed period, the whole by the code.
+    QCoro::Task<> loadInstallmentsPage();
+    // The two channels of the detailed view; without a signed-in merchant none.
+    void subscribeInstallmentChanges();
+    // A change arrived: one load ReloadDelayMs after the last of a burst.
+    void scheduleReload();
+    // The merchant's group names in the order received.
+    QCoro::Task<> loadGroupNames();
+    // The merchant's contracts per customer id, every page of them.
+    QCoro::Task<> loadInstallmentCountsByCustomer();
+    // The stored summary flag (shown when none is stored).
+    void loadShowSummary();
+    // Flips the flag and stores it.
+    void toggleSummary();
+
+    // --- the merchant's choices
+    // Typing and choosing a column only narrow what is shown; no load.
+    void setSearchText(const QString& text);
+    void setSearchKey(const QString& key);
+    // A group (an id, or kNoGroup): empties the search text and loads.
+    void chooseGroup(const QString& groupId);
+    // A code of the filter sheet: the period takes part only under codes 0 and 1; loads, also
+    // when the code is the current one.
+    void chooseFilter(int code);
+    // A confirmed period: after PeriodDelayMs it is set, takes part and loads.
+    void confirmPeriod(const QDate& from, const QDate& to);
+    // The days the period sheet starts from: the confirmed ones, else today and today + 30.
+    QDate periodDraftFrom() const;
+    QDate periodDraftTo() const;
+
+    // --- what is shown
+    // The filter sheet's codes in their order (the simple view has 0, 1 and 3).
+    QList<int> filterCodes() const;
+    // Counts over the loaded rows.
+    FilterSheetCounts filterSheetCounts() const;
+    // The visible rows in their shown order, and their sums.
+    RowList visibleRows() const;
+    InstallmentsSummary summary(const RowList& visible) const { return summarizeInstallments(visible); }
+
+signals:
+    void changed();
+
+private:
+    QDate today() const;
+
+    AppContext& m_context;
+    const InstallmentsViewKind m_kind;
+    RowList m_rows;
+    bool m_loading = true;
+    InstallmentSearch m_search;
+    int m_filter = filtercode::All;
+    bool m_rangeActive = false;
+    std::optional<QDate> m_rangeFrom;
+    std::optional<QDate> m_rangeTo;
+    bool m_showSummary = true;
+    QStringList m_groupNames;
+    QHash<QString, int> m_counts;
+    QPointer<RealtimeChannel> m_installmentsChannel;
+    QPointer<RealtimeChannel> m_paymentsChannel;
+    QTimer m_reloadTimer;
+    QTimer m_firstLoadTimer;
+    QTimer m_periodTimer;
+    QDate m_pendingFrom;
+    QDate m_pendingTo;
+};
+
+} // namespace velto::installments
