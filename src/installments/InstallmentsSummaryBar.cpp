@@ -22,6 +22,13 @@ const QString kDinars = QStringLiteral(" د.ع");
 } // namespace
 
 InstallmentsSummaryBar::InstallmentsSummaryBar(QWidget* parent)
+    : InstallmentsSummaryBar({{QStringLiteral("💵 المتبقي الكلي"), 2},
+                              {QStringLiteral("الفواتير"), 1},
+                              {QStringLiteral("🧾 الأقساط الشهرية"), 2}},
+                             parent)
+{}
+
+InstallmentsSummaryBar::InstallmentsSummaryBar(const QList<std::pair<QString, int>>& titles, QWidget* parent)
     : QWidget(parent), m_eye(new QPushButton(this)), m_chips(new QWidget(this))
 {
     setObjectName(QStringLiteral("InstallmentsSummaryBar"));
@@ -39,9 +46,6 @@ InstallmentsSummaryBar::InstallmentsSummaryBar(QWidget* parent)
     auto* chips = new QHBoxLayout(m_chips);
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(8);
-    const QList<std::pair<QString, int>> titles{{QStringLiteral("💵 المتبقي الكلي"), 2},
-                                                {QStringLiteral("الفواتير"), 1},
-                                                {QStringLiteral("🧾 الأقساط الشهرية"), 2}};
     for (const auto& [title, stretch] : titles) {
         auto* chip = new QWidget(m_chips);
         ui::setSurface(chip, ui::Theme::tealMist, 10);
@@ -74,6 +78,12 @@ void InstallmentsSummaryBar::setSums(double remaining, int contracts, double per
     m_values[0]->setText(formatAmount(remaining) + kDinars);
     m_values[1]->setText(formatAmount(contracts));
     m_values[2]->setText(formatAmount(periodic) + kDinars);
+}
+
+void InstallmentsSummaryBar::setValueTexts(const QStringList& texts)
+{
+    for (int i = 0; i < m_values.size() && i < texts.size(); ++i)
+        m_values[i]->setText(texts.at(i));
 }
 
 void InstallmentsSummaryBar::setSumsVisible(bool visible, bool animate)

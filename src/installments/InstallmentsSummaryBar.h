@@ -9,15 +9,19 @@ class QPushButton;
 namespace velto::installments {
 
 // Under the list of contracts: the eye that shows or hides the sums, and while they show, three
-// chips of title over value: "💵 المتبقي الكلي", "الفواتير" and "🧾 الأقساط الشهرية", sharing
-// the width 2 : 1 : 2. Its height moves between the two states.
+// chips of title over value: "💵 المتبقي الكلي", "الفواتير" and "🧾 الأقساط الشهرية",
+// sharing the width 2 : 1 : 2. Its height moves between the two states.
 class InstallmentsSummaryBar : public QWidget
 {
     Q_OBJECT
 public:
     explicit InstallmentsSummaryBar(QWidget* parent = nullptr);
+    // A bar of other chips: each title with its share of the width.
+    InstallmentsSummaryBar(const QList<std::pair<QString, int>>& titles, QWidget* parent);
 
     void setSums(double remaining, int contracts, double periodic);
+    // The chips' values in their order, as they are to read.
+    void setValueTexts(const QStringList& texts);
     // `animate` moves the height; a bar shown for the first time takes its state at once.
     void setSumsVisible(bool visible, bool animate = true);
     bool sumsVisible() const { return m_visible; }

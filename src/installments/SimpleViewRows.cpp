@@ -1,6 +1,7 @@
 #include "installments/SimpleViewRows.h"
 
-#include <QDateTime>
+#include "installments/InstallmentRow.h"
+
 #include <QHash>
 
 #include <optional>
@@ -11,57 +12,34 @@ namespace {
 
 const QString kUnknownName = QStringLiteral("اسم غير معروف");
 
-// Stand-ins for the window's row readers until they are shared.
-double remainingOf(const RowMap& row)
-{
-    bool ok = false;
-    const double value = row.value(QStringLiteral("remaining_amount")).toString().toDouble(&ok);
-    return ok ? value : 0;
-}
-
-std::optional<QDate> dueDayOf(const RowMap& row)
-{
-    const QString text = row.text(QStringLiteral("due_date"));
-    if (text.isEmpty())
-        return std::nullopt;
-    QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!parsed.isValid())
-        parsed = QDateTime::fromString(text, Qt::ISODate);
-    if (!parsed.isValid())
-        return std::nullopt;
-    return parsed.toLocalTime().date();
-}
-
 } // namespace
 
-QString customerNameOf(const RowMap& row)
+QString customerLineName(const RowMap& row)
 {
-    const QString name = row.embedded(QStringLiteral("customers")).text(QStringLiteral("cust_name"));
-    return name.isEmpty() ? kUnknownName : name;
+    const std::optional<QString> name = customerNameOf(row);
+    return name && !name->isEmpty() ? *name : kUnknownName;
 }
 
-SimpleViewRows groupRowsByCustomer(const QList<RowMap>& visibleRows)
+QList<CustomerGroup> groupRowsByCustomer(const RowList& visibleRows)
 {
-    SimpleViewRows out;
+    QList<CustomerGroup> out;
     QHash<QString, qsizetype> indexOf;
     for (const RowMap& row : visibleRows) {
-        out.remainingSum += remainingOf(row);
-        ++out.contractCount;
         const QString id = row.text(QStringLiteral("customer_id"));
         if (id.isEmpty())
             continue;
         const auto found = indexOf.constFind(id);
         if (found != indexOf.constEnd()) {
-            out.customers[*found].rows.append(row);
+            out[*found].rows.append(row);
             continue;
         }
-        indexOf.insert(id, out.customers.size());
-        out.customers.append(CustomerGroup{id, customerNameOf(row), {row}});
+        indexOf.insert(id, out.size());
+        out.append(CustomerGroup{id, customerLineName(row), {row}});
     }
     return out;
 }
 
-CustomerStateLine customerStateLine(const QList<RowMap>& rows, const QDate& today)
+CustomerStateLine customerStateLine(const RowList& rows, const QDate& today)
 {
     int lateCount = 0;
     qint64 lateDays = 0;
@@ -69,12 +47,12 @@ CustomerStateLine customerStateLine(const QList<RowMap>& rows, const QDate& toda
     for (const RowMap& row : rows) {
         if (remainingOf(row) <= 0)
             continue;
-        const std::optional<QDate> due = dueDayOf(row);
+        const std::optional<DueMoment> due = dueMomentOf(row);
         if (!due)
             continue;
         // Calendar days, so that a contract due yesterday afternoon reads late, as the due-and-late
         // filter lists it, and a clock change inside the span moves no count.
-        const qint64 days = today.daysTo(*due);
+        const qint64 days = today.daysTo(due->date);
         if (days < 0) {
             ++lateCount;
             lateDays -= days;

@@ -14,7 +14,7 @@ struct CustomerGroup
 {
     QString customerId;
     QString name;
-    QList<RowMap> rows;
+    RowList rows;
 };
 
 // What the state line of a customer says, and so the colour it is drawn in.
@@ -32,24 +32,17 @@ struct CustomerStateLine
     CustomerStateTone tone = CustomerStateTone::NoActiveInstallment;
 };
 
-// The simple view's list built from the visible rows: one group per customer, in the order in
-// which each customer first occurs, and the summary over every visible row. A row without a
-// customer joins no group but still counts in the summary.
-struct SimpleViewRows
-{
-    QList<CustomerGroup> customers;
-    double remainingSum = 0;
-    int contractCount = 0;
-};
-
 // The name a customer line shows for `row`: the embedded customer's name, else "اسم غير معروف".
-QString customerNameOf(const RowMap& row);
+QString customerLineName(const RowMap& row);
 
-SimpleViewRows groupRowsByCustomer(const QList<RowMap>& visibleRows);
+// The simple view's lines over the visible rows: one group per customer, in the order in which
+// each customer first occurs, the customer's later rows joining its group. A row without a
+// customer joins no group (it still counts in the summary under the list).
+QList<CustomerGroup> groupRowsByCustomer(const RowList& visibleRows);
 
 // The summary of a customer's contracts on its line: late ("متأخر 2 فاتورة • 8 يوم" counts the
 // late contracts and adds up their days), else due today, else the fewest days left; contracts that
 // are finished or have no due date take no part. Days are whole calendar days from `today`.
-CustomerStateLine customerStateLine(const QList<RowMap>& rows, const QDate& today);
+CustomerStateLine customerStateLine(const RowList& rows, const QDate& today);
 
 } // namespace velto::installments

@@ -113,7 +113,7 @@ private slots:
     void stateLine()
     {
         QFETCH(LineCase, c);
-        QList<RowMap> rows;
+        RowList rows;
         for (const auto& [due, remaining] : c.contracts)
             rows << contract(QStringLiteral("c1"), due, remaining);
         const CustomerStateLine line = customerStateLine(rows, kToday);
@@ -121,11 +121,11 @@ private slots:
         QCOMPARE(line.tone, c.tone);
     }
 
-    // One group per customer in the order each first occurs, later contracts joining it; the
-    // summary counts contracts, also those of no customer.
+    // One group per customer in the order each first occurs, later contracts joining it; a
+    // contract of no customer joins none.
     void groupsByCustomerInFirstOrder()
     {
-        const QList<RowMap> rows{
+        const RowList rows{
             contract(QStringLiteral("c2"), dueIn(1), 100, QStringLiteral("سارة")),
             contract(QStringLiteral("c1"), dueIn(2), 250, QStringLiteral("علي")),
             contract(QVariant(), dueIn(3), 1000),
@@ -133,38 +133,28 @@ private slots:
             contract(QString(), dueIn(3), 7),
             contract(QStringLiteral("c2"), dueIn(5), QStringLiteral("x")),
         };
-        const SimpleViewRows list = groupRowsByCustomer(rows);
-        QCOMPARE(list.customers.size(), 2);
-        QCOMPARE(list.customers[0].customerId, QStringLiteral("c2"));
+        const QList<CustomerGroup> list = groupRowsByCustomer(rows);
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list[0].customerId, QStringLiteral("c2"));
         // The name of the customer's first row, whatever the later rows say.
-        QCOMPARE(list.customers[0].name, QStringLiteral("سارة"));
-        QCOMPARE(list.customers[0].rows.size(), 3);
-        QCOMPARE(list.customers[0].rows[1].text(QStringLiteral("due_date")), dueIn(4));
-        QCOMPARE(list.customers[1].customerId, QStringLiteral("c1"));
-        QCOMPARE(list.customers[1].rows.size(), 1);
-        QCOMPARE(list.contractCount, 6);
-        QCOMPARE(list.remainingSum, 1407.0);
+        QCOMPARE(list[0].name, QStringLiteral("سارة"));
+        QCOMPARE(list[0].rows.size(), 3);
+        QCOMPARE(list[0].rows[1].text(QStringLiteral("due_date")), dueIn(4));
+        QCOMPARE(list[1].customerId, QStringLiteral("c1"));
+        QCOMPARE(list[1].rows.size(), 1);
     }
 
     void unknownNames()
     {
         RowMap noEmbed{{"customer_id", 7}, {"remaining_amount", 10}};
-        const QList<RowMap> rows{noEmbed, contract(8, dueIn(0), 5, QVariant()),
-                                 contract(9, dueIn(0), 5, QString())};
-        const SimpleViewRows list = groupRowsByCustomer(rows);
-        QCOMPARE(list.customers.size(), 3);
+        const RowList rows{noEmbed, contract(8, dueIn(0), 5, QVariant()),
+                           contract(9, dueIn(0), 5, QString())};
+        const QList<CustomerGroup> list = groupRowsByCustomer(rows);
+        QCOMPARE(list.size(), 3);
         // A numeric id is grouped by its text.
-        QCOMPARE(list.customers[0].customerId, QStringLiteral("7"));
-        for (const CustomerGroup& g : list.customers)
+        QCOMPARE(list[0].customerId, QStringLiteral("7"));
+        for (const CustomerGroup& g : list)
             QCOMPARE(g.name, QStringLiteral("اسم غير معروف"));
-    }
-
-    void emptyList()
-    {
-        const SimpleViewRows list = groupRowsByCustomer({});
-        QVERIFY(list.customers.isEmpty());
-        QCOMPARE(list.contractCount, 0);
-        QCOMPARE(list.remainingSum, 0.0);
     }
 };
 
