@@ -51,8 +51,8 @@ QLabel* explanation(const QString& text, QWidget* parent)
 } // namespace
 
 ViewTypeDialog::ViewTypeDialog(AppContext& context, InstallmentsViewKind origin, InstallmentsViewKind current,
-                               int width, QWidget* parent)
-    : ui::DialogContent(width, parent), m_context(context), m_current(current),
+                               QWidget* parent)
+    : QWidget(parent), m_context(context), m_origin(origin), m_current(current),
       m_simple(new ViewTypeOption(QStringLiteral("عرض مبسط"),
                                   installmentViewText(InstallmentsViewKind::Simple), this)),
       m_detailed(new ViewTypeOption(QStringLiteral("عرض تفصيلي"),
@@ -95,6 +95,14 @@ QString ViewTypeDialog::titleText() const
     return m_title->text();
 }
 
+QSize ViewTypeDialog::sizeHint() const
+{
+    const int width = widthFor(m_origin, window()->width());
+    const int height =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : QWidget::sizeHint().height();
+    return QSize(width, height);
+}
+
 int ViewTypeDialog::widthFor(InstallmentsViewKind origin, int windowWidth)
 {
     if (origin == InstallmentsViewKind::Detailed && windowWidth > 600)
@@ -124,12 +132,11 @@ QCoro::Task<> ViewTypeDialog::openViewTypeDialog(QWidget* anchor, AppContext& co
                                                  InstallmentsViewKind origin)
 {
     const InstallmentsViewKind current = storedInstallmentView(context.prefs);
-    const int windowWidth = anchor->window()->width();
-    auto* dialog = new ViewTypeDialog(context, origin, current, widthFor(origin, windowWidth));
+    auto* dialog = new ViewTypeDialog(context, origin, current);
     ui::DialogOptions options;
     options.cornerRadius = 20;
     options.durationMs = 350;
-    // The width is the dialog's own; only a narrow window clamps it.
+    // The width is the dialog's own share of the window's.
     options.horizontalInset = 8;
     co_await ui::showDialog(anchor, dialog, options);
 }

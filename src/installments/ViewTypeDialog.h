@@ -1,9 +1,9 @@
 #pragma once
 
 #include "installments/InstallmentsViewKind.h"
-#include "ui/DialogContent.h"
 
 #include <QCoro/QCoroTask>
+#include <QWidget>
 
 class QLabel;
 class QPushButton;
@@ -21,12 +21,13 @@ class ViewTypeOption;
 // the window on screen stays as it is, the shell shows the chosen view at the tab's next selection.
 // If storing fails the dialog stays open with the new choice marked; "إغلاق" or a tap outside
 // closes it without storing anything.
-class ViewTypeDialog : public ui::DialogContent
+class ViewTypeDialog : public QWidget
 {
     Q_OBJECT
 public:
-    // `origin` is the view that opens the dialog: it words the texts and sets the width.
-    ViewTypeDialog(AppContext& context, InstallmentsViewKind origin, InstallmentsViewKind current, int width,
+    // `origin` is the view that opens the dialog: it words the texts and sets the width, which
+    // follows the window's.
+    ViewTypeDialog(AppContext& context, InstallmentsViewKind origin, InstallmentsViewKind current,
                    QWidget* parent = nullptr);
 
     // Reads the stored view (none: "detailed") and shows the dialog over `anchor`'s window; completes
@@ -39,6 +40,8 @@ public:
     InstallmentsViewKind currentChoice() const { return m_current; }
     bool isSaving() const { return m_saving; }
     QString titleText() const;
+    QSize sizeHint() const override;
+
     ViewTypeOption* simpleOption() const { return m_simple; }
     ViewTypeOption* detailedOption() const { return m_detailed; }
     QPushButton* closeButton() const { return m_close; }
@@ -47,6 +50,7 @@ private:
     QCoro::Task<> choose(InstallmentsViewKind view);
 
     AppContext& m_context;
+    InstallmentsViewKind m_origin;
     InstallmentsViewKind m_current;
     bool m_saving = false;
     QLabel* m_title;
