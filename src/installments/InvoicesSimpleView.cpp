@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace velto::installments {
 
@@ -33,29 +32,6 @@ namespace {
 
 const QString kNotYet = QStringLiteral("هذه الخطوة غير متوفرة بعد");
 constexpr int kEntranceMs = 800;
-
-// Slides `widget` from `fromDy` pixels away into place while it fades in, along ease-out.
-void slideIn(QWidget* widget, qreal fromDy)
-{
-    auto* effect = new ui::TransformEffect(widget);
-    effect->setOffset(QPointF(0, fromDy));
-    effect->setOpacity(0);
-    widget->setGraphicsEffect(effect);
-    auto* animation = new QVariantAnimation(widget);
-    animation->setDuration(kEntranceMs);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
-    QObject::connect(animation, &QVariantAnimation::valueChanged, widget,
-                     [effect, fromDy](const QVariant& v) {
-                         const qreal t = v.toReal();
-                         effect->setOffset(QPointF(0, fromDy * (1 - t)));
-                         effect->setOpacity(t);
-                     });
-    QObject::connect(animation, &QVariantAnimation::finished, widget,
-                     [widget] { widget->setGraphicsEffect(nullptr); });
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
-}
 
 } // namespace
 
@@ -186,8 +162,8 @@ void InvoicesSimpleView::notYet()
 
 void InvoicesSimpleView::startEntrance()
 {
-    slideIn(m_filterCard, -qMax(1, m_filterCard->sizeHint().height()));
-    slideIn(m_body, qMax(1, height()) / 2.0);
+    ui::slideFadeIn(m_filterCard, -qMax(1, m_filterCard->sizeHint().height()), kEntranceMs);
+    ui::slideFadeIn(m_body, qMax(1, height()) / 2.0, kEntranceMs);
 }
 
 } // namespace velto::installments
