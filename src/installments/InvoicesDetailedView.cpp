@@ -1,9 +1,228 @@
 #include "installments/InvoicesDetailedView.h"
 
+#include "common/AppContext.h"
+#include "core/Clock.h"
+#include "core/Money.h"
+#include "installments/InstallmentCard.h"
+#include "installments/InstallmentDeleteConfirmDialog.h"
+#include "installments/InstallmentsEmptyState.h"
+#include "installments/InstallmentsLoadingState.h"
+#include "installments/InstallmentsSummaryBar.h"
+#include "ui/Animations.h"
+#include "ui/FilledButton.h"
+#include "ui/Icons.h"
+#include "ui/Overlays.h"
+#include "ui/Page.h"
+#include "ui/Style.h"
+#include "ui/TextLabel.h"
+#include "ui/Theme.h"
+#include "ui/VirtualColumn.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
 namespace velto::installments {
 
-InvoicesDetailedView::InvoicesDetailedView(AppContext&, QWidget* parent)
-    : PlaceholderPage(QStringLiteral("الأقساط"), parent)
-{}
+namespace {
+
+const QString kNotYet = QStringLiteral("هذه الخطوة غير متوفرة بعد");
+constexpr int kEntranceMs = 800;
+
+// Slides `widget` from `fromDy` pixels away into place while it fades in, along ease-out.
+void slideIn(QWidget* widget, qreal fromDy)
+{
+    auto* effect = new ui::TransformEffect(widget);
+    effect->setOffset(QPointF(0, fromDy));
+    effect->setOpacity(0);
+    widget->setGraphicsEffect(effect);
+    auto* animation = new QVariantAnimation(widget);
+    animation->setDuration(kEntranceMs);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, widget,
+                     [effect, fromDy](const QVariant& v) {
+                         const qreal t = v.toReal();
+                         effect->setOffset(QPointF(0, fromDy * (1 - t)));
+                         effect->setOpacity(t);
+                     });
+    // Drawn straight again once in place.
+    QObject::connect(animation, &QVariantAnimation::finished, widget,
+                     [widget] { widget->setGraphicsEffect(nullptr); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace
+
+InvoicesDetailedView::InvoicesDetailedView(AppContext& context, QWidget* parent)
+    : ui::Page(parent), m_context(context), m_viewButton(new QPushButton(this)),
+      m_addButton(new ui::FilledButton(QStringLiteral("إضافة فاتورة جديد"), ui::Theme::primary,
+                                       QStringLiteral("add"), this, 12)),
+      m_filterSlot(nullptr), m_filterArea(new QWidget(this)), m_body(new QStackedWidget(this)),
+      m_loadingView(new InstallmentsLoadingState(this)), m_emptyView(new InstallmentsEmptyState(this)),
+      m_listView(new QWidget(this)), m_list(new ui::VirtualColumn(this)),
+      m_summary(new InstallmentsSummaryBar(this))
+{
+    setObjectName(QStringLiteral("InvoicesDetailedView"));
+    setTitle(QStringLiteral("نافذة الفواتير"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 12);
+    layout->setSpacing(12);
+
+    auto* bar = new QHBoxLayout;
+    bar->setSpacing(8);
+    QLabel* title = ui::textLabel(QStringLiteral("نافذة الفواتير"), 22, QFont::Bold, this);
+    title->setWordWrap(false);
+    ui::setTextColour(title, ui::Theme::textColor);
+    bar->addWidget(title);
+    m_viewButton->setObjectName(QStringLiteral("viewTypeButton"));
+    m_viewButton->setToolTip(QStringLiteral("تغيير نوع العرض"));
+    m_viewButton->setIcon(ui::icon(QStringLiteral("view_agenda"), ui::Theme::primary, 24));
+    m_viewButton->setIconSize(QSize(24, 24));
+    m_viewButton->setCursor(Qt::PointingHandCursor);
+    ui::makeBare(m_viewButton);
+    bar->addWidget(m_viewButton);
+    bar->addStretch();
+    m_addButton->setObjectName(QStringLiteral("addContract"));
+    m_addButton->setMinimumHeight(42);
+    m_addButton->setMinimumWidth(m_addButton->sizeHint().width() + 32);
+    bar->addWidget(m_addButton);
+    layout->addLayout(bar);
+
+    m_filterSlot = new QVBoxLayout(m_filterArea);
+    m_filterSlot->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_filterArea);
+
+    m_list->setObjectName(QStringLiteral("contractList"));
+    m_list->setSpacing(10);
+    m_list->setFactory([this](QWidget* parent) { return makeCard(parent); });
+    m_list->setBinder([this](QWidget* w, int row) { bindCard(w, row); });
+    auto* listColumn = new QVBoxLayout(m_listView);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(10);
+    listColumn->addWidget(m_list, 1);
+    listColumn->addWidget(m_summary);
+
+    m_body->addWidget(m_loadingView);
+    m_body->addWidget(m_emptyView);
+    m_body->addWidget(m_listView);
+    layout->addWidget(m_body, 1);
+
+    connect(m_summary, &InstallmentsSummaryBar::eyeClicked, this, &InvoicesDetailedView::summaryToggled);
+    connect(m_viewButton, &QPushButton::clicked, this, &InvoicesDetailedView::viewTypeRequested);
+    connect(m_addButton, &QPushButton::clicked, this, &InvoicesDetailedView::notYet);
+
+    showLoading();
+    startEntrance();
+}
+
+void InvoicesDetailedView::showContracts(RowList rows, double remainingSum, double periodicSum)
+{
+    m_rows = std::move(rows);
+    if (m_rows.isEmpty()) {
+        m_list->setRowCount(0);
+        m_body->setCurrentWidget(m_emptyView);
+        return;
+    }
+    m_summary->setSums(remainingSum, int(m_rows.size()), periodicSum);
+    m_body->setCurrentWidget(m_listView);
+    m_list->setRowCount(int(m_rows.size()));
+    refreshExpandedRows();
+}
+
+void InvoicesDetailedView::showLoading()
+{
+    m_body->setCurrentWidget(m_loadingView);
+}
+
+void InvoicesDetailedView::setSummaryVisible(bool visible)
+{
+    m_summary->setSumsVisible(visible);
+}
+
+void InvoicesDetailedView::setFilterCard(QWidget* card)
+{
+    m_filterSlot->addWidget(card);
+}
+
+QWidget* InvoicesDetailedView::currentBody() const
+{
+    return m_body->currentWidget();
+}
+
+InstallmentCard* InvoicesDetailedView::cardAt(int row) const
+{
+    return qobject_cast<InstallmentCard*>(m_list->widgetFor(row));
+}
+
+QWidget* InvoicesDetailedView::makeCard(QWidget* parent)
+{
+    auto* card = new InstallmentCard(parent);
+    connect(card, &InstallmentCard::toggleRequested, this, [this, card] { toggle(card->contractId()); });
+    connect(card, &InstallmentCard::receiveRequested, this, &InvoicesDetailedView::notYet);
+    connect(card, &InstallmentCard::detailsRequested, this, &InvoicesDetailedView::notYet);
+    connect(card, &InstallmentCard::deleteRequested, this, [this, card] { confirmDelete(card->row()); });
+    return card;
+}
+
+void InvoicesDetailedView::bindCard(QWidget* widget, int row)
+{
+    auto* card = static_cast<InstallmentCard*>(widget);
+    const RowMap& contract = m_rows.at(row);
+    card->setRow(contract, m_context.clock.today(), m_expanded.contains(contract.text(QStringLiteral("id"))));
+}
+
+void InvoicesDetailedView::toggle(const QString& contractId)
+{
+    if (!m_expanded.remove(contractId))
+        m_expanded.insert(contractId);
+    refreshExpandedRows();
+}
+
+void InvoicesDetailedView::refreshExpandedRows()
+{
+    QList<int> open;
+    if (!m_expanded.isEmpty()) {
+        for (int i = 0; i < m_rows.size(); ++i) {
+            if (m_expanded.contains(m_rows.at(i).text(QStringLiteral("id"))))
+                open.append(i);
+        }
+    }
+    m_list->setOwnHeightRows(open);
+}
+
+void InvoicesDetailedView::notYet()
+{
+    ui::SnackBarOptions options;
+    options.text = kNotYet;
+    ui::showSnackBar(this, options);
+}
+
+void InvoicesDetailedView::startEntrance()
+{
+    slideIn(m_filterArea, -qMax(1, m_filterArea->sizeHint().height()));
+    slideIn(m_body, qMax(1, height()) / 2.0);
+}
+
+QCoro::Task<> InvoicesDetailedView::confirmDelete(RowMap row)
+{
+    if (parseDecimal(row.text(QStringLiteral("remaining_amount"))) > 0) {
+        ui::SnackBarOptions refused;
+        refused.text = QStringLiteral("❌ لا يمكن حذف هذا القسط لأنه يحتوي على مبلغ متبقي.");
+        refused.durationSeconds = 4;
+        ui::showSnackBar(this, refused);
+        co_return;
+    }
+    const ui::PageGuard guard(this);
+    const bool yes = co_await InstallmentDeleteConfirmDialog::ask(this, row);
+    if (guard.gone() || !yes)
+        co_return;
+    // The contract's archive comes with the contracts' own operations.
+    notYet();
+}
 
 } // namespace velto::installments

@@ -1,19 +1,84 @@
 #pragma once
 
-#include "common/views/PlaceholderPage.h"
+#include "core/RowMap.h"
+#include "ui/Page.h"
+
+#include <QCoro/QCoroTask>
+#include <QSet>
+
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
 
 namespace velto {
 struct AppContext;
 }
 
+namespace velto::ui {
+class VirtualColumn;
+}
+
 namespace velto::installments {
 
-// Shows its title until the screen itself is built.
-class InvoicesDetailedView : public PlaceholderPage
+class InstallmentCard;
+class InstallmentsSummaryBar;
+
+// The installments tab, one card per contract: the bar with the view choice and the add button, the
+// filter card, then the list of contracts with the summary bar under it (or the loading figure, or
+// the empty text). Only the cards in view exist as widgets.
+class InvoicesDetailedView : public ui::Page
 {
     Q_OBJECT
 public:
     explicit InvoicesDetailedView(AppContext& context, QWidget* parent = nullptr);
+
+    // The contracts to list, in their order, with the sums of their remaining amounts and of their
+    // periodic payments.
+    void showContracts(RowList rows, double remainingSum, double periodicSum);
+    void showLoading();
+    void setSummaryVisible(bool visible);
+
+    // Where the filter card stands, above the list.
+    void setFilterCard(QWidget* card);
+
+    QPushButton* viewButton() const { return m_viewButton; }
+    QPushButton* addButton() const { return m_addButton; }
+    ui::VirtualColumn* list() const { return m_list; }
+    InstallmentsSummaryBar* summaryBar() const { return m_summary; }
+    QWidget* currentBody() const;
+    QWidget* loadingView() const { return m_loadingView; }
+    QWidget* emptyView() const { return m_emptyView; }
+    QWidget* listView() const { return m_listView; }
+    InstallmentCard* cardAt(int row) const;
+    bool isExpanded(const QString& contractId) const { return m_expanded.contains(contractId); }
+
+signals:
+    void summaryToggled();
+    // The view choice asked for: the window offers it.
+    void viewTypeRequested();
+
+private:
+    void bindCard(QWidget* widget, int row);
+    QWidget* makeCard(QWidget* parent);
+    void toggle(const QString& contractId);
+    void refreshExpandedRows();
+    void notYet();
+    void startEntrance();
+    QCoro::Task<> confirmDelete(RowMap row);
+
+    AppContext& m_context;
+    RowList m_rows;
+    QSet<QString> m_expanded;
+    QPushButton* m_viewButton;
+    QPushButton* m_addButton;
+    QVBoxLayout* m_filterSlot;
+    QWidget* m_filterArea;
+    QStackedWidget* m_body;
+    QWidget* m_loadingView;
+    QWidget* m_emptyView;
+    QWidget* m_listView;
+    ui::VirtualColumn* m_list;
+    InstallmentsSummaryBar* m_summary;
 };
 
 } // namespace velto::installments

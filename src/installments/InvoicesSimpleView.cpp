@@ -1,9 +1,169 @@
 #include "installments/InvoicesSimpleView.h"
 
+#include "common/AppContext.h"
+#include "core/Clock.h"
+#include "core/Diagnostics.h"
+#include "core/Money.h"
+#include "installments/CustomerGroupCard.h"
+#include "installments/InstallmentsEmptyState.h"
+#include "installments/InstallmentsFilterCard.h"
+#include "installments/InstallmentsLoadingState.h"
+#include "installments/InstallmentsSummaryBar.h"
+#include "installments/InstallmentsWindowState.h"
+#include "installments/ViewTypeDialog.h"
+#include "ui/Animations.h"
+#include "ui/FilledButton.h"
+#include "ui/Icons.h"
+#include "ui/Overlays.h"
+#include "ui/Style.h"
+#include "ui/TextLabel.h"
+#include "ui/Theme.h"
+#include "ui/VirtualColumn.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
 namespace velto::installments {
 
-InvoicesSimpleView::InvoicesSimpleView(AppContext&, QWidget* parent)
-    : PlaceholderPage(QStringLiteral("الأقساط"), parent)
-{}
+namespace {
+
+const QString kNotYet = QStringLiteral("هذه الخطوة غير متوفرة بعد");
+constexpr int kEntranceMs = 800;
+
+} // namespace
+
+InvoicesSimpleView::InvoicesSimpleView(AppContext& context, QWidget* parent)
+    : ui::Page(parent), m_context(context),
+      m_state(new InstallmentsWindowState(context, InstallmentsViewKind::Simple, this)),
+      m_viewButton(new QPushButton(this)),
+      m_addButton(new ui::FilledButton(QStringLiteral("إضافة فاتورة جديد"), ui::Theme::primary,
+                                       QStringLiteral("add"), this, 12)),
+      m_filterCard(new InstallmentsFilterCard(context, m_state, this)), m_body(new QStackedWidget(this)),
+      m_loadingView(new InstallmentsLoadingState(this)), m_emptyView(new InstallmentsEmptyState(this)),
+      m_listView(new QWidget(this)), m_list(new ui::VirtualColumn(this)),
+      m_summary(new InstallmentsSummaryBar(
+          {{QStringLiteral("💵 المتبقي الكلي"), 1}, {QStringLiteral("📌 عدد الأقساط"), 1}}, this))
+{
+    setObjectName(QStringLiteral("InvoicesSimpleView"));
+    setTitle(QStringLiteral("نافذة الفواتير"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 12);
+    layout->setSpacing(12);
+
+    auto* bar = new QHBoxLayout;
+    bar->setSpacing(8);
+    QLabel* title = ui::textLabel(QStringLiteral("نافذة الفواتير"), 22, QFont::Bold, this);
+    title->setWordWrap(false);
+    ui::setTextColour(title, ui::Theme::textColor);
+    bar->addWidget(title);
+    m_viewButton->setObjectName(QStringLiteral("viewTypeButton"));
+    m_viewButton->setToolTip(QStringLiteral("تغيير نوع العرض"));
+    m_viewButton->setIcon(ui::icon(QStringLiteral("view_list"), ui::Theme::primary, 24));
+    m_viewButton->setIconSize(QSize(24, 24));
+    m_viewButton->setCursor(Qt::PointingHandCursor);
+    ui::makeBare(m_viewButton);
+    bar->addWidget(m_viewButton);
+    bar->addStretch();
+    m_addButton->setObjectName(QStringLiteral("addContract"));
+    m_addButton->setMinimumHeight(42);
+    m_addButton->setMinimumWidth(m_addButton->sizeHint().width() + 32);
+    bar->addWidget(m_addButton);
+    layout->addLayout(bar);
+    layout->addWidget(m_filterCard);
+
+    m_list->setObjectName(QStringLiteral("customerList"));
+    m_list->setSpacing(8);
+    m_list->setFactory([this](QWidget* parent) { return makeCard(parent); });
+    m_list->setBinder([this](QWidget* w, int row) { bindCard(w, row); });
+    auto* listColumn = new QVBoxLayout(m_listView);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(10);
+    listColumn->addWidget(m_list, 1);
+    listColumn->addWidget(m_summary);
+
+    m_body->addWidget(m_loadingView);
+    m_body->addWidget(m_emptyView);
+    m_body->addWidget(m_listView);
+    layout->addWidget(m_body, 1);
+
+    connect(m_state, &InstallmentsWindowState::changed, this, &InvoicesSimpleView::render);
+    connect(m_summary, &InstallmentsSummaryBar::eyeClicked, m_state, &InstallmentsWindowState::toggleSummary);
+    connect(m_viewButton, &QPushButton::clicked, this,
+            [this] { ViewTypeDialog::openViewTypeDialog(this, m_context, InstallmentsViewKind::Simple); });
+    connect(m_addButton, &QPushButton::clicked, this, &InvoicesSimpleView::notYet);
+
+    render();
+    startEntrance();
+    m_state->start();
+}
+
+QWidget* InvoicesSimpleView::currentBody() const
+{
+    return m_body->currentWidget();
+}
+
+CustomerGroupCard* InvoicesSimpleView::cardAt(int row) const
+{
+    return qobject_cast<CustomerGroupCard*>(m_list->widgetFor(row));
+}
+
+void InvoicesSimpleView::render()
+{
+    m_summary->setSumsVisible(m_state->showSummary(), m_body->currentWidget() == m_listView);
+    if (m_state->isLoading()) {
+        m_customers.clear();
+        m_list->setRowCount(0);
+        m_body->setCurrentWidget(m_loadingView);
+        return;
+    }
+    const RowList visible = m_state->visibleRows();
+    for (const RowMap& row : visible)
+        diag::log(QStringLiteral("📌 فحص العميل - ID: ") + row.text(QStringLiteral("customer_id")) +
+                  QStringLiteral(", Name: ") + customerLineName(row));
+    m_customers = groupRowsByCustomer(visible);
+    if (visible.isEmpty()) {
+        m_list->setRowCount(0);
+        m_body->setCurrentWidget(m_emptyView);
+        return;
+    }
+    const InstallmentsSummary sums = m_state->summary(visible);
+    m_summary->setValueTexts({formatAmount(sums.remaining), formatAmount(sums.count)});
+    m_body->setCurrentWidget(m_listView);
+    m_list->setRowCount(int(m_customers.size()));
+}
+
+QWidget* InvoicesSimpleView::makeCard(QWidget* parent)
+{
+    auto* card = new CustomerGroupCard(parent);
+    // The customer's own installments page comes with the customer's screens.
+    connect(card, &CustomerGroupCard::opened, this, &InvoicesSimpleView::notYet);
+    return card;
+}
+
+void InvoicesSimpleView::bindCard(QWidget* widget, int row)
+{
+    if (row < 0 || row >= m_customers.size())
+        return;
+    auto* card = static_cast<CustomerGroupCard*>(widget);
+    const CustomerGroup& customer = m_customers.at(row);
+    card->setCustomer(customer.customerId, customer.name,
+                      customerStateLine(customer.rows, m_context.clock.today()));
+}
+
+void InvoicesSimpleView::notYet()
+{
+    ui::SnackBarOptions options;
+    options.text = kNotYet;
+    ui::showSnackBar(this, options);
+}
+
+void InvoicesSimpleView::startEntrance()
+{
+    ui::slideFadeIn(m_filterCard, -qMax(1, m_filterCard->sizeHint().height()), kEntranceMs);
+    ui::slideFadeIn(m_body, qMax(1, height()) / 2.0, kEntranceMs);
+}
 
 } // namespace velto::installments

@@ -172,6 +172,15 @@ void fadeAndGrowIn(QWidget* widget, int durationMs, qreal fromScale, const QEasi
     });
 }
 
+void slideFadeIn(QWidget* widget, qreal fromDy, int durationMs)
+{
+    animateEffect(widget, durationMs, 0.0, [fromDy](TransformEffect& effect, QWidget&, qreal t) {
+        const qreal eased = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
+        effect.setOffset(QPointF(0, fromDy * (1 - eased)));
+        effect.setOpacity(eased);
+    });
+}
+
 void fadeIn(QWidget* widget, int durationMs)
 {
     animateEffect(widget, durationMs, 0.0,

@@ -67,6 +67,10 @@ void growIn(QWidget* widget, int durationMs, const QEasingCurve& curve);
 void fadeAndGrowIn(QWidget* widget, int durationMs, qreal fromScale, const QEasingCurve& scaleCurve,
                    const QEasingCurve& fadeCurve);
 
+// Slides a widget into place from `fromDy` pixels off (negative: from above) while it fades in,
+// along ease-out over `durationMs`: the entrance of a screen's parts.
+void slideFadeIn(QWidget* widget, qreal fromDy, int durationMs);
+
 // Fades a widget in from transparent when it is first shown.
 void fadeIn(QWidget* widget, int durationMs = 200);
 

@@ -75,6 +75,13 @@ inline const QColor nightBottom{0x2C, 0x53, 0x64};
 inline const QColor glowTeal{0x26, 0xA6, 0x9A};
 inline const QColor glowTealLight{0x2B, 0xBB, 0xAD};
 
+// The states of an installment contract: finished green, due-today orange, days-ahead blue, and
+// the indigo of a monthly contract.
+inline const QColor doneGreen{0x2E, 0x7D, 0x32};
+inline const QColor dueOrange{0xEF, 0x6C, 0x00};
+inline const QColor aheadBlue{0x15, 0x65, 0xC0};
+inline const QColor indigo{0x3F, 0x51, 0xB5};
+
 // Black at `alpha` (0–255): shadows, dim veils and hairlines drawn over any surface.
 inline QColor shade(int alpha)
 {

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace velto::ui {
 
 VirtualColumn::VirtualColumn(QWidget* parent) : QAbstractScrollArea(parent)
@@ -28,6 +30,18 @@ void VirtualColumn::setSpacing(int spacing)
 void VirtualColumn::setRowCount(int count)
 {
     m_rowCount = qMax(0, count);
+    m_ownHeights.clear();
+    releaseAll();
+    relayout();
+}
+
+void VirtualColumn::setOwnHeightRows(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    m_ownRows = std::move(rows);
+    m_ownHeights.clear();
+    m_ownExtra.clear();
     releaseAll();
     relayout();
 }
@@ -36,12 +50,13 @@ void VirtualColumn::scrollToRow(int row)
 {
     if (row < 0 || row >= m_rowCount || m_rowHeight <= 0)
         return;
-    const int top = m_margins + row * (m_rowHeight + m_spacing);
+    const int top = topOf(row);
+    const int height = heightOf(row);
     QScrollBar* bar = verticalScrollBar();
     if (top < bar->value())
         bar->setValue(top);
-    else if (top + m_rowHeight > bar->value() + viewport()->height())
-        bar->setValue(top + m_rowHeight - viewport()->height());
+    else if (top + height > bar->value() + viewport()->height())
+        bar->setValue(top + height - viewport()->height());
 }
 
 void VirtualColumn::resizeEvent(QResizeEvent* event)
@@ -84,6 +99,60 @@ int VirtualColumn::measure(QWidget* widget, int width) const
     return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
 }
 
+void VirtualColumn::measureOwnRows(int width)
+{
+    m_ownHeights.clear();
+    m_ownExtra.clear();
+    int extra = 0;
+    for (int row : std::as_const(m_ownRows)) {
+        int height = m_rowHeight;
+        if (row >= 0 && row < m_rowCount) {
+            if (QWidget* probe = takeWidget()) {
+                m_binder(probe, row);
+                height = qMax(1, measure(probe, width));
+                probe->hide();
+                m_spare.append(probe);
+            }
+        }
+        m_ownHeights.append(height);
+        extra += height - m_rowHeight;
+        m_ownExtra.append(extra);
+    }
+}
+
+// Counted over the own rows above `row`, so a column of 100,000 rows with a few opened ones costs
+// a search among those few.
+int VirtualColumn::topOf(int row) const
+{
+    const auto before = std::lower_bound(m_ownRows.cbegin(), m_ownRows.cend(), row) - m_ownRows.cbegin();
+    const int extra = before > 0 && before <= m_ownExtra.size() ? m_ownExtra.at(before - 1) : 0;
+    return m_margins + row * (m_rowHeight + m_spacing) + extra;
+}
+
+int VirtualColumn::heightOf(int row) const
+{
+    const auto it = std::lower_bound(m_ownRows.cbegin(), m_ownRows.cend(), row);
+    if (it == m_ownRows.cend() || *it != row)
+        return m_rowHeight;
+    const auto index = it - m_ownRows.cbegin();
+    return index < m_ownHeights.size() ? m_ownHeights.at(index) : m_rowHeight;
+}
+
+// The row at `y` of the content, or the last one above it.
+int VirtualColumn::rowAt(int y) const
+{
+    int low = 0;
+    int high = m_rowCount - 1;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (topOf(middle) <= y)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
 void VirtualColumn::relayout()
 {
     if (m_inLayout)
@@ -93,6 +162,7 @@ void VirtualColumn::relayout()
     // A new width may change what the rows show (their sizes follow the width): fill them anew.
     if (width != m_laidOutWidth) {
         m_laidOutWidth = width;
+        m_ownHeights.clear();
         releaseAll();
     }
     if (m_rowCount == 0 || !m_factory || !m_binder) {
@@ -101,34 +171,44 @@ void VirtualColumn::relayout()
         return;
     }
 
-    // Every row has the height of one filled at this width.
-    QWidget* probe = m_bound.isEmpty() ? nullptr : *m_bound.cbegin();
-    if (!probe) {
-        probe = takeWidget();
-        if (!probe) {
-            m_inLayout = false;
-            return;
-        }
-        const int first =
-            m_rowHeight > 0
-                ? qBound(0, (verticalScrollBar()->value() - m_margins) / (m_rowHeight + m_spacing),
-                         m_rowCount - 1)
-                : 0;
-        m_binder(probe, first);
-        m_bound.insert(first, probe);
+    // Every row but the own ones has the height of one filled at this width.
+    const auto isOwn = [this](int row) { return std::binary_search(m_ownRows.cbegin(), m_ownRows.cend(), row); };
+    QWidget* probe = nullptr;
+    for (auto it = m_bound.cbegin(); it != m_bound.cend() && !probe; ++it) {
+        if (!isOwn(it.key()))
+            probe = it.value();
     }
-    m_rowHeight = qMax(1, measure(probe, width));
-    const int stride = m_rowHeight + m_spacing;
-    const int total = 2 * m_margins + m_rowCount * m_rowHeight + (m_rowCount - 1) * m_spacing;
+    if (!probe) {
+        int first = m_rowHeight > 0 ? rowAt(verticalScrollBar()->value()) : 0;
+        while (first < m_rowCount - 1 && isOwn(first))
+            ++first;
+        if (m_bound.contains(first)) {
+            probe = m_bound.value(first);
+        } else {
+            probe = takeWidget();
+            if (!probe) {
+                m_inLayout = false;
+                return;
+            }
+            m_binder(probe, first);
+            m_bound.insert(first, probe);
+        }
+    }
+    const int common = qMax(1, measure(probe, width));
+    if (common != m_rowHeight || m_ownHeights.size() != m_ownRows.size()) {
+        m_rowHeight = common;
+        measureOwnRows(width);
+    }
+    const int total = m_rowCount > 0 ? topOf(m_rowCount - 1) + heightOf(m_rowCount - 1) + m_margins : 0;
     const int viewHeight = viewport()->height();
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, qMax(0, total - viewHeight));
     bar->setPageStep(viewHeight);
-    bar->setSingleStep(qMax(1, stride / 4));
+    bar->setSingleStep(qMax(1, (m_rowHeight + m_spacing) / 4));
     const int offset = bar->value();
 
-    const int first = qBound(0, (offset - m_margins) / stride, m_rowCount - 1);
-    const int last = qBound(0, (offset + viewHeight - m_margins) / stride, m_rowCount - 1);
+    const int first = rowAt(offset);
+    const int last = rowAt(offset + viewHeight);
     for (auto it = m_bound.begin(); it != m_bound.end();) {
         if (it.key() < first || it.key() > last) {
             it.value()->hide();
@@ -147,7 +227,7 @@ void VirtualColumn::relayout()
             m_binder(w, row);
             m_bound.insert(row, w);
         }
-        w->setGeometry(m_margins, m_margins + row * stride - offset, width, m_rowHeight);
+        w->setGeometry(m_margins, topOf(row) - offset, width, heightOf(row));
         w->show();
     }
     m_inLayout = false;

@@ -8,7 +8,8 @@
 
 namespace velto::ui {
 
-// A scrolling column of rows of one height that keeps widgets only for the rows in view: a
+// A scrolling column of rows of one height (but for a few rows of their own height, such as a card
+// opened to show more) that keeps widgets only for the rows in view: a
 // widget scrolled out of view is handed the next row that comes in, so a list of tens of thousands
 // of rows costs a screenful of widgets. The widgets are real ones (buttons, tooltips and
 // animations work); the factory makes them and the binder fills one with a row.
@@ -30,6 +31,9 @@ public:
     // The rows changed (their number or their content): every row in view is filled anew.
     void setRowCount(int count);
     int rowCount() const { return m_rowCount; }
+    // Rows measured one by one instead of sharing the common height (sorted or not); every row in
+    // view is filled anew.
+    void setOwnHeightRows(QList<int> rows);
     // The height of one row, taken from a filled widget at the current width.
     int rowHeight() const { return m_rowHeight; }
 
@@ -50,6 +54,10 @@ private:
     QWidget* takeWidget();
     int measure(QWidget* widget, int width) const;
     void relayout();
+    void measureOwnRows(int width);
+    int topOf(int row) const;
+    int heightOf(int row) const;
+    int rowAt(int y) const;
 
     Factory m_factory;
     Binder m_binder;
@@ -59,6 +67,11 @@ private:
     int m_rowHeight = 0;
     int m_laidOutWidth = -1;
     bool m_inLayout = false;
+    // The rows of their own height, ascending, their heights, and the sum of what each one and
+    // those before it add to the common height.
+    QList<int> m_ownRows;
+    QList<int> m_ownHeights;
+    QList<int> m_ownExtra;
     QHash<int, QWidget*> m_bound;
     QList<QWidget*> m_spare;
 };
