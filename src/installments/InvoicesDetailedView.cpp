@@ -2,12 +2,13 @@
 
 #include "common/AppContext.h"
 #include "core/Clock.h"
-#include "core/Money.h"
 #include "installments/InstallmentCard.h"
 #include "installments/InstallmentDeleteConfirmDialog.h"
 #include "installments/InstallmentsEmptyState.h"
 #include "installments/InstallmentsLoadingState.h"
+#include "installments/InstallmentRow.h"
 #include "installments/InstallmentsSummaryBar.h"
+#include "installments/InstallmentsWindowState.h"
 #include "ui/Animations.h"
 #include "ui/FilledButton.h"
 #include "ui/Icons.h"
@@ -59,7 +60,9 @@ void slideIn(QWidget* widget, qreal fromDy)
 } // namespace
 
 InvoicesDetailedView::InvoicesDetailedView(AppContext& context, QWidget* parent)
-    : ui::Page(parent), m_context(context), m_viewButton(new QPushButton(this)),
+    : ui::Page(parent), m_context(context),
+      m_state(new InstallmentsWindowState(context, InstallmentsViewKind::Detailed, this)),
+      m_viewButton(new QPushButton(this)),
       m_addButton(new ui::FilledButton(QStringLiteral("إضافة فاتورة جديد"), ui::Theme::primary,
                                        QStringLiteral("add"), this, 12)),
       m_filterSlot(nullptr), m_filterArea(new QWidget(this)), m_body(new QStackedWidget(this)),
@@ -112,12 +115,27 @@ InvoicesDetailedView::InvoicesDetailedView(AppContext& context, QWidget* parent)
     m_body->addWidget(m_listView);
     layout->addWidget(m_body, 1);
 
-    connect(m_summary, &InstallmentsSummaryBar::eyeClicked, this, &InvoicesDetailedView::summaryToggled);
+    connect(m_summary, &InstallmentsSummaryBar::eyeClicked, m_state, &InstallmentsWindowState::toggleSummary);
+    connect(m_state, &InstallmentsWindowState::changed, this, &InvoicesDetailedView::render);
     connect(m_viewButton, &QPushButton::clicked, this, &InvoicesDetailedView::viewTypeRequested);
     connect(m_addButton, &QPushButton::clicked, this, &InvoicesDetailedView::notYet);
 
-    showLoading();
+    render();
     startEntrance();
+    // The first load follows the entrance's start; the state opens the change channels itself.
+    m_state->start();
+}
+
+void InvoicesDetailedView::render()
+{
+    setSummaryVisible(m_state->showSummary());
+    if (m_state->isLoading()) {
+        showLoading();
+        return;
+    }
+    RowList rows = m_state->visibleRows();
+    const InstallmentsSummary sums = m_state->summary(rows);
+    showContracts(std::move(rows), sums.remaining, sums.monthly);
 }
 
 void InvoicesDetailedView::showContracts(RowList rows, double remainingSum, double periodicSum)
@@ -210,7 +228,7 @@ void InvoicesDetailedView::startEntrance()
 
 QCoro::Task<> InvoicesDetailedView::confirmDelete(RowMap row)
 {
-    if (parseDecimal(row.text(QStringLiteral("remaining_amount"))) > 0) {
+    if (isOpen(row)) {
         ui::SnackBarOptions refused;
         refused.text = QStringLiteral("❌ لا يمكن حذف هذا القسط لأنه يحتوي على مبلغ متبقي.");
         refused.durationSeconds = 4;

@@ -22,18 +22,22 @@ namespace velto::installments {
 
 class InstallmentCard;
 class InstallmentsSummaryBar;
+class InstallmentsWindowState;
 
 // The installments tab, one card per contract: the bar with the view choice and the add button, the
 // filter card, then the list of contracts with the summary bar under it (or the loading figure, or
-// the empty text). Only the cards in view exist as widgets.
+// the empty text). Only the cards in view exist as widgets. It draws the window's state: the rows
+// that state shows, in its order, with its sums; the state loads and stays current by itself.
 class InvoicesDetailedView : public ui::Page
 {
     Q_OBJECT
 public:
     explicit InvoicesDetailedView(AppContext& context, QWidget* parent = nullptr);
 
+    InstallmentsWindowState* state() const { return m_state; }
+
     // The contracts to list, in their order, with the sums of their remaining amounts and of their
-    // periodic payments.
+    // periodic payments. Each drawing of the state comes through here.
     void showContracts(RowList rows, double remainingSum, double periodicSum);
     void showLoading();
     void setSummaryVisible(bool visible);
@@ -53,11 +57,11 @@ public:
     bool isExpanded(const QString& contractId) const { return m_expanded.contains(contractId); }
 
 signals:
-    void summaryToggled();
     // The view choice asked for: the window offers it.
     void viewTypeRequested();
 
 private:
+    void render();
     void bindCard(QWidget* widget, int row);
     QWidget* makeCard(QWidget* parent);
     void toggle(const QString& contractId);
@@ -67,6 +71,7 @@ private:
     QCoro::Task<> confirmDelete(RowMap row);
 
     AppContext& m_context;
+    InstallmentsWindowState* m_state;
     RowList m_rows;
     QSet<QString> m_expanded;
     QPushButton* m_viewButton;
