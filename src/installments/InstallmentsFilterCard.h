@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace velto {
+struct AppContext;
+}
+
+namespace velto::ui {
+class LabelledField;
+}
+
+namespace velto::installments {
+
+class GroupFilterDropdown;
+class InstallmentsWindowState;
+class SearchColumnMenu;
+
+// The card at the top of the installments window, over the window's state: the confirmed period,
+// the search field with its column menu, the period and filter buttons, and the group choice
+// while the list is searched by group. The simple view's card has no period button.
+class InstallmentsFilterCard : public QWidget
+{
+    Q_OBJECT
+public:
+    InstallmentsFilterCard(AppContext& context, InstallmentsWindowState* state, QWidget* parent = nullptr);
+
+    QLabel* periodText() const { return m_period; }
+    QLineEdit* searchField() const { return m_search; }
+    SearchColumnMenu* columnMenu() const { return m_columns; }
+    // Null in the simple view.
+    QToolButton* periodButton() const { return m_periodButton; }
+    QToolButton* filterButton() const { return m_filterButton; }
+    GroupFilterDropdown* groupChoice() const { return m_groups; }
+
+    // What the buttons open; each completes when its sheet has closed.
+    QCoro::Task<> openInstallmentsFilterSheet();
+    QCoro::Task<> openInstallmentsPeriodSheet();
+
+private:
+    void render();
+    QCoro::Task<> requestGroups();
+
+    AppContext& m_context;
+    QPointer<InstallmentsWindowState> m_state;
+    QLabel* m_period;
+    ui::LabelledField* m_field;
+    QLineEdit* m_search;
+    SearchColumnMenu* m_columns;
+    QToolButton* m_periodButton = nullptr;
+    QToolButton* m_filterButton;
+    GroupFilterDropdown* m_groups;
+    // The groups are asked for once each time the group column is chosen.
+    bool m_groupsRequested = false;
+};
+
+} // namespace velto::installments
