@@ -7,6 +7,7 @@
 #include "installments/InstallmentsEmptyState.h"
 #include "installments/InstallmentsLoadingState.h"
 #include "installments/InstallmentRow.h"
+#include "installments/InstallmentsFilterCard.h"
 #include "installments/InstallmentsSummaryBar.h"
 #include "installments/InstallmentsWindowState.h"
 #include "ui/Animations.h"
@@ -65,7 +66,8 @@ InvoicesDetailedView::InvoicesDetailedView(AppContext& context, QWidget* parent)
       m_viewButton(new QPushButton(this)),
       m_addButton(new ui::FilledButton(QStringLiteral("إضافة فاتورة جديد"), ui::Theme::primary,
                                        QStringLiteral("add"), this, 12)),
-      m_filterSlot(nullptr), m_filterArea(new QWidget(this)), m_body(new QStackedWidget(this)),
+      m_filterArea(new QWidget(this)), m_filterCard(new InstallmentsFilterCard(context, m_state, m_filterArea)),
+      m_body(new QStackedWidget(this)),
       m_loadingView(new InstallmentsLoadingState(this)), m_emptyView(new InstallmentsEmptyState(this)),
       m_listView(new QWidget(this)), m_list(new ui::VirtualColumn(this)),
       m_summary(new InstallmentsSummaryBar(this))
@@ -96,8 +98,10 @@ InvoicesDetailedView::InvoicesDetailedView(AppContext& context, QWidget* parent)
     bar->addWidget(m_addButton);
     layout->addLayout(bar);
 
-    m_filterSlot = new QVBoxLayout(m_filterArea);
-    m_filterSlot->setContentsMargins(0, 0, 0, 0);
+    auto* filterColumn = new QVBoxLayout(m_filterArea);
+    // Room for the card's shadow inside the area.
+    filterColumn->setContentsMargins(4, 2, 4, 6);
+    filterColumn->addWidget(m_filterCard);
     layout->addWidget(m_filterArea);
 
     m_list->setObjectName(QStringLiteral("contractList"));
@@ -159,12 +163,9 @@ void InvoicesDetailedView::showLoading()
 
 void InvoicesDetailedView::setSummaryVisible(bool visible)
 {
-    m_summary->setSumsVisible(visible);
-}
-
-void InvoicesDetailedView::setFilterCard(QWidget* card)
-{
-    m_filterSlot->addWidget(card);
+    // Each drawing passes the flag; only a change moves the bar.
+    if (visible != m_summary->sumsVisible())
+        m_summary->setSumsVisible(visible);
 }
 
 QWidget* InvoicesDetailedView::currentBody() const

@@ -8,7 +8,6 @@
 
 class QPushButton;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace velto {
 struct AppContext;
@@ -21,6 +20,7 @@ class VirtualColumn;
 namespace velto::installments {
 
 class InstallmentCard;
+class InstallmentsFilterCard;
 class InstallmentsSummaryBar;
 class InstallmentsWindowState;
 
@@ -42,11 +42,9 @@ public:
     void showLoading();
     void setSummaryVisible(bool visible);
 
-    // Where the filter card stands, above the list.
-    void setFilterCard(QWidget* card);
-
     QPushButton* viewButton() const { return m_viewButton; }
     QPushButton* addButton() const { return m_addButton; }
+    InstallmentsFilterCard* filterCard() const { return m_filterCard; }
     ui::VirtualColumn* list() const { return m_list; }
     InstallmentsSummaryBar* summaryBar() const { return m_summary; }
     QWidget* currentBody() const;
@@ -76,8 +74,10 @@ private:
     QSet<QString> m_expanded;
     QPushButton* m_viewButton;
     QPushButton* m_addButton;
-    QVBoxLayout* m_filterSlot;
+    // The filter card stands in an area of its own, so that the entrance moves the area and the
+    // card keeps its shadow.
     QWidget* m_filterArea;
+    InstallmentsFilterCard* m_filterCard;
     QStackedWidget* m_body;
     QWidget* m_loadingView;
     QWidget* m_emptyView;

@@ -272,7 +272,11 @@ private slots:
         QTest::qWait(900); // the entrance is over
         w.view->summaryBar()->eyeButton()->click();
         QTRY_VERIFY(!w.view->summaryBar()->sumsVisible());
-        QVERIFY(w.view->summaryBar()->eyeButton()->isVisibleTo(w.view));
+        QPushButton* eye = w.view->summaryBar()->eyeButton();
+        QVERIFY(eye->isVisibleTo(w.view));
+        // Alone on the bar it stays at the start of the line (the right).
+        QTRY_VERIFY2(eye->geometry().right() > w.view->summaryBar()->width() - 60,
+                     qPrintable(QString::number(eye->geometry().right())));
         QCOMPARE(w.store.prefs.flag(prefkey::showSummary, true), false);
         QTest::qWait(400); // the bar's size change is over
         test::shoot(&w.window->top, QStringLiteral("installments-detailed-summary-hidden"));
@@ -304,6 +308,7 @@ private slots:
             dialog->bodyText(),
             QStringLiteral("اسم العميل: علي حسن 1\nنوع الصنف: ثلاجة سامسونج\n"
                            "هل أنت متأكد من رغبتك في حذف هذا القسط؟\nسيتم حذف جميع الدفعات المرتبطة به."));
+        QTest::qWait(400); // the dialog's opening
         test::shoot(&f.window.top, QStringLiteral("installments-detailed-delete"));
         dialog->cancelButton()->click();
         QTRY_COMPARE(f.window.host->modalCount(), 0);
