@@ -16,6 +16,56 @@ const QString kGroupName = QStringLiteral("group_name");
 
 constexpr qint64 kMsPerDay = 24 * 60 * 60 * 1000;
 
+// The rows of one load share their column list, and a list of 100,000 contracts is read again on
+// every redraw: a reader finds its column's position once per column list instead of by name on
+// every row. The cache holds the list it measured, so no other list can take its address.
+class ColumnCache
+{
+public:
+    explicit ColumnCache(const QString& name) : m_name(name) {}
+
+    // The row's value of the column, or null when the row has no such column.
+    const QVariant* find(const RowMap& row)
+    {
+        if (row.columns() != m_columns) {
+            m_columns = row.columns();
+            m_index = m_columns ? m_columns->indexOf(m_name) : -1;
+        }
+        return m_index >= 0 ? &row.valueAt(m_index) : nullptr;
+    }
+
+private:
+    QString m_name;
+    std::shared_ptr<const RowColumns> m_columns;
+    int m_index = -1;
+};
+
+// The row's value of a column, by the cached position.
+const QVariant& columnOf(const RowMap& row, ColumnCache& cache)
+{
+    static const QVariant none;
+    const QVariant* value = cache.find(row);
+    return value ? *value : none;
+}
+
+thread_local ColumnCache remainingColumn(kRemaining);
+thread_local ColumnCache monthlyColumn(kMonthly);
+thread_local ColumnCache dueColumn(kDueDate);
+thread_local ColumnCache startColumn(kStartDate);
+thread_local ColumnCache typeColumn(kType);
+thread_local ColumnCache customersColumn(kCustomers);
+thread_local ColumnCache customerNameColumn(kCustomerName);
+
+// The embedded to-one row without a copy when it is stored as a row; otherwise a converted copy
+// kept in `holder`.
+const RowMap& embeddedOf(const RowMap& row, const QVariant& value, const QString& key, RowMap& holder)
+{
+    if (value.metaType() == QMetaType::fromType<RowMap>())
+        return *static_cast<const RowMap*>(value.constData());
+    holder = row.embedded(key);
+    return holder;
+}
+
 // A stored amount is a number; one written as text is read as the decimal it spells.
 double decimalOf(const QVariant& value)
 {
@@ -83,7 +133,7 @@ std::optional<DueMoment> momentOf(const QVariant& value)
 
 double remainingOf(const RowMap& row)
 {
-    return decimalOf(row.value(kRemaining));
+    return decimalOf(columnOf(row, remainingColumn));
 }
 
 bool isOpen(const RowMap& row)
@@ -93,12 +143,12 @@ bool isOpen(const RowMap& row)
 
 double monthlyPaymentOf(const RowMap& row)
 {
-    return decimalOf(row.value(kMonthly));
+    return decimalOf(columnOf(row, monthlyColumn));
 }
 
 std::optional<DueMoment> dueMomentOf(const RowMap& row)
 {
-    return momentOf(row.value(kDueDate));
+    return momentOf(columnOf(row, dueColumn));
 }
 
 std::optional<QDateTime> dueDateOf(const RowMap& row)
@@ -120,7 +170,7 @@ std::optional<int> daysUntilDue(const RowMap& row, const QDate& today)
 
 std::optional<QDate> startDayOf(const RowMap& row)
 {
-    const std::optional<DueMoment> start = momentOf(row.value(kStartDate));
+    const std::optional<DueMoment> start = momentOf(columnOf(row, startColumn));
     if (!start)
         return std::nullopt;
     return start->date;
@@ -128,7 +178,7 @@ std::optional<QDate> startDayOf(const RowMap& row)
 
 QString installmentTypeOf(const RowMap& row)
 {
-    const QVariant type = row.value(kType);
+    const QVariant& type = columnOf(row, typeColumn);
     if (type.isNull())
         return QString();
     return type.toString().trimmed().toLower();
@@ -136,7 +186,9 @@ QString installmentTypeOf(const RowMap& row)
 
 std::optional<QString> customerNameOf(const RowMap& row)
 {
-    const QVariant name = row.embedded(kCustomers).value(kCustomerName);
+    RowMap holder;
+    const RowMap& customer = embeddedOf(row, columnOf(row, customersColumn), kCustomers, holder);
+    const QVariant& name = columnOf(customer, customerNameColumn);
     if (name.isNull())
         return std::nullopt;
     return name.toString();

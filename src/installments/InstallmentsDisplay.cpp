@@ -1,8 +1,9 @@
 #include "installments/InstallmentsDisplay.h"
 
-#include "installments/InstallmentRow.h"
+#include "installments/InstallmentSearchKeys.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace velto::installments {
@@ -12,63 +13,124 @@ namespace {
 // A missing due date sorts as this day: last from the oldest, first from the newest.
 const DueMoment kNoDueDate{QDate(2100, 1, 1), 0};
 
-// Sorts by a key read once per row, keeping the load order among equal keys.
-template <typename Key, typename Less>
-RowList sortedBy(const RowList& rows, Key (*keyOf)(const RowMap&), Less less)
+// Sorts positions by a key read once per row, keeping the load order among equal keys.
+template <typename Key, typename KeyOf, typename Less>
+QList<qsizetype> sortedBy(const QList<qsizetype>& shown, KeyOf keyOf, Less less)
 {
     std::vector<std::pair<Key, qsizetype>> keys;
-    keys.reserve(size_t(rows.size()));
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        keys.emplace_back(keyOf(rows.at(i)), i);
+    keys.reserve(size_t(shown.size()));
+    for (qsizetype i : shown)
+        keys.emplace_back(keyOf(i), i);
     std::stable_sort(keys.begin(), keys.end(),
                      [&less](const auto& a, const auto& b) { return less(a.first, b.first); });
-    RowList sorted;
-    sorted.reserve(rows.size());
+    QList<qsizetype> sorted;
+    sorted.reserve(shown.size());
     for (const auto& key : keys)
-        sorted.append(rows.at(key.second));
+        sorted.append(key.second);
     return sorted;
 }
 
-QString nameKey(const RowMap& row)
+bool visible(const RowMap& row, const InstallmentFacts& facts, int code, const InstallmentSearch& search,
+             const QString& lowerText, const QDate& today)
 {
-    return customerNameOf(row).value_or(QString());
-}
-
-DueMoment dueKey(const RowMap& row)
-{
-    return dueMomentOf(row).value_or(kNoDueDate);
+    if (code != filtercode::Finished && !(facts.remaining > 0))
+        return false;
+    // The name column, the common case, is read from the facts.
+    const bool passes = search.key == kSearchByName ? facts.hasName && facts.lowerName.contains(lowerText)
+                                                    : matchesSearch(row, search);
+    if (!passes)
+        return false;
+    switch (code) {
+    case filtercode::DueAndLate:
+        return facts.due && *facts.due <= DueMoment{today, 0};
+    case filtercode::DueToday:
+        return facts.due && facts.due->date == today;
+    default:
+        return true;
+    }
 }
 
 } // namespace
 
+QList<InstallmentFacts> installmentFactsOf(const RowList& rows)
+{
+    QList<InstallmentFacts> facts;
+    facts.reserve(rows.size());
+    QStringList names;
+    names.reserve(rows.size());
+    for (const RowMap& row : rows) {
+        const std::optional<QString> name = customerNameOf(row);
+        names.append(name.value_or(QString()));
+        facts.append(InstallmentFacts{remainingOf(row), monthlyPaymentOf(row), dueMomentOf(row),
+                                      names.last().toLower(), 0, name.has_value()});
+    }
+    // The name sorts compare ranks: the names are compared once per load, not on every redraw.
+    std::vector<qsizetype> order(size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        order[size_t(i)] = i;
+    std::sort(order.begin(), order.end(),
+              [&names](qsizetype a, qsizetype b) { return names.at(a) < names.at(b); });
+    int rank = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (k > 0 && names.at(order[k - 1]) != names.at(order[k]))
+            ++rank;
+        facts[order[k]].nameRank = rank;
+    }
+    return facts;
+}
+
+QList<qsizetype> visibleInstallments(const RowList& rows, const QList<InstallmentFacts>& facts, int code,
+                                     const InstallmentSearch& search, const QDate& today)
+{
+    QList<qsizetype> shown;
+    const QString lowerText = search.text.toLower();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (visible(rows.at(i), facts.at(i), code, search, lowerText, today))
+            shown.append(i);
+    }
+    const auto nameOf = [&facts](qsizetype i) { return facts.at(i).nameRank; };
+    const auto dueOf = [&facts](qsizetype i) { return facts.at(i).due.value_or(kNoDueDate); };
+    switch (code) {
+    case filtercode::NameAscending:
+        return sortedBy<int>(shown, nameOf, std::less<int>());
+    case filtercode::NameDescending:
+        return sortedBy<int>(shown, nameOf, std::greater<int>());
+    case filtercode::DueOldestFirst:
+        return sortedBy<DueMoment>(shown, dueOf,
+                                   [](const DueMoment& a, const DueMoment& b) { return a < b; });
+    case filtercode::DueNewestFirst:
+        return sortedBy<DueMoment>(shown, dueOf,
+                                   [](const DueMoment& a, const DueMoment& b) { return b < a; });
+    default:
+        return shown;
+    }
+}
+
 RowList installmentsDisplayFilter(const RowList& rows, int code, const InstallmentSearch& search,
                                   const QDate& today)
 {
-    RowList visible;
-    for (const RowMap& row : rows) {
-        if (isRowVisible(row, code, search, today))
-            visible.append(row);
-    }
-    switch (code) {
-    case filtercode::NameAscending:
-        return sortedBy(visible, &nameKey, [](const QString& a, const QString& b) { return a < b; });
-    case filtercode::NameDescending:
-        return sortedBy(visible, &nameKey, [](const QString& a, const QString& b) { return b < a; });
-    case filtercode::DueOldestFirst:
-        return sortedBy(visible, &dueKey, [](const DueMoment& a, const DueMoment& b) { return a < b; });
-    case filtercode::DueNewestFirst:
-        return sortedBy(visible, &dueKey, [](const DueMoment& a, const DueMoment& b) { return b < a; });
-    default:
-        return visible;
-    }
+    RowList out;
+    for (qsizetype i : visibleInstallments(rows, installmentFactsOf(rows), code, search, today))
+        out.append(rows.at(i));
+    return out;
 }
 
 InstallmentsSummary summarizeInstallments(const RowList& visible)
 {
+    return summarizeInstallments(installmentFactsOf(visible), [&visible] {
+        QList<qsizetype> all(visible.size());
+        for (qsizetype i = 0; i < all.size(); ++i)
+            all[i] = i;
+        return all;
+    }());
+}
+
+InstallmentsSummary summarizeInstallments(const QList<InstallmentFacts>& facts, const QList<qsizetype>& shown)
+{
     InstallmentsSummary summary;
-    for (const RowMap& row : visible) {
-        summary.remaining += remainingOf(row);
-        summary.monthly += monthlyPaymentOf(row);
+    for (qsizetype i : shown) {
+        summary.remaining += facts.at(i).remaining;
+        summary.monthly += facts.at(i).monthly;
         ++summary.count;
     }
     return summary;

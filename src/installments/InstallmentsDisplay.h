@@ -2,14 +2,36 @@
 
 #include "core/RowMap.h"
 #include "installments/InstallmentFilters.h"
+#include "installments/InstallmentRow.h"
 
 #include <QDate>
+#include <QList>
+
+#include <optional>
 
 // What a contract list shows of its loaded rows: the visible ones in their order, and their sums.
 namespace velto::installments {
 
-// The visible rows in load order; codes 4 and 5 sort them by customer name (plain character
-// codes, a missing name as ""), 6 and 7 by due date (a missing one as 1 January 2100).
+// What every redraw reads of a loaded row, read once when the rows arrive: a list of 100,000
+// contracts is redrawn far more often than it is loaded.
+struct InstallmentFacts
+{
+    double remaining = 0;
+    double monthly = 0;
+    std::optional<DueMoment> due;
+    QString lowerName;    // the customer's name lower-cased, "" when missing
+    int nameRank = 0;     // the name's place among the loaded names in character-code order
+    bool hasName = false; // the embedded customer has a name
+};
+QList<InstallmentFacts> installmentFactsOf(const RowList& rows);
+
+// The positions in `rows` of the visible rows (`isRowVisible`) in load order; codes 4 and 5 sort
+// them by customer name (plain character codes, a missing name as ""), 6 and 7 by due date (a
+// missing one as 1 January 2100). `facts` are those of `rows`.
+QList<qsizetype> visibleInstallments(const RowList& rows, const QList<InstallmentFacts>& facts, int code,
+                                     const InstallmentSearch& search, const QDate& today);
+
+// The same as rows.
 RowList installmentsDisplayFilter(const RowList& rows, int code, const InstallmentSearch& search,
                                   const QDate& today);
 
@@ -21,5 +43,7 @@ struct InstallmentsSummary
     double monthly = 0;   // total of the periodic payments
 };
 InstallmentsSummary summarizeInstallments(const RowList& visible);
+InstallmentsSummary summarizeInstallments(const QList<InstallmentFacts>& facts,
+                                          const QList<qsizetype>& shown);
 
 } // namespace velto::installments

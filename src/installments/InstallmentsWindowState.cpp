@@ -169,6 +169,7 @@ QCoro::Task<> InstallmentsWindowState::loadInstallmentsPage()
     });
     if (detailed)
         diag::log(filterLogLine(code, rows.size()));
+    m_facts = installmentFactsOf(rows);
     m_rows = std::move(rows);
     m_loading = false;
     emit changed();
@@ -316,9 +317,17 @@ FilterSheetCounts InstallmentsWindowState::filterSheetCounts() const
     return installments::filterSheetCounts(m_rows, today());
 }
 
+QList<qsizetype> InstallmentsWindowState::visibleIndexes() const
+{
+    return visibleInstallments(m_rows, m_facts, m_filter, m_search, today());
+}
+
 RowList InstallmentsWindowState::visibleRows() const
 {
-    return installmentsDisplayFilter(m_rows, m_filter, m_search, today());
+    RowList rows;
+    for (qsizetype i : visibleIndexes())
+        rows.append(m_rows.at(i));
+    return rows;
 }
 
 } // namespace velto::installments

@@ -112,6 +112,13 @@ public:
     // The visible rows in their shown order, and their sums.
     RowList visibleRows() const;
     InstallmentsSummary summary(const RowList& visible) const { return summarizeInstallments(visible); }
+    // The same as positions in installmentRows(), for a list that builds only what is in view,
+    // with the sums read from what the load already read of each row.
+    QList<qsizetype> visibleIndexes() const;
+    InstallmentsSummary summaryOf(const QList<qsizetype>& shown) const
+    {
+        return summarizeInstallments(m_facts, shown);
+    }
 
 signals:
     void changed();
@@ -122,6 +129,7 @@ private:
     AppContext& m_context;
     const InstallmentsViewKind m_kind;
     RowList m_rows;
+    QList<InstallmentFacts> m_facts; // of m_rows
     bool m_loading = true;
     InstallmentSearch m_search;
     int m_filter = filtercode::All;

@@ -1,0 +1,140 @@
+// The installments window of a merchant with 100,000 contracts on the embedded store (a file):
+// the load end to end (100 pages of 1000 with their customers and groups, narrowed as they
+// arrive), and the rebuild of the shown list from the loaded rows (the display narrowing, the
+// sort of a code and the summary sums), as the window does on every redraw.
+
+#include "common/PreferenceKeys.h"
+#include "installments/InstallmentsWindowState.h"
+#include "support/FakeContext.h"
+#include "support/StoreFixture.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+using namespace velto;
+using namespace velto::installments;
+
+namespace {
+
+constexpr int Contracts = 100000;
+
+struct Shop
+{
+    test::StoreFixture store;
+    test::Account merchant = test::signUpMerchant(store.client(), QStringLiteral("7701234567"));
+    test::FakeContext fx{store.client(), store.prefs, store.clock};
+
+    Shop()
+    {
+        test::must(store.prefs.setText(prefkey::UserID, merchant.id), "store the merchant");
+        // 5,000 customers (one in a hundred without a name), 10 groups, and 100,000 contracts:
+        // one in five paid off, due dates from 100 days ago to 100 days ahead, the three types and
+        // some without one, one in four without a group.
+        QString seed = QStringLiteral(R"sql(
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)
+INSERT INTO customers (id, user_id, cust_name, cust_phone, type, created_at)
+  SELECT printf('c-%05d', i), '{merchant}', CASE WHEN i % 100 = 0 THEN NULL ELSE 'زبون رقم ' || i END,
+         printf('+964770%07d', i), 'حساب عميل',
+         strftime('%Y-%m-%dT%H:%M:%f+00:00', '2024-01-01', '+' || (i * 60) || ' seconds')
+  FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10)
+INSERT INTO groups (id, user_id, group_name, created_at)
+  SELECT printf('g-%02d', i), '{merchant}', 'مجموعة ' || i, '2024-01-01T00:00:00+00:00' FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {contracts})
+INSERT INTO installments (user_id, customer_id, group_id, item_type, notes, sponsor_name, sale_price,
+                          interest_rate, total_with_interest, monthly_payment, remaining_amount,
+                          start_date, due_date, installment_type, created_at)
+  SELECT '{merchant}', printf('c-%05d', 1 + i % 5000),
+         CASE WHEN i % 4 = 0 THEN NULL ELSE printf('g-%02d', 1 + i % 10) END,
+         'صنف ' || (i % 300), 'ملاحظة', 'كفيل ' || (i % 700), 400000, 25, 500000, 50000,
+         CASE WHEN i % 5 = 0 THEN 0 ELSE 1000 * (i % 500) END,
+         date('2025-07-15', '-' || (i % 365) || ' days'),
+         date('2025-07-15', printf('%+d days', i % 200 - 100)),
+         CASE i % 4 WHEN 0 THEN 'monthly' WHEN 1 THEN 'Daily' WHEN 2 THEN ' weekly ' ELSE NULL END,
+         strftime('%Y-%m-%dT%H:%M:%f+00:00', '2025-01-01', '+' || i || ' seconds')
+  FROM n;
+)sql")
+                           .replace(QStringLiteral("{merchant}"), merchant.id)
+                           .replace(QStringLiteral("{contracts}"), QString::number(Contracts));
+        store.rows(
+            test::StoreFixture::from(QStringLiteral("customers")).select(QStringLiteral("id")).limit(1));
+        Status seeded = store.db.transaction([&] { return store.db.exec(seed); });
+        if (!seeded)
+            qFatal("seeding failed: %s", qPrintable(seeded.error().toString()));
+    }
+};
+
+Shop& shop()
+{
+    static Shop s;
+    return s;
+}
+
+// The window with every contract loaded once.
+InstallmentsWindowState& loadedWindow()
+{
+    static InstallmentsWindowState* state = [] {
+        auto* s = new InstallmentsWindowState(shop().fx.context, InstallmentsViewKind::Detailed);
+        test::run(s->loadInstallmentsPage());
+        if (s->installmentRows().size() != Contracts)
+            qFatal("loaded %lld contracts", qlonglong(s->installmentRows().size()));
+        return s;
+    }();
+    return *state;
+}
+
+void BM_InstallmentsLoad(benchmark::State& state)
+{
+    Shop& s = shop();
+    InstallmentsWindowState window(s.fx.context, InstallmentsViewKind::Detailed);
+    for (auto _ : state) {
+        test::run(window.loadInstallmentsPage());
+        if (window.installmentRows().size() != Contracts)
+            state.SkipWithError("wrong row count");
+    }
+    state.counters["rows"] = double(window.installmentRows().size());
+}
+BENCHMARK(BM_InstallmentsLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One rebuild: the shown rows under a code (0 all, 1 due and late, 3 due today, 4 by name,
+// 6 by due date) and their sums; the last argument 1 searches a name as typed.
+void BM_InstallmentsVisibleList(benchmark::State& state)
+{
+    InstallmentsWindowState& window = loadedWindow();
+    const int code = int(state.range(0));
+    // The code only decides the rebuild here; the loaded rows stay those of code 0. What a load reads
+    // of each row once (its facts) is read before the timing, as the window reads it at the load.
+    const InstallmentSearch search{QStringLiteral("cust_name"),
+                                   state.range(1) ? QStringLiteral("رقم 12") : QString(), std::nullopt};
+    const QDate today = shop().store.clock.today();
+    const QList<InstallmentFacts> facts = installmentFactsOf(window.installmentRows());
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        const QList<qsizetype> visible =
+            visibleInstallments(window.installmentRows(), facts, code, search, today);
+        const InstallmentsSummary sums = summarizeInstallments(facts, visible);
+        benchmark::DoNotOptimize(sums);
+        shown = visible.size();
+    }
+    state.counters["shown"] = double(shown);
+}
+BENCHMARK(BM_InstallmentsVisibleList)
+    ->Unit(benchmark::kMillisecond)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({3, 0})
+    ->Args({4, 0})
+    ->Args({6, 0})
+    ->Args({0, 1});
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
