@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <numeric>
+
 namespace velto::installments {
 
 namespace {
@@ -137,22 +139,31 @@ void InvoicesDetailedView::render()
         showLoading();
         return;
     }
-    RowList rows = m_state->visibleRows();
-    const InstallmentsSummary sums = m_state->summary(rows);
-    showContracts(std::move(rows), sums.remaining, sums.monthly);
+    // The state's rows are shared, not copied; the list reads them through the shown positions.
+    m_rows = m_state->installmentRows();
+    m_shown = m_state->visibleIndexes();
+    const InstallmentsSummary sums = m_state->summaryOf(m_shown);
+    draw(sums.remaining, sums.monthly);
 }
 
 void InvoicesDetailedView::showContracts(RowList rows, double remainingSum, double periodicSum)
 {
     m_rows = std::move(rows);
-    if (m_rows.isEmpty()) {
+    m_shown.resize(m_rows.size());
+    std::iota(m_shown.begin(), m_shown.end(), qsizetype(0));
+    draw(remainingSum, periodicSum);
+}
+
+void InvoicesDetailedView::draw(double remainingSum, double periodicSum)
+{
+    if (m_shown.isEmpty()) {
         m_list->setRowCount(0);
         m_body->setCurrentWidget(m_emptyView);
         return;
     }
-    m_summary->setSums(remainingSum, int(m_rows.size()), periodicSum);
+    m_summary->setSums(remainingSum, int(m_shown.size()), periodicSum);
     m_body->setCurrentWidget(m_listView);
-    m_list->setRowCount(int(m_rows.size()));
+    m_list->setRowCount(int(m_shown.size()));
     refreshExpandedRows();
 }
 
@@ -191,7 +202,7 @@ QWidget* InvoicesDetailedView::makeCard(QWidget* parent)
 void InvoicesDetailedView::bindCard(QWidget* widget, int row)
 {
     auto* card = static_cast<InstallmentCard*>(widget);
-    const RowMap& contract = m_rows.at(row);
+    const RowMap& contract = m_rows.at(m_shown.at(row));
     card->setRow(contract, m_context.clock.today(), m_expanded.contains(contract.text(QStringLiteral("id"))));
 }
 
@@ -206,8 +217,8 @@ void InvoicesDetailedView::refreshExpandedRows()
 {
     QList<int> open;
     if (!m_expanded.isEmpty()) {
-        for (int i = 0; i < m_rows.size(); ++i) {
-            if (m_expanded.contains(m_rows.at(i).text(QStringLiteral("id"))))
+        for (int i = 0; i < m_shown.size(); ++i) {
+            if (m_expanded.contains(m_rows.at(m_shown.at(i)).text(QStringLiteral("id"))))
                 open.append(i);
         }
     }

@@ -60,6 +60,7 @@ signals:
 
 private:
     void render();
+    void draw(double remainingSum, double periodicSum);
     void bindCard(QWidget* widget, int row);
     QWidget* makeCard(QWidget* parent);
     void toggle(const QString& contractId);
@@ -70,7 +71,9 @@ private:
 
     AppContext& m_context;
     InstallmentsWindowState* m_state;
+    // The rows drawn from, and the positions among them the list shows, in its order.
     RowList m_rows;
+    QList<qsizetype> m_shown;
     QSet<QString> m_expanded;
     QPushButton* m_viewButton;
     QPushButton* m_addButton;
