@@ -11,6 +11,7 @@
 #include "installments/InstallmentDetailsPanel.h"
 #include "installments/InstallmentStatusChip.h"
 #include "installments/InstallmentTypeChip.h"
+#include "installments/InstallmentsFilterCard.h"
 #include "installments/InstallmentsSummaryBar.h"
 #include "common/PreferenceKeys.h"
 #include "installments/InstallmentsWindowState.h"
@@ -22,6 +23,7 @@
 #include "ui/Theme.h"
 #include "ui/VirtualColumn.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -99,10 +101,11 @@ struct StoreWindow
         fx = std::make_unique<test::FakeContext>(store.client(), store.prefs, store.clock);
         ali = test::addCustomer(store.client(), uid, QStringLiteral("علي حسن"));
     }
-    QString addContract(double remaining, const QString& due, double monthly = 100000)
+    QString addContract(double remaining, const QString& due, double monthly = 100000,
+                        const QString& customer = {})
     {
         return test::insertReturningId(store.client(), QStringLiteral("installments"),
-                                       RowMap{{"customer_id", ali},
+                                       RowMap{{"customer_id", customer.isEmpty() ? ali : customer},
                                               {"item_type", QStringLiteral("ثلاجة")},
                                               {"sale_price", 800000},
                                               {"total_with_interest", 1000000},
@@ -259,6 +262,26 @@ private slots:
         QTRY_COMPARE(w.view->list()->rowCount(), 1);
         QTRY_VERIFY(w.view->cardAt(0));
         QCOMPARE(w.view->cardAt(0)->statusChip()->text(), QStringLiteral("مكتمل"));
+    }
+
+    // The filter card stands over the same state: typing a name narrows the list and its sums
+    // without a load.
+    void theFilterCardNarrowsTheList()
+    {
+        StoreWindow w;
+        w.addContract(250000, QStringLiteral("2025-07-10"), 125000);
+        const QString sara = test::addCustomer(w.store.client(), w.uid, QStringLiteral("سارة كريم"));
+        w.addContract(400000, QStringLiteral("2025-08-01"), 50000, sara);
+        w.open();
+        QTRY_COMPARE(w.view->list()->rowCount(), 2);
+        QVERIFY(w.view->filterCard()->isVisibleTo(w.view));
+        test::typeText(w.view->filterCard()->searchField(), QStringLiteral("سارة"));
+        QTRY_COMPARE(w.view->list()->rowCount(), 1);
+        QVERIFY(!w.view->state()->isLoading());
+        QTRY_VERIFY(w.view->cardAt(0));
+        QCOMPARE(w.view->cardAt(0)->nameText(), QStringLiteral("سارة كريم"));
+        QCOMPARE(w.view->summaryBar()->valueTexts(),
+                 (QStringList{QStringLiteral("400,000 د.ع"), QStringLiteral("1"), QStringLiteral("50,000 د.ع")}));
     }
 
     // The eye hides the sums, keeps the bar and its eye, and the next opening starts hidden.
