@@ -177,6 +177,8 @@ private slots:
         QVERIFY(card->detailsPanel()->hasNotesColumn());
         if (below >= 0 && f.view->cardAt(2002))
             QVERIFY(f.view->cardAt(2002)->y() > below);
+        list->scrollToRow(2001); // the opened panel in view for the picture
+        QTest::qWait(50);
         test::shoot(&f.window.top, QStringLiteral("installments-detailed-opened"));
 
         f.view->showContracts(contracts(5000), 0, 0);
