@@ -9,8 +9,9 @@ class QPushButton;
 namespace velto::installments {
 
 // Under the list of contracts: the eye that shows or hides the sums, and while they show, three
-// chips of title over value: "💵 المتبقي الكلي", "الفواتير" and "🧾 الأقساط الشهرية", sharing
-// the width 2 : 1 : 2. Its height moves between the two states.
+// chips of title over value sharing the width 2 : 1 : 2:
+// "💵 المتبقي الكلي", "الفواتير", "🧾 الأقساط الشهرية".
+// Its height moves between the two states.
 class InstallmentsSummaryBar : public QWidget
 {
     Q_OBJECT

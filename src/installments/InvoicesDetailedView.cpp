@@ -4,10 +4,10 @@
 #include "core/Clock.h"
 #include "installments/InstallmentCard.h"
 #include "installments/InstallmentDeleteConfirmDialog.h"
-#include "installments/InstallmentsEmptyState.h"
-#include "installments/InstallmentsLoadingState.h"
 #include "installments/InstallmentRow.h"
+#include "installments/InstallmentsEmptyState.h"
 #include "installments/InstallmentsFilterCard.h"
+#include "installments/InstallmentsLoadingState.h"
 #include "installments/InstallmentsSummaryBar.h"
 #include "installments/InstallmentsWindowState.h"
 #include "ui/Animations.h"
@@ -68,11 +68,11 @@ InvoicesDetailedView::InvoicesDetailedView(AppContext& context, QWidget* parent)
       m_viewButton(new QPushButton(this)),
       m_addButton(new ui::FilledButton(QStringLiteral("إضافة فاتورة جديد"), ui::Theme::primary,
                                        QStringLiteral("add"), this, 12)),
-      m_filterArea(new QWidget(this)), m_filterCard(new InstallmentsFilterCard(context, m_state, m_filterArea)),
-      m_body(new QStackedWidget(this)),
-      m_loadingView(new InstallmentsLoadingState(this)), m_emptyView(new InstallmentsEmptyState(this)),
-      m_listView(new QWidget(this)), m_list(new ui::VirtualColumn(this)),
-      m_summary(new InstallmentsSummaryBar(this))
+      m_filterArea(new QWidget(this)),
+      m_filterCard(new InstallmentsFilterCard(context, m_state, m_filterArea)),
+      m_body(new QStackedWidget(this)), m_loadingView(new InstallmentsLoadingState(this)),
+      m_emptyView(new InstallmentsEmptyState(this)), m_listView(new QWidget(this)),
+      m_list(new ui::VirtualColumn(this)), m_summary(new InstallmentsSummaryBar(this))
 {
     setObjectName(QStringLiteral("InvoicesDetailedView"));
     setTitle(QStringLiteral("نافذة الفواتير"));

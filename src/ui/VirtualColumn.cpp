@@ -172,7 +172,9 @@ void VirtualColumn::relayout()
     }
 
     // Every row but the own ones has the height of one filled at this width.
-    const auto isOwn = [this](int row) { return std::binary_search(m_ownRows.cbegin(), m_ownRows.cend(), row); };
+    const auto isOwn = [this](int row) {
+        return std::binary_search(m_ownRows.cbegin(), m_ownRows.cend(), row);
+    };
     QWidget* probe = nullptr;
     for (auto it = m_bound.cbegin(); it != m_bound.cend() && !probe; ++it) {
         if (!isOwn(it.key()))

@@ -6,6 +6,7 @@
 // next opening too.
 #include "installments/InvoicesDetailedView.h"
 
+#include "common/PreferenceKeys.h"
 #include "installments/InstallmentCard.h"
 #include "installments/InstallmentDeleteConfirmDialog.h"
 #include "installments/InstallmentDetailsPanel.h"
@@ -13,7 +14,6 @@
 #include "installments/InstallmentTypeChip.h"
 #include "installments/InstallmentsFilterCard.h"
 #include "installments/InstallmentsSummaryBar.h"
-#include "common/PreferenceKeys.h"
 #include "installments/InstallmentsWindowState.h"
 #include "support/FakeContext.h"
 #include "support/StoreFixture.h"
@@ -245,8 +245,9 @@ private slots:
         QCOMPARE(w.view->list()->rowCount(), 2);
         QTRY_VERIFY(w.view->cardAt(1));
         QCOMPARE(w.view->cardAt(0)->nameText(), QStringLiteral("علي حسن"));
-        QCOMPARE(w.view->summaryBar()->valueTexts(),
-                 (QStringList{QStringLiteral("650,000 د.ع"), QStringLiteral("2"), QStringLiteral("175,000 د.ع")}));
+        QCOMPARE(
+            w.view->summaryBar()->valueTexts(),
+            (QStringList{QStringLiteral("650,000 د.ع"), QStringLiteral("2"), QStringLiteral("175,000 د.ع")}));
 
         // Each drawing of the state is counted: the reload shows the loading figure, then the list.
         QList<QWidget*> bodies;
@@ -256,8 +257,9 @@ private slots:
         QTRY_COMPARE(w.view->list()->rowCount(), 3);
         QVERIFY(bodies.contains(w.view->loadingView()));
         QCOMPARE(w.view->currentBody(), w.view->listView());
-        QCOMPARE(w.view->summaryBar()->valueTexts(),
-                 (QStringList{QStringLiteral("750,000 د.ع"), QStringLiteral("3"), QStringLiteral("185,000 د.ع")}));
+        QCOMPARE(
+            w.view->summaryBar()->valueTexts(),
+            (QStringList{QStringLiteral("750,000 د.ع"), QStringLiteral("3"), QStringLiteral("185,000 د.ع")}));
 
         // A filter code draws again from the state: the finished contract alone under its code.
         w.view->state()->chooseFilter(filtercode::Finished);
@@ -282,8 +284,9 @@ private slots:
         QVERIFY(!w.view->state()->isLoading());
         QTRY_VERIFY(w.view->cardAt(0));
         QCOMPARE(w.view->cardAt(0)->nameText(), QStringLiteral("سارة كريم"));
-        QCOMPARE(w.view->summaryBar()->valueTexts(),
-                 (QStringList{QStringLiteral("400,000 د.ع"), QStringLiteral("1"), QStringLiteral("50,000 د.ع")}));
+        QCOMPARE(
+            w.view->summaryBar()->valueTexts(),
+            (QStringList{QStringLiteral("400,000 د.ع"), QStringLiteral("1"), QStringLiteral("50,000 د.ع")}));
     }
 
     // The eye hides the sums, keeps the bar and its eye, and the next opening starts hidden.
