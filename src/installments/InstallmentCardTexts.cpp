@@ -1,8 +1,7 @@
 #include "installments/InstallmentCardTexts.h"
 
 #include "core/Money.h"
-
-#include <QDateTime>
+#include "installments/InstallmentRow.h"
 
 #include <cmath>
 #include <optional>
@@ -14,30 +13,6 @@ namespace {
 const QString kUnknown = QStringLiteral("غير معروف");
 const QString kUnset = QStringLiteral("غير محدد");
 const QString kDinars = QStringLiteral(" د.ع");
-
-double remainingOfRow(const RowMap& row)
-{
-    return parseDecimal(row.text(QStringLiteral("remaining_amount")));
-}
-
-// The due day: a "yyyy-MM-dd" text or a full timestamp (one with a zone is taken in local time).
-std::optional<QDate> dueDayOf(const RowMap& row)
-{
-    const QString text = row.text(QStringLiteral("due_date")).trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    const QDate day = QDate::fromString(text, Qt::ISODate);
-    if (day.isValid())
-        return day;
-    QDateTime stamp = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!stamp.isValid())
-        stamp = QDateTime::fromString(text, Qt::ISODate);
-    if (!stamp.isValid())
-        return std::nullopt;
-    if (stamp.timeSpec() != Qt::LocalTime)
-        stamp = stamp.toLocalTime();
-    return stamp.date();
-}
 
 // A number stored as a number, or one written as text with "," between groups.
 double numberOf(const QVariant& value)
@@ -77,12 +52,12 @@ InstallmentTypeLabel installmentTypeLabel(const QVariant& installmentType)
 
 InstallmentDueStatus installmentDueStatus(const RowMap& row, const QDate& today)
 {
-    if (remainingOfRow(row) <= 0)
+    if (!isOpen(row))
         return {QStringLiteral("مكتمل"), DueState::Finished, 0};
-    const std::optional<QDate> due = dueDayOf(row);
+    const std::optional<DueMoment> due = dueMomentOf(row);
     if (!due)
         return {kUnset, DueState::NoDueDate, 0};
-    const int days = int(today.daysTo(*due));
+    const int days = int(today.daysTo(due->date));
     if (days == 0)
         return {QStringLiteral("مستحق اليوم"), DueState::DueToday, 0};
     if (days < 0)

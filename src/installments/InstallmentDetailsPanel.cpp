@@ -23,6 +23,14 @@ QLabel* columnTitle(const QString& text, QWidget* parent)
     return title;
 }
 
+// A label's text starts where the line starts, also when it holds only digits (a date, "25%"),
+// which would otherwise stand at the far side of a right-to-left column.
+void alignToLineStart(QLabel* label)
+{
+    const Qt::Alignment start = label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    label->setAlignment(start | Qt::AlignAbsolute | Qt::AlignTop);
+}
+
 } // namespace
 
 InstallmentDetailsPanel::InstallmentDetailsPanel(QWidget* parent)
@@ -51,6 +59,7 @@ InstallmentDetailsPanel::InstallmentDetailsPanel(QWidget* parent)
         QLabel* value = ui::textLabel(QString(), 13, QFont::Bold, info);
         ui::setTextColour(value, ui::Theme::textColor);
         value->setWordWrap(true);
+        alignToLineStart(value);
         grid->addWidget(label, i, 0, Qt::AlignTop);
         grid->addWidget(value, i, 1, Qt::AlignTop);
         m_labels.append(label);
@@ -67,6 +76,7 @@ InstallmentDetailsPanel::InstallmentDetailsPanel(QWidget* parent)
     notesColumn->addWidget(columnTitle(QStringLiteral("الملاحظات"), m_notesColumn));
     m_notes->setParent(m_notesColumn);
     m_notes->setWordWrap(true);
+    alignToLineStart(m_notes);
     ui::setTextColour(m_notes, ui::Theme::captionText);
     notesColumn->addWidget(m_notes);
     notesColumn->addStretch();

@@ -41,7 +41,8 @@ InstallmentsSummaryBar::InstallmentsSummaryBar(const QList<std::pair<QString, in
     m_eye->setCursor(Qt::PointingHandCursor);
     m_eye->setIconSize(QSize(22, 22));
     ui::makeRoundButton(m_eye, ui::Theme::primary, 44);
-    row->addWidget(m_eye, 0, Qt::AlignVCenter);
+    // At the start of the line, also while the sums are hidden.
+    row->addWidget(m_eye, 0, Qt::AlignVCenter | Qt::AlignLeading);
 
     auto* chips = new QHBoxLayout(m_chips);
     chips->setContentsMargins(0, 0, 0, 0);

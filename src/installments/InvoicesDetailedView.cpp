@@ -2,12 +2,14 @@
 
 #include "common/AppContext.h"
 #include "core/Clock.h"
-#include "core/Money.h"
 #include "installments/InstallmentCard.h"
 #include "installments/InstallmentDeleteConfirmDialog.h"
+#include "installments/InstallmentRow.h"
 #include "installments/InstallmentsEmptyState.h"
+#include "installments/InstallmentsFilterCard.h"
 #include "installments/InstallmentsLoadingState.h"
 #include "installments/InstallmentsSummaryBar.h"
+#include "installments/InstallmentsWindowState.h"
 #include "ui/Animations.h"
 #include "ui/FilledButton.h"
 #include "ui/Icons.h"
@@ -24,6 +26,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <numeric>
 
 namespace velto::installments {
 
@@ -59,13 +63,16 @@ void slideIn(QWidget* widget, qreal fromDy)
 } // namespace
 
 InvoicesDetailedView::InvoicesDetailedView(AppContext& context, QWidget* parent)
-    : ui::Page(parent), m_context(context), m_viewButton(new QPushButton(this)),
+    : ui::Page(parent), m_context(context),
+      m_state(new InstallmentsWindowState(context, InstallmentsViewKind::Detailed, this)),
+      m_viewButton(new QPushButton(this)),
       m_addButton(new ui::FilledButton(QStringLiteral("إضافة فاتورة جديد"), ui::Theme::primary,
                                        QStringLiteral("add"), this, 12)),
-      m_filterSlot(nullptr), m_filterArea(new QWidget(this)), m_body(new QStackedWidget(this)),
-      m_loadingView(new InstallmentsLoadingState(this)), m_emptyView(new InstallmentsEmptyState(this)),
-      m_listView(new QWidget(this)), m_list(new ui::VirtualColumn(this)),
-      m_summary(new InstallmentsSummaryBar(this))
+      m_filterArea(new QWidget(this)),
+      m_filterCard(new InstallmentsFilterCard(context, m_state, m_filterArea)),
+      m_body(new QStackedWidget(this)), m_loadingView(new InstallmentsLoadingState(this)),
+      m_emptyView(new InstallmentsEmptyState(this)), m_listView(new QWidget(this)),
+      m_list(new ui::VirtualColumn(this)), m_summary(new InstallmentsSummaryBar(this))
 {
     setObjectName(QStringLiteral("InvoicesDetailedView"));
     setTitle(QStringLiteral("نافذة الفواتير"));
@@ -93,8 +100,10 @@ InvoicesDetailedView::InvoicesDetailedView(AppContext& context, QWidget* parent)
     bar->addWidget(m_addButton);
     layout->addLayout(bar);
 
-    m_filterSlot = new QVBoxLayout(m_filterArea);
-    m_filterSlot->setContentsMargins(0, 0, 0, 0);
+    auto* filterColumn = new QVBoxLayout(m_filterArea);
+    // Room for the card's shadow inside the area.
+    filterColumn->setContentsMargins(4, 2, 4, 6);
+    filterColumn->addWidget(m_filterCard);
     layout->addWidget(m_filterArea);
 
     m_list->setObjectName(QStringLiteral("contractList"));
@@ -112,25 +121,49 @@ InvoicesDetailedView::InvoicesDetailedView(AppContext& context, QWidget* parent)
     m_body->addWidget(m_listView);
     layout->addWidget(m_body, 1);
 
-    connect(m_summary, &InstallmentsSummaryBar::eyeClicked, this, &InvoicesDetailedView::summaryToggled);
+    connect(m_summary, &InstallmentsSummaryBar::eyeClicked, m_state, &InstallmentsWindowState::toggleSummary);
+    connect(m_state, &InstallmentsWindowState::changed, this, &InvoicesDetailedView::render);
     connect(m_viewButton, &QPushButton::clicked, this, &InvoicesDetailedView::viewTypeRequested);
     connect(m_addButton, &QPushButton::clicked, this, &InvoicesDetailedView::notYet);
 
-    showLoading();
+    render();
     startEntrance();
+    // The first load follows the entrance's start; the state opens the change channels itself.
+    m_state->start();
+}
+
+void InvoicesDetailedView::render()
+{
+    setSummaryVisible(m_state->showSummary());
+    if (m_state->isLoading()) {
+        showLoading();
+        return;
+    }
+    // The state's rows are shared, not copied; the list reads them through the shown positions.
+    m_rows = m_state->installmentRows();
+    m_shown = m_state->visibleIndexes();
+    const InstallmentsSummary sums = m_state->summaryOf(m_shown);
+    draw(sums.remaining, sums.monthly);
 }
 
 void InvoicesDetailedView::showContracts(RowList rows, double remainingSum, double periodicSum)
 {
     m_rows = std::move(rows);
-    if (m_rows.isEmpty()) {
+    m_shown.resize(m_rows.size());
+    std::iota(m_shown.begin(), m_shown.end(), qsizetype(0));
+    draw(remainingSum, periodicSum);
+}
+
+void InvoicesDetailedView::draw(double remainingSum, double periodicSum)
+{
+    if (m_shown.isEmpty()) {
         m_list->setRowCount(0);
         m_body->setCurrentWidget(m_emptyView);
         return;
     }
-    m_summary->setSums(remainingSum, int(m_rows.size()), periodicSum);
+    m_summary->setSums(remainingSum, int(m_shown.size()), periodicSum);
     m_body->setCurrentWidget(m_listView);
-    m_list->setRowCount(int(m_rows.size()));
+    m_list->setRowCount(int(m_shown.size()));
     refreshExpandedRows();
 }
 
@@ -141,12 +174,9 @@ void InvoicesDetailedView::showLoading()
 
 void InvoicesDetailedView::setSummaryVisible(bool visible)
 {
-    m_summary->setSumsVisible(visible);
-}
-
-void InvoicesDetailedView::setFilterCard(QWidget* card)
-{
-    m_filterSlot->addWidget(card);
+    // Each drawing passes the flag; only a change moves the bar.
+    if (visible != m_summary->sumsVisible())
+        m_summary->setSumsVisible(visible);
 }
 
 QWidget* InvoicesDetailedView::currentBody() const
@@ -172,7 +202,7 @@ QWidget* InvoicesDetailedView::makeCard(QWidget* parent)
 void InvoicesDetailedView::bindCard(QWidget* widget, int row)
 {
     auto* card = static_cast<InstallmentCard*>(widget);
-    const RowMap& contract = m_rows.at(row);
+    const RowMap& contract = m_rows.at(m_shown.at(row));
     card->setRow(contract, m_context.clock.today(), m_expanded.contains(contract.text(QStringLiteral("id"))));
 }
 
@@ -187,8 +217,8 @@ void InvoicesDetailedView::refreshExpandedRows()
 {
     QList<int> open;
     if (!m_expanded.isEmpty()) {
-        for (int i = 0; i < m_rows.size(); ++i) {
-            if (m_expanded.contains(m_rows.at(i).text(QStringLiteral("id"))))
+        for (int i = 0; i < m_shown.size(); ++i) {
+            if (m_expanded.contains(m_rows.at(m_shown.at(i)).text(QStringLiteral("id"))))
                 open.append(i);
         }
     }
@@ -210,7 +240,7 @@ void InvoicesDetailedView::startEntrance()
 
 QCoro::Task<> InvoicesDetailedView::confirmDelete(RowMap row)
 {
-    if (parseDecimal(row.text(QStringLiteral("remaining_amount"))) > 0) {
+    if (isOpen(row)) {
         ui::SnackBarOptions refused;
         refused.text = QStringLiteral("❌ لا يمكن حذف هذا القسط لأنه يحتوي على مبلغ متبقي.");
         refused.durationSeconds = 4;

@@ -8,7 +8,6 @@
 
 class QPushButton;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace velto {
 struct AppContext;
@@ -21,28 +20,31 @@ class VirtualColumn;
 namespace velto::installments {
 
 class InstallmentCard;
+class InstallmentsFilterCard;
 class InstallmentsSummaryBar;
+class InstallmentsWindowState;
 
 // The installments tab, one card per contract: the bar with the view choice and the add button, the
 // filter card, then the list of contracts with the summary bar under it (or the loading figure, or
-// the empty text). Only the cards in view exist as widgets.
+// the empty text). Only the cards in view exist as widgets. It draws the window's state: the rows
+// that state shows, in its order, with its sums; the state loads and stays current by itself.
 class InvoicesDetailedView : public ui::Page
 {
     Q_OBJECT
 public:
     explicit InvoicesDetailedView(AppContext& context, QWidget* parent = nullptr);
 
+    InstallmentsWindowState* state() const { return m_state; }
+
     // The contracts to list, in their order, with the sums of their remaining amounts and of their
-    // periodic payments.
+    // periodic payments. Each drawing of the state comes through here.
     void showContracts(RowList rows, double remainingSum, double periodicSum);
     void showLoading();
     void setSummaryVisible(bool visible);
 
-    // Where the filter card stands, above the list.
-    void setFilterCard(QWidget* card);
-
     QPushButton* viewButton() const { return m_viewButton; }
     QPushButton* addButton() const { return m_addButton; }
+    InstallmentsFilterCard* filterCard() const { return m_filterCard; }
     ui::VirtualColumn* list() const { return m_list; }
     InstallmentsSummaryBar* summaryBar() const { return m_summary; }
     QWidget* currentBody() const;
@@ -53,11 +55,12 @@ public:
     bool isExpanded(const QString& contractId) const { return m_expanded.contains(contractId); }
 
 signals:
-    void summaryToggled();
     // The view choice asked for: the window offers it.
     void viewTypeRequested();
 
 private:
+    void render();
+    void draw(double remainingSum, double periodicSum);
     void bindCard(QWidget* widget, int row);
     QWidget* makeCard(QWidget* parent);
     void toggle(const QString& contractId);
@@ -67,12 +70,17 @@ private:
     QCoro::Task<> confirmDelete(RowMap row);
 
     AppContext& m_context;
+    InstallmentsWindowState* m_state;
+    // The rows drawn from, and the positions among them the list shows, in its order.
     RowList m_rows;
+    QList<qsizetype> m_shown;
     QSet<QString> m_expanded;
     QPushButton* m_viewButton;
     QPushButton* m_addButton;
-    QVBoxLayout* m_filterSlot;
+    // The filter card stands in an area of its own, so that the entrance moves the area and the
+    // card keeps its shadow.
     QWidget* m_filterArea;
+    InstallmentsFilterCard* m_filterCard;
     QStackedWidget* m_body;
     QWidget* m_loadingView;
     QWidget* m_emptyView;

@@ -1,21 +1,29 @@
 // The detailed list of contracts on screen: 100,000 contracts cost a screenful of cards, a card
 // opened in the middle of the list keeps its own height, the card shows its row, the summary and
-// the empty state, and the delete of a contract with money left stops before any dialog.
+// the empty state, and the delete of a contract with money left stops before any dialog. Over a
+// real store: the view lists what the window's state shows (open contracts, their sums), waits
+// before its first load, follows a contract added elsewhere, and its eye hides the sums for the
+// next opening too.
 #include "installments/InvoicesDetailedView.h"
 
+#include "common/PreferenceKeys.h"
 #include "installments/InstallmentCard.h"
 #include "installments/InstallmentDeleteConfirmDialog.h"
 #include "installments/InstallmentDetailsPanel.h"
 #include "installments/InstallmentStatusChip.h"
 #include "installments/InstallmentTypeChip.h"
+#include "installments/InstallmentsFilterCard.h"
 #include "installments/InstallmentsSummaryBar.h"
+#include "installments/InstallmentsWindowState.h"
 #include "support/FakeContext.h"
+#include "support/StoreFixture.h"
 #include "support/TestWindow.h"
 #include "ui/Overlays.h"
 #include "ui/SnackBar.h"
 #include "ui/Theme.h"
 #include "ui/VirtualColumn.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -71,6 +79,57 @@ struct Fixture
     }
 };
 
+const QString kPhone = QStringLiteral("7701234567");
+const QString kPassword = QStringLiteral("Secret-123");
+
+// A signed-in merchant on an embedded store, and the view opened over it on demand.
+struct StoreWindow
+{
+    test::StoreFixture store;
+    QString uid;
+    QString ali;
+    std::unique_ptr<test::FakeContext> fx;
+    std::unique_ptr<test::TestWindow> window;
+    InvoicesDetailedView* view = nullptr;
+
+    StoreWindow()
+    {
+        uid = store.addMerchant(kPhone, kPassword);
+        if (!store.signIn(kPhone, kPassword))
+            qFatal("the merchant did not sign in");
+        test::must(store.prefs.setText(QStringLiteral("UserID"), uid), "store the merchant");
+        fx = std::make_unique<test::FakeContext>(store.client(), store.prefs, store.clock);
+        ali = test::addCustomer(store.client(), uid, QStringLiteral("علي حسن"));
+    }
+    QString addContract(double remaining, const QString& due, double monthly = 100000,
+                        const QString& customer = {})
+    {
+        return test::insertReturningId(store.client(), QStringLiteral("installments"),
+                                       RowMap{{"customer_id", customer.isEmpty() ? ali : customer},
+                                              {"item_type", QStringLiteral("ثلاجة")},
+                                              {"sale_price", 800000},
+                                              {"total_with_interest", 1000000},
+                                              {"monthly_payment", monthly},
+                                              {"remaining_amount", remaining},
+                                              {"start_date", QStringLiteral("2025-06-01")},
+                                              {"due_date", due},
+                                              {"installment_type", QStringLiteral("monthly")},
+                                              {"user_id", uid}});
+    }
+    void open()
+    {
+        window = std::make_unique<test::TestWindow>(test::TestWindowOptions{.homePage = true});
+        view = new InvoicesDetailedView(fx->context);
+        window->navigator->push(view);
+    }
+    // Closes the window with its view (and the view's state and channels).
+    void close()
+    {
+        window.reset();
+        view = nullptr;
+    }
+};
+
 } // namespace
 
 class InvoicesDetailedViewTest : public QObject
@@ -118,6 +177,8 @@ private slots:
         QVERIFY(card->detailsPanel()->hasNotesColumn());
         if (below >= 0 && f.view->cardAt(2002))
             QVERIFY(f.view->cardAt(2002)->y() > below);
+        list->scrollToRow(2001); // the opened panel in view for the picture
+        QTest::qWait(50);
         test::shoot(&f.window.top, QStringLiteral("installments-detailed-opened"));
 
         f.view->showContracts(contracts(5000), 0, 0);
@@ -153,20 +214,108 @@ private slots:
         for (QPushButton* b : {open->receiveButton(), open->detailsButton(), open->deleteButton()})
             QCOMPARE(b->toolTip(), b->text());
         test::shoot(&f.window.top, QStringLiteral("installments-detailed-list"));
-
-        f.view->setSummaryVisible(false);
-        QTRY_VERIFY(!f.view->summaryBar()->sumsVisible());
-        test::shoot(&f.window.top, QStringLiteral("installments-detailed-summary-hidden"));
     }
 
+    // Only finished contracts: after the first load's wait the list is empty, with no summary bar.
     void noContractsShowTheEmptyStateWithoutSummary()
     {
-        Fixture f;
-        QCOMPARE(f.view->currentBody(), f.view->loadingView());
-        f.view->showContracts({}, 0, 0);
-        QCOMPARE(f.view->currentBody(), f.view->emptyView());
-        QVERIFY(!f.view->summaryBar()->isVisibleTo(f.view));
-        test::shoot(&f.window.top, QStringLiteral("installments-detailed-empty"));
+        StoreWindow w;
+        w.addContract(0, QStringLiteral("2025-07-01"));
+        w.open();
+        QCOMPARE(w.view->currentBody(), w.view->loadingView());
+        QTest::qWait(InstallmentsWindowState::FirstLoadDelayMs / 2);
+        QVERIFY(w.view->state()->installmentRows().isEmpty());
+        QTRY_COMPARE(w.view->currentBody(), w.view->emptyView());
+        QCOMPARE(w.view->state()->installmentRows().size(), 1);
+        QVERIFY(!w.view->summaryBar()->isVisibleTo(w.view));
+        QTest::qWait(900); // the entrance is over
+        test::shoot(&w.window->top, QStringLiteral("installments-detailed-empty"));
+    }
+
+    // The list holds the open contracts of the store with their sums; a contract added elsewhere
+    // reaches it through the change channel, the list showing the loading figure meanwhile.
+    void theListFollowsTheStore()
+    {
+        StoreWindow w;
+        w.addContract(250000, QStringLiteral("2025-07-10"), 125000);
+        w.addContract(0, QStringLiteral("2025-07-01"));
+        w.addContract(400000, QStringLiteral("2025-08-01"), 50000);
+        w.open();
+        QTRY_COMPARE(w.view->currentBody(), w.view->listView());
+        QCOMPARE(w.view->list()->rowCount(), 2);
+        QTRY_VERIFY(w.view->cardAt(1));
+        QCOMPARE(w.view->cardAt(0)->nameText(), QStringLiteral("علي حسن"));
+        QCOMPARE(
+            w.view->summaryBar()->valueTexts(),
+            (QStringList{QStringLiteral("650,000 د.ع"), QStringLiteral("2"), QStringLiteral("175,000 د.ع")}));
+
+        // Each drawing of the state is counted: the reload shows the loading figure, then the list.
+        QList<QWidget*> bodies;
+        connect(w.view->state(), &InstallmentsWindowState::changed, this,
+                [&] { bodies.append(w.view->currentBody()); });
+        w.addContract(100000, QStringLiteral("2025-09-01"), 10000);
+        QTRY_COMPARE(w.view->list()->rowCount(), 3);
+        QVERIFY(bodies.contains(w.view->loadingView()));
+        QCOMPARE(w.view->currentBody(), w.view->listView());
+        QCOMPARE(
+            w.view->summaryBar()->valueTexts(),
+            (QStringList{QStringLiteral("750,000 د.ع"), QStringLiteral("3"), QStringLiteral("185,000 د.ع")}));
+
+        // A filter code draws again from the state: the finished contract alone under its code.
+        w.view->state()->chooseFilter(filtercode::Finished);
+        QTRY_COMPARE(w.view->list()->rowCount(), 1);
+        QTRY_VERIFY(w.view->cardAt(0));
+        QCOMPARE(w.view->cardAt(0)->statusChip()->text(), QStringLiteral("مكتمل"));
+    }
+
+    // The filter card stands over the same state: typing a name narrows the list and its sums
+    // without a load.
+    void theFilterCardNarrowsTheList()
+    {
+        StoreWindow w;
+        w.addContract(250000, QStringLiteral("2025-07-10"), 125000);
+        const QString sara = test::addCustomer(w.store.client(), w.uid, QStringLiteral("سارة كريم"));
+        w.addContract(400000, QStringLiteral("2025-08-01"), 50000, sara);
+        w.open();
+        QTRY_COMPARE(w.view->list()->rowCount(), 2);
+        QVERIFY(w.view->filterCard()->isVisibleTo(w.view));
+        test::typeText(w.view->filterCard()->searchField(), QStringLiteral("سارة"));
+        QTRY_COMPARE(w.view->list()->rowCount(), 1);
+        QVERIFY(!w.view->state()->isLoading());
+        QTRY_VERIFY(w.view->cardAt(0));
+        QCOMPARE(w.view->cardAt(0)->nameText(), QStringLiteral("سارة كريم"));
+        QCOMPARE(
+            w.view->summaryBar()->valueTexts(),
+            (QStringList{QStringLiteral("400,000 د.ع"), QStringLiteral("1"), QStringLiteral("50,000 د.ع")}));
+    }
+
+    // The eye hides the sums, keeps the bar and its eye, and the next opening starts hidden.
+    void theEyeHidesTheSumsForTheNextOpeningToo()
+    {
+        StoreWindow w;
+        w.addContract(250000, QStringLiteral("2025-07-10"));
+        w.open();
+        QTRY_COMPARE(w.view->currentBody(), w.view->listView());
+        QVERIFY(w.view->summaryBar()->sumsVisible());
+        QTest::qWait(900); // the entrance is over
+        w.view->summaryBar()->eyeButton()->click();
+        QTRY_VERIFY(!w.view->summaryBar()->sumsVisible());
+        QPushButton* eye = w.view->summaryBar()->eyeButton();
+        QVERIFY(eye->isVisibleTo(w.view));
+        // Alone on the bar it stays at the start of the line (the right).
+        QTRY_VERIFY2(eye->geometry().right() > w.view->summaryBar()->width() - 60,
+                     qPrintable(QString::number(eye->geometry().right())));
+        QCOMPARE(w.store.prefs.flag(prefkey::showSummary, true), false);
+        QTest::qWait(400); // the bar's size change is over
+        test::shoot(&w.window->top, QStringLiteral("installments-detailed-summary-hidden"));
+
+        w.close();
+        w.open();
+        QTRY_COMPARE(w.view->currentBody(), w.view->listView());
+        QVERIFY(!w.view->summaryBar()->sumsVisible());
+        w.view->summaryBar()->eyeButton()->click();
+        QTRY_VERIFY(w.view->summaryBar()->sumsVisible());
+        QCOMPARE(w.store.prefs.flag(prefkey::showSummary, false), true);
     }
 
     // Money left refuses before any dialog; a finished contract asks, and "إلغاء" deletes nothing.
@@ -187,6 +336,7 @@ private slots:
             dialog->bodyText(),
             QStringLiteral("اسم العميل: علي حسن 1\nنوع الصنف: ثلاجة سامسونج\n"
                            "هل أنت متأكد من رغبتك في حذف هذا القسط؟\nسيتم حذف جميع الدفعات المرتبطة به."));
+        QTest::qWait(400); // the dialog's opening
         test::shoot(&f.window.top, QStringLiteral("installments-detailed-delete"));
         dialog->cancelButton()->click();
         QTRY_COMPARE(f.window.host->modalCount(), 0);
