@@ -10,6 +10,7 @@
 #include "installments/InstallmentsLoadingState.h"
 #include "installments/InstallmentsSummaryBar.h"
 #include "installments/InstallmentsWindowState.h"
+#include "installments/ViewTypeDialog.h"
 #include "ui/Animations.h"
 #include "ui/FilledButton.h"
 #include "ui/Icons.h"
@@ -123,7 +124,8 @@ InvoicesDetailedView::InvoicesDetailedView(AppContext& context, QWidget* parent)
 
     connect(m_summary, &InstallmentsSummaryBar::eyeClicked, m_state, &InstallmentsWindowState::toggleSummary);
     connect(m_state, &InstallmentsWindowState::changed, this, &InvoicesDetailedView::render);
-    connect(m_viewButton, &QPushButton::clicked, this, &InvoicesDetailedView::viewTypeRequested);
+    connect(m_viewButton, &QPushButton::clicked, this,
+            [this] { ViewTypeDialog::openViewTypeDialog(this, m_context, InstallmentsViewKind::Detailed); });
     connect(m_addButton, &QPushButton::clicked, this, &InvoicesDetailedView::notYet);
 
     render();

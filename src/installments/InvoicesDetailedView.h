@@ -54,10 +54,6 @@ public:
     InstallmentCard* cardAt(int row) const;
     bool isExpanded(const QString& contractId) const { return m_expanded.contains(contractId); }
 
-signals:
-    // The view choice asked for: the window offers it.
-    void viewTypeRequested();
-
 private:
     void render();
     void draw(double remainingSum, double periodicSum);
