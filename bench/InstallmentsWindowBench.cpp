@@ -4,11 +4,15 @@
 // sort of a code and the summary sums), as the window does on every redraw.
 
 #include "common/PreferenceKeys.h"
+#include "installments/InstallmentRow.h"
 #include "installments/InstallmentsWindowState.h"
 #include "support/FakeContext.h"
 #include "support/StoreFixture.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <benchmark/benchmark.h>
 
@@ -158,6 +162,59 @@ void BM_InstallmentsNameSearchDistinctNames(benchmark::State& state)
     state.counters["shown"] = double(shown);
 }
 BENCHMARK(BM_InstallmentsNameSearchDistinctNames)->Unit(benchmark::kMillisecond);
+
+// From the commit of a payment on another connection to the file (another process) to the detailed
+// window holding the new remaining amount, for a shop of 300 contracts: the change log's poll, the
+// window's 400 ms gathering of changes and the reload.
+void BM_PaymentFromAnotherProcessShown(benchmark::State& state)
+{
+    test::StoreFixture store;
+    const test::Account merchant = test::signUpMerchant(store.client(), QStringLiteral("7709876543"));
+    test::must(store.prefs.setText(prefkey::UserID, merchant.id), "store the merchant");
+    const QString customer = test::addCustomer(store.client(), merchant.id, QStringLiteral("علي حسن"));
+    QStringList contracts;
+    for (int i = 0; i < 300; ++i)
+        contracts.append(test::addContract(store.client(), merchant.id, customer, 1000000));
+    test::FakeContext fx{store.client(), store.prefs, store.clock};
+    InstallmentsWindowState window(fx.context, InstallmentsViewKind::Detailed);
+    window.subscribeInstallmentChanges();
+    test::run(window.loadInstallmentsPage());
+
+    test::FakePreferenceStore otherPrefs;
+    test::FakeClock otherClock;
+    auto other = store.openClient(otherPrefs, otherClock);
+    test::must(test::run(other->auth().signInWithPassword(merchant.email, merchant.password)), "sign in");
+    // One payment a contract: the store refuses a second one of the same day as a duplicate.
+    QString contract;
+    const auto remainingOfContract = [&] {
+        for (const RowMap& row : window.installmentRows())
+            if (row.text(QStringLiteral("id")) == contract)
+                return remainingOf(row);
+        return -1.0;
+    };
+    const double remaining = 1000000 - 1000;
+    for (auto _ : state) {
+        contract = contracts.takeFirst();
+        const QVariantMap params =
+            test::paymentParams(merchant.id, contract, customer, QVariant(), 1000, remaining);
+        auto saved = test::run(other->rpc(QStringLiteral("save_payment_tx_v2"), params));
+        if (!saved.ok() || !saved->toMap().value(QStringLiteral("success")).toBool()) {
+            state.SkipWithError(qPrintable(
+                QStringLiteral("payment refused: ") +
+                (saved.ok() ? QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(saved->toMap()))
+                                                    .toJson(QJsonDocument::Compact))
+                            : saved.error().toString())));
+            break;
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (remainingOfContract() != remaining && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (remainingOfContract() != remaining)
+            state.SkipWithError("the change never arrived");
+    }
+}
+BENCHMARK(BM_PaymentFromAnotherProcessShown)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 } // namespace
 

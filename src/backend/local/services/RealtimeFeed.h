@@ -18,7 +18,7 @@ class RealtimeFeed : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int PollIntervalMs = 200;
+    static constexpr int PollIntervalMs = 50;
 
     using Deliver = std::function<void(const ChangePayload&)>;
 
