@@ -9,6 +9,7 @@
 #include "installments/InstallmentsFilterCard.h"
 #include "installments/InstallmentsLoadingState.h"
 #include "installments/InstallmentsSummaryBar.h"
+#include "installments/InstallmentsWindowParts.h"
 #include "installments/InstallmentsWindowState.h"
 #include "installments/ViewTypeDialog.h"
 #include "ui/Animations.h"
@@ -53,40 +54,14 @@ InvoicesSimpleView::InvoicesSimpleView(AppContext& context, QWidget* parent)
     layout->setContentsMargins(16, 16, 16, 12);
     layout->setSpacing(12);
 
-    auto* bar = new QHBoxLayout;
-    bar->setSpacing(8);
-    QLabel* title = ui::textLabel(QStringLiteral("نافذة الفواتير"), 22, QFont::Bold, this);
-    title->setWordWrap(false);
-    ui::setTextColour(title, ui::Theme::textColor);
-    bar->addWidget(title);
-    m_viewButton->setObjectName(QStringLiteral("viewTypeButton"));
-    m_viewButton->setToolTip(QStringLiteral("تغيير نوع العرض"));
-    m_viewButton->setIcon(ui::icon(QStringLiteral("view_list"), ui::Theme::primary, 24));
-    m_viewButton->setIconSize(QSize(24, 24));
-    m_viewButton->setCursor(Qt::PointingHandCursor);
-    ui::makeBare(m_viewButton);
-    bar->addWidget(m_viewButton);
-    bar->addStretch();
-    m_addButton->setObjectName(QStringLiteral("addContract"));
-    m_addButton->setMinimumHeight(42);
-    m_addButton->setMinimumWidth(m_addButton->sizeHint().width() + 32);
-    bar->addWidget(m_addButton);
-    layout->addLayout(bar);
+    layout->addLayout(installmentsWindowBar(this, m_viewButton, QStringLiteral("view_list"), m_addButton));
     layout->addWidget(m_filterCard);
 
     m_list->setObjectName(QStringLiteral("customerList"));
     m_list->setSpacing(8);
     m_list->setFactory([this](QWidget* parent) { return makeCard(parent); });
     m_list->setBinder([this](QWidget* w, int row) { bindCard(w, row); });
-    auto* listColumn = new QVBoxLayout(m_listView);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(10);
-    listColumn->addWidget(m_list, 1);
-    listColumn->addWidget(m_summary);
-
-    m_body->addWidget(m_loadingView);
-    m_body->addWidget(m_emptyView);
-    m_body->addWidget(m_listView);
+    assembleInstallmentsBody(m_body, m_loadingView, m_emptyView, m_listView, m_list, m_summary);
     layout->addWidget(m_body, 1);
 
     connect(m_state, &InstallmentsWindowState::changed, this, &InvoicesSimpleView::render);
