@@ -1,0 +1,298 @@
+// Opening the installments tab of a merchant with 100,000 contracts over 25,000 customers on the
+// embedded store (a file): from building the detailed view (what a tap on the tab does) to its first
+// cards on screen in a 1600×1000 window, with the time of each step, and each step on its own
+// without the view's wait before its first load: the load end to end, the display narrowing with
+// its sums, and the first paint of the cards.
+
+#include "common/PreferenceKeys.h"
+#include "core/Diagnostics.h"
+#include "installments/InstallmentsWindowState.h"
+#include "installments/InvoicesDetailedView.h"
+#include "support/Await.h"
+#include "support/FakeContext.h"
+#include "support/StoreFixture.h"
+#include "ui/Overlays.h"
+#include "ui/VirtualColumn.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+using namespace velto;
+using namespace velto::installments;
+
+namespace {
+
+constexpr int Contracts = 100000;
+constexpr int Customers = 25000;
+
+struct Shop
+{
+    test::StoreFixture store;
+    test::Account merchant = test::signUpMerchant(store.client(), QStringLiteral("7701234567"));
+    test::FakeContext fx{store.client(), store.prefs, store.clock};
+
+    Shop()
+    {
+        test::must(store.prefs.setText(prefkey::UserID, merchant.id), "store the merchant");
+        // 25,000 customers (one in a hundred without a name), 10 groups, and 100,000 contracts, four
+        // per customer: one in five paid off, due dates from 100 days ago to 100 days ahead, the
+        // three types and some without one, one in four without a group.
+        QString seed = QStringLiteral(R"sql(
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {customers})
+INSERT INTO customers (id, user_id, cust_name, cust_phone, type, created_at)
+  SELECT printf('c-%05d', i), '{merchant}', CASE WHEN i % 100 = 0 THEN NULL ELSE 'زبون رقم ' || i END,
+         printf('+964770%07d', i), 'حساب عميل',
+         strftime('%Y-%m-%dT%H:%M:%f+00:00', '2024-01-01', '+' || (i * 60) || ' seconds')
+  FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10)
+INSERT INTO groups (id, user_id, group_name, created_at)
+  SELECT printf('g-%02d', i), '{merchant}', 'مجموعة ' || i, '2024-01-01T00:00:00+00:00' FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {contracts})
+INSERT INTO installments (user_id, customer_id, group_id, item_type, notes, sponsor_name, sale_price,
+                          interest_rate, total_with_interest, monthly_payment, remaining_amount,
+                          start_date, due_date, installment_type, created_at)
+  SELECT '{merchant}', printf('c-%05d', 1 + i % {customers}),
+         CASE WHEN i % 4 = 0 THEN NULL ELSE printf('g-%02d', 1 + i % 10) END,
+         'صنف ' || (i % 300), 'ملاحظة', 'كفيل ' || (i % 700), 400000, 25, 500000, 50000,
+         CASE WHEN i % 5 = 0 THEN 0 ELSE 1000 * (i % 500) END,
+         date('2025-07-15', '-' || (i % 365) || ' days'),
+         date('2025-07-15', printf('%+d days', i % 200 - 100)),
+         CASE i % 4 WHEN 0 THEN 'monthly' WHEN 1 THEN 'Daily' WHEN 2 THEN ' weekly ' ELSE NULL END,
+         strftime('%Y-%m-%dT%H:%M:%f+00:00', '2025-01-01', '+' || i || ' seconds')
+  FROM n;
+)sql")
+                           .replace(QStringLiteral("{merchant}"), merchant.id)
+                           .replace(QStringLiteral("{customers}"), QString::number(Customers))
+                           .replace(QStringLiteral("{contracts}"), QString::number(Contracts));
+        store.rows(
+            test::StoreFixture::from(QStringLiteral("customers")).select(QStringLiteral("id")).limit(1));
+        Status seeded = store.db.transaction([&] { return store.db.exec(seed); });
+        if (!seeded)
+            qFatal("seeding failed: %s", qPrintable(seeded.error().toString()));
+    }
+};
+
+Shop& shop()
+{
+    static Shop s;
+    return s;
+}
+
+// The window the tab's screen stands in, as wide and as high as a desktop window.
+struct Window
+{
+    QWidget top;
+    QVBoxLayout* layout = new QVBoxLayout(&top);
+
+    Window()
+    {
+        top.setLayoutDirection(Qt::RightToLeft);
+        layout->setContentsMargins(0, 0, 0, 0);
+        new ui::OverlayHost(&top);
+        top.resize(1600, 1000);
+        top.show();
+        QCoreApplication::processEvents();
+    }
+    void show(InvoicesDetailedView* view)
+    {
+        layout->addWidget(view);
+        view->show();
+    }
+    // Until cards stand in the view's list and a frame of it is painted.
+    static void untilCards(InvoicesDetailedView* view)
+    {
+        while (!view->list()->widgetFor(0))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        benchmark::DoNotOptimize(view->grab());
+    }
+    void close(InvoicesDetailedView* view)
+    {
+        delete view;
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+// The load's lines name the moment its rows are in, before the view draws them; the rest is muted.
+struct LoadMarks
+{
+    QElapsedTimer clock;
+    qint64 loaded = -1;
+
+    LoadMarks()
+    {
+        clock.start();
+        diag::setSink([this](const QString&, const QString& line) {
+            if (loaded < 0 && line.startsWith(QStringLiteral("🎯 [FILTER")))
+                loaded = clock.nsecsElapsed();
+        });
+    }
+    ~LoadMarks() { diag::setSink({}); }
+    LoadMarks(const LoadMarks&) = delete;
+    LoadMarks& operator=(const LoadMarks&) = delete;
+};
+
+double ms(qint64 nsecs)
+{
+    return double(nsecs) / 1e6;
+}
+
+// The whole opening as the merchant sees it, the view's wait before its first load included, with
+// the time of each step beside it: building the view, the wait, the load (its pages with their
+// customers and groups, while the group names and the contract counts load beside it), the drawing
+// of the loaded rows (what the load reads of each row, the narrowing, the sums, the first binding),
+// and the cards laid out at the window's size and painted.
+void BM_OpenTabToFirstCards(benchmark::State& state)
+{
+    Shop& s = shop();
+    Window window;
+    double built = 0, waited = 0, loaded = 0, drawn = 0, painted = 0;
+    for (auto _ : state) {
+        LoadMarks marks;
+        auto* view = new InvoicesDetailedView(s.fx.context);
+        const qint64 t1 = marks.clock.nsecsElapsed();
+        // The load's start is the first redraw that is not the group names arriving.
+        qint64 started = -1, rendered = -1;
+        qsizetype names = view->state()->groupNames().size();
+        QObject::connect(view->state(), &InstallmentsWindowState::changed, view, [&, view] {
+            const InstallmentsWindowState* st = view->state();
+            if (started < 0 && st->isLoading() && st->groupNames().size() == names)
+                started = marks.clock.nsecsElapsed();
+            names = st->groupNames().size();
+            if (rendered < 0 && !st->isLoading())
+                rendered = marks.clock.nsecsElapsed();
+        });
+        window.show(view);
+        while (view->state()->isLoading() || rendered < 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        Window::untilCards(view);
+        const qint64 t5 = marks.clock.nsecsElapsed();
+        if (view->state()->installmentRows().size() != Contracts || started < 0 || marks.loaded < 0)
+            state.SkipWithError("the open did not load every contract");
+        built += ms(t1);
+        waited += ms(started - t1);
+        loaded += ms(marks.loaded - started);
+        drawn += ms(rendered - marks.loaded);
+        painted += ms(t5 - rendered);
+        state.PauseTiming();
+        window.close(view);
+        state.ResumeTiming();
+    }
+    const auto avg = benchmark::Counter::kAvgIterations;
+    state.counters["build_ms"] = benchmark::Counter(built, avg);
+    state.counters["wait_ms"] = benchmark::Counter(waited, avg);
+    state.counters["load_ms"] = benchmark::Counter(loaded, avg);
+    state.counters["draw_ms"] = benchmark::Counter(drawn, avg);
+    state.counters["paint_ms"] = benchmark::Counter(painted, avg);
+}
+BENCHMARK(BM_OpenTabToFirstCards)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The load on its own: every page of 1000 with its customers and groups, narrowed, read for the sums.
+void BM_OpenLoad(benchmark::State& state)
+{
+    Shop& s = shop();
+    const LoadMarks muted;
+    InstallmentsWindowState window(s.fx.context, InstallmentsViewKind::Detailed);
+    for (auto _ : state) {
+        test::run(window.loadInstallmentsPage());
+        if (window.installmentRows().size() != Contracts)
+            state.SkipWithError("wrong row count");
+    }
+    state.counters["rows"] = double(window.installmentRows().size());
+}
+BENCHMARK(BM_OpenLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The contracts per customer the window reads at its start beside the first load (every page of
+// them, in the order of their ids); on the embedded store it runs inside the view's building.
+void BM_OpenCustomerCounts(benchmark::State& state)
+{
+    Shop& s = shop();
+    InstallmentsWindowState window(s.fx.context, InstallmentsViewKind::Detailed);
+    for (auto _ : state)
+        test::run(window.loadInstallmentCountsByCustomer());
+    state.counters["customers"] = double(window.installmentCountByCustomer().size());
+}
+BENCHMARK(BM_OpenCustomerCounts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A state with every contract loaded once, as the view's own is after its first load.
+InstallmentsWindowState& loadedState()
+{
+    static InstallmentsWindowState* loaded = [] {
+        const LoadMarks muted;
+        auto* s = new InstallmentsWindowState(shop().fx.context, InstallmentsViewKind::Detailed);
+        test::run(s->loadInstallmentsPage());
+        if (s->installmentRows().size() != Contracts)
+            qFatal("loaded %lld contracts", qlonglong(s->installmentRows().size()));
+        return s;
+    }();
+    return *loaded;
+}
+
+// What the view asks of the loaded state before it draws: the shown rows under the opening's choices
+// (every contract, newest first) and their sums.
+void BM_OpenDisplayFilterAndSums(benchmark::State& state)
+{
+    const InstallmentsWindowState& loaded = loadedState();
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        const QList<qsizetype> visible = loaded.visibleIndexes();
+        const InstallmentsSummary sums = loaded.summaryOf(visible);
+        benchmark::DoNotOptimize(sums);
+        shown = visible.size();
+    }
+    state.counters["shown"] = double(shown);
+}
+BENCHMARK(BM_OpenDisplayFilterAndSums)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first paint without the wait and the load: the view built, the loaded rows handed to it, the
+// view shown in the window until its cards stand and a frame is painted. The view's own state is
+// kept from redrawing it, so that nothing it loads takes part; the view goes before that state's
+// first load would start.
+void BM_OpenFirstPaint(benchmark::State& state)
+{
+    const InstallmentsWindowState& loaded = loadedState();
+    const QList<qsizetype> visible = loaded.visibleIndexes();
+    const InstallmentsSummary sums = loaded.summaryOf(visible);
+    RowList rows;
+    rows.reserve(visible.size());
+    for (qsizetype i : visible)
+        rows.append(loaded.installmentRows().at(i));
+    Window window;
+    int cards = 0;
+    double built = 0, painted = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto* view = new InvoicesDetailedView(shop().fx.context);
+        built += ms(clock.nsecsElapsed());
+        view->state()->disconnect(view);
+        view->showContracts(rows, sums.remaining, sums.monthly);
+        window.show(view);
+        Window::untilCards(view);
+        painted += ms(clock.nsecsElapsed());
+        cards = view->list()->widgetCount();
+        state.PauseTiming();
+        window.close(view);
+        state.ResumeTiming();
+    }
+    state.counters["cards"] = cards;
+    state.counters["build_ms"] = benchmark::Counter(built, benchmark::Counter::kAvgIterations);
+    state.counters["paint_ms"] = benchmark::Counter(painted - built, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_OpenFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
