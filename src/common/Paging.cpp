@@ -61,9 +61,11 @@ QCoro::Task<Status> countInstallmentsPerCustomer(BackendClient& client, Preferen
     // customer with contracts look like one without.
     const QString customerId = QLatin1String("customer_id");
     QList<Filter> filters{Filter{QLatin1String("user_id"), FilterOp::Eq, **userId}};
-    // Ordered by the unique id so that no row moves between pages while they are read.
-    Result<RowList> rows = co_await loadAllPages(client, QLatin1String("installments"), customerId,
-                                                 std::move(filters), QLatin1String("id"), SortOrder::Asc);
+    // Newest first like the lists: the store walks its (owner, created_at) index and its rows in
+    // the order they were written. (By the random ids, 100,000 contracts took seconds of reads from
+    // all over the file.) Equal times keep one order between pages.
+    Result<RowList> rows =
+        co_await loadAllPages(client, QLatin1String("installments"), customerId, std::move(filters));
     if (!rows.ok())
         co_return rows.error();
 

@@ -12,6 +12,8 @@
 #include "installments/InstallmentSearchKeys.h"
 #include "platform/PreferenceStore.h"
 
+#include <QTimer>
+
 namespace velto::installments {
 
 namespace {
@@ -102,8 +104,12 @@ QDate InstallmentsWindowState::today() const
 void InstallmentsWindowState::start()
 {
     loadShowSummary();
-    loadInstallmentCountsByCustomer();
-    loadGroupNames();
+    // Started without waiting, on the next turn of the event loop: a store that answers at once
+    // (the embedded one) would otherwise read every contract before the window first shows.
+    QTimer::singleShot(0, this, [this] {
+        loadInstallmentCountsByCustomer();
+        loadGroupNames();
+    });
     if (m_kind == InstallmentsViewKind::Detailed)
         subscribeInstallmentChanges();
     m_firstLoadTimer.start();
