@@ -2,7 +2,7 @@
 // the list's state end to end (the contract counts, 20 pages of 1000, the counters and the name
 // search), and the same with the screen shown offscreen, until the cards in view are built.
 
-#include "common/PreferenceKeys.h"
+#include "BenchShop.h"
 #include "customers/CustomersScreen.h"
 #include "customers/CustomersState.h"
 #include "support/FakeContext.h"
@@ -23,18 +23,12 @@ namespace {
 
 constexpr int Accounts = 20000;
 
-struct Shop
+// 20,000 accounts (one in ten a supplier, one in fifty without a name) and 5,000 contracts over the
+// first 2,000 of them.
+struct Shop : bench::BenchShop
 {
-    test::StoreFixture store;
-    test::Account merchant = test::signUpMerchant(store.client(), QStringLiteral("7701234567"));
-    test::FakeContext fx{store.client(), store.prefs, store.clock};
-
     Shop()
-    {
-        test::must(store.prefs.setText(prefkey::UserID, merchant.id), "store the merchant");
-        // 20,000 accounts (one in ten a supplier, one in fifty without a name) and 5,000
-        // contracts over the first 2,000 of them.
-        QString seed = QStringLiteral(R"sql(
+        : BenchShop(QStringLiteral(R"sql(
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {accounts})
 INSERT INTO customers (id, user_id, cust_name, cust_phone, cust_address, type, created_at)
   SELECT printf('c-%05d', i), '{merchant}', CASE WHEN i % 50 = 0 THEN NULL ELSE 'زبون رقم ' || i END,
@@ -47,14 +41,8 @@ INSERT INTO installments (user_id, customer_id, item_type, total_with_interest, 
          strftime('%Y-%m-%dT%H:%M:%f+00:00', '2025-01-01', '+' || i || ' seconds')
   FROM n;
 )sql")
-                           .replace(QStringLiteral("{merchant}"), merchant.id)
-                           .replace(QStringLiteral("{accounts}"), QString::number(Accounts));
-        store.rows(
-            test::StoreFixture::from(QStringLiteral("customers")).select(QStringLiteral("id")).limit(1));
-        Status seeded = store.db.transaction([&] { return store.db.exec(seed); });
-        if (!seeded)
-            qFatal("seeding failed: %s", qPrintable(seeded.error().toString()));
-    }
+                        .replace(QStringLiteral("{accounts}"), QString::number(Accounts)))
+    {}
 };
 
 Shop& shop()

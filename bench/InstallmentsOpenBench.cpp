@@ -4,7 +4,7 @@
 // without the view's wait before its first load: the load end to end, the display narrowing with
 // its sums, and the first paint of the cards.
 
-#include "common/PreferenceKeys.h"
+#include "BenchShop.h"
 #include "core/Diagnostics.h"
 #include "installments/InstallmentsWindowState.h"
 #include "installments/InvoicesDetailedView.h"
@@ -29,51 +29,10 @@ namespace {
 constexpr int Contracts = 100000;
 constexpr int Customers = 25000;
 
-struct Shop
+// 25,000 customers and 100,000 contracts, four per customer.
+struct Shop : bench::BenchShop
 {
-    test::StoreFixture store;
-    test::Account merchant = test::signUpMerchant(store.client(), QStringLiteral("7701234567"));
-    test::FakeContext fx{store.client(), store.prefs, store.clock};
-
-    Shop()
-    {
-        test::must(store.prefs.setText(prefkey::UserID, merchant.id), "store the merchant");
-        // 25,000 customers (one in a hundred without a name), 10 groups, and 100,000 contracts, four
-        // per customer: one in five paid off, due dates from 100 days ago to 100 days ahead, the
-        // three types and some without one, one in four without a group.
-        QString seed = QStringLiteral(R"sql(
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {customers})
-INSERT INTO customers (id, user_id, cust_name, cust_phone, type, created_at)
-  SELECT printf('c-%05d', i), '{merchant}', CASE WHEN i % 100 = 0 THEN NULL ELSE 'زبون رقم ' || i END,
-         printf('+964770%07d', i), 'حساب عميل',
-         strftime('%Y-%m-%dT%H:%M:%f+00:00', '2024-01-01', '+' || (i * 60) || ' seconds')
-  FROM n;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10)
-INSERT INTO groups (id, user_id, group_name, created_at)
-  SELECT printf('g-%02d', i), '{merchant}', 'مجموعة ' || i, '2024-01-01T00:00:00+00:00' FROM n;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {contracts})
-INSERT INTO installments (user_id, customer_id, group_id, item_type, notes, sponsor_name, sale_price,
-                          interest_rate, total_with_interest, monthly_payment, remaining_amount,
-                          start_date, due_date, installment_type, created_at)
-  SELECT '{merchant}', printf('c-%05d', 1 + i % {customers}),
-         CASE WHEN i % 4 = 0 THEN NULL ELSE printf('g-%02d', 1 + i % 10) END,
-         'صنف ' || (i % 300), 'ملاحظة', 'كفيل ' || (i % 700), 400000, 25, 500000, 50000,
-         CASE WHEN i % 5 = 0 THEN 0 ELSE 1000 * (i % 500) END,
-         date('2025-07-15', '-' || (i % 365) || ' days'),
-         date('2025-07-15', printf('%+d days', i % 200 - 100)),
-         CASE i % 4 WHEN 0 THEN 'monthly' WHEN 1 THEN 'Daily' WHEN 2 THEN ' weekly ' ELSE NULL END,
-         strftime('%Y-%m-%dT%H:%M:%f+00:00', '2025-01-01', '+' || i || ' seconds')
-  FROM n;
-)sql")
-                           .replace(QStringLiteral("{merchant}"), merchant.id)
-                           .replace(QStringLiteral("{customers}"), QString::number(Customers))
-                           .replace(QStringLiteral("{contracts}"), QString::number(Contracts));
-        store.rows(
-            test::StoreFixture::from(QStringLiteral("customers")).select(QStringLiteral("id")).limit(1));
-        Status seeded = store.db.transaction([&] { return store.db.exec(seed); });
-        if (!seeded)
-            qFatal("seeding failed: %s", qPrintable(seeded.error().toString()));
-    }
+    Shop() : BenchShop(bench::installmentsShopSql(Customers, Contracts)) {}
 };
 
 Shop& shop()
