@@ -2,14 +2,12 @@
 
 #include "common/AppContext.h"
 #include "core/Clock.h"
-#include "core/Diagnostics.h"
 #include "installments/GroupFilterDropdown.h"
 #include "installments/InstallmentSearchKeys.h"
 #include "installments/InstallmentsFilterSheet.h"
 #include "installments/InstallmentsWindowState.h"
 #include "installments/SearchColumnMenu.h"
 #include "installments/SearchPeriodSheet.h"
-#include "installments/UserGroups.h"
 #include "ui/Icons.h"
 #include "ui/LabelledField.h"
 #include "ui/Page.h"
@@ -131,27 +129,15 @@ void InstallmentsFilterCard::render()
         m_groupsRequested = false;
         return;
     }
-    m_groups->setSelected(state.selectedGroupId());
     if (!m_groupsRequested) {
         m_groupsRequested = true;
-        requestGroups();
+        m_state->loadGroupChoices();
     }
-}
-
-QCoro::Task<> InstallmentsFilterCard::requestGroups()
-{
-    const ui::PageGuard guard(this);
-    const Result<QList<GroupChoice>> groups = co_await loadUserGroups(m_context);
-    if (guard.gone() || !m_state)
-        co_return;
-    // A failed request leaves the spinner: the rest of the card keeps working.
-    if (!groups.ok()) {
-        diag::log(QStringLiteral("⚠️ تعذر تحميل المجموعات: ") +
-                  groups.error().toString());
-        co_return;
+    if (state.groupChoices() && m_shownGroups != *state.groupChoices()) {
+        m_shownGroups = *state.groupChoices();
+        m_groups->setGroups(m_shownGroups);
     }
-    m_groups->setGroups(*groups);
-    m_groups->setSelected(m_state->selectedGroupId());
+    m_groups->setSelected(state.selectedGroupId());
 }
 
 QCoro::Task<> InstallmentsFilterCard::openInstallmentsFilterSheet()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "installments/UserGroups.h"
+
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
@@ -45,7 +47,6 @@ public:
 
 private:
     void render();
-    QCoro::Task<> requestGroups();
 
     AppContext& m_context;
     QPointer<InstallmentsWindowState> m_state;
@@ -58,6 +59,7 @@ private:
     GroupFilterDropdown* m_groups;
     // The groups are asked for once each time the group column is chosen.
     bool m_groupsRequested = false;
+    QList<GroupChoice> m_shownGroups; // what the group choice holds
 };
 
 } // namespace velto::installments

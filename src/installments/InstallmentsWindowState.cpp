@@ -229,6 +229,22 @@ QCoro::Task<> InstallmentsWindowState::loadGroupNames()
     emit changed();
 }
 
+QCoro::Task<> InstallmentsWindowState::loadGroupChoices()
+{
+    const ResumeGuard guard(this);
+    const Result<QList<GroupChoice>> groups = co_await loadUserGroups(m_context);
+    if (guard.gone())
+        co_return;
+    // A failed request leaves the choice waiting: the rest of the window keeps working.
+    if (!groups.ok()) {
+        diag::log(QStringLiteral("⚠️ تعذر تحميل المجموعات: ") +
+                  groups.error().toString());
+        co_return;
+    }
+    m_groupChoices = *groups;
+    emit changed();
+}
+
 QCoro::Task<> InstallmentsWindowState::loadInstallmentCountsByCustomer()
 {
     const ResumeGuard guard(this);

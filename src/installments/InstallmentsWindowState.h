@@ -5,6 +5,7 @@
 #include "installments/InstallmentFilters.h"
 #include "installments/InstallmentsDisplay.h"
 #include "installments/InstallmentsViewKind.h"
+#include "installments/UserGroups.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -61,6 +62,8 @@ public:
     const std::optional<QDate>& rangeTo() const { return m_rangeTo; }
     bool showSummary() const { return m_showSummary; }
     const QStringList& groupNames() const { return m_groupNames; }
+    // The group choice's entries, once `loadGroupChoices` has brought them.
+    const std::optional<QList<GroupChoice>>& groupChoices() const { return m_groupChoices; }
     const QHash<QString, int>& installmentCountByCustomer() const { return m_counts; }
     // The contracts of one customer id; 0 for one without.
     int installmentCount(const QString& customerId) const { return m_counts.value(customerId); }
@@ -82,6 +85,9 @@ public:
     void scheduleReload();
     // The merchant's group names in the order received.
     QCoro::Task<> loadGroupNames();
+    // The group choice's entries (ids and names, newest first), asked for each time the group
+    // column is chosen; a failure keeps what was there.
+    QCoro::Task<> loadGroupChoices();
     // The merchant's contracts per customer id, every page of them.
     QCoro::Task<> loadInstallmentCountsByCustomer();
     // The stored summary flag (shown when none is stored).
@@ -138,6 +144,7 @@ private:
     std::optional<QDate> m_rangeTo;
     bool m_showSummary = true;
     QStringList m_groupNames;
+    std::optional<QList<GroupChoice>> m_groupChoices;
     QHash<QString, int> m_counts;
     QPointer<RealtimeChannel> m_installmentsChannel;
     QPointer<RealtimeChannel> m_paymentsChannel;
