@@ -42,6 +42,8 @@ GroupFilterDropdown::GroupFilterDropdown(QWidget* parent) : QWidget(parent)
 
 void GroupFilterDropdown::setGroups(const QList<GroupChoice>& groups)
 {
+    if (m_groups == groups)
+        return;
     const std::optional<QString> keep = selected();
     {
         const QSignalBlocker quiet(m_field);
@@ -50,8 +52,8 @@ void GroupFilterDropdown::setGroups(const QList<GroupChoice>& groups)
         for (const GroupChoice& group : groups)
             m_field->addItem(group.name, group.id);
     }
-    const bool first = !m_hasGroups;
-    m_hasGroups = true;
+    const bool first = !m_groups;
+    m_groups = groups;
     setSelected(keep);
     m_stack->setCurrentWidget(m_field);
     if (first)

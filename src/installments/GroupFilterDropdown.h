@@ -25,9 +25,9 @@ class GroupFilterDropdown : public QWidget
 public:
     explicit GroupFilterDropdown(QWidget* parent = nullptr);
 
-    // The groups arrived: the field grows into place with them.
+    // The groups arrived: the field grows into place with them. The same list again changes nothing.
     void setGroups(const QList<GroupChoice>& groups);
-    bool hasGroups() const { return m_hasGroups; }
+    bool hasGroups() const { return m_groups.has_value(); }
     // The group in force: a group id, the value for no group, or nothing chosen yet.
     void setSelected(const std::optional<QString>& value);
     std::optional<QString> selected() const;
@@ -43,7 +43,7 @@ private:
     QStackedLayout* m_stack;
     ui::BusyIndicator* m_spinner;
     ui::DropDown* m_field;
-    bool m_hasGroups = false;
+    std::optional<QList<GroupChoice>> m_groups;
 };
 
 } // namespace velto::installments

@@ -133,10 +133,8 @@ void InstallmentsFilterCard::render()
         m_groupsRequested = true;
         m_state->loadGroupChoices();
     }
-    if (state.groupChoices() && m_shownGroups != *state.groupChoices()) {
-        m_shownGroups = *state.groupChoices();
-        m_groups->setGroups(m_shownGroups);
-    }
+    if (state.groupChoices())
+        m_groups->setGroups(*state.groupChoices());
     m_groups->setSelected(state.selectedGroupId());
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "installments/UserGroups.h"
-
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
@@ -59,7 +57,6 @@ private:
     GroupFilterDropdown* m_groups;
     // The groups are asked for once each time the group column is chosen.
     bool m_groupsRequested = false;
-    QList<GroupChoice> m_shownGroups; // what the group choice holds
 };
 
 } // namespace velto::installments
