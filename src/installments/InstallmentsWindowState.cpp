@@ -10,6 +10,8 @@
 #include "core/ResumeGuard.h"
 #include "installments/InstallmentRow.h"
 #include "installments/InstallmentSearchKeys.h"
+#include "installments/contracts/NewInvoiceFormState.h"
+#include "installments/receive/ReceiveInstallmentFlow.h"
 #include "platform/PreferenceStore.h"
 
 #include <QTimer>
@@ -64,8 +66,11 @@ bool isTypeCode(int code)
 
 InstallmentsWindowState::InstallmentsWindowState(AppContext& context, InstallmentsViewKind kind,
                                                  QObject* parent)
-    : QObject(parent), m_context(context), m_kind(kind)
+    : QObject(parent), m_context(context), m_kind(kind),
+      m_receiveFlow(new ReceiveInstallmentFlow(context, ReceiveHost::InstallmentsWindow, this)),
+      m_invoiceForm(new NewInvoiceFormState(context, *this, this))
 {
+    m_receiveFlow->setReload([this] { return loadInstallmentsPage(); });
     for (QTimer* timer : {&m_reloadTimer, &m_firstLoadTimer, &m_periodTimer})
         timer->setSingleShot(true);
     m_reloadTimer.setInterval(ReloadDelayMs);

@@ -25,6 +25,9 @@ struct AppContext;
 
 namespace velto::installments {
 
+class NewInvoiceFormState;
+class ReceiveInstallmentFlow;
+
 // The data of the installments window, for either of its views: the merchant's contracts loaded
 // page by page and narrowed by the search, period and filter code current at the load; the search
 // and filter choices; the group names and per-customer contract counts the new-contract form
@@ -70,6 +73,10 @@ public:
     RealtimeChannel* installmentsChannel() const { return m_installmentsChannel; }
     RealtimeChannel* paymentsChannel() const { return m_paymentsChannel; }
     bool reloadPending() const { return m_reloadTimer.isActive(); }
+    // The receive flow of the contract cards (its reload is loadInstallmentsPage, awaited).
+    ReceiveInstallmentFlow& receiveFlow() const { return *m_receiveFlow; }
+    // The new-contract form, kept while the window lives.
+    NewInvoiceFormState& invoiceForm() const { return *m_invoiceForm; }
 
     // --- opening: reads the summary flag, starts the group names and the counts, opens the
     // channels (detailed view) and runs the first load after FirstLoadDelayMs.
@@ -153,6 +160,8 @@ private:
     QTimer m_periodTimer;
     QDate m_pendingFrom;
     QDate m_pendingTo;
+    ReceiveInstallmentFlow* m_receiveFlow;
+    NewInvoiceFormState* m_invoiceForm;
 };
 
 } // namespace velto::installments

@@ -3,7 +3,6 @@
 #include "common/AppContext.h"
 #include "core/Clock.h"
 #include "installments/InstallmentCard.h"
-#include "installments/InstallmentDeleteConfirmDialog.h"
 #include "installments/InstallmentRow.h"
 #include "installments/InstallmentsEmptyState.h"
 #include "installments/InstallmentsFilterCard.h"
@@ -12,9 +11,14 @@
 #include "installments/InstallmentsWindowParts.h"
 #include "installments/InstallmentsWindowState.h"
 #include "installments/ViewTypeDialog.h"
+#include "installments/account/InstallmentDetailsScreen.h"
+#include "installments/contracts/DeleteInstallmentFlow.h"
+#include "installments/contracts/NewInvoiceForm.h"
+#include "installments/receive/ReceiveInstallmentSheet.h"
 #include "ui/Animations.h"
 #include "ui/FilledButton.h"
 #include "ui/Icons.h"
+#include "ui/Navigator.h"
 #include "ui/Overlays.h"
 #include "ui/Page.h"
 #include "ui/Style.h"
@@ -35,7 +39,6 @@ namespace velto::installments {
 
 namespace {
 
-const QString kNotYet = QStringLiteral("هذه الخطوة غير متوفرة بعد");
 constexpr int kEntranceMs = 800;
 
 // Slides `widget` from `fromDy` pixels away into place while it fades in, along ease-out.
@@ -101,7 +104,8 @@ InvoicesDetailedView::InvoicesDetailedView(AppContext& context, QWidget* parent)
     connect(m_state, &InstallmentsWindowState::changed, this, &InvoicesDetailedView::render);
     connect(m_viewButton, &QPushButton::clicked, this,
             [this] { ViewTypeDialog::openViewTypeDialog(this, m_context, InstallmentsViewKind::Detailed); });
-    connect(m_addButton, &QPushButton::clicked, this, &InvoicesDetailedView::notYet);
+    connect(m_addButton, &QPushButton::clicked, this,
+            [this] { openNewInvoiceForm(this, m_state->invoiceForm()); });
 
     render();
     startEntrance();
@@ -170,9 +174,13 @@ QWidget* InvoicesDetailedView::makeCard(QWidget* parent)
 {
     auto* card = new InstallmentCard(parent);
     connect(card, &InstallmentCard::toggleRequested, this, [this, card] { toggle(card->contractId()); });
-    connect(card, &InstallmentCard::receiveRequested, this, &InvoicesDetailedView::notYet);
-    connect(card, &InstallmentCard::detailsRequested, this, &InvoicesDetailedView::notYet);
-    connect(card, &InstallmentCard::deleteRequested, this, [this, card] { confirmDelete(card->row()); });
+    connect(card, &InstallmentCard::receiveRequested, this,
+            [this, card] { showReceiveInstallmentSheet(this, m_state->receiveFlow(), card->row()); });
+    connect(card, &InstallmentCard::detailsRequested, this, [this, card] { openDetails(card->row()); });
+    connect(card, &InstallmentCard::deleteRequested, this, [this, card] {
+        deleteFromInstallmentsWindow(this, m_context, card->row(),
+                                     [this] { return m_state->loadInstallmentsPage(); });
+    });
     return card;
 }
 
@@ -202,34 +210,16 @@ void InvoicesDetailedView::refreshExpandedRows()
     m_list->setOwnHeightRows(open);
 }
 
-void InvoicesDetailedView::notYet()
+void InvoicesDetailedView::openDetails(const RowMap& row)
 {
-    ui::SnackBarOptions options;
-    options.text = kNotYet;
-    ui::showSnackBar(this, options);
+    if (ui::Navigator* navigator = ui::Navigator::of(this))
+        navigator->push(new InstallmentDetailsScreen(m_context, row));
 }
 
 void InvoicesDetailedView::startEntrance()
 {
     slideIn(m_filterArea, -qMax(1, m_filterArea->sizeHint().height()));
     slideIn(m_body, qMax(1, height()) / 2.0);
-}
-
-QCoro::Task<> InvoicesDetailedView::confirmDelete(RowMap row)
-{
-    if (isOpen(row)) {
-        ui::SnackBarOptions refused;
-        refused.text = QStringLiteral("❌ لا يمكن حذف هذا القسط لأنه يحتوي على مبلغ متبقي.");
-        refused.durationSeconds = 4;
-        ui::showSnackBar(this, refused);
-        co_return;
-    }
-    const ui::PageGuard guard(this);
-    const bool yes = co_await InstallmentDeleteConfirmDialog::ask(this, row);
-    if (guard.gone() || !yes)
-        co_return;
-    // The contract's archive comes with the contracts' own operations.
-    notYet();
 }
 
 } // namespace velto::installments

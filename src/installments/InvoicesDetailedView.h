@@ -61,9 +61,8 @@ private:
     QWidget* makeCard(QWidget* parent);
     void toggle(const QString& contractId);
     void refreshExpandedRows();
-    void notYet();
+    void openDetails(const RowMap& row);
     void startEntrance();
-    QCoro::Task<> confirmDelete(RowMap row);
 
     AppContext& m_context;
     InstallmentsWindowState* m_state;

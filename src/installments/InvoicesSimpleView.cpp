@@ -12,9 +12,12 @@
 #include "installments/InstallmentsWindowParts.h"
 #include "installments/InstallmentsWindowState.h"
 #include "installments/ViewTypeDialog.h"
+#include "installments/account/CustomerInstallmentsScreen.h"
+#include "installments/contracts/NewInvoiceForm.h"
 #include "ui/Animations.h"
 #include "ui/FilledButton.h"
 #include "ui/Icons.h"
+#include "ui/Navigator.h"
 #include "ui/Overlays.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
@@ -31,7 +34,6 @@ namespace velto::installments {
 
 namespace {
 
-const QString kNotYet = QStringLiteral("هذه الخطوة غير متوفرة بعد");
 constexpr int kEntranceMs = 800;
 
 } // namespace
@@ -68,7 +70,8 @@ InvoicesSimpleView::InvoicesSimpleView(AppContext& context, QWidget* parent)
     connect(m_summary, &InstallmentsSummaryBar::eyeClicked, m_state, &InstallmentsWindowState::toggleSummary);
     connect(m_viewButton, &QPushButton::clicked, this,
             [this] { ViewTypeDialog::openViewTypeDialog(this, m_context, InstallmentsViewKind::Simple); });
-    connect(m_addButton, &QPushButton::clicked, this, &InvoicesSimpleView::notYet);
+    connect(m_addButton, &QPushButton::clicked, this,
+            [this] { openNewInvoiceForm(this, m_state->invoiceForm()); });
 
     render();
     startEntrance();
@@ -113,8 +116,7 @@ void InvoicesSimpleView::render()
 QWidget* InvoicesSimpleView::makeCard(QWidget* parent)
 {
     auto* card = new CustomerGroupCard(parent);
-    // The customer's own installments page comes with the customer's screens.
-    connect(card, &CustomerGroupCard::opened, this, &InvoicesSimpleView::notYet);
+    connect(card, &CustomerGroupCard::opened, this, [this, card] { openCustomer(card->customerId()); });
     return card;
 }
 
@@ -128,11 +130,11 @@ void InvoicesSimpleView::bindCard(QWidget* widget, int row)
                       customerStateLine(customer.rows, m_context.clock.today()));
 }
 
-void InvoicesSimpleView::notYet()
+void InvoicesSimpleView::openCustomer(const QString& customerId)
 {
-    ui::SnackBarOptions options;
-    options.text = kNotYet;
-    ui::showSnackBar(this, options);
+    // The view does not wait for the page.
+    if (ui::Navigator* navigator = ui::Navigator::of(this))
+        navigator->push(new CustomerInstallmentsScreen(m_context, customerId));
 }
 
 void InvoicesSimpleView::startEntrance()

@@ -48,7 +48,7 @@ private:
     void render();
     QWidget* makeCard(QWidget* parent);
     void bindCard(QWidget* widget, int row);
-    void notYet();
+    void openCustomer(const QString& customerId);
     void startEntrance();
 
     AppContext& m_context;

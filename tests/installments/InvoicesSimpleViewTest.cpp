@@ -9,6 +9,7 @@
 #include "installments/InstallmentsWindowState.h"
 #include "installments/ViewTypeDialog.h"
 #include "installments/ViewTypeOption.h"
+#include "installments/account/CustomerInstallmentsScreen.h"
 #include "support/Await.h"
 #include "support/FakeContext.h"
 #include "support/StoreFixture.h"
@@ -136,14 +137,16 @@ private slots:
         QVERIFY(!f.fx.prefs.flag(QStringLiteral("showSummary"), true));
     }
 
-    void tapOnACustomerSaysTheStepIsToCome()
+    void tapOnACustomerOpensTheirPage()
     {
         Fixture f;
         f.add(QStringLiteral("علي حسن"), 1, 100000);
         f.open();
+        const int depth = f.window.navigator->depth();
         QTest::mouseClick(f.view->cardAt(0), Qt::LeftButton);
-        QCOMPARE(f.snackText(), QStringLiteral("هذه الخطوة غير متوفرة بعد"));
-        f.window.host->hideSnackBar();
+        QCOMPARE(f.window.navigator->depth(), depth + 1);
+        QVERIFY(qobject_cast<CustomerInstallmentsScreen*>(f.window.navigator->top()));
+        f.window.navigator->pop();
         QTest::mouseClick(f.view->addButton(), Qt::LeftButton);
         QCOMPARE(f.snackText(), QStringLiteral("هذه الخطوة غير متوفرة بعد"));
     }

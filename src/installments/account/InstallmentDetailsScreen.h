@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/RowMap.h"
+#include "ui/Page.h"
+
+namespace velto {
+struct AppContext;
+}
+
+namespace velto::installments {
+
+// The details of one contract, opened with its row as the opener loaded it.
+class InstallmentDetailsScreen : public ui::Page
+{
+    Q_OBJECT
+public:
+    InstallmentDetailsScreen(AppContext& context, RowMap row, QWidget* parent = nullptr);
+
+private:
+    AppContext& m_context;
+    RowMap m_row;
+};
+
+} // namespace velto::installments
