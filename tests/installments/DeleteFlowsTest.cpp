@@ -227,6 +227,41 @@ private slots:
         QCOMPARE(shop.count(QStringLiteral("SELECT COUNT(*) FROM payments_delete")), 0);
     }
 
+    // The window closed while the store deletes: the deletion is done, yet nothing touches the
+    // screen that has gone (no reload, no text).
+    void aClosedWindowIsNotReloaded()
+    {
+        test::FakeContext fx;
+        test::must(fx.prefs.setText(QStringLiteral("UserID"), QStringLiteral("u1")), "store the merchant");
+        fx.backend.latencyMs = 200;
+        int calls = 0;
+        fx.backend.procedures.insert(QStringLiteral("delete_installment_with_archive"),
+                                     [&calls](const QVariantMap&) -> Result<QVariant> {
+                                         ++calls;
+                                         return QVariant(QVariantMap{{QStringLiteral("success"), true}});
+                                     });
+        test::TestWindow window{test::TestWindowOptions{.homePage = true}};
+        auto* screen = new ui::Page;
+        window.navigator->push(screen);
+        int reloads = 0;
+        std::function<QCoro::Task<>()> reload = [&reloads]() -> QCoro::Task<> {
+            ++reloads;
+            co_return;
+        };
+        const RowMap row{{"id", QStringLiteral("c1")}, {"remaining_amount", 0}};
+        deleteFromInstallmentsWindow(screen, fx.context, row, reload);
+        InstallmentDeleteConfirmDialog* confirm = nullptr;
+        QTRY_VERIFY((confirm = window.top.findChild<InstallmentDeleteConfirmDialog*>()));
+        confirm->confirmButton()->click();
+        QTRY_COMPARE(fx.backend.rpcCalls.size(), 1);
+        window.navigator->pop();
+
+        QTRY_COMPARE(calls, 1);
+        QTest::qWait(300);
+        QCOMPARE(reloads, 0);
+        QVERIFY(!window.host->currentSnackBar());
+    }
+
     // The customer's page: a wrong password keeps the gate open; the right one leads to the
     // countdown; only its ready button deletes and starts the page's reload.
     void theCustomerPageAsksTwice_data()
