@@ -393,6 +393,36 @@ private slots:
         QVERIFY(!s.flow.isSavingPayment());
     }
 
+    // The screen closed while the procedure ran: the payment is still saved and pushed, and the
+    // save touches nothing of the flow that is gone.
+    void screenClosedDuringTheSave()
+    {
+        Shop s;
+        s.fx.backend.latencyMs = 20;
+        s.fx.backend.tables[QStringLiteral("customer_links")].append(
+            RowMap{{"customer_table_id", "c-1"},
+                   {"customer_profile_id", "portal-1"},
+                   {"user_id", s.uid},
+                   {"is_active", true}});
+        s.answer(QVariantMap{{"success", true}});
+        auto* flow = new ReceiveInstallmentFlow(s.fx.context, ReceiveHost::InstallmentsWindow);
+        bool reloaded = false;
+        flow->setReload([&reloaded]() -> QCoro::Task<> {
+            reloaded = true;
+            co_return;
+        });
+        QVERIFY(test::run(flow->prepare(s.row)));
+        flow->fields().monthlyAmount = QStringLiteral("1000");
+        QCoro::Task<PaymentOutcome> saving = flow->savePayment();
+        QTRY_COMPARE(s.fx.backend.rpcCalls.size(), 1);
+        delete flow;
+        const PaymentOutcome out = test::run(std::move(saving));
+        QCOMPARE(out.kind, PaymentOutcome::Kind::Saved);
+        QCOMPARE(out.receipt.amountPaid, QStringLiteral("1000.0"));
+        QCOMPARE(s.fx.backend.m_functions.calls.size(), 1);
+        QVERIFY(!reloaded);
+    }
+
     // The window's sheet closes on a fresh list; the customer page's closes at once.
     void reloadOfEachHost_data()
     {
