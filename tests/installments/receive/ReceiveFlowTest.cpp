@@ -204,6 +204,13 @@ private slots:
         QVERIFY(test::run(s.flow.prepare(other)));
         QCOMPARE(s.flow.fields().dueDate, QStringLiteral("2025-08-14")); // monthly: now + 30
         QVERIFY(diag.text().contains(QStringLiteral("❌ خطأ أثناء جلب installment_type: ")));
+
+        // Without a merchant id the sheet opens with no rules read and no type looked up.
+        (void)s.fx.prefs.remove(QStringLiteral("UserID"));
+        const qsizetype queries = s.fx.backend.queries.size();
+        QVERIFY(test::run(s.flow.prepare(other)));
+        QCOMPARE(s.fx.backend.queries.size(), queries);
+        QCOMPARE(s.flow.fields().remainingAmount, QStringLiteral("7"));
     }
 
     void savePayment_data()
