@@ -116,7 +116,9 @@ CustomerInstallmentCard::CustomerInstallmentCard(const RowMap& row, const Custom
     chips->addWidget(m_status, 0, Qt::AlignTrailing);
     top->addLayout(chips);
     headColumn->addLayout(top);
-    m_due->setText(QStringLiteral("تاريخ الاستحقاق: ") + dueDateText(row.value(QStringLiteral("due_date"))));
+    // The date is isolated left to right, or the Arabic label around it would reverse its parts.
+    m_due->setText(QStringLiteral("تاريخ الاستحقاق: ") +
+                   ui::leftToRightIsolate(dueDateText(row.value(QStringLiteral("due_date")))));
     ui::setTextColour(m_due, ui::Theme::secondaryText);
     headColumn->addWidget(m_due);
     for (QWidget* w : m_head->findChildren<QWidget*>())
@@ -194,7 +196,8 @@ QString CustomerInstallmentCard::requiredText() const
 
 QString CustomerInstallmentCard::dueText() const
 {
-    return m_due->text();
+    QString text = m_due->text();
+    return text.remove(QChar(0x2066)).remove(QChar(0x2069));
 }
 
 void CustomerInstallmentCard::paintEvent(QPaintEvent*)

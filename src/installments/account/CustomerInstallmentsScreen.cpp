@@ -156,7 +156,8 @@ QWidget* CustomerInstallmentsScreen::buildContractsPage()
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(14, 12, 14, 12);
     headerRow->setSpacing(12);
-    auto* badge = ui::iconLabel(QStringLiteral("person"), ui::Theme::white, 28, header);
+    auto* badge = new QLabel(header);
+    badge->setPixmap(ui::iconPixmap(QStringLiteral("person"), ui::Theme::white, 28));
     badge->setFixedSize(52, 52);
     badge->setAlignment(Qt::AlignCenter);
     ui::setSurface(badge, ui::Theme::primary, 26);
