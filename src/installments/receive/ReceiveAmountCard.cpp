@@ -37,6 +37,8 @@ ReceiveAmountCard::ReceiveAmountCard(const QString& amount, QWidget* parent)
     m_edit->setObjectName(QStringLiteral("amountEdit"));
     m_edit->setFont(ui::Theme::pixelFont(26, QFont::Bold));
     m_edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // The digits stand right after the money icon, at the start of the right-to-left row.
+    m_edit->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     ui::makeBareInput(m_edit);
     row->addWidget(m_edit, 1);
     layout->addLayout(row);
@@ -63,10 +65,10 @@ void ReceiveAmountCard::showEvent(QShowEvent* event)
 void ReceiveAmountCard::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // The faint money mark sits in the card's far corner, under the texts.
+    // The faint money mark sits in the card's far top corner, away from the amount.
     const QSize mark = m_watermark->sizeHint();
-    const int x = layoutDirection() == Qt::RightToLeft ? 6 : width() - mark.width() - 6;
-    m_watermark->setGeometry(QRect(QPoint(x, height() - mark.height() - 2), mark));
+    const int x = layoutDirection() == Qt::RightToLeft ? 8 : width() - mark.width() - 8;
+    m_watermark->setGeometry(QRect(QPoint(x, 4), mark));
 }
 
 } // namespace velto::installments
