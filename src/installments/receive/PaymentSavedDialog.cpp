@@ -2,9 +2,7 @@
 
 #include "common/views/NoticeSnackBar.h"
 #include "core/Diagnostics.h"
-#include "core/Money.h"
 #include "installments/receive/PaymentDialogFrame.h"
-#include "installments/receive/PaymentWhatsApp.h"
 #include "receipts/PaymentReceiptPrint.h"
 #include "receipts/PrintPrefs.h"
 #include "ui/FilledButton.h"
@@ -94,13 +92,9 @@ QCoro::Task<> PaymentSavedDialog::sendWhatsApp()
         ui::showSnackBar(this, options);
         co_return;
     }
-    // The note is read afresh from the sheet's fields, as they stand now.
-    const QString note = m_flow->fields().note.trimmed();
-    diag::log(QStringLiteral("📌📌📌 الملاحظة التي سيتم إرسالها للطابعة: ") + note);
-    PaymentReceipt receipt = m_receipt;
-    receipt.note = note;
-    const double amountPaid = parseDecimal(receipt.amountPaid);
-    const std::optional<Notice> notice = co_await sendPaymentWhatsApp(m_flow->context(), receipt, amountPaid);
+    // The flow reads the note afresh from the sheet's fields, as they stand now.
+    const PaymentReceipt receipt = m_receipt;
+    const std::optional<Notice> notice = co_await m_flow->sendPaymentMessage(receipt);
     if (notice && screen)
         showNotice(screen, *notice);
 }
