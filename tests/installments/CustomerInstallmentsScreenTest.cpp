@@ -9,10 +9,13 @@
 #include "installments/account/CustomerInstallmentsState.h"
 #include "installments/account/InstallmentDetailsScreen.h"
 #include "installments/account/PaymentHistoryTable.h"
+#include "installments/receive/ReceiveInstallmentSheet.h"
 #include "support/FakeContext.h"
 #include "support/StoreFixture.h"
 #include "support/TestWindow.h"
+#include "ui/BusyButton.h"
 #include "ui/Navigator.h"
+#include "ui/OverlayLayer.h"
 #include "ui/Overlays.h"
 #include "ui/SnackBar.h"
 
@@ -91,6 +94,12 @@ struct Fixture
         return bar ? bar->text() : QString();
     }
 
+    ReceiveInstallmentSheet* sheet() const
+    {
+        ui::OverlayLayer* layer = window.host->topLayer();
+        return layer ? qobject_cast<ReceiveInstallmentSheet*>(layer->content()) : nullptr;
+    }
+
     void clickHead(CustomerInstallmentCard* card)
     {
         QTest::mouseClick(card->head(), Qt::LeftButton, {}, QPoint(card->head()->width() / 2, 10));
@@ -165,6 +174,24 @@ private slots:
 
         f.clickHead(late);
         QVERIFY(!late->isExpanded());
+    }
+
+    void paymentReceivedFromACardRedrawsThePage()
+    {
+        Fixture f;
+        f.open(f.customer);
+        f.screen->shownCards().first()->receiveButton()->click();
+        ReceiveInstallmentSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = f.sheet()));
+        QTest::qWait(400);
+        test::shoot(f.screen->window(), QStringLiteral("customer-page-receive"));
+        sheet->confirmButton()->click();
+        // The sheet closes at once and the page reloads behind the saved dialog.
+        QTRY_VERIFY(!f.sheet());
+        QTRY_COMPARE(f.screen->body(), CustomerInstallmentsScreen::Body::Contracts);
+        CustomerInstallmentCard* card = f.screen->shownCards().first();
+        QTRY_VERIFY(card->figures().openAmount == 450000);
+        QCOMPARE(card->statusChip()->text(), QStringLiteral("تبقى 30 يوم")); // the next due date
     }
 
     void searchNarrowsAndClears()

@@ -4,7 +4,9 @@
 #include "installments/account/CustomerInstallmentsState.h"
 
 #include "common/PreferenceKeys.h"
+#include "installments/InstallmentRow.h"
 #include "installments/account/CustomerInstallmentsData.h"
+#include "installments/receive/ReceiveInstallmentFlow.h"
 #include "support/FakeContext.h"
 #include "support/StoreFixture.h"
 
@@ -178,6 +180,26 @@ private slots:
         state->setItemQuery(QStringLiteral("XYZ"));
         QCOMPARE(state->itemQuery(), QStringLiteral("xyz"));
         QVERIFY(state->shownIndexes().isEmpty());
+    }
+
+    void savedPaymentStartsAFreshLoad()
+    {
+        Shop shop;
+        auto state = shop.opened(shop.customer);
+        const QString paid = shop.contracts.first();
+        ReceiveInstallmentFlow& flow = state->receiveFlow();
+        QVERIFY(test::run(flow.prepare(state->handOverRow(state->installments().first()))));
+        flow.fields().monthlyAmount = QStringLiteral("250,000");
+        const PaymentOutcome outcome = test::run(flow.savePayment());
+        QCOMPARE(outcome.kind, PaymentOutcome::Kind::Saved);
+        QCOMPARE(outcome.receipt.customerName, QStringLiteral("سارة محمد"));
+        // The page's load was started, not awaited: it ends after the save.
+        QTRY_COMPARE(state->loadState(), CustomerInstallmentsState::LoadState::Done);
+        QCOMPARE(state->installments().first().text("id"), paid);
+        QCOMPARE(remainingOf(state->installments().first()), 350000.0);
+        const Result<RowList> payments = test::run(state->loadPayments(paid));
+        QVERIFY(payments.ok());
+        QCOMPARE(payments->size(), 1);
     }
 
     void failedLoadShowsItsErrorAndNothingEarlier()
