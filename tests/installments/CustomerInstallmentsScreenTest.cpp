@@ -163,6 +163,7 @@ private slots:
         QVERIFY(late->detailTexts().contains(QStringLiteral("المجموعة: السوق")));
         QVERIFY(late->detailTexts().contains(QStringLiteral("الأشهر المتأخرة: 1 شهر")));
         QVERIFY(late->detailTexts().contains(QStringLiteral("المبلغ المستحق: (1 × 150,000) = 150,000 د.ع")));
+        QTest::qWait(150); // the opened card's rows settle
         test::shoot(f.screen, QStringLiteral("customer-page-open"));
 
         // The contract due today has no payments and no overdue lines.
