@@ -4,6 +4,8 @@
 #include "installments/account/CustomerInstallmentsScreen.h"
 
 #include "common/PreferenceKeys.h"
+#include "common/views/DeleteCountdownDialog.h"
+#include "common/views/PasswordConfirmDialog.h"
 #include "installments/InstallmentStatusChip.h"
 #include "installments/account/CustomerInstallmentCard.h"
 #include "installments/account/CustomerInstallmentsState.h"
@@ -193,6 +195,29 @@ private slots:
         CustomerInstallmentCard* card = f.screen->shownCards().first();
         QTRY_VERIFY(card->figures().openAmount == 450000);
         QCOMPARE(card->statusChip()->text(), QStringLiteral("تبقى 30 يوم")); // the next due date
+    }
+
+    void finishedContractDeletedFromItsCard()
+    {
+        Fixture f;
+        f.open(f.customer);
+        CustomerInstallmentCard* finished = f.screen->shownCards().last();
+        QCOMPARE(finished->tint(), CustomerInstallmentCard::Tint::Finished);
+        finished->deleteButton()->click();
+        PasswordConfirmDialog* gate = nullptr;
+        QTRY_VERIFY((gate = f.window.top.findChild<PasswordConfirmDialog*>()));
+        test::typeText(gate->passwordField(), f.merchant.password);
+        gate->checkButton()->click();
+        DeleteCountdownDialog* countdown = nullptr;
+        QTRY_VERIFY((countdown = f.window.top.findChild<DeleteCountdownDialog*>()));
+        for (int tick = 0; tick < DeleteCountdownDialog::StartCount + 1; ++tick)
+            countdown->tick();
+        countdown->confirmButton()->click();
+        // The page loads again without the contract.
+        QTRY_COMPARE(f.screen->shownCards().size(), 2);
+        QCOMPARE(f.screen->countText(), QStringLiteral("الأقساط (2)"));
+        for (CustomerInstallmentCard* card : f.screen->shownCards())
+            QVERIFY(card->titleText() != QStringLiteral("تلفاز"));
     }
 
     void searchNarrowsAndClears()
