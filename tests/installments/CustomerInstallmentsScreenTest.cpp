@@ -260,6 +260,28 @@ private slots:
         QVERIFY(!f.screen->callButton()->isVisible());
     }
 
+    void failedLoadOffersARetry()
+    {
+        test::FakeContext fx;
+        const QString uid = fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret-123"));
+        fx.backend.tables["customers"].append(RowMap{{"id", "c1"}, {"user_id", uid}, {"cust_name", "علي"}});
+        fx.backend.failNext.insert("installments:select",
+                                   Error::of(QLatin1StringView("down"), "انقطع الاتصال"));
+        test::TestWindow window{test::TestWindowOptions{.homePage = true}};
+        auto* screen = new CustomerInstallmentsScreen(fx.context, "c1");
+        window.navigator->push(screen);
+        QTRY_COMPARE(screen->body(), CustomerInstallmentsScreen::Body::Failed);
+        QCOMPARE(screen->errorText(), QStringLiteral("حدث خطأ: انقطع الاتصال"));
+        test::shoot(screen, QStringLiteral("customer-page-failed"));
+        screen->retryButton()->click();
+        QTRY_COMPARE(screen->body(), CustomerInstallmentsScreen::Body::Contracts);
+        QCOMPARE(screen->nameText(), QStringLiteral("علي"));
+        QCOMPARE(screen->phoneText(), QStringLiteral("بدون رقم"));
+        QCOMPARE(screen->countText(), QStringLiteral("الأقساط (0)"));
+        QVERIFY(screen->emptyView()->isVisible());
+        QVERIFY(!screen->clearSearchButton()->isVisible());
+    }
+
     void anotherMerchantsCustomerShowsNoData()
     {
         Fixture f;
