@@ -60,6 +60,15 @@ void setTopRoundedSurface(QWidget* widget, const QColor& fill, int radius)
                               .arg(radius));
 }
 
+void setBottomRoundedSurface(QWidget* widget, const QColor& fill, int radius)
+{
+    widget->setAttribute(Qt::WA_StyledBackground);
+    widget->setStyleSheet(QStringLiteral("%1 { background: %2; border-bottom-left-radius: %3px;"
+                                         " border-bottom-right-radius: %3px; }")
+                              .arg(selfSelector(widget), rgba(fill))
+                              .arg(radius));
+}
+
 void setTintedSurface(QWidget* widget, const QColor& colour, int radius)
 {
     widget->setAttribute(Qt::WA_StyledBackground);
@@ -113,6 +122,12 @@ void makeInvisibleInput(QLineEdit* edit)
     edit->setStyleSheet(QStringLiteral("%1 { background: transparent; border: none; color: transparent;"
                                        " selection-background-color: transparent; }")
                             .arg(selfSelector(edit)));
+}
+
+void makeBareInput(QLineEdit* edit)
+{
+    edit->setStyleSheet(
+        QStringLiteral("%1 { background: transparent; border: none; }").arg(selfSelector(edit)));
 }
 
 void makeFilled(QAbstractButton* button, const QColor& fill, int radius, const QColor& disabled,

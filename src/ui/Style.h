@@ -23,6 +23,8 @@ void setTextColour(QWidget* widget, const QColor& colour);
 void setSurface(QWidget* widget, const QColor& fill, int radius = 0, const QColor& border = {});
 // A filled surface with only its top corners rounded: a panel rising from the bottom edge.
 void setTopRoundedSurface(QWidget* widget, const QColor& fill, int radius);
+// The same with the two lower corners rounded (a top bar).
+void setBottomRoundedSurface(QWidget* widget, const QColor& fill, int radius);
 // A surface washed with `colour`: a faint diagonal wash under a light outline of the same colour,
 // as the entry cards that each carry a colour of their own.
 void setTintedSurface(QWidget* widget, const QColor& colour, int radius);
@@ -39,6 +41,8 @@ void makeTextBox(QWidget* box, int radius);
 // An input that takes the keys but draws nothing of its own: the widget under it draws what it
 // holds.
 void makeInvisibleInput(QLineEdit* edit);
+// An input drawn as its text alone: no frame, no fill, on whatever surface holds it.
+void makeBareInput(QLineEdit* edit);
 // A button filled with `fill` and a white label; `disabled` fills it while it is disabled (the
 // fields' outline grey when not given).
 // `sidePadding` is the room at each side of the label (less for a row of narrow buttons).
