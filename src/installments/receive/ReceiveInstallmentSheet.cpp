@@ -65,6 +65,7 @@ ReceiveInstallmentSheet::ReceiveInstallmentSheet(QWidget* screen, ReceiveInstall
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget;
+    ui::setSurface(body, ui::Theme::background);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
@@ -76,16 +77,23 @@ ReceiveInstallmentSheet::ReceiveInstallmentSheet(QWidget* screen, ReceiveInstall
     });
     const QList<QWidget*> sections{buildParties(), buildSums(),    buildDates(),
                                    m_amount,       buildNoteRow(), buildNoteField()};
-    for (int i = 0; i < sections.size(); ++i)
-        column->addWidget(views::staggeredSlideIn(m_screen, sections.at(i), i));
+    for (int i = 0; i < sections.size(); ++i) {
+        QWidget* slot = views::staggeredSlideIn(m_screen, sections.at(i), i);
+        if (sections.at(i) == m_amount)
+            m_amount->shakeAlong(slot);
+        column->addWidget(slot);
+    }
 
     m_confirm = new ui::BusyButton(QStringLiteral("تأكيد استلام القسط"), body);
     m_confirm->setObjectName(QStringLiteral("confirmReceive"));
     m_confirm->setIcon(ui::icon(QStringLiteral("check_circle"), ui::Theme::white, 22));
     m_confirm->setMinimumHeight(52);
+    m_confirm->setFont(ui::Theme::pixelFont(17, QFont::Bold));
     ui::makeFilled(m_confirm, ui::Theme::primary, 14, ui::Theme::grey);
     ui::dropShadow(m_confirm, 14, 60, 3);
-    m_confirm->setAction([this] { return confirm(); });
+    // The flow's busy flag, not the button, decides when it is busy: a sheet opened again during a
+    // save shows it too.
+    connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
     column->addWidget(m_confirm);
     column->addStretch();
     scroll->setWidget(body);
