@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cmath>
+
 using namespace velto;
 using namespace velto::installments;
 
@@ -61,7 +63,8 @@ struct Fixture
     ReceiveInstallmentFlow flow;
     ReceiveInstallmentSheet* sheet = nullptr;
 
-    explicit Fixture(ReceiveHost host = ReceiveHost::InstallmentsWindow) : flow(fx.context, host)
+    explicit Fixture(ReceiveHost host = ReceiveHost::InstallmentsWindow, int settleMs = 350)
+        : flow(fx.context, host)
     {
         QTest::qWait(350); // the first page has opened
         test::run(flow.prepare(contractRow()));
@@ -76,7 +79,7 @@ struct Fixture
         options.initial = 0.85;
         options.handle = false;
         ui::showBottomSheet(window.home, sheet, options);
-        QTest::qWait(350);
+        QTest::qWait(settleMs);
     }
     template <typename T> T* find() const { return window.top.findChild<T*>(); }
 };
@@ -129,6 +132,8 @@ void ReceiveSheetTest::datePickerOpensWhereExpected()
     }
     QWidget* target = dropdown ? static_cast<QWidget*>(dropdown) : edit;
 
+    if (dropdown && p.paymentDate)
+        test::shoot(&f.window.top, QStringLiteral("receive-sheet-customer-page"));
     // The merchant picked another day before: the picker still opens at its own day.
     field->setText(QStringLiteral("2025-12-01"));
     mapped = QStringLiteral("2025-12-01");
@@ -177,16 +182,23 @@ void ReceiveSheetTest::untickingTheNoteDropsIt()
 
 void ReceiveSheetTest::amountIsTheFieldMaps()
 {
-    Fixture f;
+    Fixture f(ReceiveHost::InstallmentsWindow, 0);
     QLineEdit* amount = f.sheet->amountCard()->edit();
     QCOMPARE(amount->text(), QStringLiteral("50,000"));
     // Any text goes in; the save reads it as a number.
     amount->selectAll();
     test::typeText(amount, QStringLiteral("-12ab"));
     QCOMPARE(f.flow.fields().monthlyAmount, QStringLiteral("-12ab"));
-    // The card gave its shake soon after it was shown, and came to rest.
-    QTest::qWait(700);
-    auto* effect = qobject_cast<ui::TransformEffect*>(f.sheet->amountCard()->graphicsEffect());
+    // The card shakes soon after it is shown, at most 5 degrees, and comes to rest.
+    QWidget* slot = f.sheet->amountCard()->parentWidget();
+    qreal widest = 0;
+    for (int i = 0; i < 40; ++i) {
+        if (auto* effect = qobject_cast<ui::TransformEffect*>(slot->graphicsEffect()))
+            widest = std::max(widest, std::abs(effect->rotation()));
+        QTest::qWait(20);
+    }
+    QVERIFY2(widest > 0.03 && widest <= M_PI / 36 + 1e-6, qPrintable(QString::number(widest)));
+    auto* effect = qobject_cast<ui::TransformEffect*>(slot->graphicsEffect());
     QVERIFY(!effect || qFuzzyIsNull(effect->rotation()));
     // The two sums are shown as the field map has them.
     QStringList values;

@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -59,7 +58,9 @@ void ReceiveAmountCard::showEvent(QShowEvent* event)
         return;
     m_shaken = true;
     // Two full swings in half a second: four a second, at most 5 degrees.
-    QTimer::singleShot(300, this, [this] { ui::shake(this, 500, 4, std::numbers::pi / 36); });
+    QTimer::singleShot(300, this, [this] {
+        ui::shake(m_shakeTarget ? m_shakeTarget.data() : this, 500, 4, std::numbers::pi / 36);
+    });
 }
 
 void ReceiveAmountCard::resizeEvent(QResizeEvent* event)

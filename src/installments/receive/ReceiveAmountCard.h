@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -18,6 +19,9 @@ public:
 
     QLineEdit* edit() const { return m_edit; }
     QString text() const;
+    // The widget the shake turns: the card itself, or the slot that holds it in its column, so the
+    // turning card is drawn whole over its neighbours instead of cut at its own edges.
+    void shakeAlong(QWidget* holder) { m_shakeTarget = holder; }
 
 signals:
     void textChanged(const QString& text);
@@ -29,6 +33,7 @@ protected:
 private:
     QLineEdit* m_edit;
     QWidget* m_watermark;
+    QPointer<QWidget> m_shakeTarget;
     bool m_shaken = false;
 };
 

@@ -38,6 +38,16 @@ std::optional<QString> shownValue(const QString& text)
     return text;
 }
 
+// A row of the sheet holding two pieces side by side.
+QWidget* sideBySide(QHBoxLayout*& layout)
+{
+    auto* box = new QWidget;
+    layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    return box;
+}
+
 } // namespace
 
 ReceiveInstallmentSheet::ReceiveInstallmentSheet(QWidget* screen, ReceiveInstallmentFlow& flow,
@@ -65,6 +75,7 @@ ReceiveInstallmentSheet::ReceiveInstallmentSheet(QWidget* screen, ReceiveInstall
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget;
+    ui::setSurface(body, ui::Theme::background);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
@@ -76,16 +87,23 @@ ReceiveInstallmentSheet::ReceiveInstallmentSheet(QWidget* screen, ReceiveInstall
     });
     const QList<QWidget*> sections{buildParties(), buildSums(),    buildDates(),
                                    m_amount,       buildNoteRow(), buildNoteField()};
-    for (int i = 0; i < sections.size(); ++i)
-        column->addWidget(views::staggeredSlideIn(m_screen, sections.at(i), i));
+    for (int i = 0; i < sections.size(); ++i) {
+        QWidget* slot = views::staggeredSlideIn(m_screen, sections.at(i), i);
+        if (sections.at(i) == m_amount)
+            m_amount->shakeAlong(slot);
+        column->addWidget(slot);
+    }
 
     m_confirm = new ui::BusyButton(QStringLiteral("تأكيد استلام القسط"), body);
     m_confirm->setObjectName(QStringLiteral("confirmReceive"));
     m_confirm->setIcon(ui::icon(QStringLiteral("check_circle"), ui::Theme::white, 22));
     m_confirm->setMinimumHeight(52);
+    m_confirm->setFont(ui::Theme::pixelFont(17, QFont::Bold));
     ui::makeFilled(m_confirm, ui::Theme::primary, 14, ui::Theme::grey);
     ui::dropShadow(m_confirm, 14, 60, 3);
-    m_confirm->setAction([this] { return confirm(); });
+    // The flow's busy flag, not the button, decides when it is busy: a sheet opened again during a
+    // save shows it too.
+    connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
     column->addWidget(m_confirm);
     column->addStretch();
     scroll->setWidget(body);
@@ -116,10 +134,8 @@ QWidget* ReceiveInstallmentSheet::buildParties()
 
 QWidget* ReceiveInstallmentSheet::buildSums()
 {
-    auto* box = new QWidget;
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    QHBoxLayout* layout = nullptr;
+    QWidget* box = sideBySide(layout);
     const ReceiveFields& fields = m_flow->fields();
     layout->addWidget(views::statCard(fields.totalWithInterest, ui::Theme::indigo,
                                       QStringLiteral("account_balance_wallet"),
@@ -134,10 +150,8 @@ QWidget* ReceiveInstallmentSheet::buildSums()
 
 QWidget* ReceiveInstallmentSheet::buildDates()
 {
-    auto* box = new QWidget;
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    QHBoxLayout* layout = nullptr;
+    QWidget* box = sideBySide(layout);
     const ReceiveHost host = m_flow->host();
     m_paymentDate =
         new ReceiveDateField(host, QStringLiteral("تاريخ الدفع"), m_flow->fields().paymentDate, box);
