@@ -78,8 +78,15 @@ void setAt(RowMap& row, const QList<int>& path, int depth, int field, const QVar
 
 } // namespace
 
-RowDecoder::RowDecoder(const Plan& plan) : m_plan(plan)
+RowDecoder::RowDecoder(const Plan& plan, SharedValues* shared) : m_plan(plan), m_shared(shared)
 {
+    for (const PlanNode& node : plan.nodes) {
+        QList<bool> keys;
+        for (const PlanNode::Field& f : node.fields)
+            keys.append(f.kind == PlanNode::Field::Kind::Column && f.column->type == ColumnType::Uuid &&
+                        (!node.table || f.column->name != node.table->primaryKey));
+        m_sharedKeys.append(keys);
+    }
     for (int t = 0; t < plan.toMany.size(); ++t) {
         const Plan::ToMany& many = plan.toMany.at(t);
         Slot slot;
@@ -102,23 +109,49 @@ RowMap RowDecoder::nodeRow(const Statement& stmt, int nodeIndex) const
     const PlanNode& node = m_plan.nodes.at(nodeIndex);
     QList<QVariant> values;
     values.reserve(node.fields.size());
-    for (const PlanNode::Field& f : node.fields) {
+    for (int i = 0; i < node.fields.size(); ++i) {
+        const PlanNode::Field& f = node.fields.at(i);
         switch (f.kind) {
         case PlanNode::Field::Kind::Column:
-            values.append(decodeColumn(stmt, f.resultIndex, *f.column));
+            values.append(column(stmt, nodeIndex, i));
             break;
-        case PlanNode::Field::Kind::ToOne:
-            if (stmt.isNull(m_plan.nodes.at(f.child).presenceIndex))
+        case PlanNode::Field::Kind::ToOne: {
+            const int presence = m_plan.nodes.at(f.child).presenceIndex;
+            if (stmt.isNull(presence)) {
                 values.append(QVariant());
-            else
+                break;
+            }
+            if (!m_shared) {
                 values.append(QVariant::fromValue(nodeRow(stmt, f.child)));
+                break;
+            }
+            // One statement reads one state of the file: the same joined row decodes the same.
+            const std::pair<int, qint64> key{f.child, stmt.int64(presence)};
+            auto it = m_shared->embeds.constFind(key);
+            if (it == m_shared->embeds.cend())
+                it = m_shared->embeds.insert(key, QVariant::fromValue(nodeRow(stmt, f.child)));
+            values.append(*it);
             break;
+        }
         case PlanNode::Field::Kind::ToMany:
             values.append(QVariant::fromValue(RowList{}));
             break;
         }
     }
     return RowMap(node.keys, std::move(values));
+}
+
+QVariant RowDecoder::column(const Statement& stmt, int node, int field) const
+{
+    const PlanNode::Field& f = m_plan.nodes.at(node).fields.at(field);
+    QVariant value = decodeColumn(stmt, f.resultIndex, *f.column);
+    if (!m_shared || !m_sharedKeys.at(node).at(field) || value.metaType().id() != QMetaType::QString)
+        return value;
+    const QString text = value.toString();
+    auto it = m_shared->keys.constFind(text);
+    if (it == m_shared->keys.cend())
+        it = m_shared->keys.insert(text, text);
+    return *it;
 }
 
 void RowDecoder::placeToMany(RowMap& row, int many, const RowList& rows) const

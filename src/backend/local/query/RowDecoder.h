@@ -2,6 +2,7 @@
 
 #include "core/RowMap.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -11,13 +12,23 @@ class Statement;
 struct Plan;
 struct TableDef;
 
+// What the rows of one result (and of the pages that continue it) hold once between them: an
+// embedded row by its plan node and stored row (a thousand contracts of one customer embed one
+// copy of it), and the repeated keys (the owner, the references) by their text. Values are
+// shared as Qt shares them: a row that changes one gets its own copy.
+struct SharedValues
+{
+    QHash<std::pair<int, qint64>, QVariant> embeds;
+    QHash<QString, QString> keys;
+};
+
 // Turns what the store holds into the rows a client receives: the current result of a compiled
 // statement, with its to-one embeds nested, and the copy of a row the change log keeps as JSON.
 class RowDecoder
 {
 public:
-    // `plan` must outlive the decoder.
-    explicit RowDecoder(const Plan& plan);
+    // `plan` and `shared` must outlive the decoder; `shared` belongs to rows of this plan only.
+    explicit RowDecoder(const Plan& plan, SharedValues* shared = nullptr);
 
     // The statement's current row. A to-many embed is an empty list until placeToMany fills it.
     RowMap row(const Statement& stmt) const;
@@ -32,6 +43,7 @@ public:
 
 private:
     RowMap nodeRow(const Statement& stmt, int node) const;
+    QVariant column(const Statement& stmt, int node, int field) const;
 
     // Where a to-many embed's list goes in a row of the statement's table: the to-one fields
     // that lead to its owner, then the owner's field.
@@ -42,7 +54,9 @@ private:
     };
 
     const Plan& m_plan;
-    QList<Slot> m_slots; // by to-many embed
+    SharedValues* m_shared;
+    QList<Slot> m_slots;             // by to-many embed
+    QList<QList<bool>> m_sharedKeys; // by node and field: a reference or owner column
 };
 
 } // namespace velto::local

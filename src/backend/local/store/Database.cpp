@@ -345,8 +345,8 @@ Result<Statement> Database::prepare(const QString& sql)
     }
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    const int rc =
-        sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &stmt, nullptr);
     if (rc != SQLITE_OK)
         return sqliteError(m_db, rc, QStringLiteral("prepare"));
     if (!stmt) // only a comment or white space: nothing to run, nothing to keep
