@@ -3,7 +3,7 @@
 // each call, in the same iteration, the bare engine does the same durable work on a file of its own
 // with as many contracts (one transaction: read the remaining amount, insert the payment, update the
 // contract), so the ratio of the medians holds on a noisy machine. Reports the medians, the 95th
-// percentile and the ratio.
+// percentile and the ratio, by the clock and by the processor time of the calls.
 
 #include "backend/local/LocalBackendClient.h"
 #include "backend/local/services/Passwords.h"
@@ -22,6 +22,7 @@
 #include <chrono>
 #include <sqlite3.h>
 #include <string>
+#include <time.h>
 
 using namespace velto;
 
@@ -218,6 +219,15 @@ BareStore& bareStore()
     return bare;
 }
 
+// The processor time this thread has used (the kernel's work for it included): the part of a
+// call that is not waiting for the disk.
+double threadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -231,6 +241,8 @@ void savePayments(benchmark::State& state, bool delegate)
     BareStore& bare = bareStore();
     std::vector<double> ms;
     std::vector<double> bareMs;
+    std::vector<double> cpuMs;
+    std::vector<double> bareCpuMs;
     ms.reserve(100'000);
     bareMs.reserve(100'000);
     qint64& n = s.calls;
@@ -253,10 +265,13 @@ void savePayments(benchmark::State& state, bool delegate)
                            {"p_due_date", QStringLiteral("2025-03-01")}};
         if (delegate)
             params.insert(QStringLiteral("p_delegate_id"), s.delegateId);
+        const double bc0 = threadMs();
         const auto b0 = std::chrono::steady_clock::now();
         bare.pay(index, 1000, day);
+        const double c0 = threadMs();
         const auto t0 = std::chrono::steady_clock::now();
         auto reply = run(s.client->rpc(procedure, params));
+        const double c1 = threadMs();
         const auto t1 = std::chrono::steady_clock::now();
         if (!reply || !reply->toMap().value(QStringLiteral("success")).toBool()) {
             static QByteArray why;
@@ -268,6 +283,8 @@ void savePayments(benchmark::State& state, bool delegate)
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         bareMs.push_back(std::chrono::duration<double, std::milli>(t0 - b0).count());
+        cpuMs.push_back(c1 - c0);
+        bareCpuMs.push_back(c0 - bc0);
         remaining -= 1000;
         ++n;
     }
@@ -280,6 +297,7 @@ void savePayments(benchmark::State& state, bool delegate)
     state.counters["p95_ms"] = ms.at(std::min(ms.size() - 1, ms.size() * 95 / 100));
     state.counters["bare_median_ms"] = bareMedian;
     state.counters["x_bare"] = storeMedian / bareMedian;
+    state.counters["x_bare_cpu"] = median(cpuMs) / median(bareCpuMs);
     state.counters["contracts"] = Contracts;
 }
 

@@ -80,13 +80,6 @@ void setAt(RowMap& row, const QList<int>& path, int depth, int field, const QVar
 
 RowDecoder::RowDecoder(const Plan& plan, SharedValues* shared) : m_plan(plan), m_shared(shared)
 {
-    for (const PlanNode& node : plan.nodes) {
-        QList<bool> keys;
-        for (const PlanNode::Field& f : node.fields)
-            keys.append(f.kind == PlanNode::Field::Kind::Column && f.column->type == ColumnType::Uuid &&
-                        (!node.table || f.column->name != node.table->primaryKey));
-        m_sharedKeys.append(keys);
-    }
     for (int t = 0; t < plan.toMany.size(); ++t) {
         const Plan::ToMany& many = plan.toMany.at(t);
         Slot slot;
@@ -109,11 +102,10 @@ RowMap RowDecoder::nodeRow(const Statement& stmt, int nodeIndex) const
     const PlanNode& node = m_plan.nodes.at(nodeIndex);
     QList<QVariant> values;
     values.reserve(node.fields.size());
-    for (int i = 0; i < node.fields.size(); ++i) {
-        const PlanNode::Field& f = node.fields.at(i);
+    for (const PlanNode::Field& f : node.fields) {
         switch (f.kind) {
         case PlanNode::Field::Kind::Column:
-            values.append(column(stmt, nodeIndex, i));
+            values.append(decodeColumn(stmt, f.resultIndex, *f.column));
             break;
         case PlanNode::Field::Kind::ToOne: {
             const int presence = m_plan.nodes.at(f.child).presenceIndex;
@@ -139,19 +131,6 @@ RowMap RowDecoder::nodeRow(const Statement& stmt, int nodeIndex) const
         }
     }
     return RowMap(node.keys, std::move(values));
-}
-
-QVariant RowDecoder::column(const Statement& stmt, int node, int field) const
-{
-    const PlanNode::Field& f = m_plan.nodes.at(node).fields.at(field);
-    QVariant value = decodeColumn(stmt, f.resultIndex, *f.column);
-    if (!m_shared || !m_sharedKeys.at(node).at(field) || value.metaType().id() != QMetaType::QString)
-        return value;
-    const QString text = value.toString();
-    auto it = m_shared->keys.constFind(text);
-    if (it == m_shared->keys.cend())
-        it = m_shared->keys.insert(text, text);
-    return *it;
 }
 
 void RowDecoder::placeToMany(RowMap& row, int many, const RowList& rows) const

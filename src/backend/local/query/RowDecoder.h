@@ -14,12 +14,10 @@ struct TableDef;
 
 // What the rows of one result (and of the pages that continue it) hold once between them: an
 // embedded row by its plan node and stored row (a thousand contracts of one customer embed one
-// copy of it), and the repeated keys (the owner, the references) by their text. Values are
-// shared as Qt shares them: a row that changes one gets its own copy.
+// copy of it). Values are shared as Qt shares them: a row that changes one gets its own copy.
 struct SharedValues
 {
     QHash<std::pair<int, qint64>, QVariant> embeds;
-    QHash<QString, QString> keys;
 };
 
 // Turns what the store holds into the rows a client receives: the current result of a compiled
@@ -43,7 +41,6 @@ public:
 
 private:
     RowMap nodeRow(const Statement& stmt, int node) const;
-    QVariant column(const Statement& stmt, int node, int field) const;
 
     // Where a to-many embed's list goes in a row of the statement's table: the to-one fields
     // that lead to its owner, then the owner's field.
@@ -55,8 +52,7 @@ private:
 
     const Plan& m_plan;
     SharedValues* m_shared;
-    QList<Slot> m_slots;             // by to-many embed
-    QList<QList<bool>> m_sharedKeys; // by node and field: a reference or owner column
+    QList<Slot> m_slots; // by to-many embed
 };
 
 } // namespace velto::local
