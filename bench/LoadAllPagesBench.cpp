@@ -12,12 +12,14 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <malloc.h>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
+#include <time.h>
 #include <vector>
 
 using namespace velto;
@@ -140,29 +142,47 @@ double seconds(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-// Each iteration runs both loads and reports the engine's time; the counter is the engine's
-// time over the join's in the same iteration.
+// The processor time this thread has used: on a machine shared with other work, the part of a
+// load that is its own.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Each iteration runs both loads and reports the engine's time; the counters are the medians of
+// the engine's time over the join's in the same iteration, by the clock and by the processor
+// time used.
 void BM_LoadAllPagesVsHandWrittenJoin(benchmark::State& state)
 {
     Store& s = store();
-    double ratioSum = 0;
+    std::vector<double> ratios;
+    std::vector<double> cpuRatios;
     for (auto _ : state) {
+        const double c0 = threadSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         auto plain = handWrittenJoin(s.db.handle());
+        const double c1 = threadSeconds();
         const auto t1 = std::chrono::steady_clock::now();
         RowList rows = loadAllPages(*s.engine);
+        const double c2 = threadSeconds();
         const auto t2 = std::chrono::steady_clock::now();
         if (int(rows.size()) != Contracts || int(plain.size()) != Contracts)
             state.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(rows);
         benchmark::DoNotOptimize(plain);
         state.SetIterationTime(seconds(t2 - t1));
-        ratioSum += seconds(t2 - t1) / seconds(t1 - t0);
+        ratios.push_back(seconds(t2 - t1) / seconds(t1 - t0));
+        cpuRatios.push_back((c2 - c1) / (c1 - c0));
         state.counters["join_ms"] = seconds(t1 - t0) * 1000;
     }
-    state.counters["x_join"] = ratioSum / double(state.iterations());
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(cpuRatios.begin(), cpuRatios.end());
+    state.counters["x_join"] = ratios.at(ratios.size() / 2);
+    state.counters["x_join_cpu"] = cpuRatios.at(cpuRatios.size() / 2);
 }
-BENCHMARK(BM_LoadAllPagesVsHandWrittenJoin)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadAllPagesVsHandWrittenJoin)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 void BM_HandWrittenJoin(benchmark::State& state)
 {
@@ -188,7 +208,8 @@ qint64 heapInUse()
 }
 
 // Memory the 100,000 loaded rows hold (their values, the embedded rows and the shared column
-// lists): the heap they take, and the growth of the resident set while they are loaded.
+// lists): the heap they take, and the growth of the resident set while they are loaded; beside
+// it the heap the same rows take as plain structs.
 void BM_MemoryOfLoadedRows(benchmark::State& state)
 {
     Store& s = store();
@@ -211,6 +232,15 @@ void BM_MemoryOfLoadedRows(benchmark::State& state)
         }
         state.counters["key_lists"] = double(keyLists.size());
         benchmark::DoNotOptimize(rows);
+
+        malloc_trim(0);
+        const qint64 plainBefore = heapInUse();
+        const std::vector<PlainRow> plain = handWrittenJoin(s.db.handle());
+        const qint64 plainAfter = heapInUse();
+        benchmark::DoNotOptimize(plain);
+        const double plainPerRow = double(plainAfter - plainBefore) / double(plain.size());
+        state.counters["plain_bytes_per_row"] = plainPerRow;
+        state.counters["x_plain"] = (double(heapAfter - heapBefore) / double(rows.size())) / plainPerRow;
     }
 }
 BENCHMARK(BM_MemoryOfLoadedRows)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,9 @@
-// save_payment_tx_v2 on a store of 100,000 contracts, on a real file with full durability
-// (WAL, synchronous=FULL): every call is one committed, synced transaction. Reports the median
-// and the 95th percentile of single calls besides Google Benchmark's mean.
+// save_payment_tx_v2 and save_payment_delegate on a store of 100,000 contracts, on a real file with
+// full durability (WAL, synchronous=FULL): every call is one committed, synced transaction. Beside
+// each call, in the same iteration, the bare engine does the same durable work on a file of its own
+// with as many contracts (one transaction: read the remaining amount, insert the payment, update the
+// contract), so the ratio of the medians holds on a noisy machine. Reports the medians, the 95th
+// percentile and the ratio, by the clock and by the processor time of the calls.
 
 #include "backend/local/LocalBackendClient.h"
 #include "backend/local/services/Passwords.h"
@@ -12,10 +15,14 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <sqlite3.h>
+#include <string>
+#include <time.h>
 
 using namespace velto;
 
@@ -44,6 +51,7 @@ struct Store
     SystemClock clock;
     std::unique_ptr<local::LocalBackendClient> client;
     QString uid;
+    QString delegateId;
     QList<std::pair<QString, QString>> contracts; // id, customer id
     QList<qint64> remaining;                      // per contract, as the client would show it
     qint64 calls = 0; // across the benchmark's runs: no two calls repeat a payment
@@ -78,6 +86,14 @@ Store& store()
                                            QStringLiteral("Secret-123"))),
                        "sign up")
                       .id;
+        st->delegateId = must(run(c.from(QStringLiteral("delegates"))
+                                      .insert(RowMap{{"user_id", st->uid},
+                                                     {"username", QStringLiteral("مندوب")},
+                                                     {"password", QStringLiteral("Secret-123")}})
+                                      .select(QStringLiteral("id"))
+                                      .single()),
+                              "delegate")
+                             .text(QStringLiteral("id"));
         RowList customers;
         for (int i = 0; i < Customers; ++i)
             customers.append(RowMap{{"user_id", st->uid}, {"cust_name", QStringLiteral("زبون %1").arg(i)}});
@@ -113,28 +129,149 @@ Store& store()
     return *s;
 }
 
-void BM_SavePaymentTxV2(benchmark::State& state)
+// The bare engine doing the payment's durable work: its own file, WAL and synchronous=FULL, the
+// statements prepared once.
+class BareStore
+{
+public:
+    explicit BareStore(const QString& path)
+    {
+        if (sqlite3_open(path.toUtf8().constData(), &m_db) != SQLITE_OK)
+            qFatal("bare store did not open");
+        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+             "CREATE TABLE installments (id TEXT PRIMARY KEY, user_id TEXT, customer_id TEXT, "
+             "remaining_amount NUMERIC, due_date TEXT);"
+             "CREATE TABLE payments (id TEXT PRIMARY KEY, installment_id TEXT, customer_id TEXT, "
+             "amount_paid NUMERIC, payment_date TEXT, user_id TEXT, created_at TEXT);"
+             "CREATE INDEX payments_installment_idx ON payments (installment_id);");
+        const std::string seed =
+            "BEGIN; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(Contracts - 1) +
+            ") INSERT INTO installments SELECT printf('k-%06d', i), 'u', printf('c-%04d', i % " +
+            std::to_string(Customers) + "), 1000000, '2025-02-01' FROM n; COMMIT;";
+        exec(seed.c_str());
+        m_read = prepare("SELECT remaining_amount FROM installments WHERE id = ?1");
+        m_insert = prepare("INSERT INTO payments VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        m_update = prepare("UPDATE installments SET remaining_amount = ?1, due_date = ?2 WHERE id = ?3");
+    }
+    ~BareStore()
+    {
+        for (sqlite3_stmt* s : {m_read, m_insert, m_update})
+            sqlite3_finalize(s);
+        sqlite3_close(m_db);
+    }
+
+    void pay(int contract, qint64 amount, const QString& date)
+    {
+        const QByteArray id = QStringLiteral("k-%1").arg(contract, 6, 10, QLatin1Char('0')).toLatin1();
+        const QByteArray paymentId = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+        const QByteArray day = date.toLatin1();
+        const QByteArray now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toLatin1();
+        exec("BEGIN IMMEDIATE");
+        sqlite3_bind_text(m_read, 1, id.constData(), int(id.size()), SQLITE_STATIC);
+        if (sqlite3_step(m_read) != SQLITE_ROW)
+            qFatal("bare contract missing");
+        const qint64 remaining = sqlite3_column_int64(m_read, 0);
+        sqlite3_reset(m_read);
+        sqlite3_bind_text(m_insert, 1, paymentId.constData(), int(paymentId.size()), SQLITE_STATIC);
+        sqlite3_bind_text(m_insert, 2, id.constData(), int(id.size()), SQLITE_STATIC);
+        sqlite3_bind_text(m_insert, 3, "c", 1, SQLITE_STATIC);
+        sqlite3_bind_int64(m_insert, 4, amount);
+        sqlite3_bind_text(m_insert, 5, day.constData(), int(day.size()), SQLITE_STATIC);
+        sqlite3_bind_text(m_insert, 6, "u", 1, SQLITE_STATIC);
+        sqlite3_bind_text(m_insert, 7, now.constData(), int(now.size()), SQLITE_STATIC);
+        if (sqlite3_step(m_insert) != SQLITE_DONE)
+            qFatal("bare insert failed");
+        sqlite3_reset(m_insert);
+        sqlite3_bind_int64(m_update, 1, remaining - amount);
+        sqlite3_bind_text(m_update, 2, "2025-03-01", -1, SQLITE_STATIC);
+        sqlite3_bind_text(m_update, 3, id.constData(), int(id.size()), SQLITE_STATIC);
+        if (sqlite3_step(m_update) != SQLITE_DONE)
+            qFatal("bare update failed");
+        sqlite3_reset(m_update);
+        exec("COMMIT");
+    }
+
+private:
+    void exec(const char* sql)
+    {
+        char* err = nullptr;
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) != SQLITE_OK)
+            qFatal("bare store: %s", err);
+    }
+    sqlite3_stmt* prepare(const char* sql)
+    {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) != SQLITE_OK)
+            qFatal("bare store: %s", sqlite3_errmsg(m_db));
+        return s;
+    }
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_read = nullptr;
+    sqlite3_stmt* m_insert = nullptr;
+    sqlite3_stmt* m_update = nullptr;
+};
+
+BareStore& bareStore()
+{
+    static BareStore bare(store().dir.filePath(QStringLiteral("bare.db")));
+    return bare;
+}
+
+// The processor time this thread has used (the kernel's work for it included): the part of a
+// call that is not waiting for the disk.
+double threadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.at(v.size() / 2);
+}
+
+// Each iteration makes one bare payment and one through the store; the reported time is the store's.
+void savePayments(benchmark::State& state, bool delegate)
 {
     Store& s = store();
+    BareStore& bare = bareStore();
     std::vector<double> ms;
+    std::vector<double> bareMs;
+    std::vector<double> cpuMs;
+    std::vector<double> bareCpuMs;
     ms.reserve(100'000);
+    bareMs.reserve(100'000);
     qint64& n = s.calls;
     const QDate start(2020, 1, 1);
+    const QString procedure =
+        delegate ? QStringLiteral("save_payment_delegate") : QStringLiteral("save_payment_tx_v2");
     for (auto _ : state) {
         const int index = int((n * 7919) % Contracts);
         const auto& [id, customer] = s.contracts.at(index);
         qint64& remaining = s.remaining[index];
-        const QVariantMap params{{"p_customer_id", customer},
-                                 {"p_installment_id", id},
-                                 {"p_payment_date", start.addDays(n % 3000).toString(Qt::ISODate)},
-                                 {"p_amount_paid", 1000},
-                                 {"p_notes", QString()},
-                                 {"p_user_id", s.uid},
-                                 {"p_group_id", QVariant()},
-                                 {"p_remaining_amount", remaining - 1000},
-                                 {"p_due_date", QStringLiteral("2025-03-01")}};
+        const QString day = start.addDays(n % 3000).toString(Qt::ISODate);
+        QVariantMap params{{"p_customer_id", customer},
+                           {"p_installment_id", id},
+                           {"p_payment_date", day},
+                           {"p_amount_paid", 1000},
+                           {"p_notes", QString()},
+                           {"p_user_id", s.uid},
+                           {"p_group_id", QVariant()},
+                           {"p_remaining_amount", remaining - 1000},
+                           {"p_due_date", QStringLiteral("2025-03-01")}};
+        if (delegate)
+            params.insert(QStringLiteral("p_delegate_id"), s.delegateId);
+        const double bc0 = threadMs();
+        const auto b0 = std::chrono::steady_clock::now();
+        bare.pay(index, 1000, day);
+        const double c0 = threadMs();
         const auto t0 = std::chrono::steady_clock::now();
-        auto reply = run(s.client->rpc(QStringLiteral("save_payment_tx_v2"), params));
+        auto reply = run(s.client->rpc(procedure, params));
+        const double c1 = threadMs();
         const auto t1 = std::chrono::steady_clock::now();
         if (!reply || !reply->toMap().value(QStringLiteral("success")).toBool()) {
             static QByteArray why;
@@ -143,18 +280,38 @@ void BM_SavePaymentTxV2(benchmark::State& state)
             state.SkipWithError(why.constData());
             break;
         }
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        bareMs.push_back(std::chrono::duration<double, std::milli>(t0 - b0).count());
+        cpuMs.push_back(c1 - c0);
+        bareCpuMs.push_back(c0 - bc0);
         remaining -= 1000;
         ++n;
     }
     if (ms.empty())
         return;
+    const double storeMedian = median(ms);
+    const double bareMedian = median(bareMs);
     std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"] = ms.at(ms.size() / 2);
+    state.counters["median_ms"] = storeMedian;
     state.counters["p95_ms"] = ms.at(std::min(ms.size() - 1, ms.size() * 95 / 100));
+    state.counters["bare_median_ms"] = bareMedian;
+    state.counters["x_bare"] = storeMedian / bareMedian;
+    state.counters["x_bare_cpu"] = median(cpuMs) / median(bareCpuMs);
     state.counters["contracts"] = Contracts;
 }
-BENCHMARK(BM_SavePaymentTxV2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void BM_SavePaymentTxV2(benchmark::State& state)
+{
+    savePayments(state, false);
+}
+BENCHMARK(BM_SavePaymentTxV2)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+
+void BM_SavePaymentDelegate(benchmark::State& state)
+{
+    savePayments(state, true);
+}
+BENCHMARK(BM_SavePaymentDelegate)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 } // namespace
 
@@ -163,6 +320,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     store();
+    bareStore();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     storeSlot().reset(); // closes the store and removes its folder

@@ -69,7 +69,8 @@ QueryEngine::QueryEngine(Database& db, const Clock& clock, Options options)
       m_schema(m_options.schema ? *m_options.schema : Schema::instance())
 {}
 
-Result<QueryEngine::Fetched> QueryEngine::run(const Plan& plan, const QString& parentKeys)
+Result<QueryEngine::Fetched> QueryEngine::run(const Plan& plan, const QString& parentKeys,
+                                              SharedValues* shared)
 {
     auto stmt = m_db.prepare(plan.statement.sql);
     if (!stmt)
@@ -79,7 +80,7 @@ Result<QueryEngine::Fetched> QueryEngine::run(const Plan& plan, const QString& p
         params[plan.parentKeysParam] = parentKeys;
     stmt->bindAll(params);
 
-    const RowDecoder decoder(plan);
+    const RowDecoder decoder(plan, shared);
     Fetched out;
     QList<QStringList> keys(plan.toMany.size());
     while (stmt->next()) {
@@ -109,7 +110,8 @@ Result<QueryEngine::Fetched> QueryEngine::run(const Plan& plan, const QString& p
             }
         QHash<QString, RowList> groups;
         if (!distinct.isEmpty()) {
-            auto children = run(*many.plan, jsonArray(distinct));
+            SharedValues sharedByChildren;
+            auto children = run(*many.plan, jsonArray(distinct), &sharedByChildren);
             if (!children)
                 return children.error();
             for (int i = 0; i < children->rows.size(); ++i)
@@ -184,6 +186,7 @@ Result<RowList> QueryEngine::select(const TableDef& table, const Query& query, c
         return plan.error();
 
     QString request;
+    auto shared = std::make_shared<SharedValues>();
     if (plan->windowParam >= 0 && !plan->orderKeyIndexes.isEmpty()) {
         // The request without its window: the same text and values page after page.
         request = plan->statement.sql;
@@ -196,11 +199,14 @@ Result<RowList> QueryEngine::select(const TableDef& table, const Query& query, c
         if (cursor != m_cursors.cend() && query.offset.value_or(0) == cursor->nextOffset &&
             totalChanges() == cursor->changes && m_db.dataVersion() == cursor->dataVersion) {
             auto continued = compiler.compileSelect(table, query, nullptr, &cursor->lastKeys);
-            if (continued && continued->continued)
+            if (continued && continued->continued) {
                 plan = std::move(continued);
+                if (cursor->shared)
+                    shared = cursor->shared;
+            }
         }
     }
-    auto fetched = run(*plan, {});
+    auto fetched = run(*plan, {}, shared.get());
     if (!fetched)
         return fetched.error();
     if (!request.isEmpty()) {
@@ -209,8 +215,9 @@ Result<RowList> QueryEngine::select(const TableDef& table, const Query& query, c
             constexpr int MaxCursors = 8;
             if (m_cursors.size() >= MaxCursors)
                 m_cursors.erase(m_cursors.begin());
-            m_cursors.insert(request, PageCursor{query.offset.value_or(0) + *query.limit,
-                                                 fetched->lastOrderKeys, totalChanges(), m_db.dataVersion()});
+            m_cursors.insert(request,
+                             PageCursor{query.offset.value_or(0) + *query.limit, fetched->lastOrderKeys,
+                                        totalChanges(), m_db.dataVersion(), shared});
         }
     }
     return std::move(fetched->rows);

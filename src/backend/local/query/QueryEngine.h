@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <memory>
+
 namespace velto {
 class Clock;
 }
@@ -15,6 +17,7 @@ namespace velto::local {
 class Database;
 class Schema;
 struct Plan;
+struct SharedValues;
 struct TableDef;
 
 // Runs the data backend's query model against the store: parses the select text (columns,
@@ -37,7 +40,7 @@ public:
 
 private:
     struct Fetched;
-    Result<Fetched> run(const Plan& plan, const QString& parentKeys);
+    Result<Fetched> run(const Plan& plan, const QString& parentKeys, SharedValues* shared);
     Result<RowList> select(const TableDef& table, const Query& query, const Caller& caller,
                            const QVariantList* rowids);
     // The written rows in the request's select shape, when it asks for them.
@@ -57,6 +60,8 @@ private:
         QVariantList lastKeys;
         qint64 changes = -1;
         qint64 dataVersion = -1;
+        // What the pages so far share; valid as long as the cursor is.
+        std::shared_ptr<SharedValues> shared;
     };
     qint64 totalChanges() const;
 

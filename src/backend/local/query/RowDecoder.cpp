@@ -78,7 +78,7 @@ void setAt(RowMap& row, const QList<int>& path, int depth, int field, const QVar
 
 } // namespace
 
-RowDecoder::RowDecoder(const Plan& plan) : m_plan(plan)
+RowDecoder::RowDecoder(const Plan& plan, SharedValues* shared) : m_plan(plan), m_shared(shared)
 {
     for (int t = 0; t < plan.toMany.size(); ++t) {
         const Plan::ToMany& many = plan.toMany.at(t);
@@ -107,12 +107,24 @@ RowMap RowDecoder::nodeRow(const Statement& stmt, int nodeIndex) const
         case PlanNode::Field::Kind::Column:
             values.append(decodeColumn(stmt, f.resultIndex, *f.column));
             break;
-        case PlanNode::Field::Kind::ToOne:
-            if (stmt.isNull(m_plan.nodes.at(f.child).presenceIndex))
+        case PlanNode::Field::Kind::ToOne: {
+            const int presence = m_plan.nodes.at(f.child).presenceIndex;
+            if (stmt.isNull(presence)) {
                 values.append(QVariant());
-            else
+                break;
+            }
+            if (!m_shared) {
                 values.append(QVariant::fromValue(nodeRow(stmt, f.child)));
+                break;
+            }
+            // One statement reads one state of the file: the same joined row decodes the same.
+            const std::pair<int, qint64> key{f.child, stmt.int64(presence)};
+            auto it = m_shared->embeds.constFind(key);
+            if (it == m_shared->embeds.cend())
+                it = m_shared->embeds.insert(key, QVariant::fromValue(nodeRow(stmt, f.child)));
+            values.append(*it);
             break;
+        }
         case PlanNode::Field::Kind::ToMany:
             values.append(QVariant::fromValue(RowList{}));
             break;

@@ -2,6 +2,7 @@
 
 #include "core/RowMap.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -11,13 +12,21 @@ class Statement;
 struct Plan;
 struct TableDef;
 
+// What the rows of one result (and of the pages that continue it) hold once between them: an
+// embedded row by its plan node and stored row (a thousand contracts of one customer embed one
+// copy of it). Values are shared as Qt shares them: a row that changes one gets its own copy.
+struct SharedValues
+{
+    QHash<std::pair<int, qint64>, QVariant> embeds;
+};
+
 // Turns what the store holds into the rows a client receives: the current result of a compiled
 // statement, with its to-one embeds nested, and the copy of a row the change log keeps as JSON.
 class RowDecoder
 {
 public:
-    // `plan` must outlive the decoder.
-    explicit RowDecoder(const Plan& plan);
+    // `plan` and `shared` must outlive the decoder; `shared` belongs to rows of this plan only.
+    explicit RowDecoder(const Plan& plan, SharedValues* shared = nullptr);
 
     // The statement's current row. A to-many embed is an empty list until placeToMany fills it.
     RowMap row(const Statement& stmt) const;
@@ -42,6 +51,7 @@ private:
     };
 
     const Plan& m_plan;
+    SharedValues* m_shared;
     QList<Slot> m_slots; // by to-many embed
 };
 

@@ -130,7 +130,7 @@ QString rowJson(const TableDef& table, const char* ref)
     return expr.isEmpty() ? QStringLiteral("json_object()") : expr;
 }
 
-QStringList captureTriggers()
+QStringList buildCaptureTriggers()
 {
     QStringList sql;
     for (const TableDef& t : Schema::instance().tables()) {
@@ -155,6 +155,23 @@ QStringList captureTriggers()
                                    QLatin1String(NowMs)));
     }
     return sql;
+}
+
+// The schema is this build's, so its triggers and their signature are written once per process
+// (every opening of the store compares them with the file's).
+const QStringList& captureTriggers()
+{
+    static const QStringList triggers = buildCaptureTriggers();
+    return triggers;
+}
+
+const QString& captureSignature()
+{
+    static const QString signature =
+        QString::fromLatin1(QCryptographicHash::hash(captureTriggers().join(QLatin1Char('\n')).toUtf8(),
+                                                     QCryptographicHash::Sha256)
+                                .toHex());
+    return signature;
 }
 
 } // namespace
@@ -201,10 +218,8 @@ void defineInternalTables(Schema& schema)
 
 Status installChangeCapture(Database& db)
 {
-    const QStringList triggers = captureTriggers();
-    const QString signature = QString::fromLatin1(
-        QCryptographicHash::hash(triggers.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256)
-            .toHex());
+    const QStringList& triggers = captureTriggers();
+    const QString& signature = captureSignature();
     auto stored = db.scalar(QStringLiteral("SELECT value FROM store_meta WHERE key = 'change_capture'"));
     if (!stored)
         return stored.error();

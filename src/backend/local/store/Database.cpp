@@ -5,34 +5,81 @@
 #include "core/VariantTypes.h"
 
 #include <QFile>
+#include <QHash>
 #include <QThread>
 
 #include <sqlite3.h>
 
 namespace velto::local {
 
+// The compiled statements of one open connection that no one is using, by their text. A statement
+// in use is out of the cache, so two users never share one; a second copy of a text coming back
+// while one waits is finalized. Closing the connection finalizes what waits here.
+class StatementCache
+{
+public:
+    StatementCache() = default;
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+    ~StatementCache()
+    {
+        for (sqlite3_stmt* stmt : std::as_const(m_idle))
+            sqlite3_finalize(stmt);
+    }
+
+    sqlite3_stmt* take(const QString& sql) { return m_idle.take(sql); }
+
+    void give(const QString& sql, sqlite3_stmt* stmt)
+    {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        if (m_idle.size() >= MaxIdle || m_idle.contains(sql)) {
+            sqlite3_finalize(stmt);
+            return;
+        }
+        m_idle.insert(sql, stmt);
+    }
+
+private:
+    // Far more than the store's distinct statements; a bound against texts that never repeat.
+    static constexpr qsizetype MaxIdle = 512;
+    QHash<QString, sqlite3_stmt*> m_idle;
+};
+
 // --- Statement ---
 
 Statement::Statement(Statement&& other) noexcept
-    : m_db(other.m_db), m_stmt(std::exchange(other.m_stmt, nullptr)), m_error(std::move(other.m_error))
+    : m_db(other.m_db), m_stmt(std::exchange(other.m_stmt, nullptr)), m_error(std::move(other.m_error)),
+      m_home(std::move(other.m_home)), m_sql(std::move(other.m_sql))
 {}
 
 Statement& Statement::operator=(Statement&& other) noexcept
 {
     if (this != &other) {
-        if (m_stmt)
-            sqlite3_finalize(m_stmt);
+        release();
         m_db = other.m_db;
         m_stmt = std::exchange(other.m_stmt, nullptr);
         m_error = std::move(other.m_error);
+        m_home = std::move(other.m_home);
+        m_sql = std::move(other.m_sql);
     }
     return *this;
 }
 
 Statement::~Statement()
 {
-    if (m_stmt)
-        sqlite3_finalize(m_stmt);
+    release();
+}
+
+void Statement::release()
+{
+    sqlite3_stmt* stmt = std::exchange(m_stmt, nullptr);
+    if (!stmt)
+        return;
+    if (const std::shared_ptr<StatementCache> home = m_home.lock())
+        home->give(m_sql, stmt);
+    else
+        sqlite3_finalize(stmt);
 }
 
 void Statement::bind(int index, const QVariant& value)
@@ -258,6 +305,7 @@ Status Database::open(const QString& path)
     }
     m_db = db;
     m_path = path;
+    m_cache = std::make_shared<StatementCache>();
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 10000);
     Status st =
@@ -281,6 +329,7 @@ Status Database::open(const QString& path)
 
 void Database::close()
 {
+    m_cache.reset();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -290,12 +339,27 @@ void Database::close()
 
 Result<Statement> Database::prepare(const QString& sql)
 {
+    if (m_cache) {
+        if (sqlite3_stmt* idle = m_cache->take(sql))
+            return Statement(m_db, idle, m_cache, sql);
+    }
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), 0, &stmt, nullptr);
+    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &stmt, nullptr);
     if (rc != SQLITE_OK)
         return sqliteError(m_db, rc, QStringLiteral("prepare"));
-    return Statement(m_db, stmt);
+    if (!stmt) // only a comment or white space: nothing to run, nothing to keep
+        return Statement(m_db, stmt);
+    return Statement(m_db, stmt, m_cache, sql);
+}
+
+Status Database::runStep(const QString& sql)
+{
+    auto stmt = prepare(sql);
+    if (!stmt)
+        return stmt.error();
+    return stmt->run();
 }
 
 Status Database::exec(const QString& sql)
@@ -336,7 +400,7 @@ Status Database::transaction(const std::function<Status()>& body)
 {
     if (m_depth > 0) {
         const QString sp = QStringLiteral("sp%1").arg(m_depth);
-        if (auto st = exec(QStringLiteral("SAVEPOINT ") + sp); !st)
+        if (auto st = runStep(QStringLiteral("SAVEPOINT ") + sp); !st)
             return st;
         ++m_depth;
         Status st = body();
@@ -345,14 +409,14 @@ Status Database::transaction(const std::function<Status()>& body)
             (void)exec(QStringLiteral("ROLLBACK TO ") + sp + QStringLiteral("; RELEASE ") + sp);
             return st;
         }
-        return exec(QStringLiteral("RELEASE ") + sp);
+        return runStep(QStringLiteral("RELEASE ") + sp);
     }
 
     // BEGIN IMMEDIATE takes the write lock up front; the busy timeout waits for other
     // writers, and a few retries cover the rare case where the wait itself runs out.
     Status begun;
     for (int attempt = 0; attempt < 5; ++attempt) {
-        begun = exec(QStringLiteral("BEGIN IMMEDIATE"));
+        begun = runStep(QStringLiteral("BEGIN IMMEDIATE"));
         if (begun || (sqlite3_errcode(m_db) != SQLITE_BUSY && sqlite3_errcode(m_db) != SQLITE_LOCKED))
             break;
         QThread::msleep(20);
@@ -362,7 +426,7 @@ Status Database::transaction(const std::function<Status()>& body)
     m_depth = 1;
     Status st = body();
     if (st)
-        st = exec(QStringLiteral("COMMIT"));
+        st = runStep(QStringLiteral("COMMIT"));
     m_depth = 0;
     if (!st) {
         if (!sqlite3_get_autocommit(m_db))

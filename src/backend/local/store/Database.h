@@ -6,11 +6,14 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace velto::local {
+
+class StatementCache;
 
 // A prepared statement. Values are bound by position (1-based) or by name (":name"); no value
 // ever becomes SQL text.
@@ -19,6 +22,10 @@ class Statement
 public:
     Statement() = default;
     Statement(sqlite3* db, sqlite3_stmt* stmt) : m_db(db), m_stmt(stmt) {}
+    // A statement of the store's cache: it goes back there, reset, when done with.
+    Statement(sqlite3* db, sqlite3_stmt* stmt, std::weak_ptr<StatementCache> home, QString sql)
+        : m_db(db), m_stmt(stmt), m_home(std::move(home)), m_sql(std::move(sql))
+    {}
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;
     Statement(const Statement&) = delete;
@@ -52,9 +59,13 @@ public:
     sqlite3_stmt* handle() const { return m_stmt; }
 
 private:
+    void release();
+
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
     std::optional<Error> m_error;
+    std::weak_ptr<StatementCache> m_home;
+    QString m_sql;
 };
 
 // The embedded store's file: one SQLite connection in WAL mode with foreign keys on and full
@@ -75,6 +86,8 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     const QString& path() const { return m_path; }
 
+    // Statements are compiled once per text and kept while the store is open: compiling (the
+    // triggers of a write included) costs more than running most of them.
     Result<Statement> prepare(const QString& sql);
     // Runs one or more statements without parameters (schema text).
     Status exec(const QString& sql);
@@ -105,8 +118,11 @@ public:
 
 private:
     Status migrate();
+    // One statement of the transaction's own (BEGIN, COMMIT, savepoints), compiled once.
+    Status runStep(const QString& sql);
 
     sqlite3* m_db = nullptr;
+    std::shared_ptr<StatementCache> m_cache;
     QString m_path;
     int m_depth = 0;
     std::function<void()> m_afterCommit;

@@ -46,6 +46,39 @@ private slots:
         if (from < 0)
             QCOMPARE(f.run(f.from("groups").select("id").offset(from)).error().code, error);
     }
+    // The pages of one list share the rows they embed; a write between two pages is seen by the
+    // next page, and a row that changes what it embeds changes only itself.
+    void pagesShareTheirEmbedsOnlyWhileNothingIsWritten()
+    {
+        StoreFixture f{StoreFixture::Memory};
+        f.merchant(QStringLiteral("m1"));
+        const QString customer = f.seed("customers", {{"user_id", "m1"}, {"cust_name", "سارة"}});
+        for (const char* created :
+             {"2025-01-01T00:00:01", "2025-01-01T00:00:02", "2025-01-01T00:00:03", "2025-01-01T00:00:04"})
+            f.seed("installments", {{"user_id", "m1"}, {"customer_id", customer}, {"created_at", created}});
+        const auto page = [&](qint64 from) {
+            return f.rows(f.from("installments")
+                              .select("id, customers(cust_name)")
+                              .eq("user_id", "m1")
+                              .order("created_at", SortOrder::Desc)
+                              .range(from, from + 1));
+        };
+        const auto names = [](const RowList& rows) {
+            QStringList out;
+            for (const RowMap& r : rows)
+                out << r.embedded(QStringLiteral("customers")).text(QStringLiteral("cust_name"));
+            return out;
+        };
+        RowList first = page(0);
+        QCOMPARE(names(first), (QStringList{"سارة", "سارة"}));
+        f.rows(f.from("customers").update({{"cust_name", "سارة علي"}}).eq("id", customer));
+        QCOMPARE(names(page(2)), (QStringList{"سارة علي", "سارة علي"}));
+
+        RowMap mine = first.first().embedded(QStringLiteral("customers"));
+        mine.insert(QStringLiteral("cust_name"), QStringLiteral("غيرها"));
+        first.first().insert(QStringLiteral("customers"), QVariant::fromValue(mine));
+        QCOMPARE(names(first), (QStringList{"غيرها", "سارة"}));
+    }
 };
 
 QTEST_GUILESS_MAIN(QueryPagingTest)
