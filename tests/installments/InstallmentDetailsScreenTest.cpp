@@ -27,6 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -83,6 +85,15 @@ struct Shop
     QVariant stored(const QString& sql) { return test::scalar(store.client().database(), sql, {contract}); }
 };
 
+// A second screenshot with the page scrolled to its end.
+void shootEnd(test::TestWindow& window, QWidget* screen, const QString& name)
+{
+    for (auto* scroll : screen->findChildren<QScrollArea*>())
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    test::shoot(&window.top, name);
+}
+
 QStringList amountsOn(QWidget* screen)
 {
     QStringList amounts;
@@ -126,6 +137,7 @@ private slots:
         QVERIFY(tiles.at(2)->highlighted() && !tiles.at(0)->highlighted());
         QTest::qWait(900);
         test::shoot(&window.top, QStringLiteral("details"));
+        shootEnd(window, screen, QStringLiteral("details-end"));
 
         // A tap on a tile saves the type.
         QTest::mouseClick(tiles.at(1), Qt::LeftButton);
@@ -171,6 +183,7 @@ private slots:
         QCOMPARE(view->scale(), 0.5);
         view->zoomBy(100, QRectF(view->rect()).center());
         QCOMPARE(view->scale(), 4.0);
+        view->resetZoom();
         QTest::qWait(400);
         test::shoot(&window.top, QStringLiteral("details-photo"));
         viewer->findChild<QToolButton*>(QStringLiteral("backButton"))->click();
@@ -260,6 +273,7 @@ private slots:
         QVERIFY(!screen->findChild<InstallmentTypeChooser*>());
         QTest::qWait(900);
         test::shoot(&window.top, QStringLiteral("details-readonly"));
+        shootEnd(window, screen, QStringLiteral("details-readonly-end"));
         screen->receiptButton()->click();
         QTRY_VERIFY(window.host->currentSnackBar());
         QCOMPARE(window.host->currentSnackBar()->text(), InstallmentDetailsState::receiptComingMessage());

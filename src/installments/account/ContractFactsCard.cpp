@@ -25,6 +25,7 @@ QWidget* factCell(const QString& label, const QString& value, const QString& ico
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     QLabel* caption = ui::textLabel(label, 12, QFont::Normal, cell);
+    caption->setObjectName(QStringLiteral("factCaption"));
     ui::setTextColour(caption, ui::Theme::secondaryText);
     QLabel* shown = ui::textLabel(value, 15, QFont::DemiBold, cell);
     shown->setObjectName(QStringLiteral("factValue"));
@@ -70,6 +71,21 @@ ContractFactsCard::ContractFactsCard(const QList<ContractFact>& facts, QWidget* 
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     column->addLayout(grid);
+}
+
+void alignToLineStart(QWidget* root, const QStringList& names)
+{
+    const Qt::Alignment start = root->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (names.contains(label->objectName()))
+            label->setAlignment(start | Qt::AlignAbsolute | Qt::AlignTop);
+    }
+}
+
+void ContractFactsCard::showEvent(QShowEvent* event)
+{
+    alignToLineStart(this, {QStringLiteral("factValue"), QStringLiteral("factCaption")});
+    QWidget::showEvent(event);
 }
 
 QString ContractFactsCard::valueOf(const QString& label) const

@@ -27,9 +27,16 @@ public:
     // The value shown under `label`, or an empty text (for tests).
     QString valueOf(const QString& label) const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QList<ContractFact> m_facts;
 };
+
+// Labels of `root` named in `names` start where the line starts, also when they hold digits alone
+// (an amount, a date), which would otherwise stand at the far side of a right-to-left line.
+void alignToLineStart(QWidget* root, const QStringList& names);
 
 // "غير متوفر" for an empty value.
 QString orUnavailable(const QString& value);

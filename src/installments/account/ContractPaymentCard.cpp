@@ -1,5 +1,6 @@
 #include "installments/account/ContractPaymentCard.h"
 
+#include "installments/account/ContractFactsCard.h"
 #include "installments/account/ContractPayments.h"
 #include "installments/account/PaymentNoteDialog.h"
 #include "ui/Icons.h"
@@ -28,6 +29,7 @@ ContractPaymentCard::ContractPaymentCard(const RowMap& payment, int position, QW
                                  : ui::iconLabel(QStringLiteral("payments"), ui::Theme::primary, 20, this);
     badge->setFixedSize(36, 36);
     badge->setAlignment(Qt::AlignCenter);
+    badge->setAttribute(Qt::WA_StyledBackground);
     ui::setSurface(badge, ui::Theme::tealMist, 18);
     ui::setTextColour(badge, ui::Theme::primaryDark);
     row->addWidget(badge);
@@ -57,6 +59,12 @@ ContractPaymentCard::ContractPaymentCard(const RowMap& payment, int position, QW
         connect(m_note, &QToolButton::clicked, this,
                 [this, note] { PaymentNoteDialog::showNote(this, note); });
     }
+}
+
+void ContractPaymentCard::showEvent(QShowEvent* event)
+{
+    alignToLineStart(this, {QStringLiteral("amount"), QStringLiteral("paymentDate")});
+    QWidget::showEvent(event);
 }
 
 } // namespace velto::installments

@@ -20,6 +20,9 @@ public:
     // Null when the note is empty or only spaces.
     QToolButton* noteButton() const { return m_note; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QToolButton* m_note = nullptr;
 };

@@ -93,6 +93,7 @@ InstallmentEditDialog::InstallmentEditDialog(InstallmentDetailsState& details, Q
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto* form = new QWidget;
+    ui::setSurface(form, ui::Theme::white);
     auto* outer = new QVBoxLayout(form);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* fieldsBox = new QWidget(form);
@@ -111,7 +112,7 @@ InstallmentEditDialog::InstallmentEditDialog(InstallmentDetailsState& details, Q
         addField(Field::Item, QStringLiteral("اسم الصنف"), QStringLiteral("inventory_2"), false, fieldsBox));
     fields->addWidget(addField(Field::Sponsor, QStringLiteral("اسم الكفيل"), QStringLiteral("verified_user"),
                                false, fieldsBox));
-    QLabel* groupCaption = ui::textLabel(QStringLiteral("اسم المجموعة"), 13, QFont::Normal, fieldsBox);
+    QLabel* groupCaption = ui::textLabel(QStringLiteral("اسم المجموعة"), 14, QFont::DemiBold, fieldsBox);
     ui::setTextColour(groupCaption, ui::Theme::captionText);
     fields->addWidget(groupCaption);
     m_group = new ui::DropDown(QStringLiteral("groups"), fieldsBox);
@@ -143,7 +144,7 @@ InstallmentEditDialog::InstallmentEditDialog(InstallmentDetailsState& details, Q
         connect(pick, &QToolButton::clicked, this, [this, day] { pickEditDate(day); });
         fields->addWidget(f);
     }
-    QLabel* notesCaption = ui::textLabel(QStringLiteral("الملاحظات"), 13, QFont::Normal, fieldsBox);
+    QLabel* notesCaption = ui::textLabel(QStringLiteral("الملاحظات"), 14, QFont::DemiBold, fieldsBox);
     ui::setTextColour(notesCaption, ui::Theme::captionText);
     fields->addWidget(notesCaption);
     m_notes = new QPlainTextEdit(fieldsBox);
@@ -206,8 +207,9 @@ void InstallmentEditDialog::render()
     const bool hasPhoto = image && !image->isEmpty();
     if (hasPhoto)
         m_photo->showPhoto(*image);
-    m_photo->setVisible(hasPhoto && !m_photo->picture().isNull());
-    m_photoEmpty->setVisible(!m_photo->isVisible());
+    const bool showsPhoto = hasPhoto && !m_photo->picture().isNull();
+    m_photo->setVisible(showsPhoto);
+    m_photoEmpty->setVisible(!showsPhoto);
     for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
         QLineEdit* edit = it.value()->edit();
         const QString text = m_state->text(it.key());

@@ -42,6 +42,9 @@ public:
     ui::BusyButton* saveButton() const { return m_save; }
     QPushButton* cancelButton() const { return m_cancel; }
 
+    // The dialog stands as high as the window allows; its form scrolls inside it.
+    QSize sizeHint() const override { return {QWidget::sizeHint().width(), QWIDGETSIZE_MAX}; }
+
     // The date picker of the start or the due day.
     QCoro::Task<> pickEditDate(Field f);
 
