@@ -2,26 +2,20 @@
 
 #include "common/AppContext.h"
 #include "common/views/PasswordConfirmDialog.h"
-#include "common/views/PresentationPieces.h"
 #include "installments/account/ContractFactsCard.h"
 #include "installments/account/ContractPageParts.h"
 #include "installments/account/ContractPayments.h"
 #include "installments/account/ContractPhoto.h"
 #include "installments/account/InstallmentDetailsState.h"
 #include "installments/account/InstallmentEditDialog.h"
-#include "installments/account/InstallmentImageViewer.h"
 #include "installments/account/InstallmentTypeChooser.h"
-#include "ui/Animations.h"
 #include "ui/FilledButton.h"
-#include "ui/Navigator.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace velto::installments {
@@ -66,98 +60,40 @@ QList<ContractFact> detailFacts(const InstallmentDetailsState& state)
 } // namespace
 
 InstallmentDetailsScreen::InstallmentDetailsScreen(AppContext& context, RowMap row, QWidget* parent)
-    : ui::Page(parent), m_context(context),
-      m_state(new InstallmentDetailsState(context, std::move(row), this))
+    : ContractPage(context, std::move(row), QStringLiteral("InstallmentDetailsScreen"), parent),
+      m_chooser(new InstallmentTypeChooser(body())), m_factsHolder(new QVBoxLayout),
+      m_paymentsHolder(new QVBoxLayout)
 {
-    setObjectName(QStringLiteral("InstallmentDetailsScreen"));
-    ui::setSurface(this, ui::Theme::background);
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(contractPageBar(this, QStringLiteral("تفاصيل الفاتورة")));
-
-    auto* holder = new QWidget(this);
-    m_stack = new QStackedLayout(holder);
-    m_stack->addWidget(views::detailsLoadingShimmer(holder));
-
-    auto* scroll = new QScrollArea(holder);
-    scroll->setObjectName(QStringLiteral("detailsScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* content = new QWidget;
-    ui::setSurface(content, ui::Theme::background);
-    auto* outer = new QVBoxLayout(content);
-    outer->setContentsMargins(16, 16, 16, 16);
-    m_body = new QWidget(content);
-    outer->addLayout(ui::readableColumn(m_body));
-    outer->addStretch();
-    auto* column = new QVBoxLayout(m_body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-
-    m_chooser = new InstallmentTypeChooser(m_body);
-    column->addWidget(m_chooser);
-    m_photo = new ContractPhoto(220, m_body);
-    column->addWidget(m_photo);
-    m_factsHolder = new QVBoxLayout;
-    m_facts = new QWidget(m_body);
-    m_factsHolder->addWidget(m_facts);
-    column->addLayout(m_factsHolder);
-    column->addWidget(contractSectionHeading(QStringLiteral("التسديدات السابقة"), m_body));
-    m_paymentsHolder = new QVBoxLayout;
-    column->addLayout(m_paymentsHolder);
-
-    m_receipt = new ui::FilledButton(QStringLiteral("طباعة وصل التسديد الاخير"), ui::Theme::primary,
-                                     QStringLiteral("print"), m_body);
-    m_receipt->setObjectName(QStringLiteral("receiptButton"));
+    QVBoxLayout* parts = column();
+    parts->addWidget(m_chooser);
+    parts->addWidget(photo());
+    parts->addLayout(m_factsHolder);
+    parts->addWidget(contractSectionHeading(QStringLiteral("التسديدات السابقة"), body()));
+    parts->addLayout(m_paymentsHolder);
     m_edit = new ui::FilledButton(QStringLiteral("تعديل الفاتورة"), ui::Theme::orange, QStringLiteral("edit"),
-                                  m_body);
+                                  body());
     m_edit->setObjectName(QStringLiteral("editButton"));
-    column->addWidget(m_receipt);
-    column->addWidget(m_edit);
-    scroll->setWidget(content);
-    m_stack->addWidget(scroll);
-    page->addWidget(holder, 1);
+    parts->addWidget(receiptButton());
+    parts->addWidget(m_edit);
 
     connect(m_chooser, &InstallmentTypeChooser::chosen, this,
-            [this](const QString& type) { m_state->updateInstallmentType(type); });
-    connect(m_photo, &ContractPhoto::tapped, this, [this] { openImageViewer(); });
-    connect(m_receipt, &QPushButton::clicked, this, [this] { printLastPaymentReceipt(); });
+            [this](const QString& type) { state()->updateInstallmentType(type); });
     connect(m_edit, &QPushButton::clicked, this, [this] { openEdit(); });
-    connect(m_state, &InstallmentDetailsState::changed, this, &InstallmentDetailsScreen::render);
-    connect(m_state, &InstallmentDetailsState::message, this,
-            [this](const QString& text, bool failure) { showDetailsSnack(this, text, failure); });
-    render();
-    m_state->start();
+    begin();
 }
 
-void InstallmentDetailsScreen::render()
+void InstallmentDetailsScreen::renderContent()
 {
-    const bool loading = m_state->paymentsLoading();
-    m_stack->setCurrentIndex(loading ? 0 : 1);
-    if (loading)
-        return;
-    if (!m_entered) {
-        m_entered = true;
-        ui::fadeAndGrowIn(m_body, 800, 0.95, ui::easeOutBack(), QEasingCurve::InOutCubic);
-    }
-    m_chooser->show(m_state->currentType(), m_state->typeSaving());
-    if (m_state->extrasLoading())
-        m_photo->showLoading();
-    else
-        m_photo->showPhoto(m_state->itemImage().value_or(QString()));
+    const InstallmentDetailsState& details = *state();
+    m_chooser->show(details.currentType(), details.typeSaving());
+    swapIn(m_factsHolder, m_facts, new ContractFactsCard(detailFacts(details), body()));
 
-    auto* facts = new ContractFactsCard(detailFacts(*m_state), m_body);
-    m_factsHolder->replaceWidget(m_facts, facts);
-    delete m_facts;
-    m_facts = facts;
-
-    auto* payments = new QWidget(m_body);
+    auto* payments = new QWidget(body());
     auto* list = new QVBoxLayout(payments);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(10);
-    addPaymentCards(list, m_state->payments(), true, payments);
-    if (!m_state->payments().isEmpty()) {
+    addPaymentCards(list, details.payments(), true, payments);
+    if (!details.payments().isEmpty()) {
         auto* total = new QWidget(payments);
         total->setObjectName(QStringLiteral("paymentsTotal"));
         total->setAttribute(Qt::WA_StyledBackground);
@@ -167,30 +103,14 @@ void InstallmentDetailsScreen::render()
         row->addWidget(ui::textLabel(QStringLiteral("إجمالي التسديدات:"), 15, QFont::Bold, total));
         row->addStretch();
         QLabel* sum =
-            ui::textLabel(contractAmountText(paidTotal(m_state->payments())) + QStringLiteral(" د.ع"), 16,
+            ui::textLabel(contractAmountText(paidTotal(details.payments())) + QStringLiteral(" د.ع"), 16,
                           QFont::Bold, total);
         sum->setObjectName(QStringLiteral("totalValue"));
         ui::setTextColour(sum, ui::Theme::primaryDark);
         row->addWidget(sum);
         list->addWidget(total);
     }
-    if (m_payments) {
-        m_paymentsHolder->replaceWidget(m_payments, payments);
-        delete m_payments;
-    } else {
-        m_paymentsHolder->addWidget(payments);
-    }
-    m_payments = payments;
-}
-
-QCoro::Task<> InstallmentDetailsScreen::printLastPaymentReceipt()
-{
-    const ui::PageGuard guard(this);
-    const std::optional<PaymentReceipt> receipt = co_await m_state->lastPaymentReceipt();
-    if (guard.gone() || !receipt)
-        co_return;
-    // The receipt printing lands with its own screens; until then the merchant is told so.
-    showDetailsSnack(this, InstallmentDetailsState::receiptComingMessage(), false);
+    swapIn(m_paymentsHolder, m_payments, payments);
 }
 
 QCoro::Task<> InstallmentDetailsScreen::openEdit()
@@ -205,20 +125,12 @@ QCoro::Task<> InstallmentDetailsScreen::openEdit()
         if (self && self->isMounted())
             self->openInstallmentEditDialog();
     };
-    co_await PasswordConfirmDialog::open(this, m_context, action, options);
+    co_await PasswordConfirmDialog::open(this, context(), action, options);
 }
 
 QCoro::Task<> InstallmentDetailsScreen::openInstallmentEditDialog()
 {
-    co_await InstallmentEditDialog::showEditDialog(this, *m_state);
-}
-
-QCoro::Task<> InstallmentDetailsScreen::openImageViewer()
-{
-    if (!navigator() || m_photo->picture().isNull())
-        co_return;
-    co_await navigator()->push(
-        new InstallmentImageViewer(m_photo->picture(), m_state->row().text(QStringLiteral("id"))));
+    co_await InstallmentEditDialog::showEditDialog(this, *state());
 }
 
 } // namespace velto::installments
