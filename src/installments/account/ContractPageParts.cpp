@@ -79,6 +79,18 @@ QList<ContractFact> contractPartyFacts(const RowMap& row)
     };
 }
 
+QList<ContractFact> contractClosingFacts(const RowMap& row)
+{
+    const QString notes = row.text(QStringLiteral("notes"));
+    return {
+        {QStringLiteral("تاريخ البدء"), orUnavailable(row.text(QStringLiteral("start_date"))),
+         QStringLiteral("event"), QStringLiteral("تاريخ الاستحقاق"),
+         orUnavailable(row.text(QStringLiteral("due_date"))), QStringLiteral("event_available")},
+        {QStringLiteral("الملاحظات"), notes.trimmed().isEmpty() ? QStringLiteral("لا توجد ملاحظات") : notes,
+         QStringLiteral("notes")},
+    };
+}
+
 QString storedAmountText(const RowMap& row, const QString& column)
 {
     return contractAmountText(storedAmount(row.value(column)));

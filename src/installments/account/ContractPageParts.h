@@ -26,6 +26,8 @@ QLabel* contractSectionHeading(const QString& text, QWidget* parent);
 void addPaymentCards(QVBoxLayout* into, const RowList& payments, bool numbered, QWidget* parent);
 // The facts both pages show first: customer, item, guarantor, group.
 QList<ContractFact> contractPartyFacts(const RowMap& row);
+// The facts both pages show last: the start and due days, the notes.
+QList<ContractFact> contractClosingFacts(const RowMap& row);
 // A stored amount with "#,##0.##"; missing counts 0.
 QString storedAmountText(const RowMap& row, const QString& column);
 // Shows `text` in a 4-second floating snack bar on `page` while it is shown; red for a failure.

@@ -15,7 +15,6 @@ namespace {
 QList<ContractFact> readOnlyFacts(const RowMap& row, qsizetype paymentCount)
 {
     const PeriodCounts months = readOnlyMonthCounts(row, paymentCount);
-    const QString notes = row.text(QStringLiteral("notes"));
     QList<ContractFact> facts = contractPartyFacts(row);
     facts << ContractFact{QStringLiteral("المبلغ الكلي"),
                           storedAmountText(row, QStringLiteral("total_with_interest")),
@@ -31,16 +30,8 @@ QList<ContractFact> readOnlyFacts(const RowMap& row, qsizetype paymentCount)
                           QStringLiteral("hourglass_bottom")}
           << ContractFact{QStringLiteral("القسط الشهري"),
                           storedAmountText(row, QStringLiteral("monthly_payment")),
-                          QStringLiteral("calendar_month")}
-          << ContractFact{QStringLiteral("تاريخ البدء"),
-                          orUnavailable(row.text(QStringLiteral("start_date"))),
-                          QStringLiteral("event"),
-                          QStringLiteral("تاريخ الاستحقاق"),
-                          orUnavailable(row.text(QStringLiteral("due_date"))),
-                          QStringLiteral("event_available")}
-          << ContractFact{QStringLiteral("الملاحظات"),
-                          notes.trimmed().isEmpty() ? QStringLiteral("لا توجد ملاحظات") : notes,
-                          QStringLiteral("notes")};
+                          QStringLiteral("calendar_month")};
+    facts << contractClosingFacts(row);
     return facts;
 }
 

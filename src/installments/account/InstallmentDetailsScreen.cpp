@@ -27,7 +27,6 @@ QList<ContractFact> detailFacts(const InstallmentDetailsState& state)
     const RowMap& row = state.row();
     const PeriodCounts counts = state.periodCounts();
     QList<ContractFact> facts = contractPartyFacts(row);
-    const QString notes = row.text(QStringLiteral("notes"));
     facts << ContractFact{QStringLiteral("سعر الشراء"),
                           storedAmountText(row, QStringLiteral("sale_price")),
                           QStringLiteral("sell"),
@@ -44,16 +43,8 @@ QList<ContractFact> detailFacts(const InstallmentDetailsState& state)
                           storedAmountText(row, QStringLiteral("total_with_interest")),
                           QStringLiteral("payments")}
           << ContractFact{counts.paymentLabel, storedAmountText(row, QStringLiteral("monthly_payment")),
-                          QStringLiteral("calendar_month")}
-          << ContractFact{QStringLiteral("تاريخ البدء"),
-                          orUnavailable(row.text(QStringLiteral("start_date"))),
-                          QStringLiteral("event"),
-                          QStringLiteral("تاريخ الاستحقاق"),
-                          orUnavailable(row.text(QStringLiteral("due_date"))),
-                          QStringLiteral("event_available")}
-          << ContractFact{QStringLiteral("الملاحظات"),
-                          notes.trimmed().isEmpty() ? QStringLiteral("لا توجد ملاحظات") : notes,
-                          QStringLiteral("notes")};
+                          QStringLiteral("calendar_month")};
+    facts << contractClosingFacts(row);
     return facts;
 }
 
