@@ -130,11 +130,11 @@ template <typename Frame> void animateEffect(QWidget* widget, int durationMs, qr
 
 } // namespace
 
-void staggeredSlideIn(QWidget* widget, int index, int routeDurationMs)
+void staggeredSlideIn(QWidget* widget, int index, int routeDurationMs, const QWidget* route)
 {
     if (!widget || routeDurationMs <= 0)
         return;
-    const int elapsed = std::max(0, msSinceRouteOpened(widget));
+    const int elapsed = std::max(0, msSinceRouteOpened(route ? route : widget));
     if (elapsed >= routeDurationMs)
         return;
     const qreal start = std::clamp(0.1 * index, 0.0, 0.99);

@@ -51,8 +51,8 @@ int msSinceRouteOpened(const QWidget* widget);
 // The entrance of the i-th item of a list: it slides up into place from (0.5 + 0.1 × i) of its own
 // height below and fades in, over the part from 0.1 × i to the end of its route's opening animation
 // (`routeDurationMs` long), with the overshooting ease-out curve. An item built after that animation
-// has ended appears at once.
-void staggeredSlideIn(QWidget* widget, int index, int routeDurationMs = 300);
+// has ended appears at once. `route` names another widget whose page or overlay times the entrance.
+void staggeredSlideIn(QWidget* widget, int index, int routeDurationMs = 300, const QWidget* route = nullptr);
 
 // A short shake: the widget turns back and forth (`oscillations` half-swings over `durationMs`, at
 // most `maxRadians`) and comes to rest where it was.

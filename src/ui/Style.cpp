@@ -115,6 +115,11 @@ void makeInvisibleInput(QLineEdit* edit)
                             .arg(selfSelector(edit)));
 }
 
+void makeBareInput(QLineEdit* edit)
+{
+    edit->setStyleSheet(QStringLiteral("%1 { background: transparent; border: none; }").arg(selfSelector(edit)));
+}
+
 void makeFilled(QAbstractButton* button, const QColor& fill, int radius, const QColor& disabled,
                 int sidePadding)
 {

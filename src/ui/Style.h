@@ -39,6 +39,8 @@ void makeTextBox(QWidget* box, int radius);
 // An input that takes the keys but draws nothing of its own: the widget under it draws what it
 // holds.
 void makeInvisibleInput(QLineEdit* edit);
+// An input drawn as its text alone: no frame, no fill, on whatever surface holds it.
+void makeBareInput(QLineEdit* edit);
 // A button filled with `fill` and a white label; `disabled` fills it while it is disabled (the
 // fields' outline grey when not given).
 // `sidePadding` is the room at each side of the label (less for a row of narrow buttons).

@@ -101,8 +101,14 @@ QCoro::Task<> ContractPage::printLastPaymentReceipt()
     const std::optional<PaymentReceipt> receipt = co_await m_state->lastPaymentReceipt();
     if (guard.gone() || !receipt)
         co_return;
-    // The receipt screens land with the receipts; until then the merchant is told so.
+    co_await handReceipt(*receipt);
+}
+
+QCoro::Task<> ContractPage::handReceipt(PaymentReceipt)
+{
+    // The handheld receipt screen lands with the receipts; until then the reader is told so.
     showDetailsSnack(this, InstallmentDetailsState::receiptComingMessage(), false);
+    co_return;
 }
 
 QCoro::Task<> ContractPage::openImageViewer()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/RowMap.h"
+#include "installments/receive/ReceiveInstallmentFlow.h"
 #include "ui/Page.h"
 
 #include <QCoro/QCoroTask>
@@ -41,6 +42,8 @@ protected:
     QVBoxLayout* column() const { return m_column; }
     ContractPhoto* photo() const { return m_photo; }
 
+    // Hands the fresh receipt of the last payment on; this page says the receipt is to come.
+    virtual QCoro::Task<> handReceipt(PaymentReceipt receipt);
     // Shows the first state and starts the loads; the page calls it once its parts are laid out.
     void begin();
     virtual void renderContent() = 0;

@@ -9,6 +9,8 @@
 #include "installments/account/InstallmentDetailsState.h"
 #include "installments/account/InstallmentEditDialog.h"
 #include "installments/account/InstallmentTypeChooser.h"
+#include "receipts/PaymentReceiptPrint.h"
+#include "receipts/PrintPrefs.h"
 #include "ui/FilledButton.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
@@ -117,6 +119,21 @@ QCoro::Task<> InstallmentDetailsScreen::openEdit()
             self->openInstallmentEditDialog();
     };
     co_await PasswordConfirmDialog::open(this, context(), action, options);
+}
+
+QCoro::Task<> InstallmentDetailsScreen::handReceipt(PaymentReceipt receipt)
+{
+    receipts::ReceiptTexts texts;
+    texts.customerName = receipt.customerName;
+    texts.item = receipt.item;
+    texts.remainingAfter = receipt.remainingAfter;
+    texts.amountPaid = receipt.amountPaid;
+    texts.paymentDate = receipt.paymentDate;
+    texts.dueDate = receipt.dueDate;
+    texts.customerId = receipt.customerId;
+    texts.note = receipt.note;
+    receipts::PrintPrefs& prefs = receipts::PrintPrefs::heldBy(*state());
+    co_await receipts::printPaymentReceipt(this, context(), prefs, texts);
 }
 
 QCoro::Task<> InstallmentDetailsScreen::openInstallmentEditDialog()

@@ -22,6 +22,10 @@ public:
     // The edit dialog itself (what the gate runs on the right password).
     QCoro::Task<> openInstallmentEditDialog();
 
+protected:
+    // The merchant's printer choice decides the receipt.
+    QCoro::Task<> handReceipt(PaymentReceipt receipt) override;
+
 private:
     void renderContent() override;
 

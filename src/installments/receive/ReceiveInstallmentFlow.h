@@ -17,6 +17,7 @@
 namespace velto {
 struct AppContext;
 class PreferenceStore;
+class ResumeGuard;
 } // namespace velto
 
 namespace velto::installments {
@@ -115,11 +116,18 @@ public:
     // The push to the customer's approved portal link; failures are only logged.
     QCoro::Task<> notifyLinkedCustomer(RowMap row, double amount, double remainingAfter);
 
+    // The saved dialog's WhatsApp action: the note read afresh from the field map (trimmed), the
+    // amount from the receipt, then the message. Gives the notice to show, none when the chat
+    // was opened.
+    QCoro::Task<std::optional<Notice>> sendPaymentMessage(PaymentReceipt receipt);
+
 signals:
     void changed();
 
 private:
     void setSaving(bool saving);
+    // The steps of the save between setting the busy flag and clearing it.
+    QCoro::Task<PaymentOutcome> runSave(const ResumeGuard& guard);
 
     AppContext& m_context;
     const ReceiveHost m_host;

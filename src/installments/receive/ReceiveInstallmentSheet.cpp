@@ -1,15 +1,312 @@
 #include "installments/receive/ReceiveInstallmentSheet.h"
 
-#include "ui/SnackBar.h"
+#include "common/AppContext.h"
+#include "common/views/PresentationPieces.h"
+#include "core/Clock.h"
+#include "installments/receive/PaymentRefusalDialog.h"
+#include "installments/receive/PaymentSaveErrorDialog.h"
+#include "installments/receive/PaymentSavedDialog.h"
+#include "installments/receive/ReceiveAmountCard.h"
+#include "installments/receive/ReceiveDateField.h"
+#include "installments/receive/ReceiveDatePicking.h"
+#include "installments/receive/ReceiveInstallmentFlow.h"
+#include "installments/receive/SheetDragHandle.h"
+#include "ui/BusyButton.h"
+#include "ui/FittedScrollArea.h"
+#include "ui/Icons.h"
+#include "ui/Overlays.h"
+#include "ui/Style.h"
+#include "ui/TextLabel.h"
+#include "ui/Theme.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace velto::installments {
 
-QCoro::Task<> showReceiveInstallmentSheet(QWidget* screen, ReceiveInstallmentFlow&, RowMap)
+namespace {
+
+std::optional<QString> shownValue(const QString& text)
 {
-    ui::SnackBarOptions options;
-    options.text = QStringLiteral("هذه الخطوة غير متوفرة بعد");
-    ui::showSnackBar(screen, options);
-    co_return;
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+ReceiveInstallmentSheet::ReceiveInstallmentSheet(QWidget* screen, ReceiveInstallmentFlow& flow,
+                                                 QWidget* parent)
+    : QWidget(parent), m_screen(screen), m_flow(&flow)
+{
+    setObjectName(QStringLiteral("ReceiveInstallmentSheet"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* handle = new SheetDragHandle(this);
+    layout->addWidget(handle);
+    connect(handle, &SheetDragHandle::flicked, this, [this] { ui::closeOverlay(this); });
+
+    QLabel* title = ui::centredLabel(QStringLiteral("استلام قسط"), 22, QFont::Bold, this);
+    ui::setTextColour(title, ui::Theme::primary);
+    layout->addWidget(title);
+    layout->addSpacing(8);
+    layout->addWidget(ui::horizontalDivider(this));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("receiveBody"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget;
+    ui::setSurface(body, ui::Theme::background);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(16);
+
+    m_amount = new ReceiveAmountCard(flow.fields().monthlyAmount);
+    connect(m_amount, &ReceiveAmountCard::textChanged, this, [this](const QString& text) {
+        if (m_flow)
+            m_flow->fields().monthlyAmount = text;
+    });
+    const QList<QWidget*> sections{buildParties(), buildSums(),    buildDates(),
+                                   m_amount,       buildNoteRow(), buildNoteField()};
+    for (int i = 0; i < sections.size(); ++i) {
+        QWidget* slot = views::staggeredSlideIn(m_screen, sections.at(i), i);
+        if (sections.at(i) == m_amount)
+            m_amount->shakeAlong(slot);
+        column->addWidget(slot);
+    }
+
+    m_confirm = new ui::BusyButton(QStringLiteral("تأكيد استلام القسط"), body);
+    m_confirm->setObjectName(QStringLiteral("confirmReceive"));
+    m_confirm->setIcon(ui::icon(QStringLiteral("check_circle"), ui::Theme::white, 22));
+    m_confirm->setMinimumHeight(52);
+    m_confirm->setFont(ui::Theme::pixelFont(17, QFont::Bold));
+    ui::makeFilled(m_confirm, ui::Theme::primary, 14, ui::Theme::grey);
+    ui::dropShadow(m_confirm, 14, 60, 3);
+    // The flow's busy flag, not the button, decides when it is busy: a sheet opened again during a
+    // save shows it too.
+    connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
+    column->addWidget(m_confirm);
+    column->addStretch();
+    scroll->setWidget(body);
+    layout->addWidget(scroll, 1);
+
+    setNoteShown(false);
+    connect(&flow, &ReceiveInstallmentFlow::changed, this, &ReceiveInstallmentSheet::showBusy);
+    showBusy();
+}
+
+QWidget* ReceiveInstallmentSheet::buildParties()
+{
+    const RowMap& row = m_flow->row();
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("receiveParties"));
+    ui::setSurface(box, ui::Theme::mutedSurface, 14, ui::Theme::divider);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(8);
+    const QString name = row.embedded(QStringLiteral("customers")).text(QStringLiteral("cust_name"));
+    layout->addWidget(
+        views::labelValueRow(QStringLiteral("اسم العميل"), shownValue(name), QStringLiteral("person"), box));
+    layout->addWidget(views::labelValueRow(QStringLiteral("الصنف"),
+                                           shownValue(row.text(QStringLiteral("item_type"))),
+                                           QStringLiteral("inventory_2"), box));
+    return box;
+}
+
+QWidget* ReceiveInstallmentSheet::buildSums()
+{
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    const ReceiveFields& fields = m_flow->fields();
+    layout->addWidget(views::statCard(fields.totalWithInterest, ui::Theme::indigo,
+                                      QStringLiteral("account_balance_wallet"),
+                                      QStringLiteral("المبلغ الكلي"), box),
+                      1);
+    layout->addWidget(views::statCard(fields.remainingAmount, ui::Theme::dueOrange,
+                                      QStringLiteral("hourglass_bottom"), QStringLiteral("المبلغ المتبقي"),
+                                      box),
+                      1);
+    return box;
+}
+
+QWidget* ReceiveInstallmentSheet::buildDates()
+{
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    const ReceiveHost host = m_flow->host();
+    m_paymentDate =
+        new ReceiveDateField(host, QStringLiteral("تاريخ الدفع"), m_flow->fields().paymentDate, box);
+    m_paymentDate->setObjectName(QStringLiteral("paymentDateField"));
+    m_dueDate = new ReceiveDateField(host, QStringLiteral("تاريخ الاستحقاق"), m_flow->fields().dueDate, box);
+    m_dueDate->setObjectName(QStringLiteral("dueDateField"));
+    layout->addWidget(m_paymentDate, 1);
+    layout->addWidget(m_dueDate, 1);
+    connect(m_paymentDate, &ReceiveDateField::tapped, this, [this] { pickDate(m_paymentDate, true); });
+    connect(m_dueDate, &ReceiveDateField::tapped, this, [this] { pickDate(m_dueDate, false); });
+    return box;
+}
+
+QWidget* ReceiveInstallmentSheet::buildNoteRow()
+{
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_noteCheck = new QCheckBox(QStringLiteral("إضافة ملاحظات"), box);
+    m_noteCheck->setObjectName(QStringLiteral("noteCheck"));
+    m_noteCheck->setFont(ui::Theme::pixelFont(15, QFont::Medium));
+    layout->addWidget(m_noteCheck);
+    layout->addStretch();
+    m_noteIcon = ui::iconLabel(QStringLiteral("sticky_note_2"), ui::Theme::primary, 22, box);
+    layout->addWidget(m_noteIcon);
+    connect(m_noteCheck, &QCheckBox::toggled, this, &ReceiveInstallmentSheet::setNoteShown);
+    return box;
+}
+
+QWidget* ReceiveInstallmentSheet::buildNoteField()
+{
+    m_noteBox = new QWidget;
+    auto* layout = new QVBoxLayout(m_noteBox);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    QLabel* caption = ui::textLabel(QStringLiteral("ملاحظات"), 14, QFont::Medium, m_noteBox);
+    ui::setTextColour(caption, ui::Theme::captionText);
+    layout->addWidget(caption);
+    m_note = new QPlainTextEdit(m_noteBox);
+    m_note->setObjectName(QStringLiteral("noteEdit"));
+    m_note->setPlaceholderText(QStringLiteral("اكتب أي ملاحظات تخص هذه الدفعة..."));
+    m_note->setFont(ui::Theme::pixelFont(15));
+    ui::makeTextBox(m_note, 12);
+    // Room for three lines.
+    m_note->setFixedHeight(QFontMetrics(m_note->font()).lineSpacing() * 3 + 24);
+    layout->addWidget(m_note);
+    connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_flow)
+            m_flow->fields().note = m_note->toPlainText();
+    });
+    return m_noteBox;
+}
+
+void ReceiveInstallmentSheet::setNoteShown(bool shown)
+{
+    m_noteIcon->setVisible(shown);
+    // The box keeps its slot (the wrapper of its entrance); the wrapper goes with it.
+    if (QWidget* wrapper = m_noteBox->parentWidget())
+        wrapper->setVisible(shown);
+    m_noteBox->setVisible(shown);
+    if (!shown) {
+        // A note typed before unticking is not saved.
+        m_note->clear();
+        if (m_flow)
+            m_flow->fields().note.clear();
+    }
+}
+
+void ReceiveInstallmentSheet::showBusy()
+{
+    if (!m_flow)
+        return;
+    const bool busy = m_flow->isSavingPayment();
+    if (busy == m_confirm->isBusy())
+        return;
+    m_confirm->setIcon(busy ? QIcon() : ui::icon(QStringLiteral("check_circle"), ui::Theme::white, 22));
+    m_confirm->setBusy(busy);
+}
+
+QCoro::Task<> ReceiveInstallmentSheet::pickDate(ReceiveDateField* field, bool paymentDate)
+{
+    if (!m_flow)
+        co_return;
+    // A tap on a date field first takes the focus away from the other fields.
+    if (QWidget* focused = focusWidget())
+        focused->clearFocus();
+    const QDate today = m_flow->context().clock.now().date();
+    // The due date opens a month ahead whatever the field holds.
+    const QDate initial = paymentDate ? today : today.addDays(30);
+    const QPointer<ReceiveInstallmentSheet> self(this);
+    const ReceiveHost host = m_flow->host();
+    const std::optional<QString> picked = co_await pickReceiveDate(m_screen, host, initial);
+    if (!self || !picked || !m_flow)
+        co_return;
+    field->setText(*picked);
+    ReceiveFields& fields = m_flow->fields();
+    (paymentDate ? fields.paymentDate : fields.dueDate) = *picked;
+}
+
+QCoro::Task<> ReceiveInstallmentSheet::confirm()
+{
+    if (!m_flow || m_flow->isSavingPayment())
+        co_return;
+    // The sheet may be closed while the save runs; what follows the await uses only these.
+    const QPointer<QWidget> screen = m_screen;
+    const QPointer<ReceiveInstallmentFlow> flow = m_flow;
+    const QPointer<ReceiveInstallmentSheet> self(this);
+    const PaymentOutcome outcome = co_await flow->savePayment();
+    if (!screen || !flow)
+        co_return;
+    QWidget* sheet = self && !ui::isInClosedOverlay(self) ? self.data() : nullptr;
+    showPaymentOutcome(screen, *flow, sheet, outcome);
+}
+
+void ReceiveInstallmentSheet::mousePressEvent(QMouseEvent* event)
+{
+    // A tap on the sheet outside a field takes the keyboard focus away.
+    if (QWidget* focused = focusWidget())
+        focused->clearFocus();
+    QWidget::mousePressEvent(event);
+}
+
+void showPaymentOutcome(QWidget* screen, ReceiveInstallmentFlow& flow, QWidget* sheet,
+                        const PaymentOutcome& outcome)
+{
+    switch (outcome.kind) {
+    case PaymentOutcome::Kind::Busy:
+        return;
+    case PaymentOutcome::Kind::Refused:
+        PaymentRefusalDialog::show(screen, outcome.text);
+        return;
+    case PaymentOutcome::Kind::Notice:
+        views::showQuickErrorSnack(screen, outcome.text);
+        return;
+    case PaymentOutcome::Kind::Failed:
+        PaymentSaveErrorDialog::show(screen);
+        return;
+    case PaymentOutcome::Kind::Saved:
+        if (sheet)
+            ui::closeOverlay(sheet);
+        PaymentSavedDialog::show(screen, flow, outcome.receipt);
+        return;
+    }
+}
+
+QCoro::Task<> showReceiveInstallmentSheet(QWidget* screen, ReceiveInstallmentFlow& flow, RowMap row)
+{
+    const QPointer<QWidget> on(screen);
+    const QPointer<ReceiveInstallmentFlow> kept(&flow);
+    const bool ready = co_await flow.prepare(std::move(row));
+    if (!ready || !on || !kept)
+        co_return;
+    ui::SheetOptions options;
+    options.initial = 0.85;
+    options.min = 0.5;
+    options.max = 0.95;
+    options.snapSizes = {0.5, 0.85, 0.95};
+    options.handle = false; // the sheet's own handle closes it on a flick
+    auto* sheet = new ReceiveInstallmentSheet(on, *kept);
+    // Completes once the sheet is open; the sheet's own task runs until it closes.
+    ui::showBottomSheet(on, sheet, options);
 }
 
 } // namespace velto::installments

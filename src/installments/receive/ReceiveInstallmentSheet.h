@@ -3,15 +3,74 @@
 #include "core/RowMap.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
 
-class QWidget;
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+
+namespace velto::ui {
+class BusyButton;
+}
 
 namespace velto::installments {
 
 class ReceiveInstallmentFlow;
+class ReceiveAmountCard;
+class ReceiveDateField;
+struct PaymentOutcome;
 
 // Receives one payment on `row` over `screen`: prepares the flow's field map and opens the receive
 // sheet; completes once the sheet is open. Every outcome is shown by the flow's own dialogs.
 QCoro::Task<> showReceiveInstallmentSheet(QWidget* screen, ReceiveInstallmentFlow& flow, RowMap row);
+
+// The receive sheet: the customer and item, the two sums, the two dates, the amount, an optional
+// note and the confirm button. Its fields edit the flow's field map directly; the confirm button
+// is busy while the flow saves, also in a sheet opened again during a save.
+class ReceiveInstallmentSheet : public QWidget
+{
+    Q_OBJECT
+public:
+    ReceiveInstallmentSheet(QWidget* screen, ReceiveInstallmentFlow& flow, QWidget* parent = nullptr);
+
+    ReceiveDateField* paymentDateField() const { return m_paymentDate; }
+    ReceiveDateField* dueDateField() const { return m_dueDate; }
+    ReceiveAmountCard* amountCard() const { return m_amount; }
+    QCheckBox* noteCheck() const { return m_noteCheck; }
+    QPlainTextEdit* noteEdit() const { return m_note; }
+    ui::BusyButton* confirmButton() const { return m_confirm; }
+
+    // Runs the save and shows its outcome over the screen; completes when the outcome is shown.
+    QCoro::Task<> confirm();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QWidget* buildParties();
+    QWidget* buildSums();
+    QWidget* buildDates();
+    QWidget* buildNoteRow();
+    QWidget* buildNoteField();
+    QCoro::Task<> pickDate(ReceiveDateField* field, bool paymentDate);
+    void setNoteShown(bool shown);
+    void showBusy();
+
+    QPointer<QWidget> m_screen;
+    QPointer<ReceiveInstallmentFlow> m_flow;
+    ReceiveDateField* m_paymentDate = nullptr;
+    ReceiveDateField* m_dueDate = nullptr;
+    ReceiveAmountCard* m_amount = nullptr;
+    QCheckBox* m_noteCheck = nullptr;
+    QLabel* m_noteIcon = nullptr;
+    QWidget* m_noteBox = nullptr;
+    QPlainTextEdit* m_note = nullptr;
+    ui::BusyButton* m_confirm = nullptr;
+};
+
+// Shows a save's outcome over `screen`; `sheet` is closed first for a saved payment.
+void showPaymentOutcome(QWidget* screen, ReceiveInstallmentFlow& flow, QWidget* sheet,
+                        const PaymentOutcome& outcome);
 
 } // namespace velto::installments
