@@ -117,7 +117,8 @@ void makeInvisibleInput(QLineEdit* edit)
 
 void makeBareInput(QLineEdit* edit)
 {
-    edit->setStyleSheet(QStringLiteral("%1 { background: transparent; border: none; }").arg(selfSelector(edit)));
+    edit->setStyleSheet(
+        QStringLiteral("%1 { background: transparent; border: none; }").arg(selfSelector(edit)));
 }
 
 void makeFilled(QAbstractButton* button, const QColor& fill, int radius, const QColor& disabled,

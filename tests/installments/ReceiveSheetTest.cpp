@@ -132,6 +132,8 @@ void ReceiveSheetTest::datePickerOpensWhereExpected()
     }
     QWidget* target = dropdown ? static_cast<QWidget*>(dropdown) : edit;
 
+    if (dropdown && p.paymentDate)
+        test::shoot(&f.window.top, QStringLiteral("receive-sheet-customer-page"));
     // The merchant picked another day before: the picker still opens at its own day.
     field->setText(QStringLiteral("2025-12-01"));
     mapped = QStringLiteral("2025-12-01");

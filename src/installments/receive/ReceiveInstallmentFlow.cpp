@@ -371,10 +371,15 @@ QCoro::Task<PaymentOutcome> ReceiveInstallmentFlow::runSave(const ResumeGuard& g
         co_return notice(duplicate ? kDuplicate : kRefusedByStore);
     }
 
-    // Saved: nothing after this point turns it into a failure.
-    co_await pushToLinkedCustomer(context, row, amount, remainingAfter);
-    PaymentOutcome saved{PaymentOutcome::Kind::Saved, QString(),
-                         receiptOf(row, sent, amount, remainingAfter)};
+    // Saved: nothing after this point turns it into a failure. The store works the remaining
+    // out from the contract as it stands (a payment taken elsewhere since the list was loaded
+    // counts), so the customer is told its figure when the reply carries one.
+    const QVariant storedRemaining = answer.value(QStringLiteral("remaining_amount"));
+    bool readable = false;
+    const double stored = storedRemaining.toDouble(&readable);
+    const double left = readable && !storedRemaining.isNull() ? stored : remainingAfter;
+    co_await pushToLinkedCustomer(context, row, amount, left);
+    PaymentOutcome saved{PaymentOutcome::Kind::Saved, QString(), receiptOf(row, sent, amount, left)};
     if (guard.gone() || !m_reload)
         co_return saved;
     if (m_host == ReceiveHost::InstallmentsWindow) {

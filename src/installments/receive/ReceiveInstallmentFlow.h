@@ -108,9 +108,11 @@ public:
     // false when the sheet must not open (reading the rules failed; logged only).
     QCoro::Task<bool> prepare(RowMap row);
 
-    // Checks the amount and the rules, saves through the procedure, pushes to a linked portal
-    // customer and reloads the screen; reads the field map as it stands. The busy flag is set for
-    // the whole run and cleared on every end (`changed` on each flip).
+    // Checks the amount (never above the remaining, never below 0) and the rules, saves through
+    // the procedure, pushes to a linked portal customer and reloads the screen; reads the field
+    // map as it stands. The busy flag is set for the whole run and cleared on every end
+    // (`changed` on each flip). Once the store has recorded the payment the outcome is Saved,
+    // whatever the push or the reload do.
     QCoro::Task<PaymentOutcome> savePayment();
 
     // The push to the customer's approved portal link; failures are only logged.

@@ -38,6 +38,16 @@ std::optional<QString> shownValue(const QString& text)
     return text;
 }
 
+// A row of the sheet holding two pieces side by side.
+QWidget* sideBySide(QHBoxLayout*& layout)
+{
+    auto* box = new QWidget;
+    layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    return box;
+}
+
 } // namespace
 
 ReceiveInstallmentSheet::ReceiveInstallmentSheet(QWidget* screen, ReceiveInstallmentFlow& flow,
@@ -124,10 +134,8 @@ QWidget* ReceiveInstallmentSheet::buildParties()
 
 QWidget* ReceiveInstallmentSheet::buildSums()
 {
-    auto* box = new QWidget;
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    QHBoxLayout* layout = nullptr;
+    QWidget* box = sideBySide(layout);
     const ReceiveFields& fields = m_flow->fields();
     layout->addWidget(views::statCard(fields.totalWithInterest, ui::Theme::indigo,
                                       QStringLiteral("account_balance_wallet"),
@@ -142,10 +150,8 @@ QWidget* ReceiveInstallmentSheet::buildSums()
 
 QWidget* ReceiveInstallmentSheet::buildDates()
 {
-    auto* box = new QWidget;
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    QHBoxLayout* layout = nullptr;
+    QWidget* box = sideBySide(layout);
     const ReceiveHost host = m_flow->host();
     m_paymentDate =
         new ReceiveDateField(host, QStringLiteral("تاريخ الدفع"), m_flow->fields().paymentDate, box);

@@ -161,6 +161,31 @@ private slots:
                  after);
     }
 
+    // A delegate took a payment while the sheet was open: the store keeps both, and the receipt
+    // tells the remaining the store worked out, not the one the sheet showed.
+    void paymentTakenElsewhereMeanwhile()
+    {
+        Till s;
+        const QString id = addContract(*s.client, s.merchant.id, s.customer, 10000);
+        QVERIFY(run(s.flow.prepare(s.contract(id))));
+        QCOMPARE(s.flow.fields().remainingAmount, QStringLiteral("10,000"));
+        QVariantMap elsewhere = paymentParams(s.merchant.id, id, s.customer, {}, 3000, 7000);
+        elsewhere.insert(QStringLiteral("p_delegate_id"),
+                         addDelegate(*s.client, s.merchant.id, QStringLiteral("rami"), true));
+        QCOMPARE(must(run(s.client->rpc(QStringLiteral("save_payment_delegate"), elsewhere)), "delegate")
+                     .toMap()
+                     .value(QStringLiteral("success"))
+                     .toBool(),
+                 true);
+        s.clock.advanceMs(60'000);
+        s.flow.fields().monthlyAmount = QStringLiteral("2,000");
+        const PaymentOutcome out = run(s.flow.savePayment());
+        QCOMPARE(out.kind, PaymentOutcome::Kind::Saved);
+        QCOMPARE(out.receipt.remainingAfter, QStringLiteral("5000.0"));
+        QCOMPARE(s.contract(id).value(QStringLiteral("remaining_amount")).toDouble(), 5000.0);
+        QCOMPARE(s.paid(id), 5000.0);
+    }
+
     void pushOnlyToAnApprovedLink_data()
     {
         QTest::addColumn<bool>("approved");

@@ -204,6 +204,13 @@ private slots:
         QVERIFY(test::run(s.flow.prepare(other)));
         QCOMPARE(s.flow.fields().dueDate, QStringLiteral("2025-08-14")); // monthly: now + 30
         QVERIFY(diag.text().contains(QStringLiteral("❌ خطأ أثناء جلب installment_type: ")));
+
+        // Without a merchant id the sheet opens with no rules read and no type looked up.
+        (void)s.fx.prefs.remove(QStringLiteral("UserID"));
+        const qsizetype queries = s.fx.backend.queries.size();
+        QVERIFY(test::run(s.flow.prepare(other)));
+        QCOMPARE(s.fx.backend.queries.size(), queries);
+        QCOMPARE(s.flow.fields().remainingAmount, QStringLiteral("7"));
     }
 
     void savePayment_data()
@@ -391,6 +398,36 @@ private slots:
         QCOMPARE(test::run(std::move(first)).kind, PaymentOutcome::Kind::Saved);
         QCOMPARE(s.fx.backend.rpcCalls.size(), 1);
         QVERIFY(!s.flow.isSavingPayment());
+    }
+
+    // The screen closed while the procedure ran: the payment is still saved and pushed, and the
+    // save touches nothing of the flow that is gone.
+    void screenClosedDuringTheSave()
+    {
+        Shop s;
+        s.fx.backend.latencyMs = 20;
+        s.fx.backend.tables[QStringLiteral("customer_links")].append(
+            RowMap{{"customer_table_id", "c-1"},
+                   {"customer_profile_id", "portal-1"},
+                   {"user_id", s.uid},
+                   {"is_active", true}});
+        s.answer(QVariantMap{{"success", true}});
+        auto* flow = new ReceiveInstallmentFlow(s.fx.context, ReceiveHost::InstallmentsWindow);
+        bool reloaded = false;
+        flow->setReload([&reloaded]() -> QCoro::Task<> {
+            reloaded = true;
+            co_return;
+        });
+        QVERIFY(test::run(flow->prepare(s.row)));
+        flow->fields().monthlyAmount = QStringLiteral("1000");
+        QCoro::Task<PaymentOutcome> saving = flow->savePayment();
+        QTRY_COMPARE(s.fx.backend.rpcCalls.size(), 1);
+        delete flow;
+        const PaymentOutcome out = test::run(std::move(saving));
+        QCOMPARE(out.kind, PaymentOutcome::Kind::Saved);
+        QCOMPARE(out.receipt.amountPaid, QStringLiteral("1000.0"));
+        QCOMPARE(s.fx.backend.m_functions.calls.size(), 1);
+        QVERIFY(!reloaded);
     }
 
     // The window's sheet closes on a fresh list; the customer page's closes at once.
