@@ -157,18 +157,21 @@ InstallmentEditDialog::InstallmentEditDialog(InstallmentDetailsState& details, Q
     m_stack->addWidget(scroll);
     column->addWidget(holder, 1);
 
-    auto* buttons = new QHBoxLayout;
+    // The buttons stand under the fields, within the same reading span.
+    auto* buttonsBox = new QWidget(this);
+    auto* buttons = new QHBoxLayout(buttonsBox);
+    buttons->setContentsMargins(4, 0, 4, 0);
     buttons->setSpacing(12);
-    m_cancel = ui::dialogTextButton(QStringLiteral("إلغاء"), this);
+    m_cancel = ui::dialogTextButton(QStringLiteral("إلغاء"), buttonsBox);
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_save = new ui::BusyButton(QStringLiteral("حفظ التعديلات"), this);
+    m_save = new ui::BusyButton(QStringLiteral("حفظ التعديلات"), buttonsBox);
     m_save->setObjectName(QStringLiteral("saveButton"));
     m_save->setIcon(ui::icon(QStringLiteral("save"), ui::Theme::white, 20));
     ui::makeFilled(m_save, ui::Theme::primary, 12);
     buttons->addWidget(m_cancel);
     buttons->addStretch();
     buttons->addWidget(m_save);
-    column->addLayout(buttons);
+    column->addLayout(ui::readableColumn(buttonsBox));
 
     connect(m_cancel, &QPushButton::clicked, this, [this] { ui::closeOverlay(this); });
     connect(m_save, &QPushButton::clicked, this, [this] { m_state->saveInstallmentEdit(); });
