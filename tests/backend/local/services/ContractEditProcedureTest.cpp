@@ -20,16 +20,17 @@ struct Edit
     QVariant price = 1000000;
     QVariant total = 1200000;
     QVariant startDate = QStringLiteral("2025-07-01");
-    QString extraColumn; // a column the edit may not touch
-    QString refusal;     // empty: saved
-    bool error = false;  // the call fails as a malformed call fails
+    QString group = "none"; // none, own, theirs (the other merchant's)
+    QString extraColumn;    // a column the edit may not touch
+    QString refusal;        // empty: saved
+    bool error = false;     // the call fails as a malformed call fails
 };
 
-QVariantMap changesOf(const Edit& e)
+QVariantMap changesOf(const Edit& e, const QVariant& groupId = {})
 {
     QVariantMap changes{{QStringLiteral("item_type"), QStringLiteral("غسالة")},
                         {QStringLiteral("sponsor_name"), QStringLiteral("حسن")},
-                        {QStringLiteral("group_id"), QVariant()},
+                        {QStringLiteral("group_id"), groupId},
                         {QStringLiteral("sale_price"), e.price},
                         {QStringLiteral("interest_rate"), 20},
                         {QStringLiteral("total_with_interest"), e.total},
@@ -71,6 +72,8 @@ private slots:
         m_merchantB = signUpMerchant(*m_b, QStringLiteral("7809876543"));
         m_customerA = addCustomer(*m_a, m_merchantA.id);
         m_customerB = addCustomer(*m_b, m_merchantB.id);
+        m_groupA = addGroup(*m_a, m_merchantA.id);
+        m_groupB = addGroup(*m_b, m_merchantB.id);
     }
 
     void save_data()
@@ -89,6 +92,8 @@ private slots:
         QTest::newRow("someone else's user id") << Edit{.user = "other", .refusal = "user_id_mismatch"};
         QTest::newRow("a column the edit does not own")
             << Edit{.extraColumn = "customer_id", .refusal = "invalid_changes"};
+        QTest::newRow("own group") << Edit{.group = "own"};
+        QTest::newRow("another merchant's group") << Edit{.group = "theirs", .error = true};
         QTest::newRow("date that is no calendar day")
             << Edit{.startDate = QStringLiteral("1/7/2025"), .error = true};
     }
@@ -102,7 +107,10 @@ private slots:
         const QVariantMap params{{QStringLiteral("p_installment_id"), id},
                                  {QStringLiteral("p_user_id"),
                                   edit.user == QLatin1String("self") ? m_merchantA.id : m_merchantB.id},
-                                 {QStringLiteral("p_changes"), changesOf(edit)}};
+                                 {QStringLiteral("p_changes"),
+                                  changesOf(edit, edit.group == QLatin1String("own")      ? QVariant(m_groupA)
+                                                  : edit.group == QLatin1String("theirs") ? QVariant(m_groupB)
+                                                                                          : QVariant())}};
 
         auto reply = run(m_a->rpc(kProcedure, params));
         if (edit.error) {
@@ -237,6 +245,7 @@ private:
     std::unique_ptr<local::LocalBackendClient> m_a, m_b;
     Account m_merchantA, m_merchantB;
     QString m_customerA, m_customerB;
+    QString m_groupA, m_groupB;
 };
 
 QTEST_GUILESS_MAIN(ContractEditProcedureTest)
