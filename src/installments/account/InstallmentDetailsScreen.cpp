@@ -9,6 +9,7 @@
 #include "installments/account/InstallmentDetailsState.h"
 #include "installments/account/InstallmentEditDialog.h"
 #include "installments/account/InstallmentTypeChooser.h"
+#include "installments/receive/PaymentSavedDialog.h"
 #include "receipts/PaymentReceiptPrint.h"
 #include "receipts/PrintPrefs.h"
 #include "ui/FilledButton.h"
@@ -123,15 +124,7 @@ QCoro::Task<> InstallmentDetailsScreen::openEdit()
 
 QCoro::Task<> InstallmentDetailsScreen::handReceipt(PaymentReceipt receipt)
 {
-    receipts::ReceiptTexts texts;
-    texts.customerName = receipt.customerName;
-    texts.item = receipt.item;
-    texts.remainingAfter = receipt.remainingAfter;
-    texts.amountPaid = receipt.amountPaid;
-    texts.paymentDate = receipt.paymentDate;
-    texts.dueDate = receipt.dueDate;
-    texts.customerId = receipt.customerId;
-    texts.note = receipt.note;
+    const receipts::ReceiptTexts texts = receiptTexts(receipt);
     receipts::PrintPrefs& prefs = receipts::PrintPrefs::heldBy(*state());
     co_await receipts::printPaymentReceipt(this, context(), prefs, texts);
 }
