@@ -51,7 +51,7 @@ void ZoomableImageView::zoomBy(qreal factor, QPointF focus)
 {
     if (factor <= 0)
         return;
-    const qreal next = std::clamp(m_scale * factor, minScale, maxScale);
+    const qreal next = std::clamp(m_scale * factor, m_minScale, m_maxScale);
     if (qFuzzyCompare(next, m_scale))
         return;
     // The point of the picture under `focus` stays under it: its distance from the centre grows
@@ -62,6 +62,12 @@ void ZoomableImageView::zoomBy(qreal factor, QPointF focus)
     m_scale = next;
     setPan(pan);
     updateCursor();
+}
+
+void ZoomableImageView::setScaleRange(qreal min, qreal max)
+{
+    m_minScale = min;
+    m_maxScale = max;
 }
 
 void ZoomableImageView::resetZoom()
@@ -76,7 +82,7 @@ void ZoomableImageView::resetZoom()
 void ZoomableImageView::setPan(QPointF pan)
 {
     // The zoomed picture may move only as far as it still covers its fitted place.
-    const QSizeF room = fittedRect().size() * (m_scale - 1) / 2;
+    const QSizeF room = fittedRect().size() * std::max<qreal>(0, m_scale - 1) / 2;
     m_pan = QPointF(std::clamp(pan.x(), -room.width(), room.width()),
                     std::clamp(pan.y(), -room.height(), room.height()));
     update();
@@ -84,7 +90,7 @@ void ZoomableImageView::setPan(QPointF pan)
 
 void ZoomableImageView::updateCursor()
 {
-    if (m_scale > minScale)
+    if (m_scale > 1.0)
         setCursor(m_dragFrom ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
     else
         unsetCursor();
@@ -141,7 +147,7 @@ void ZoomableImageView::wheelEvent(QWheelEvent* event)
 
 void ZoomableImageView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && m_scale > minScale) {
+    if (event->button() == Qt::LeftButton && m_scale > 1.0) {
         m_dragFrom = event->position();
         updateCursor();
     }

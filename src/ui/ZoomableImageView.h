@@ -21,6 +21,9 @@ public:
 
     static constexpr qreal minScale = 1.0;
     static constexpr qreal maxScale = 5.0;
+    // Other limits for a viewer that may also shrink the picture below its fitted size; it can be
+    // dragged only while it is larger than that.
+    void setScaleRange(qreal min, qreal max);
 
     qreal scale() const { return m_scale; }
     // How far the zoomed picture is moved from its centred place, in pixels.
@@ -54,6 +57,8 @@ private:
     QPixmap m_picture;
     int m_radius;
     qreal m_scale = 1.0;
+    qreal m_minScale = minScale;
+    qreal m_maxScale = maxScale;
     QPointF m_pan;
     std::optional<QPointF> m_dragFrom;
 };

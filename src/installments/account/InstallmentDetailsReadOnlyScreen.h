@@ -1,24 +1,23 @@
 #pragma once
 
-#include "core/RowMap.h"
-#include "ui/Page.h"
-
-namespace velto {
-struct AppContext;
-}
+#include "installments/account/ContractPage.h"
 
 namespace velto::installments {
 
-// The details of one contract, opened with its row as the opener loaded it.
-class InstallmentDetailsReadOnlyScreen : public ui::Page
+// The details of one contract for a delegate, opened with its row as the opener loaded it: the
+// facts with month counts, the payments newest recorded first and the last receipt; it changes
+// nothing.
+class InstallmentDetailsReadOnlyScreen : public ContractPage
 {
     Q_OBJECT
 public:
     InstallmentDetailsReadOnlyScreen(AppContext& context, RowMap row, QWidget* parent = nullptr);
 
 private:
-    AppContext& m_context;
-    RowMap m_row;
+    void renderContent() override;
+
+    QVBoxLayout* m_contentHolder;
+    QWidget* m_content = nullptr;
 };
 
 } // namespace velto::installments

@@ -17,8 +17,6 @@
 
 namespace velto::installments {
 
-namespace {
-
 receipts::ReceiptTexts receiptTexts(const PaymentReceipt& receipt)
 {
     receipts::ReceiptTexts texts;
@@ -32,8 +30,6 @@ receipts::ReceiptTexts receiptTexts(const PaymentReceipt& receipt)
     texts.note = receipt.note;
     return texts;
 }
-
-} // namespace
 
 PaymentSavedDialog::PaymentSavedDialog(QWidget* screen, ReceiveInstallmentFlow& flow, PaymentReceipt receipt,
                                        QWidget* parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "installments/receive/ReceiveInstallmentFlow.h"
+#include "receipts/ReceiptTexts.h"
 #include "ui/DialogContent.h"
 
 #include <QCoro/QCoroTask>
@@ -39,5 +40,8 @@ private:
     QPushButton* m_close;
     QPushButton* m_whatsApp;
 };
+
+// The eight texts of a payment's receipt as the receipt printing takes them.
+receipts::ReceiptTexts receiptTexts(const PaymentReceipt& receipt);
 
 } // namespace velto::installments

@@ -3,6 +3,7 @@
 #include "backend/local/query/Caller.h"
 #include "backend/local/services/AccountProcedures.h"
 #include "backend/local/services/ArchiveProcedures.h"
+#include "backend/local/services/ContractEditProcedure.h"
 #include "backend/local/services/PaymentProcedures.h"
 #include "core/Result.h"
 
@@ -35,6 +36,7 @@ private:
     PaymentProcedures m_payments;
     AccountProcedures m_accounts;
     ArchiveProcedures m_archive;
+    ContractEditProcedure m_contractEdit;
 };
 
 } // namespace velto::local
