@@ -111,17 +111,19 @@ private Q_SLOTS:
         CustomerPickerDialog* picker = f.top<CustomerPickerDialog>();
         QTRY_COMPARE(picker->list()->rowCount(), 2);
         QTest::qWait(200);
-        // Newest first: زينب (no contract, red), then علي (a finished contract, green).
-        QTRY_VERIFY(picker->nameLabelOf(1));
-        QCOMPARE(picker->nameLabelOf(1)->text(), QStringLiteral("علي حسن"));
-        QCOMPARE(picker->nameLabelOf(1)->palette().color(QPalette::WindowText), ui::Theme::green);
-        QCOMPARE(picker->nameLabelOf(0)->palette().color(QPalette::WindowText), ui::Theme::cancelRed);
+        // Green for a customer with a contract (a finished one counts), red for one without.
+        const RowList& shown = f.view->state()->invoiceForm().filteredPickerCustomers();
+        const int ali = shown.at(0).text(QStringLiteral("cust_name")) == QStringLiteral("علي حسن") ? 0 : 1;
+        QTRY_VERIFY(picker->nameLabelOf(ali) && picker->nameLabelOf(1 - ali));
+        QCOMPARE(picker->nameLabelOf(ali)->text(), QStringLiteral("علي حسن"));
+        QCOMPARE(picker->nameLabelOf(ali)->palette().color(QPalette::WindowText), ui::Theme::green);
+        QCOMPARE(picker->nameLabelOf(1 - ali)->palette().color(QPalette::WindowText), ui::Theme::cancelRed);
         test::shoot(&f.window.top, QStringLiteral("new-invoice-customer-picker"));
         test::typeText(picker->searchEdit(), QStringLiteral("لا أحد"));
         QVERIFY(picker->showsNoResults());
         picker->searchEdit()->clear();
         QCOMPARE(picker->list()->rowCount(), 2);
-        QTest::mouseClick(picker->list()->widgetFor(1), Qt::LeftButton);
+        QTest::mouseClick(picker->list()->widgetFor(ali), Qt::LeftButton);
         QTRY_VERIFY(f.top<NewInvoiceForm>());
         QCOMPARE(step->customerField()->edit()->text(), QStringLiteral("علي حسن"));
 

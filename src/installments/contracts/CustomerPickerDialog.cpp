@@ -36,11 +36,7 @@ QWidget* customerRow(QWidget* parent)
     auto* line = new QHBoxLayout;
     line->setContentsMargins(12, 6, 12, 6);
     line->setSpacing(12);
-    auto* avatar = ui::iconLabel(QStringLiteral("person"), ui::Theme::white, 22, row);
-    avatar->setFixedSize(40, 40);
-    avatar->setAlignment(Qt::AlignCenter);
-    ui::setSurface(avatar, ui::Theme::primary, 20);
-    line->addWidget(avatar);
+    line->addWidget(ui::iconLabel(QStringLiteral("account_circle"), ui::Theme::primary, 40, row));
     auto* name = ui::textLabel(QString(), 16, QFont::DemiBold, row);
     name->setObjectName(QStringLiteral("customerName"));
     line->addWidget(name, 1);

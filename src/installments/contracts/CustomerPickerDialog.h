@@ -24,6 +24,9 @@ class CustomerPickerDialog : public QWidget
 public:
     CustomerPickerDialog(NewInvoiceFormState& form, QSize size, QWidget* parent = nullptr);
 
+    // The size it was given for the window it opens over.
+    QSize sizeHint() const override { return minimumSize(); }
+
     QLineEdit* searchEdit() const { return m_search; }
     ui::VirtualColumn* list() const { return m_list; }
     bool showsNoResults() const;

@@ -25,6 +25,9 @@ class GroupPickerDialog : public QWidget
 public:
     GroupPickerDialog(NewInvoiceFormState& form, QSize size, QWidget* parent = nullptr);
 
+    // The size it was given for the window it opens over.
+    QSize sizeHint() const override { return minimumSize(); }
+
     QLineEdit* searchEdit() const { return m_search; }
     // The entries shown, "بدون مجموعة" first when offered.
     QStringList entryTexts() const;

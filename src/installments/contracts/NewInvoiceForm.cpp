@@ -100,6 +100,7 @@ NewInvoiceForm::NewInvoiceForm(QWidget* screen, NewInvoiceFormState& form, QWidg
     m_steps->addWidget(m_second);
     auto* scroll = new ui::FittedScrollArea(this);
     auto* content = new QWidget;
+    ui::setSurface(content, ui::Theme::background);
     auto* inner = new QVBoxLayout(content);
     inner->setContentsMargins(2, 4, 2, 4);
     inner->addWidget(m_steps);

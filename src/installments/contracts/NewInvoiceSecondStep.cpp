@@ -151,10 +151,12 @@ NewInvoiceSecondStep::NewInvoiceSecondStep(NewInvoiceFormState& form, QWidget* p
     connect(&calculator, &PriceCalculator::changed, this, &NewInvoiceSecondStep::showSaleMark);
     for (PriceField field : {PriceField::Purchase, PriceField::Sale, PriceField::Profit, PriceField::Rate}) {
         QLineEdit* edit = priceEdit(field);
-        connect(edit, &QLineEdit::textChanged, this, [this, field](const QString& text) {
+        // The field's text as it stands: an input rule may have rewritten it while the change that
+        // this signal reports was still being announced.
+        connect(edit, &QLineEdit::textChanged, this, [this, field, edit] {
             if (!m_form)
                 return;
-            m_form->calculator().setText(field, text);
+            m_form->calculator().setText(field, edit->text());
             runHandler(field);
         });
         connect(edit, &QLineEdit::cursorPositionChanged, this, [this, field] { runHandler(field); });
@@ -164,9 +166,9 @@ NewInvoiceSecondStep::NewInvoiceSecondStep(NewInvoiceFormState& form, QWidget* p
         if (m_form)
             m_form->calculator().finishPurchase();
     });
-    connect(m_periodic->edit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(m_periodic->edit(), &QLineEdit::textEdited, this, [this] {
         if (m_form)
-            m_form->setPeriodicText(text);
+            m_form->setPeriodicText(m_periodic->edit()->text());
     });
     connect(&form, &NewInvoiceFormState::periodicRewritten, this, [this] {
         if (!m_form)
