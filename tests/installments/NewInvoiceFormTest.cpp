@@ -43,6 +43,8 @@ struct Fixture
     test::FakeContext fx{store.client(), store.prefs, store.clock};
     test::TestWindow window{test::TestWindowOptions{.homePage = true}};
     InvoicesDetailedView* view = nullptr;
+    QString loadingText;
+    bool loadingEnabled = true;
 
     Fixture()
     {
@@ -59,6 +61,13 @@ struct Fixture
         window.navigator->push(view);
         QTest::qWaitFor([this] { return !view->state()->isLoading(); }, 5000);
         QTest::qWait(600);
+        // What the button shows at each change of the form (the store may answer at once).
+        QObject::connect(&view->state()->invoiceForm(), &NewInvoiceFormState::changed, view, [this] {
+            if (view->state()->invoiceForm().customersLoading()) {
+                loadingText = view->addButton()->text();
+                loadingEnabled = view->addButton()->isEnabled();
+            }
+        });
         QTest::mouseClick(view->addButton(), Qt::LeftButton);
         QTest::qWaitFor([this] { return top<NewInvoiceForm>() != nullptr; }, 5000);
         QTest::qWait(300);
@@ -101,6 +110,11 @@ private Q_SLOTS:
         Fixture f;
         NewInvoiceForm* sheet = f.open();
         NewInvoiceFirstStep* step = sheet->firstStep();
+        // While the picker's customers loaded the button said so and took no second press.
+        QCOMPARE(f.loadingText, QStringLiteral("جاري التحميل..."));
+        QVERIFY(!f.loadingEnabled);
+        QCOMPARE(f.view->addButton()->text(), QStringLiteral("إضافة فاتورة جديد"));
+        QVERIFY(f.view->addButton()->isEnabled());
         QCOMPARE(sheet->progress()->value(), 1);
         QVERIFY(!sheet->mainButton()->isEnabled());
         QVERIFY(sheet->backButton()->isHidden());
