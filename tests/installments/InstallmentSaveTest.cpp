@@ -4,6 +4,7 @@
 #include "installments/contracts/InstallmentSave.h"
 
 #include "common/PreferenceKeys.h"
+#include "customers/AttachmentImages.h"
 #include "support/Await.h"
 #include "support/DiagCapture.h"
 #include "support/FakePlatform.h"
@@ -304,6 +305,9 @@ private Q_SLOTS:
             QVERIFY(stored.isNull());
             return;
         }
+        // Written at quality 85, not at the 80 of a customer's attachments.
+        QCOMPARE(stored.toString(), customers::storedPhotoBase64(bytes, 85).valueOr(QString()));
+        QVERIFY(stored.toString() != customers::storedPhotoBase64(bytes, 80).valueOr(QString()));
         const QByteArray jpeg = QByteArray::fromBase64(stored.toString().toLatin1());
         QVERIFY(jpeg.startsWith("\xFF\xD8"));
         const QImage image = QImage::fromData(jpeg, "JPEG");

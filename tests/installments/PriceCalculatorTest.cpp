@@ -23,23 +23,6 @@ struct CalculatorCase
     SaleMark mark;
 };
 
-void runHandler(PriceCalculator& calculator, PriceField field)
-{
-    switch (field) {
-    case PriceField::Sale:
-        calculator.onSalePriceChanged();
-        break;
-    case PriceField::Profit:
-        calculator.onProfitChanged();
-        break;
-    case PriceField::Rate:
-        calculator.onInterestRateChanged();
-        break;
-    case PriceField::Purchase:
-        break;
-    }
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(CalculatorCase)
@@ -78,7 +61,7 @@ private Q_SLOTS:
         PriceCalculator calculator;
         calculator.setText(PriceField::Purchase, c.purchase);
         calculator.setText(c.typed, c.text);
-        runHandler(calculator, c.typed);
+        calculator.onFieldChanged(c.typed);
         QCOMPARE(calculator.text(PriceField::Profit), c.profit);
         QCOMPARE(calculator.text(PriceField::Sale), c.sale);
         QCOMPARE(calculator.text(PriceField::Rate), c.rate);
@@ -96,7 +79,7 @@ private Q_SLOTS:
         connect(&calculator, &PriceCalculator::written, this, [&](PriceField field) {
             writes.append(field);
             QVERIFY(calculator.isBusy());
-            runHandler(calculator, field);
+            calculator.onFieldChanged(field);
         });
         calculator.setText(PriceField::Purchase, QStringLiteral("1,000"));
         calculator.setText(PriceField::Sale, QStringLiteral("1,250"));

@@ -2,6 +2,7 @@
 
 #include "core/Diagnostics.h"
 #include "ui/Icons.h"
+#include "ui/Overlays.h"
 #include "ui/Page.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
@@ -83,16 +84,6 @@ QCoro::Task<> ItemImageSourceSheet::pick(ImageSource source)
         ui::closeOverlay(this, **picked);
     else
         ui::closeOverlay(this);
-}
-
-ui::SheetOptions ItemImageSourceSheet::sheetOptions()
-{
-    ui::SheetOptions options;
-    options.draggable = false;
-    options.dragDownToClose = true;
-    options.max = 0.9;
-    options.cornerRadius = 20;
-    return options;
 }
 
 } // namespace velto::installments

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/ImagePicker.h"
-#include "ui/Overlays.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -22,8 +21,6 @@ public:
     QPushButton* cameraRow() const { return m_camera; }
     QPushButton* galleryRow() const { return m_gallery; }
     QPushButton* clearRow() const { return m_clear; }
-
-    static ui::SheetOptions sheetOptions();
 
 private:
     QCoro::Task<> pick(ImageSource source);

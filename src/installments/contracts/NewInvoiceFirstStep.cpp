@@ -1,6 +1,7 @@
 #include "installments/contracts/NewInvoiceFirstStep.h"
 
 #include "installments/contracts/NewInvoiceFormState.h"
+#include "installments/contracts/PickerDialogFrame.h"
 #include "ui/Icons.h"
 #include "ui/LabelledField.h"
 #include "ui/Style.h"
@@ -12,31 +13,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace velto::installments {
 
 namespace {
 
-// A field the merchant fills through a picker: it takes no typing and opens on a tap.
 ui::LabelledField* pickerField(const QString& label, const QString& hint, const QString& icon,
                                QWidget* parent)
 {
     auto* field = new ui::LabelledField(label, icon, parent);
-    field->edit()->setReadOnly(true);
     field->edit()->setPlaceholderText(hint);
-    field->edit()->setCursor(Qt::PointingHandCursor);
-    field->box()->setCursor(Qt::PointingHandCursor);
     return field;
-}
-
-void showText(QLineEdit* edit, const QString& text)
-{
-    if (edit->text() == text)
-        return;
-    const QSignalBlocker quiet(edit);
-    edit->setText(text);
 }
 
 } // namespace
@@ -81,10 +69,8 @@ NewInvoiceFirstStep::NewInvoiceFirstStep(NewInvoiceFormState& form, QWidget* par
     layout->addWidget(m_photo);
     layout->addStretch(1);
 
-    for (ui::LabelledField* picker : {m_customer, m_group}) {
-        picker->edit()->installEventFilter(this);
-        picker->box()->installEventFilter(this);
-    }
+    makeTappable(m_customer, this);
+    makeTappable(m_group, this);
     connect(m_photo, &QPushButton::clicked, this, &NewInvoiceFirstStep::photoTapped);
     connect(m_guarantor->edit(), &QLineEdit::textChanged, this, [this](const QString& text) {
         if (m_form)
@@ -105,11 +91,11 @@ void NewInvoiceFirstStep::render()
 {
     if (!m_form)
         return;
-    showText(m_customer->edit(), m_form->customerName());
-    showText(m_guarantor->edit(), m_form->guarantor());
-    showText(m_group->edit(), m_form->groupFieldText());
-    showText(m_item->edit(), m_form->item());
-    showText(m_notes->edit(), m_form->notes());
+    showFieldText(m_customer->edit(), m_form->customerName());
+    showFieldText(m_guarantor->edit(), m_form->guarantor());
+    showFieldText(m_group->edit(), m_form->groupFieldText());
+    showFieldText(m_item->edit(), m_form->item());
+    showFieldText(m_notes->edit(), m_form->notes());
     const bool chosen = m_form->pickedItemImage().has_value();
     const QColor tone = chosen ? ui::Theme::primaryDark : ui::Theme::blueDark;
     m_photoIcon->setPixmap(
@@ -121,15 +107,13 @@ void NewInvoiceFirstStep::render()
 
 bool NewInvoiceFirstStep::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == m_customer->edit() || watched == m_customer->box()) {
-            emit customerTapped();
-            return true;
-        }
-        if (watched == m_group->edit() || watched == m_group->box()) {
-            emit groupTapped();
-            return true;
-        }
+    if (isTapOn(m_customer, watched, event)) {
+        emit customerTapped();
+        return true;
+    }
+    if (isTapOn(m_group, watched, event)) {
+        emit groupTapped();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

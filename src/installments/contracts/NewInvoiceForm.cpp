@@ -14,6 +14,7 @@
 #include "ui/BusyButton.h"
 #include "ui/DatePicker.h"
 #include "ui/FittedScrollArea.h"
+#include "ui/Overlays.h"
 #include "ui/Page.h"
 #include "ui/PushButton.h"
 #include "ui/Style.h"
@@ -54,7 +55,7 @@ QCoro::Task<> openNewInvoiceForm(QWidget* screen, NewInvoiceFormState& form)
     if (!shown || !held)
         co_return;
     auto* sheet = new NewInvoiceForm(screen, form);
-    co_await ui::showBottomSheet(screen, sheet, NewInvoiceForm::sheetOptions());
+    co_await ui::showBottomSheet(screen, sheet, formSheetOptions());
 }
 
 void followCustomersLoading(QPushButton* addButton, NewInvoiceFormState& form)
@@ -134,16 +135,6 @@ NewInvoiceForm::NewInvoiceForm(QWidget* screen, NewInvoiceFormState& form, QWidg
     render();
 }
 
-ui::SheetOptions NewInvoiceForm::sheetOptions()
-{
-    ui::SheetOptions options;
-    options.draggable = false;
-    options.dragDownToClose = true;
-    options.max = 0.9;
-    options.cornerRadius = 20;
-    return options;
-}
-
 void NewInvoiceForm::render()
 {
     if (!m_form)
@@ -198,22 +189,16 @@ QCoro::Task<> NewInvoiceForm::pickCustomer()
 {
     if (!m_form)
         co_return;
-    auto* dialog = new CustomerPickerDialog(*m_form, pickerDialogSize(this, 900, 0.7));
-    ui::DialogOptions options;
-    options.cornerRadius = 20;
-    options.horizontalInset = 8;
-    co_await ui::showDialog(this, dialog, options);
+    co_await ui::showDialog(this, new CustomerPickerDialog(*m_form, pickerDialogSize(this, 900, 0.7)),
+                            pickerDialogOptions());
 }
 
 QCoro::Task<> NewInvoiceForm::pickGroup()
 {
     if (!m_form)
         co_return;
-    auto* dialog = new GroupPickerDialog(*m_form, pickerDialogSize(this, 700, 0.6));
-    ui::DialogOptions options;
-    options.cornerRadius = 20;
-    options.horizontalInset = 8;
-    co_await ui::showDialog(this, dialog, options);
+    co_await ui::showDialog(this, new GroupPickerDialog(*m_form, pickerDialogSize(this, 700, 0.6)),
+                            pickerDialogOptions());
 }
 
 QCoro::Task<> NewInvoiceForm::pickPhoto()
@@ -222,7 +207,7 @@ QCoro::Task<> NewInvoiceForm::pickPhoto()
         co_return;
     const QPointer<NewInvoiceFormState> form = m_form;
     auto* sheet = new ItemImageSourceSheet(form->context().imagePicker);
-    const QVariant picked = co_await ui::showBottomSheet(this, sheet, ItemImageSourceSheet::sheetOptions());
+    const QVariant picked = co_await ui::showBottomSheet(this, sheet, formSheetOptions());
     // Any way of leaving the sheet without a new photo leaves the form without one.
     if (form)
         form->setPickedItemImage(picked.isValid() ? std::optional<QString>(picked.toString()) : std::nullopt);

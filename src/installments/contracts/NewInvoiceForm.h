@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/Overlays.h"
-
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
@@ -46,8 +44,6 @@ public:
 
     // The main button: on to the second step, or the save.
     QCoro::Task<> advanceOrSaveInvoice();
-
-    static ui::SheetOptions sheetOptions();
 
 private:
     void render();

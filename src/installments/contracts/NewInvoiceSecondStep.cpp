@@ -2,6 +2,7 @@
 
 #include "core/NumberInput.h"
 #include "installments/contracts/NewInvoiceFormState.h"
+#include "installments/contracts/PickerDialogFrame.h"
 #include "ui/Icons.h"
 #include "ui/LabelledField.h"
 #include "ui/LineEditFormatter.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace velto::installments {
@@ -60,23 +60,6 @@ void rateInput(QLineEdit* edit)
         return TextEditingValue::caretAtEnd(rateInputText(proposed.text));
     });
     edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-}
-
-ui::LabelledField* dateField(const QString& label, QWidget* parent)
-{
-    auto* field = new ui::LabelledField(label, QStringLiteral("calendar_today"), parent);
-    field->edit()->setReadOnly(true);
-    field->edit()->setCursor(Qt::PointingHandCursor);
-    field->box()->setCursor(Qt::PointingHandCursor);
-    return field;
-}
-
-void showText(QLineEdit* edit, const QString& text)
-{
-    if (edit->text() == text)
-        return;
-    const QSignalBlocker quiet(edit);
-    edit->setText(text);
 }
 
 QString dayText(const std::optional<QDateTime>& moment)
@@ -131,8 +114,8 @@ NewInvoiceSecondStep::NewInvoiceSecondStep(NewInvoiceFormState& form, QWidget* p
     pair->addWidget(m_profit, 1);
     layout->addLayout(pair);
     layout->addWidget(m_periodic);
-    m_start = dateField(QStringLiteral("تاريخ الفاتورة"), this);
-    m_due = dateField(QStringLiteral("الاستحقاق"), this);
+    m_start = new ui::LabelledField(QStringLiteral("تاريخ الفاتورة"), QStringLiteral("calendar_today"), this);
+    m_due = new ui::LabelledField(QStringLiteral("الاستحقاق"), QStringLiteral("calendar_today"), this);
     auto* dates = new QHBoxLayout;
     dates->setSpacing(12);
     dates->addWidget(m_start, 1);
@@ -176,10 +159,8 @@ NewInvoiceSecondStep::NewInvoiceSecondStep(NewInvoiceFormState& form, QWidget* p
         m_periodic->edit()->setText(m_form->periodicText());
         m_periodic->edit()->setCursorPosition(int(m_form->periodicText().size()));
     });
-    for (ui::LabelledField* date : {m_start, m_due}) {
-        date->edit()->installEventFilter(this);
-        date->box()->installEventFilter(this);
-    }
+    makeTappable(m_start, this);
+    makeTappable(m_due, this);
 }
 
 QLineEdit* NewInvoiceSecondStep::priceEdit(PriceField field) const
@@ -208,32 +189,18 @@ void NewInvoiceSecondStep::render()
                                       : QIcon());
     }
     for (PriceField field : {PriceField::Purchase, PriceField::Sale, PriceField::Profit, PriceField::Rate})
-        showText(priceEdit(field), m_form->calculator().text(field));
-    showText(m_periodic->edit(), m_form->periodicText());
+        showFieldText(priceEdit(field), m_form->calculator().text(field));
+    showFieldText(m_periodic->edit(), m_form->periodicText());
     m_periodic->caption()->setText(m_form->periodicLabel());
-    showText(m_start->edit(), dayText(m_form->startDate()));
-    showText(m_due->edit(), dayText(m_form->dueDate()));
+    showFieldText(m_start->edit(), dayText(m_form->startDate()));
+    showFieldText(m_due->edit(), dayText(m_form->dueDate()));
     showSaleMark();
 }
 
 void NewInvoiceSecondStep::runHandler(PriceField field)
 {
-    if (!m_form)
-        return;
-    PriceCalculator& calculator = m_form->calculator();
-    switch (field) {
-    case PriceField::Sale:
-        calculator.onSalePriceChanged();
-        break;
-    case PriceField::Profit:
-        calculator.onProfitChanged();
-        break;
-    case PriceField::Rate:
-        calculator.onInterestRateChanged();
-        break;
-    case PriceField::Purchase:
-        break; // the purchase price recomputes nothing
-    }
+    if (m_form)
+        m_form->calculator().onFieldChanged(field);
 }
 
 void NewInvoiceSecondStep::showWritten(PriceField field)
@@ -272,15 +239,13 @@ bool NewInvoiceSecondStep::eventFilter(QObject* watched, QEvent* event)
         else if (watched == m_rate->edit())
             runHandler(PriceField::Rate);
     }
-    if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == m_start->edit() || watched == m_start->box()) {
-            emit startDateTapped();
-            return true;
-        }
-        if (watched == m_due->edit() || watched == m_due->box()) {
-            emit dueDateTapped();
-            return true;
-        }
+    if (isTapOn(m_start, watched, event)) {
+        emit startDateTapped();
+        return true;
+    }
+    if (isTapOn(m_due, watched, event)) {
+        emit dueDateTapped();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

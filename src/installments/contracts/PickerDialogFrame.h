@@ -1,12 +1,19 @@
 #pragma once
 
+#include "ui/Overlays.h"
+
 #include <QSize>
 #include <QString>
 
-class QLabel;
+class QEvent;
 class QLineEdit;
+class QObject;
 class QVBoxLayout;
 class QWidget;
+
+namespace velto::ui {
+class LabelledField;
+}
 
 namespace velto::installments {
 
@@ -18,5 +25,18 @@ QSize pickerDialogSize(const QWidget* anchor, int wideWidth, double heightShare)
 // the field's line edit).
 void addPickerHeading(QVBoxLayout* layout, QWidget* dialog, const QString& title, const QString& searchLabel,
                       QLineEdit*& edit);
+
+// How the picker dialogs open: round corners of 20, close to the window's sides on a narrow one.
+ui::DialogOptions pickerDialogOptions();
+// How the form's sheets open: as high as their content up to 90 % of the window, dragged down to
+// close, top corners of 20.
+ui::SheetOptions formSheetOptions();
+
+// A form field filled by a picker: no typing, and a tap anywhere on it reaches `filter`.
+void makeTappable(ui::LabelledField* field, QObject* filter);
+// The mouse was let go on the tappable `field`.
+bool isTapOn(const ui::LabelledField* field, const QObject* watched, const QEvent* event);
+// Writes a field's text without announcing it as typed.
+void showFieldText(QLineEdit* edit, const QString& text);
 
 } // namespace velto::installments

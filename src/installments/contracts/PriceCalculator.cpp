@@ -83,6 +83,23 @@ void PriceCalculator::onInterestRateChanged()
     });
 }
 
+void PriceCalculator::onFieldChanged(PriceField field)
+{
+    switch (field) {
+    case PriceField::Sale:
+        onSalePriceChanged();
+        break;
+    case PriceField::Profit:
+        onProfitChanged();
+        break;
+    case PriceField::Rate:
+        onInterestRateChanged();
+        break;
+    case PriceField::Purchase:
+        break; // the purchase price recomputes nothing
+    }
+}
+
 void PriceCalculator::finishPurchase()
 {
     write(PriceField::Purchase, formatAmount(double(parseDigits(text(PriceField::Purchase)))));

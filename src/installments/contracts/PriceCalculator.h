@@ -48,6 +48,8 @@ public:
     void onSalePriceChanged();
     void onProfitChanged();
     void onInterestRateChanged();
+    // The handler of `field` (the purchase field has none).
+    void onFieldChanged(PriceField field);
     // The Enter key in the purchase field: its text rewritten as a formatted amount.
     void finishPurchase();
 
