@@ -85,7 +85,6 @@ NewInvoiceSecondStep::NewInvoiceSecondStep(NewInvoiceFormState& form, QWidget* p
         tile->setCheckable(true);
         tile->setCursor(Qt::PointingHandCursor);
         tile->setMinimumHeight(48);
-        ui::makeToggle(tile, ui::Theme::blue, 12);
         connect(tile, &QPushButton::clicked, this, [this, type] {
             if (m_form)
                 m_form->chooseInstallmentType(type);
@@ -184,9 +183,14 @@ void NewInvoiceSecondStep::render()
         return;
     for (int i = 0; i < m_tiles.size(); ++i) {
         const bool chosen = m_form->installmentType() == kTypes.at(i);
-        m_tiles.at(i)->setChecked(chosen);
-        m_tiles.at(i)->setIcon(chosen ? ui::icon(QStringLiteral("check_circle"), ui::Theme::white, 20)
-                                      : QIcon());
+        QPushButton* tile = m_tiles.at(i);
+        tile->setChecked(chosen);
+        // The chosen type in blue with a tick, the others grey.
+        if (chosen)
+            ui::makeFilled(tile, ui::Theme::blue, 12);
+        else
+            ui::makeOutlined(tile, ui::Theme::secondaryText, 12);
+        tile->setIcon(chosen ? ui::icon(QStringLiteral("check_circle"), ui::Theme::white, 20) : QIcon());
     }
     for (PriceField field : {PriceField::Purchase, PriceField::Sale, PriceField::Profit, PriceField::Rate})
         showFieldText(priceEdit(field), m_form->calculator().text(field));
