@@ -13,6 +13,7 @@
 #include "installments/contracts/NewInvoiceFirstStep.h"
 #include "installments/contracts/NewInvoiceFormState.h"
 #include "installments/contracts/NewInvoiceSecondStep.h"
+#include "support/Await.h"
 #include "support/FakeContext.h"
 #include "support/StoreFixture.h"
 #include "support/TestPhotos.h"
@@ -177,6 +178,24 @@ private Q_SLOTS:
         QTest::mouseClick(sheet->backButton(), Qt::LeftButton);
         QCOMPARE(sheet->step(), 0);
         QCOMPARE(step->itemField()->edit()->text(), QStringLiteral("   ثلاجة"));
+    }
+
+    // A merchant without groups is offered no entry at all, not even "بدون مجموعة", and a search
+    // changes nothing of that.
+    void groupPickerWithoutGroupsOffersNothing()
+    {
+        test::StoreFixture store;
+        const test::Account merchant = test::signUpMerchant(store.client(), QStringLiteral("7701234568"));
+        test::must(store.prefs.setText(prefkey::UserID, merchant.id), "store the merchant");
+        test::FakeContext fx{store.client(), store.prefs, store.clock};
+        InstallmentsWindowState window(fx.context, InstallmentsViewKind::Detailed);
+        test::run(window.loadGroupNames());
+        GroupPickerDialog dialog(window.invoiceForm(), QSize(700, 500));
+        QVERIFY(dialog.showsNoGroups());
+        QVERIFY(dialog.entries().isEmpty());
+        test::typeText(dialog.searchEdit(), QStringLiteral("س"));
+        QVERIFY(dialog.showsNoGroups());
+        QCOMPARE(window.invoiceForm().groupFieldText(), QStringLiteral("بدون مجموعة"));
     }
 
     void secondStepCalculatesRefusesAndSaves()
