@@ -3,12 +3,14 @@
 namespace velto::local {
 
 Procedures::Procedures(Database& db, QueryEngine& engine, const Clock& clock, const Schema& schema)
-    : m_payments(db, engine, clock, schema), m_accounts(db, clock, schema)
+    : m_payments(db, engine, clock, schema), m_accounts(db, clock, schema),
+      m_archive(db, engine, clock, schema)
 {}
 
 bool Procedures::exists(const QString& name)
 {
-    return PaymentProcedures::handles(name) || AccountProcedures::handles(name);
+    return PaymentProcedures::handles(name) || AccountProcedures::handles(name) ||
+           ArchiveProcedures::handles(name);
 }
 
 Result<QVariant> Procedures::call(const QString& name, const QVariantMap& params, const Caller& caller)
@@ -17,6 +19,8 @@ Result<QVariant> Procedures::call(const QString& name, const QVariantMap& params
         return m_payments.call(name, params, caller);
     if (AccountProcedures::handles(name))
         return m_accounts.call(name, params, caller);
+    if (ArchiveProcedures::handles(name))
+        return m_archive.call(name, params, caller);
     return procedure::missingArguments(name, params.keys());
 }
 
