@@ -18,16 +18,15 @@ namespace {
 
 // The width every stored photo has, whatever the camera gave.
 constexpr int kStoredWidth = 800;
-constexpr int kStoredQuality = 80;
 
-Result<QByteArray> storedJpeg(const QByteArray& fileBytes)
+Result<QByteArray> storedJpeg(const QByteArray& fileBytes, int quality)
 {
     QBuffer input;
     input.setData(fileBytes);
     QImageReader reader(&input);
     QImage image = reader.read();
     if (image.isNull())
-        return Result<QByteArray>::failure(QStringLiteral("image"), reader.errorString());
+        return Result<QByteArray>::failure(QStringLiteral("image_unreadable"), reader.errorString());
     const int height = std::max(1, int(std::lround(double(kStoredWidth) * image.height() / image.width())));
     // Nearest-neighbour on purpose: the stored photo is a plain resampling of the pixels, with no
     // smoothing of edges (a narrower photo is enlarged the same way).
@@ -36,7 +35,7 @@ Result<QByteArray> storedJpeg(const QByteArray& fileBytes)
     QByteArray jpeg;
     QBuffer output(&jpeg);
     output.open(QIODevice::WriteOnly);
-    if (!image.save(&output, "JPEG", kStoredQuality))
+    if (!image.save(&output, "JPEG", quality))
         return Result<QByteArray>::failure(QStringLiteral("image"), QStringLiteral("JPEG encoding failed"));
     return jpeg;
 }
@@ -49,14 +48,22 @@ void removeAll(Files& files, const QStringList& paths)
 
 } // namespace
 
-std::optional<QString> compressAttachmentImage(const QByteArray& fileBytes)
+Result<QString> storedPhotoBase64(const QByteArray& fileBytes, int quality)
 {
-    const auto jpeg = storedJpeg(fileBytes);
-    if (!jpeg) {
-        diag::log(QStringLiteral("❌ خطأ في ضغط الصورة: ") + jpeg.error().toString());
+    const auto jpeg = storedJpeg(fileBytes, quality);
+    if (!jpeg)
+        return jpeg.error();
+    return QString::fromLatin1(jpeg->toBase64());
+}
+
+std::optional<QString> compressAttachmentImage(const QByteArray& fileBytes, int quality)
+{
+    const auto stored = storedPhotoBase64(fileBytes, quality);
+    if (!stored) {
+        diag::log(QStringLiteral("❌ خطأ في ضغط الصورة: ") + stored.error().toString());
         return std::nullopt;
     }
-    return QString::fromLatin1(jpeg->toBase64());
+    return *stored;
 }
 
 QStringList attachmentImagesOf(const RowMap& row)

@@ -106,6 +106,7 @@ InvoicesDetailedView::InvoicesDetailedView(AppContext& context, QWidget* parent)
             [this] { ViewTypeDialog::openViewTypeDialog(this, m_context, InstallmentsViewKind::Detailed); });
     connect(m_addButton, &QPushButton::clicked, this,
             [this] { openNewInvoiceForm(this, m_state->invoiceForm()); });
+    followCustomersLoading(m_addButton, m_state->invoiceForm());
 
     render();
     startEntrance();

@@ -72,6 +72,7 @@ InvoicesSimpleView::InvoicesSimpleView(AppContext& context, QWidget* parent)
             [this] { ViewTypeDialog::openViewTypeDialog(this, m_context, InstallmentsViewKind::Simple); });
     connect(m_addButton, &QPushButton::clicked, this,
             [this] { openNewInvoiceForm(this, m_state->invoiceForm()); });
+    followCustomersLoading(m_addButton, m_state->invoiceForm());
 
     render();
     startEntrance();

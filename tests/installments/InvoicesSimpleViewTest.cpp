@@ -10,6 +10,7 @@
 #include "installments/ViewTypeDialog.h"
 #include "installments/ViewTypeOption.h"
 #include "installments/account/CustomerInstallmentsScreen.h"
+#include "installments/contracts/NewInvoiceForm.h"
 #include "support/Await.h"
 #include "support/FakeContext.h"
 #include "support/StoreFixture.h"
@@ -147,8 +148,9 @@ private slots:
         QCOMPARE(f.window.navigator->depth(), depth + 1);
         QVERIFY(qobject_cast<CustomerInstallmentsScreen*>(f.window.navigator->top()));
         f.window.navigator->pop();
+        // The add button opens the new-contract sheet over the window.
         QTest::mouseClick(f.view->addButton(), Qt::LeftButton);
-        QCOMPARE(f.snackText(), QStringLiteral("هذه الخطوة غير متوفرة بعد"));
+        QTRY_VERIFY(f.window.top.findChild<NewInvoiceForm*>());
     }
 
     void onlyFinishedContractsShowTheEmptyState()
