@@ -3,6 +3,7 @@
 #include "backend/local/query/Caller.h"
 #include "backend/local/services/AccountProcedures.h"
 #include "backend/local/services/PaymentProcedures.h"
+#include "backend/local/services/PaymentTrash.h"
 #include "core/Result.h"
 
 #include <QVariantMap>
@@ -33,6 +34,7 @@ public:
 private:
     PaymentProcedures m_payments;
     AccountProcedures m_accounts;
+    PaymentTrash m_trash;
 };
 
 } // namespace velto::local
