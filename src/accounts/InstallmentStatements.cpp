@@ -110,14 +110,24 @@ QCoro::Task<Result<StatementData>> installmentStatement(const AppContext& contex
     co_return data;
 }
 
-QCoro::Task<Result<QByteArray>> installmentStatementPdf(const AppContext& context, QStringList fontFamilies,
-                                                        RowList payments, StatementKey key)
+QCoro::Task<Result<QList<StatementData>>> installmentStatements(const AppContext& context, RowList payments,
+                                                                StatementKey key)
 {
     Result<StatementData> data = co_await installmentStatement(context, std::move(payments), key);
     if (!data.ok())
         co_return data.error();
-    const QList<StatementData> one{data.value()};
-    co_return statementsPdf(one, StatementStyle::OneContract, fontFamilies);
+    QList<StatementData> one;
+    one.append(data.value());
+    co_return one;
+}
+
+QCoro::Task<Result<QByteArray>> installmentStatementPdf(const AppContext& context, QStringList fontFamilies,
+                                                        RowList payments, StatementKey key)
+{
+    Result<QList<StatementData>> data = co_await installmentStatements(context, std::move(payments), key);
+    if (!data.ok())
+        co_return data.error();
+    co_return statementsPdf(data.value(), StatementStyle::OneContract, fontFamilies);
 }
 
 QCoro::Task<Result<RowList>> loadCustomerContracts(const AppContext& context, QString customerId)

@@ -38,6 +38,9 @@ QCoro::Task<Result<RowList>> loadContractPayments(const AppContext& context, Sta
 // from the first payment of the key with its contract; none fails with
 // "لا توجد بيانات للعميل أو القسط المحدد.".
 QCoro::Task<Result<StatementData>> installmentStatement(const AppContext& context, RowList payments, StatementKey key);
+// The same as the one statement of a document.
+QCoro::Task<Result<QList<StatementData>>> installmentStatements(const AppContext& context, RowList payments,
+                                                                StatementKey key);
 QCoro::Task<Result<QByteArray>> installmentStatementPdf(const AppContext& context, QStringList fontFamilies,
                                                         RowList payments, StatementKey key);
 

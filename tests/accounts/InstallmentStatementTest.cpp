@@ -26,7 +26,7 @@ const QString kPhone = QStringLiteral("7701234567");
 const QString kPassword = QStringLiteral("Secret-123");
 
 // The text of each page of a PDF, by poppler's pdftotext.
-QStringList pageTexts(const QByteArray& pdf, const QString& folder)
+QStringList pageTexts(const QByteArray& pdf, const QString& folder, const QString& name)
 {
     const QString path = folder + QStringLiteral("/doc.pdf");
     QFile file(path);
@@ -45,7 +45,7 @@ QStringList pageTexts(const QByteArray& pdf, const QString& folder)
     if (!shots.isEmpty()) {
         QDir().mkpath(shots);
         QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"),
-                                                       QStringLiteral("70"), path, shots + QStringLiteral("/statement")});
+                                                       QStringLiteral("70"), path, shots + QLatin1Char('/') + name});
     }
     return pages;
 }
@@ -120,7 +120,7 @@ private slots:
         QVERIFY2(pdf.ok(), test::why(pdf));
         QVERIFY(pdf.value().startsWith("%PDF"));
         QTemporaryDir dir;
-        const QStringList pages = pageTexts(pdf.value(), dir.path());
+        const QStringList pages = pageTexts(pdf.value(), dir.path(), QStringLiteral("statement-40"));
         QCOMPARE(pages.size(), 2);
         for (const QString& page : pages)
             QVERIFY2(page.contains(QStringLiteral("Velto Installments")), qPrintable(page));
@@ -197,7 +197,8 @@ private slots:
         QCOMPARE(statements.at(0).paid, 3003.0);
         QCOMPARE(statements.at(1).lines.size(), 0);
         QTemporaryDir dir;
-        QCOMPARE(pageTexts(statementsPdf(statements, StatementStyle::AllContracts, ui::Theme::fontFamilies()), dir.path())
+        QCOMPARE(pageTexts(statementsPdf(statements, StatementStyle::AllContracts, ui::Theme::fontFamilies()), dir.path(),
+                           QStringLiteral("statements-all"))
                      .size(),
                  3);
 
