@@ -34,6 +34,8 @@ public:
     QPushButton* printAllButton() const { return m_printAll; }
     QPushButton* sendAllButton() const { return m_sendAll; }
     QPushButton* closeButton() const { return m_close; }
+    // The overlay sizes its surface by the hint: keep it at the fixed width.
+    QSize sizeHint() const override { return QWidget::sizeHint().expandedTo(minimumSize()); }
 
 signals:
     // A statement is ready to be previewed: the dialog steps aside for it and comes back after.

@@ -102,7 +102,7 @@ PaymentCard::PaymentCard(QWidget* parent) : QWidget(parent)
     m_details->setAttribute(Qt::WA_StyledBackground);
     ui::setSurface(m_details, ui::Theme::mutedSurface, 10);
     auto* columns = new QHBoxLayout(m_details);
-    columns->setContentsMargins(12, 12, 12, 0);
+    columns->setContentsMargins(12, 12, 12, 12);
     columns->setSpacing(20);
     m_firstColumn = new QVBoxLayout;
     m_secondColumn = new QVBoxLayout;
@@ -171,7 +171,7 @@ void PaymentCard::fillDetails()
         {QStringLiteral("اسم الكفيل:"),
          orText(contract.text(QStringLiteral("sponsor_name")), QStringLiteral("لا يوجد كفيل")),
          ui::Theme::secondaryText, 1},
-        {QStringLiteral("تاريخ الإدخال:"), entryTimeText(m_row.text(QStringLiteral("created_at"))),
+        {QStringLiteral("تاريخ الإدخال:"), ui::leftToRightIsolate(entryTimeText(m_row.text(QStringLiteral("created_at")))),
          ui::Theme::secondaryText, 1}};
     m_detailTexts.clear();
     for (const Line& l : first) {

@@ -29,6 +29,8 @@ public:
     QPushButton* trashButton() const { return m_trash; }
     QPushButton* refundButton() const { return m_refund; }
     QPushButton* closeButton() const { return m_close; }
+    // The overlay sizes its surface by the hint: keep it at the fixed width.
+    QSize sizeHint() const override { return QWidget::sizeHint().expandedTo(minimumSize()); }
 
     // The card's "حذف": the password, the contract's remaining amount, then this dialog over
     // `screen`. Results are told on the screen, also after the dialog was closed.

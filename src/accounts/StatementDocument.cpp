@@ -8,12 +8,26 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QGlyphRun>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 
 namespace velto::accounts {
 
 namespace {
+
+// Every text of a statement reads right to left, whichever device records the painting.
+QTextOption textOption(Qt::Alignment alignment, bool wrap = false)
+{
+    QTextOption option(alignment);
+    option.setTextDirection(Qt::RightToLeft);
+    option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    return option;
+}
 
 // The page in points: A4 with 2 cm margins.
 constexpr qreal PageWidth = 595.28;
@@ -36,11 +50,12 @@ QString amountText(double v)
 class StatementPainter
 {
 public:
-    StatementPainter(QPagedPaintDevice& device, const QStringList& families) : m_device(device), m_families(families)
+    StatementPainter(QPagedPaintDevice& device, const QStringList& families, TextForm form)
+        : m_device(device), m_families(families), m_form(form)
     {
-        const QRectF page = device.pageLayout().fullRectPoints();
-        const qreal fit = std::min(page.width() / PageWidth, page.height() / PageHeight);
-        m_scale = fit * device.logicalDpiX() / 72.0;
+        // The A4 layout in points, fitted to whatever the device paints on (an A4 PDF, or the
+        // printer's paper in the preview).
+        m_scale = std::min(device.width() / PageWidth, device.height() / PageHeight);
         m_painter.begin(&device);
         m_painter.setLayoutDirection(Qt::RightToLeft);
         m_painter.scale(m_scale, m_scale);
@@ -60,7 +75,8 @@ public:
         line(QStringLiteral("نوع البضاعة: ") + reportName(s.item), 14, true);
         m_y += 5;
         const bool one = style == StatementStyle::OneContract;
-        line(QStringLiteral("تاريخ ووقت الطباعة: ") + s.printStamp, 14, one);
+        // The stamp reads left to right inside the Arabic line.
+        line(QStringLiteral("تاريخ ووقت الطباعة: ") + QChar(0x2066) + s.printStamp + QChar(0x2069), 14, one);
         m_y += one ? 30 : 15;
         line(QStringLiteral("تفاصيل التسديدات:"), 16, true);
         m_y += 10;
@@ -124,8 +140,8 @@ private:
         room(h);
         m_painter.setFont(f);
         m_painter.setPen(Qt::black);
-        m_painter.drawText(QRectF(Margin, m_y, ContentWidth, h),
-                           int(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter), text);
+        drawText(QRectF(Margin, m_y, ContentWidth, h), text,
+                 textOption(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter));
         m_y += h;
     }
 
@@ -156,10 +172,46 @@ private:
             m_painter.setPen(QPen(QColor(0x9E, 0x9E, 0x9E), 0.7));
             m_painter.drawRect(cell);
             m_painter.setPen(Qt::black);
-            m_painter.drawText(cell.adjusted(4, 4, -4, -4), int(Qt::AlignCenter | Qt::TextWordWrap), cells.at(i));
+            drawText(cell.adjusted(4, 4, -4, -4), cells.at(i), textOption(Qt::AlignCenter, true));
             x += widths.at(i);
         }
         m_y += height;
+    }
+
+    // A text in its box. As outlines, the glyphs are laid out here, so a device that records the
+    // painting and replays it without the text's direction (the print preview) still shows it
+    // right to left.
+    void drawText(const QRectF& box, const QString& text, const QTextOption& option)
+    {
+        if (m_form == TextForm::Text) {
+            m_painter.drawText(box, text, option);
+            return;
+        }
+        QTextLayout layout(text, m_painter.font(), &m_device);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal height = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(box.width());
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+        }
+        layout.endLayout();
+        const Qt::Alignment align = option.alignment();
+        const qreal top = align & Qt::AlignVCenter ? box.top() + (box.height() - height) / 2 : box.top();
+        const QPointF origin(box.left(), top);
+        m_painter.save();
+        m_painter.setRenderHint(QPainter::Antialiasing);
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            const QRawFont font = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> places = run.positions();
+            QPainterPath outline;
+            for (qsizetype g = 0; g < glyphs.size(); ++g)
+                outline.addPath(font.pathForGlyph(glyphs.at(g)).translated(places.at(g)));
+            m_painter.fillPath(outline.translated(origin), m_painter.pen().color());
+        }
+        m_painter.restore();
     }
 
     void footer()
@@ -169,15 +221,16 @@ private:
         m_painter.setFont(f);
         m_painter.setPen(QColor(0x61, 0x61, 0x61));
         const qreal top = PageHeight - Margin - 2 * FooterLine - 5;
-        m_painter.drawText(QRectF(Margin, top, ContentWidth, FooterLine),
-                           int(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter), kCreditArabic);
-        m_painter.drawText(QRectF(Margin, top + FooterLine + 5, ContentWidth, FooterLine),
-                           int(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter), kCreditLatin);
+        drawText(QRectF(Margin, top, ContentWidth, FooterLine), kCreditArabic,
+                 textOption(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter));
+        drawText(QRectF(Margin, top + FooterLine + 5, ContentWidth, FooterLine), kCreditLatin,
+                 textOption(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter));
         m_painter.restore();
     }
 
     QPagedPaintDevice& m_device;
     QStringList m_families;
+    TextForm m_form;
     QPainter m_painter;
     qreal m_scale = 1;
     qreal m_y = Margin;
@@ -203,9 +256,9 @@ QString reportName(const QString& name)
 }
 
 int paintStatements(QPagedPaintDevice& device, const QList<StatementData>& statements, StatementStyle style,
-                    const QStringList& fontFamilies)
+                    const QStringList& fontFamilies, TextForm form)
 {
-    StatementPainter painter(device, fontFamilies);
+    StatementPainter painter(device, fontFamilies, form);
     for (const StatementData& s : statements)
         painter.statement(s, style);
     return painter.pages();

@@ -22,12 +22,9 @@ namespace {
 
 QPageLayout layoutOf(StatementPreviewScreen::Paper paper)
 {
-    // A4 with 2 cm margins, Letter (612 × 792 pt) with 72 pt margins.
-    if (paper == StatementPreviewScreen::Paper::Letter)
-        return QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(72, 72, 72, 72),
-                           QPageLayout::Point);
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(56.69, 56.69, 56.69, 56.69),
-                       QPageLayout::Point);
+    // The whole sheet is painted: the statement keeps its own 2 cm margins on either paper.
+    const QPageSize size(paper == StatementPreviewScreen::Paper::Letter ? QPageSize::Letter : QPageSize::A4);
+    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
 }
 
 } // namespace
@@ -60,7 +57,7 @@ StatementPreviewScreen::StatementPreviewScreen(Build build, StatementStyle style
     m_letter = new QPushButton(QStringLiteral("Letter"), this);
     for (QPushButton* b : {m_a4, m_letter}) {
         b->setCheckable(true);
-        b->setMinimumHeight(36);
+        b->setMinimumSize(72, 36);
         ui::makeToggle(b, ui::Theme::primary, 10);
         bar->addWidget(b);
     }
@@ -130,7 +127,9 @@ void StatementPreviewScreen::paint(QPrinter* printer)
 {
     if (m_statements.isEmpty())
         return;
-    paintStatements(*printer, m_statements, m_style, m_families);
+    // The preview replays what was painted in its own direction: it is given the glyphs laid out.
+    paintStatements(*printer, m_statements, m_style, m_families,
+                    printer == m_printer ? TextForm::Outlines : TextForm::Text);
 }
 
 void StatementPreviewScreen::print()
