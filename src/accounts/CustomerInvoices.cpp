@@ -39,7 +39,8 @@ QCoro::Task<Recipient> recipientOf(const AppContext& context, QString customerId
     }
     const QString phone = row.value() ? row.value()->text(QStringLiteral("cust_phone")).trimmed() : QString();
     if (phone.isEmpty()) {
-        who.refusal = Notice::plain(QStringLiteral("⚠️ هذا العميل لا يملك رقم هاتف"));
+        who.refusal =
+            Notice::plain(QStringLiteral("⚠️ هذا العميل لا يملك رقم هاتف"));
         co_return who;
     }
     who.number = toWhatsAppNumber(phone);
@@ -67,8 +68,9 @@ void openChat(const AppContext& context, const QString& number, const QString& m
 
 QString invoiceSummaryText(const QString& name, double total, double remaining)
 {
-    return QStringLiteral("تقرير الفاتورة للعميل ") + name + QStringLiteral(" بمبلغ كلي ") + formatAmount(total) +
-           QStringLiteral(" ومتبقي ") + formatAmount(remaining) + QStringLiteral(" د.ع");
+    return QStringLiteral("تقرير الفاتورة للعميل ") + name + QStringLiteral(" بمبلغ كلي ") +
+           formatAmount(total) + QStringLiteral(" ومتبقي ") + formatAmount(remaining) +
+           QStringLiteral(" د.ع");
 }
 
 QString allInvoicesSummaryText(const QString& name, int contracts, double remaining)
@@ -91,8 +93,9 @@ QCoro::Task<std::optional<Notice>> sendInvoiceSummaryWhatsApp(const AppContext& 
         co_return who.refusal;
     const QueryBuilder query =
         context.backend.from(QStringLiteral("payments"))
-            .select(QStringLiteral("*, installments(item_type, total_with_interest, remaining_amount, sale_price), "
-                                   "customers(cust_name)"))
+            .select(QStringLiteral(
+                "*, installments(item_type, total_with_interest, remaining_amount, sale_price), "
+                "customers(cust_name)"))
             .eq(QStringLiteral("customer_id"), payment.value(QStringLiteral("customer_id")))
             .eq(QStringLiteral("installment_id"), payment.value(QStringLiteral("installment_id")))
             .eq(QStringLiteral("user_id"), payment.value(QStringLiteral("user_id")))
@@ -104,7 +107,8 @@ QCoro::Task<std::optional<Notice>> sendInvoiceSummaryWhatsApp(const AppContext& 
         co_return Notice::plain(QStringLiteral("لا توجد بيانات لعرضها لهذا القسط"));
     const RowMap& first = rows.value().first();
     const RowMap contract = first.embedded(QStringLiteral("installments"));
-    const QString name = nameOr(first.embedded(QStringLiteral("customers")).text(QStringLiteral("cust_name")), who.name);
+    const QString name =
+        nameOr(first.embedded(QStringLiteral("customers")).text(QStringLiteral("cust_name")), who.name);
     openChat(context, who.number,
              invoiceSummaryText(name, moneyOf(contract.value(QStringLiteral("total_with_interest"))),
                                 moneyOf(contract.value(QStringLiteral("remaining_amount")))));
@@ -127,7 +131,8 @@ QCoro::Task<std::optional<Notice>> sendAllInvoicesSummaryWhatsApp(const AppConte
         co_return Notice::plain(QStringLiteral("لا يمكن تحديد هوية المستخدم"));
     const QueryBuilder query =
         context.backend.from(QStringLiteral("installments"))
-            .select(QStringLiteral("id, item_type, total_with_interest, remaining_amount, sale_price, customers(cust_name)"))
+            .select(QStringLiteral(
+                "id, item_type, total_with_interest, remaining_amount, sale_price, customers(cust_name)"))
             .eq(QStringLiteral("customer_id"), payment.value(QStringLiteral("customer_id")))
             .eq(QStringLiteral("user_id"), *userId);
     Result<RowList> contracts = co_await query.execute();
@@ -139,7 +144,8 @@ QCoro::Task<std::optional<Notice>> sendAllInvoicesSummaryWhatsApp(const AppConte
     for (const RowMap& c : contracts.value())
         remaining += moneyOf(c.value(QStringLiteral("remaining_amount")));
     const QString name = nameOr(
-        contracts.value().first().embedded(QStringLiteral("customers")).text(QStringLiteral("cust_name")), who.name);
+        contracts.value().first().embedded(QStringLiteral("customers")).text(QStringLiteral("cust_name")),
+        who.name);
     openChat(context, who.number, allInvoicesSummaryText(name, int(contracts.value().size()), remaining));
     co_return std::nullopt;
 }

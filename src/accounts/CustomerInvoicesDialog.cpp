@@ -164,7 +164,8 @@ QCoro::Task<> CustomerInvoicesDialog::printAllCustomerInvoices()
     const ui::PageGuard guard(this);
     m_printingAll = true;
     render();
-    Result<RowList> contracts = co_await loadCustomerContracts(m_context, m_payment.text(QStringLiteral("customer_id")));
+    Result<RowList> contracts =
+        co_await loadCustomerContracts(m_context, m_payment.text(QStringLiteral("customer_id")));
     if (guard.gone())
         co_return;
     m_printingAll = false;
@@ -202,7 +203,8 @@ QCoro::Task<> CustomerInvoicesDialog::sendAllInvoicesSummaryWhatsApp()
     const ui::PageGuard guard(this);
     m_sendingAll = true;
     render();
-    const std::optional<Notice> notice = co_await accounts::sendAllInvoicesSummaryWhatsApp(m_context, m_payment);
+    const std::optional<Notice> notice =
+        co_await accounts::sendAllInvoicesSummaryWhatsApp(m_context, m_payment);
     if (guard.gone())
         co_return;
     m_sendingAll = false;

@@ -80,7 +80,8 @@ QCoro::Task<Result<RowList>> loadContractPayments(const AppContext& context, Sta
     co_return co_await query.execute();
 }
 
-QCoro::Task<Result<StatementData>> installmentStatement(const AppContext& context, RowList payments, StatementKey key)
+QCoro::Task<Result<StatementData>> installmentStatement(const AppContext& context, RowList payments,
+                                                        StatementKey key)
 {
     const QDateTime now = context.clock.now();
     const QueryBuilder query =
@@ -151,11 +152,12 @@ QCoro::Task<Result<QList<StatementData>>> customerStatements(const AppContext& c
     const QString stamp = allContractsStamp(context.clock.now());
     QList<StatementData> statements;
     for (const RowMap& contract : contracts) {
-        const QueryBuilder query = context.backend.from(kPayments)
-                                       .select(QStringLiteral("*"))
-                                       .eq(QStringLiteral("installment_id"), contract.value(QStringLiteral("id")))
-                                       .eq(QStringLiteral("user_id"), *userId)
-                                       .order(QStringLiteral("payment_date"), SortOrder::Desc, Nulls::Last);
+        const QueryBuilder query =
+            context.backend.from(kPayments)
+                .select(QStringLiteral("*"))
+                .eq(QStringLiteral("installment_id"), contract.value(QStringLiteral("id")))
+                .eq(QStringLiteral("user_id"), *userId)
+                .order(QStringLiteral("payment_date"), SortOrder::Desc, Nulls::Last);
         Result<RowList> payments = co_await query.execute();
         if (!payments.ok())
             co_return payments.error();
@@ -182,8 +184,8 @@ QCoro::Task<Result<QByteArray>> customerStatementsPdf(const AppContext& context,
     co_return statementsPdf(statements.value(), StatementStyle::AllContracts, fontFamilies);
 }
 
-QCoro::Task<std::optional<Notice>> printInstallmentStatement(const AppContext& context, QStringList fontFamilies,
-                                                             RowMap contract)
+QCoro::Task<std::optional<Notice>> printInstallmentStatement(const AppContext& context,
+                                                             QStringList fontFamilies, RowMap contract)
 {
     const auto failed = [](const QString& why) -> std::optional<Notice> {
         diag::log(QStringLiteral("حدث خطأ أثناء الطباعة: ") + why);
@@ -195,7 +197,8 @@ QCoro::Task<std::optional<Notice>> printInstallmentStatement(const AppContext& c
     // Oldest first, undated payments last; only the merchant's own rows.
     const QueryBuilder query =
         context.backend.from(kPayments)
-            .select(QStringLiteral("id, amount_paid, installment_id, payment_date, notes, customer_id, user_id"))
+            .select(
+                QStringLiteral("id, amount_paid, installment_id, payment_date, notes, customer_id, user_id"))
             .eq(QStringLiteral("installment_id"), contract.value(QStringLiteral("id")))
             .eq(QStringLiteral("user_id"), *userId)
             .order(QStringLiteral("payment_date"), SortOrder::Asc, Nulls::Last);

@@ -37,7 +37,8 @@ QCoro::Task<Result<RowList>> loadContractPayments(const AppContext& context, Sta
 // One contract's statement of these payment rows: the customer, item, total and remaining come
 // from the first payment of the key with its contract; none fails with
 // "لا توجد بيانات للعميل أو القسط المحدد.".
-QCoro::Task<Result<StatementData>> installmentStatement(const AppContext& context, RowList payments, StatementKey key);
+QCoro::Task<Result<StatementData>> installmentStatement(const AppContext& context, RowList payments,
+                                                        StatementKey key);
 // The same as the one statement of a document.
 QCoro::Task<Result<QList<StatementData>>> installmentStatements(const AppContext& context, RowList payments,
                                                                 StatementKey key);
@@ -57,7 +58,7 @@ QCoro::Task<Result<QByteArray>> customerStatementsPdf(const AppContext& context,
 // The customer page's "طباعة تسديدات العميل": the contract's payments oldest first, as a PDF
 // written over "installment_receipt.pdf" in the temporary folder and opened in the system's
 // viewer (the path handed over as one argument). Answers what to tell the merchant, or nothing.
-QCoro::Task<std::optional<Notice>> printInstallmentStatement(const AppContext& context, QStringList fontFamilies,
-                                                             RowMap contract);
+QCoro::Task<std::optional<Notice>> printInstallmentStatement(const AppContext& context,
+                                                             QStringList fontFamilies, RowMap contract);
 
 } // namespace velto::accounts

@@ -78,10 +78,11 @@ PaymentCard::PaymentCard(QWidget* parent) : QWidget(parent)
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(8);
-    m_print = new ui::FilledButton(QStringLiteral("طباعة"), ui::Theme::primary, QStringLiteral("print"), actions, 8);
+    m_print = new ui::FilledButton(QStringLiteral("طباعة"), ui::Theme::primary, QStringLiteral("print"),
+                                   actions, 8);
     m_print->setObjectName(QStringLiteral("printButton"));
-    m_delete =
-        new ui::FilledButton(QStringLiteral("حذف"), ui::Theme::cancelRed, QStringLiteral("delete"), actions, 8);
+    m_delete = new ui::FilledButton(QStringLiteral("حذف"), ui::Theme::cancelRed, QStringLiteral("delete"),
+                                    actions, 8);
     m_delete->setObjectName(QStringLiteral("deleteButton"));
     actionRow->addWidget(m_print);
     actionRow->addWidget(m_delete);
@@ -135,9 +136,10 @@ void PaymentCard::setRow(const RowMap& payment, bool open)
     const double rate = cardInterestRate(payment);
     m_rate->setText(interestRateText(rate));
     ui::setTextColour(m_rate, rate > 0 ? ui::Theme::red : ui::Theme::grey);
-    m_arrow->setPixmap(ui::icon(open ? QStringLiteral("keyboard_arrow_up") : QStringLiteral("keyboard_arrow_down"),
-                                ui::Theme::grey, 26)
-                           .pixmap(26, 26));
+    m_arrow->setPixmap(
+        ui::icon(open ? QStringLiteral("keyboard_arrow_up") : QStringLiteral("keyboard_arrow_down"),
+                 ui::Theme::grey, 26)
+            .pixmap(26, 26));
     if (open)
         fillDetails();
     m_details->setVisible(open);
@@ -158,20 +160,23 @@ void PaymentCard::fillDetails()
         int lines;
     };
     const QList<Line> first{
-        {QStringLiteral("ربح الدفعة:"), formatAmount(split.profit) + QStringLiteral(" د.ع"), ui::Theme::orange, 1},
-        {QStringLiteral("رأس مال الدفعة:"), formatAmount(split.capital) + QStringLiteral(" د.ع"), ui::Theme::blue,
-         1},
+        {QStringLiteral("ربح الدفعة:"), formatAmount(split.profit) + QStringLiteral(" د.ع"),
+         ui::Theme::orange, 1},
+        {QStringLiteral("رأس مال الدفعة:"), formatAmount(split.capital) + QStringLiteral(" د.ع"),
+         ui::Theme::blue, 1},
         {QStringLiteral("اسم المجموعة:"),
          orText(m_row.embedded(QStringLiteral("groups")).text(QStringLiteral("group_name")),
                 QStringLiteral("لا توجد مجموعة")),
          ui::Theme::secondaryText, 1}};
     const QList<Line> second{
-        {QStringLiteral("الملاحظات:"), orText(m_row.text(QStringLiteral("notes")), QStringLiteral("لا توجد ملاحظات")),
+        {QStringLiteral("الملاحظات:"),
+         orText(m_row.text(QStringLiteral("notes")), QStringLiteral("لا توجد ملاحظات")),
          ui::Theme::secondaryText, 2},
         {QStringLiteral("اسم الكفيل:"),
          orText(contract.text(QStringLiteral("sponsor_name")), QStringLiteral("لا يوجد كفيل")),
          ui::Theme::secondaryText, 1},
-        {QStringLiteral("تاريخ الإدخال:"), ui::leftToRightIsolate(entryTimeText(m_row.text(QStringLiteral("created_at")))),
+        {QStringLiteral("تاريخ الإدخال:"),
+         ui::leftToRightIsolate(entryTimeText(m_row.text(QStringLiteral("created_at")))),
          ui::Theme::secondaryText, 1}};
     m_detailTexts.clear();
     for (const Line& l : first) {

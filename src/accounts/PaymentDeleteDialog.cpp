@@ -34,12 +34,14 @@ PaymentDeleteDialog::PaymentDeleteDialog(PaymentDeletion* deletion, QWidget* par
     QLabel* title = ui::centredLabel(QStringLiteral("هل انت متأكد من عملية الحذف"), 20, QFont::Bold, this);
     ui::setTextColour(title, ui::Theme::primary);
     layout->addWidget(title);
-    QLabel* body = ui::centredLabel(QStringLiteral("يمكنك الضغط على حذف لتنقل الدفعة الى سلة المهملات.. أو اختيار "
-                                                   "الحذف والاسترجاع لحذف الدفعة وإرجاع المبلغ للعميل."),
-                                    14, QFont::Normal, this);
+    QLabel* body =
+        ui::centredLabel(QStringLiteral("يمكنك الضغط على حذف لتنقل الدفعة الى سلة المهملات.. أو اختيار "
+                                        "الحذف والاسترجاع لحذف الدفعة وإرجاع المبلغ للعميل."),
+                         14, QFont::Normal, this);
     body->setWordWrap(true);
     layout->addWidget(body);
-    m_trash = new ui::FilledButton(QStringLiteral("حذف الدفعة!"), ui::Theme::primary, QStringLiteral("delete"), this);
+    m_trash = new ui::FilledButton(QStringLiteral("حذف الدفعة!"), ui::Theme::primary,
+                                   QStringLiteral("delete"), this);
     m_trash->setObjectName(QStringLiteral("trashButton"));
     m_refund = new ui::FilledButton(QStringLiteral("حذف و أسترجاع المبلغ!"), ui::Theme::primary, {}, this);
     m_refund->setObjectName(QStringLiteral("refundButton"));
@@ -67,7 +69,8 @@ void PaymentDeleteDialog::render()
 {
     if (!m_deletion)
         return;
-    m_trash->setText(m_deletion->deleting() ? QStringLiteral("جاري الحذف...") : QStringLiteral("حذف الدفعة!"));
+    m_trash->setText(m_deletion->deleting() ? QStringLiteral("جاري الحذف...")
+                                            : QStringLiteral("حذف الدفعة!"));
     m_trash->setEnabled(m_deletion->canMoveToTrash());
     m_refund->setText(m_deletion->restoring() ? QStringLiteral("جاري الاسترجاع...")
                                               : QStringLiteral("حذف و أسترجاع المبلغ!"));

@@ -89,7 +89,8 @@ QCoro::Task<> PaymentDeletion::movePaymentToTrash()
         failure = QStringLiteral("لا يوجد UserID");
     } else {
         const QVariantMap params = procedureParams(m_payment.text(QStringLiteral("id")), *userId);
-        Result<QVariant> reply = co_await m_context.backend.rpc(QStringLiteral("move_payment_to_trash"), params);
+        Result<QVariant> reply =
+            co_await m_context.backend.rpc(QStringLiteral("move_payment_to_trash"), params);
         if (guard.gone())
             co_return;
         if (!reply.ok())
@@ -158,7 +159,8 @@ QCoro::Task<> PaymentDeletion::deletePaymentWithRefund()
         } else if (replyError(reply.value()) == QLatin1String("payment_not_found")) {
             emit notice(Notice::warning(QStringLiteral("⚠️ الدفعة غير موجودة")));
         } else if (replyError(reply.value()) == QLatin1String("user_id_mismatch")) {
-            emit notice(Notice::failure(QStringLiteral("⚠️ لا تملك صلاحية حذف هذه الدفعة")));
+            emit notice(Notice::failure(
+                QStringLiteral("⚠️ لا تملك صلاحية حذف هذه الدفعة")));
         } else {
             emit notice(Notice::failure(QStringLiteral("❌ فشل العملية")));
         }

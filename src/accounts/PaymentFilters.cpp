@@ -100,7 +100,8 @@ QList<qsizetype> shownPayments(const RowList& rows, const PaymentSearch& search,
             continue;
         shown.append({i, day.value_or(QDate(2100, 1, 1))});
     }
-    std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.day < b.day; });
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const Shown& a, const Shown& b) { return a.day < b.day; });
     QList<qsizetype> indexes;
     indexes.reserve(shown.size());
     for (const Shown& s : shown)

@@ -39,10 +39,11 @@ PaymentMoney PaymentMoney::of(const RowMap& payment)
 
 PaymentSplit cardPaymentSplit(const PaymentMoney& m)
 {
-    double contractProfit = (m.selling > 0 && m.purchase > 0) ? m.selling - m.purchase : m.purchase * (m.rate / 100);
+    double contractProfit =
+        (m.selling > 0 && m.purchase > 0) ? m.selling - m.purchase : m.purchase * (m.rate / 100);
     contractProfit = std::max(contractProfit, 0.0);
-    const double profit =
-        m.selling > 0 ? clamped(contractProfit * (m.amount / m.selling), m.amount) : std::min(m.amount, contractProfit);
+    const double profit = m.selling > 0 ? clamped(contractProfit * (m.amount / m.selling), m.amount)
+                                        : std::min(m.amount, contractProfit);
     PaymentSplit split;
     split.profit = clamped(profit, m.amount);
     split.capital = clamped(m.amount - split.profit, m.amount);

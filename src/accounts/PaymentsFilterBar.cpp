@@ -81,11 +81,11 @@ PaymentsFilterBar::PaymentsFilterBar(AppContext& context, PaymentsLogState* stat
     row->addWidget(m_field, 1);
     m_columns = new SearchColumnMenu(menuColumns(), this);
     row->addWidget(m_columns);
-    m_rangeButton =
-        iconButton(QStringLiteral("date_range"), QStringLiteral("بحث بالتاريخ"), QStringLiteral("rangeButton"), this);
+    m_rangeButton = iconButton(QStringLiteral("date_range"), QStringLiteral("بحث بالتاريخ"),
+                               QStringLiteral("rangeButton"), this);
     row->addWidget(m_rangeButton);
-    m_filterButton =
-        iconButton(QStringLiteral("filter_alt"), QStringLiteral("التصفية"), QStringLiteral("filterButton"), this);
+    m_filterButton = iconButton(QStringLiteral("filter_alt"), QStringLiteral("التصفية"),
+                                QStringLiteral("filterButton"), this);
     row->addWidget(m_filterButton);
     layout->addLayout(row);
 

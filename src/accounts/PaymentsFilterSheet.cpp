@@ -36,7 +36,8 @@ PaymentsFilterSheet::PaymentsFilterSheet(PeriodCounts counts, int current, QWidg
     QLabel* title = ui::centredLabel(QStringLiteral("تصفية النتائج"), 18, QFont::Bold, this);
     ui::setTextColour(title, ui::Theme::textColor);
     layout->addWidget(title);
-    const QStringList icons{QStringLiteral("list_alt"), QStringLiteral("today"), QStringLiteral("calendar_month")};
+    const QStringList icons{QStringLiteral("list_alt"), QStringLiteral("today"),
+                            QStringLiteral("calendar_month")};
     for (int p : {period::All, period::Today, period::ThisMonth}) {
         QPushButton* row = makeEntry(p, icons.at(p), entryText(p, counts), p == current);
         layout->addWidget(row);
@@ -46,7 +47,8 @@ PaymentsFilterSheet::PaymentsFilterSheet(PeriodCounts counts, int current, QWidg
     layout->addStretch();
 }
 
-QPushButton* PaymentsFilterSheet::makeEntry(int paymentPeriod, const QString& icon, const QString& text, bool marked)
+QPushButton* PaymentsFilterSheet::makeEntry(int paymentPeriod, const QString& icon, const QString& text,
+                                            bool marked)
 {
     const QColor colour = marked ? ui::Theme::primary : ui::Theme::textColor;
     auto* row = new QPushButton(this);

@@ -43,9 +43,10 @@ PaymentsLogScreen::PaymentsLogScreen(AppContext& context, QWidget* parent)
       m_loadingView(new installments::InstallmentsLoadingState(this)),
       m_emptyView(new installments::InstallmentsEmptyState(this)), m_listView(new QWidget(this)),
       m_list(new ui::VirtualColumn(this)),
-      m_summary(new installments::InstallmentsSummaryBar(
-          {{QStringLiteral("💵 المستلم"), 1}, {QStringLiteral("📈 الربح"), 1}, {QStringLiteral("💼 رأس المال"), 1}},
-          this)),
+      m_summary(new installments::InstallmentsSummaryBar({{QStringLiteral("💵 المستلم"), 1},
+                                                          {QStringLiteral("📈 الربح"), 1},
+                                                          {QStringLiteral("💼 رأس المال"), 1}},
+                                                         this)),
       m_count(ui::centredLabel(QString(), 14, QFont::Bold, this))
 {
     setObjectName(QStringLiteral("PaymentsLogScreen"));
@@ -84,7 +85,8 @@ PaymentsLogScreen::PaymentsLogScreen(AppContext& context, QWidget* parent)
         ui::hapticTap();
         showNotice(this, Notice::plain(delegatesReportNotice()));
     });
-    connect(m_summary, &installments::InstallmentsSummaryBar::eyeClicked, m_state, &PaymentsLogState::toggleSummary);
+    connect(m_summary, &installments::InstallmentsSummaryBar::eyeClicked, m_state,
+            &PaymentsLogState::toggleSummary);
     connect(m_state, &PaymentsLogState::changed, this, &PaymentsLogScreen::render);
     render();
     m_state->start();
@@ -100,8 +102,9 @@ QWidget* PaymentsLogScreen::tableHeader()
     // The same room as a card's, so the labels stand over their columns.
     line->setContentsMargins(11, 10, 11, 10);
     line->setSpacing(6);
-    const QStringList labels{QStringLiteral("اسم العميل"), QStringLiteral("المبلغ المسدد"), QStringLiteral("تاريخ الدفع"),
-                             QStringLiteral("الصنف"),      QStringLiteral("الفائدة"),      QStringLiteral("الإجراءات")};
+    const QStringList labels{QStringLiteral("اسم العميل"),  QStringLiteral("المبلغ المسدد"),
+                             QStringLiteral("تاريخ الدفع"), QStringLiteral("الصنف"),
+                             QStringLiteral("الفائدة"),     QStringLiteral("الإجراءات")};
     const QList<int> stretches = PaymentCard::columnStretches();
     for (qsizetype i = 0; i < labels.size(); ++i) {
         QLabel* label = ui::textLabel(labels.at(i), 14, QFont::Bold, band);
@@ -155,8 +158,9 @@ QWidget* PaymentsLogScreen::makeCard(QWidget* parent)
     });
     connect(card, &PaymentCard::printRequested, this,
             [this, card] { CustomerInvoicesDialog::open(this, m_context, card->row()); });
-    connect(card, &PaymentCard::deleteRequested, this,
-            [this, card] { PaymentDeleteDialog::startPaymentDeletion(this, m_context, m_state, card->row()); });
+    connect(card, &PaymentCard::deleteRequested, this, [this, card] {
+        PaymentDeleteDialog::startPaymentDeletion(this, m_context, m_state, card->row());
+    });
     return card;
 }
 

@@ -120,8 +120,9 @@ QCoro::Task<> PaymentsLogState::load(bool todayOnly)
     if (todayOnly)
         filters.append(Filter{QStringLiteral("payment_date"), FilterOp::Eq, today().toString(Qt::ISODate)});
     const QString table = QStringLiteral("payments");
-    Result<RowList> loaded = co_await loadAllPages(m_context.backend, table, loadColumns(), std::move(filters),
-                                                   QStringLiteral("created_at"), SortOrder::Desc, narrow);
+    Result<RowList> loaded =
+        co_await loadAllPages(m_context.backend, table, loadColumns(), std::move(filters),
+                              QStringLiteral("created_at"), SortOrder::Desc, narrow);
     if (guard.gone())
         co_return;
     if (!loaded.ok()) {
@@ -226,7 +227,8 @@ void PaymentsLogState::toggleSummary()
     m_summaryShown = !m_summaryShown;
     emit changed();
     if (Status stored = m_context.prefs.setBool(kShowSummaryKey, m_summaryShown); !stored)
-        diag::log(QStringLiteral("⚠️ تعذر حفظ إظهار الملخص: ") + stored.error().toString());
+        diag::log(QStringLiteral("⚠️ تعذر حفظ إظهار الملخص: ") +
+                  stored.error().toString());
 }
 
 void PaymentsLogState::toggleOpen(const QString& paymentId)

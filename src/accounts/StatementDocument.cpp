@@ -4,12 +4,12 @@
 
 #include <QBuffer>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
-#include <QGlyphRun>
 #include <QPainterPath>
+#include <QPdfWriter>
 #include <QRawFont>
 #include <QTextLayout>
 #include <QTextOption>
@@ -81,8 +81,9 @@ public:
         line(QStringLiteral("تفاصيل التسديدات:"), 16, true);
         m_y += 10;
 
-        const QStringList heads{QStringLiteral("الملاحظات"), QStringLiteral("الحالة"), QStringLiteral("التاريخ"),
-                                QStringLiteral("المبلغ"), QStringLiteral("القسط"), QStringLiteral("#")};
+        const QStringList heads{QStringLiteral("الملاحظات"), QStringLiteral("الحالة"),
+                                QStringLiteral("التاريخ"),   QStringLiteral("المبلغ"),
+                                QStringLiteral("القسط"),     QStringLiteral("#")};
         const QList<qreal> widths{3.0, 1.2, 1.6, 1.6, 1.3, 0.7};
         row(heads, widths, true, true);
         for (qsizetype i = 0; i < s.lines.size(); ++i) {
@@ -97,8 +98,8 @@ public:
         line(QStringLiteral("الإجماليات:"), 16, true);
         m_y += 8;
         const QList<qreal> equal{1, 1, 1};
-        row({QStringLiteral("المتبقي"), QStringLiteral("المبلغ المسدد"), QStringLiteral("المبلغ الكلي")}, equal,
-            true, false);
+        row({QStringLiteral("المتبقي"), QStringLiteral("المبلغ المسدد"), QStringLiteral("المبلغ الكلي")},
+            equal, true, false);
         row({amountText(s.remaining), amountText(s.paid), amountText(s.total)}, equal, false, false);
     }
 

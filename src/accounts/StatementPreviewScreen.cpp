@@ -62,7 +62,8 @@ StatementPreviewScreen::StatementPreviewScreen(Build build, StatementStyle style
         bar->addWidget(b);
     }
     m_a4->setChecked(true);
-    m_print = new ui::FilledButton(QStringLiteral("طباعة"), ui::Theme::primary, QStringLiteral("print"), this, 10);
+    m_print =
+        new ui::FilledButton(QStringLiteral("طباعة"), ui::Theme::primary, QStringLiteral("print"), this, 10);
     m_print->setObjectName(QStringLiteral("printButton"));
     bar->addWidget(m_print);
     layout->addLayout(bar);

@@ -24,7 +24,8 @@ class StatementPreviewScreen : public ui::Page
 public:
     using Build = std::function<QCoro::Task<Result<QList<StatementData>>>()>;
 
-    StatementPreviewScreen(Build build, StatementStyle style, QStringList fontFamilies, QWidget* parent = nullptr);
+    StatementPreviewScreen(Build build, StatementStyle style, QStringList fontFamilies,
+                           QWidget* parent = nullptr);
     ~StatementPreviewScreen() override;
 
     enum class Paper

@@ -4,7 +4,6 @@
 #include "accounts/CustomerInvoices.h"
 #include "accounts/InstallmentStatements.h"
 #include "accounts/StatementDocument.h"
-
 #include "support/FakeContext.h"
 #include "support/StoreFixture.h"
 #include "ui/Theme.h"
@@ -44,8 +43,9 @@ QStringList pageTexts(const QByteArray& pdf, const QString& folder, const QStrin
     const QString shots = qEnvironmentVariable("VELTO_SHOTS");
     if (!shots.isEmpty()) {
         QDir().mkpath(shots);
-        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"),
-                                                       QStringLiteral("70"), path, shots + QLatin1Char('/') + name});
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("70"), path,
+                           shots + QLatin1Char('/') + name});
     }
     return pages;
 }
@@ -87,13 +87,14 @@ struct Shop
     void pay(const QString& contractId, int n)
     {
         for (int i = 0; i < n; ++i)
-            test::insertReturningId(store.client(), QStringLiteral("payments"),
-                                    RowMap{{"installment_id", contractId},
-                                           {"customer_id", ali},
-                                           {"amount_paid", 1000 + i},
-                                           {"payment_date", QDate(2025, 1, 1).addDays(i).toString(Qt::ISODate)},
-                                           {"notes", i == 0 ? QVariant() : QVariant(QStringLiteral("دفعة"))},
-                                           {"user_id", uid}});
+            test::insertReturningId(
+                store.client(), QStringLiteral("payments"),
+                RowMap{{"installment_id", contractId},
+                       {"customer_id", ali},
+                       {"amount_paid", 1000 + i},
+                       {"payment_date", QDate(2025, 1, 1).addDays(i).toString(Qt::ISODate)},
+                       {"notes", i == 0 ? QVariant() : QVariant(QStringLiteral("دفعة"))},
+                       {"user_id", uid}});
     }
 };
 
@@ -141,7 +142,8 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("printed");
-        QTest::newRow("marks and breaks") << QStringLiteral("\u200Fعلي\nحسن\u202C ") << QStringLiteral("عليحسن");
+        QTest::newRow("marks and breaks")
+            << QStringLiteral("\u200Fعلي\nحسن\u202C ") << QStringLiteral("عليحسن");
         QTest::newRow("twenty") << QString(20, QLatin1Char('a')) << QString(20, QLatin1Char('a'));
         QTest::newRow("longer") << QString(21, QLatin1Char('a'))
                                 << QString(20, QLatin1Char('a')) + QStringLiteral("...");
@@ -197,24 +199,27 @@ private slots:
         QCOMPARE(statements.at(0).paid, 3003.0);
         QCOMPARE(statements.at(1).lines.size(), 0);
         QTemporaryDir dir;
-        QCOMPARE(pageTexts(statementsPdf(statements, StatementStyle::AllContracts, ui::Theme::fontFamilies()), dir.path(),
-                           QStringLiteral("statements-all"))
+        QCOMPARE(pageTexts(statementsPdf(statements, StatementStyle::AllContracts, ui::Theme::fontFamilies()),
+                           dir.path(), QStringLiteral("statements-all"))
                      .size(),
                  3);
 
         const RowMap payment{{"customer_id", shop.ali}, {"installment_id", a}, {"user_id", shop.uid}};
-        const std::optional<Notice> sent = test::run(sendAllInvoicesSummaryWhatsApp(shop.fx->context, payment));
+        const std::optional<Notice> sent =
+            test::run(sendAllInvoicesSummaryWhatsApp(shop.fx->context, payment));
         QVERIFY(!sent);
         QCOMPARE(shop.fx->links.opened.size(), 1);
         const QUrl link = shop.fx->links.opened.first();
         QCOMPARE(link.path(), QStringLiteral("/9647701234567"));
         QCOMPARE(QUrlQuery(link).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded),
                  allInvoicesSummaryText(QStringLiteral("علي حسن"), 3, 1900));
-        QCOMPARE(allInvoicesSummaryText(QStringLiteral("علي"), 3, 1900),
-                 QStringLiteral("تقرير جميع فواتير الأقساط للعميل علي، بعدد 3 فواتير، وإجمالي متبقي 1,900 د.ع."));
+        QCOMPARE(
+            allInvoicesSummaryText(QStringLiteral("علي"), 3, 1900),
+            QStringLiteral("تقرير جميع فواتير الأقساط للعميل علي، بعدد 3 فواتير، وإجمالي متبقي 1,900 د.ع."));
 
         test::run(sendInvoiceSummaryWhatsApp(shop.fx->context, payment));
-        QCOMPARE(QUrlQuery(shop.fx->links.opened.last()).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded),
+        QCOMPARE(QUrlQuery(shop.fx->links.opened.last())
+                     .queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded),
                  QStringLiteral("تقرير الفاتورة للعميل علي حسن بمبلغ كلي 1,000 ومتبقي 400 د.ع"));
     }
 };

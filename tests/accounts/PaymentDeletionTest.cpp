@@ -1,8 +1,8 @@
 // Deleting a payment of the log: into the bin (the store archives and deletes at once, only for a
 // paid-off contract) or with its amount given back; one way at a time, every reply told.
 #include "accounts/PaymentDeletion.h"
-#include "accounts/PaymentsLogState.h"
 
+#include "accounts/PaymentsLogState.h"
 #include "support/FakeContext.h"
 #include "support/StoreFixture.h"
 
@@ -64,7 +64,8 @@ struct Shop
     // Rows of a table with this id, as the store holds them.
     qsizetype count(const QString& table, const QString& id)
     {
-        return store.rows(test::StoreFixture::from(table).select(QStringLiteral("id")).eq(QStringLiteral("id"), id))
+        return store
+            .rows(test::StoreFixture::from(table).select(QStringLiteral("id")).eq(QStringLiteral("id"), id))
             .size();
     }
     qsizetype archived(const QString& id)
@@ -136,7 +137,9 @@ private slots:
         connect(&deletion, &PaymentDeletion::notice, this, [&told](const Notice& n) { told << n.text(); });
         test::run(deletion.readRemaining());
         const RowMap owes{{"remaining_amount", 100}};
-        shop.store.rows(test::StoreFixture::from(QStringLiteral("installments")).update(owes).eq(QStringLiteral("id"), paid));
+        shop.store.rows(test::StoreFixture::from(QStringLiteral("installments"))
+                            .update(owes)
+                            .eq(QStringLiteral("id"), paid));
         test::run(deletion.movePaymentToTrash());
         QCOMPARE(told, QStringList{PaymentDeletion::owesText()});
         const QString id = deletion.payment().text(QStringLiteral("id"));
@@ -178,11 +181,14 @@ private slots:
         QTest::newRow("missing") << QVariant(QVariantMap{{"error", "payment_not_found"}}) << false
                                  << QStringLiteral("⚠️ الدفعة غير موجودة") << false;
         QTest::newRow("not yours") << QVariant(QVariantMap{{"error", "user_id_mismatch"}}) << false
-                                   << QStringLiteral("⚠️ لا تملك صلاحية حذف هذه الدفعة") << false;
-        QTest::newRow("other") << QVariant(QVariantMap{{"error", "boom"}}) << false << QStringLiteral("❌ فشل العملية")
-                               << false;
+                                   << QStringLiteral(
+                                          "⚠️ لا تملك صلاحية حذف هذه الدفعة")
+                                   << false;
+        QTest::newRow("other") << QVariant(QVariantMap{{"error", "boom"}}) << false
+                               << QStringLiteral("❌ فشل العملية") << false;
         QTest::newRow("no reply") << QVariant() << false << QStringLiteral("❌ فشل العملية") << false;
-        QTest::newRow("call failed") << QVariant() << true << QStringLiteral("حدث خطأ أثناء العملية") << false;
+        QTest::newRow("call failed") << QVariant() << true << QStringLiteral("حدث خطأ أثناء العملية")
+                                     << false;
     }
     void refundReplies()
     {
@@ -217,7 +223,9 @@ private slots:
     {
         test::FakeContext fx;
         fx.addMerchant(QStringLiteral("+9647701234567"), kPassword);
-        const auto succeed = [](const QVariantMap&) { return Result<QVariant>(QVariantMap{{"success", true}}); };
+        const auto succeed = [](const QVariantMap&) {
+            return Result<QVariant>(QVariantMap{{"success", true}});
+        };
         fx.backend.procedures[QStringLiteral("restore_payment_tx")] = succeed;
         fx.backend.procedures[QStringLiteral("move_payment_to_trash")] = succeed;
         PaymentsLogState log(fx.context);

@@ -32,7 +32,8 @@ private slots:
         QTest::newRow("selling below cost, rate decides the sums")
             << SplitCase{{110, 1000, 900, 10}, {0, 110}, {10, 100}};
         QTest::newRow("no selling price") << SplitCase{{150, 1000, 0, 20}, {150, 0}, {25, 125}};
-        QTest::newRow("paid beyond the selling price") << SplitCase{{1500, 1000, 1200, 0}, {250, 1250}, {250, 1250}};
+        QTest::newRow("paid beyond the selling price")
+            << SplitCase{{1500, 1000, 1200, 0}, {250, 1250}, {250, 1250}};
         QTest::newRow("nothing known") << SplitCase{{500, 0, 0, 0}, {0, 500}, {0, 500}};
         QTest::newRow("negative amount") << SplitCase{{-100, 1000, 1200, 0}, {0, 0}, {0, 0}};
     }
@@ -50,10 +51,11 @@ private slots:
     // The amounts come from the row's text: thousands separators read, a missing contract is 0.
     void moneyIsReadFromTheRow()
     {
-        const RowMap row{{"amount_paid", QStringLiteral("1,500")},
-                         {"installments", QVariant::fromValue(RowMap{{"sale_price", QStringLiteral(" 1,000 ")},
-                                                                     {"total_with_interest", 1200},
-                                                                     {"interest_rate", QVariant()}})}};
+        const RowMap row{
+            {"amount_paid", QStringLiteral("1,500")},
+            {"installments", QVariant::fromValue(RowMap{{"sale_price", QStringLiteral(" 1,000 ")},
+                                                        {"total_with_interest", 1200},
+                                                        {"interest_rate", QVariant()}})}};
         const PaymentMoney money = PaymentMoney::of(row);
         QCOMPARE(money.amount, 1500.0);
         QCOMPARE(money.purchase, 1000.0);

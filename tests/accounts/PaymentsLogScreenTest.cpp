@@ -1,11 +1,12 @@
 // The payments tab on screen over the embedded store: its cards, sums and empty state, the
 // period sheet, a refund behind the password, the invoices dialog with its preview.
+#include "accounts/PaymentsLogScreen.h"
+
 #include "accounts/CustomerInvoicesDialog.h"
 #include "accounts/PaymentCard.h"
 #include "accounts/PaymentDeleteDialog.h"
 #include "accounts/PaymentsFilterBar.h"
 #include "accounts/PaymentsFilterSheet.h"
-#include "accounts/PaymentsLogScreen.h"
 #include "accounts/PaymentsLogState.h"
 #include "accounts/StatementPreviewScreen.h"
 #include "common/views/PasswordConfirmDialog.h"
@@ -70,15 +71,15 @@ struct StoreLog
                                                   {"group_id", group},
                                                   {"user_id", uid}});
         for (int i = 0; i < 4; ++i)
-            test::insertReturningId(store.client(), QStringLiteral("payments"),
-                                    RowMap{{"installment_id", contract},
-                                           {"customer_id", ali},
-                                           {"group_id", group},
-                                           {"amount_paid", 300000},
-                                           {"payment_date", i < 3 ? QStringLiteral("2025-07-15")
-                                                                  : QStringLiteral("2025-06-15")},
-                                           {"notes", i == 0 ? QVariant(QStringLiteral("دفعة نقدية")) : QVariant()},
-                                           {"user_id", uid}});
+            test::insertReturningId(
+                store.client(), QStringLiteral("payments"),
+                RowMap{{"installment_id", contract},
+                       {"customer_id", ali},
+                       {"group_id", group},
+                       {"amount_paid", 300000},
+                       {"payment_date", i < 3 ? QStringLiteral("2025-07-15") : QStringLiteral("2025-06-15")},
+                       {"notes", i == 0 ? QVariant(QStringLiteral("دفعة نقدية")) : QVariant()},
+                       {"user_id", uid}});
     }
     void open()
     {
@@ -119,9 +120,10 @@ private slots:
         QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
         QTRY_VERIFY(log.screen->cardAt(0)->isOpen());
         const QStringList details = log.screen->cardAt(0)->detailTexts();
-        QCOMPARE(details.mid(0, 6), (QStringList{QStringLiteral("ربح الدفعة:"), QStringLiteral("50,000 د.ع"),
-                                                 QStringLiteral("رأس مال الدفعة:"), QStringLiteral("250,000 د.ع"),
-                                                 QStringLiteral("اسم المجموعة:"), QStringLiteral("سوق الشورجة")}));
+        QCOMPARE(details.mid(0, 6),
+                 (QStringList{QStringLiteral("ربح الدفعة:"), QStringLiteral("50,000 د.ع"),
+                              QStringLiteral("رأس مال الدفعة:"), QStringLiteral("250,000 د.ع"),
+                              QStringLiteral("اسم المجموعة:"), QStringLiteral("سوق الشورجة")}));
         QCOMPARE(details.at(9), QStringLiteral("حسين كاظم"));
         test::shoot(log.screen, QStringLiteral("payments-log-open"));
 

@@ -62,14 +62,15 @@ struct Log
     QString pay(const QVariant& day, double amount, const QString& notes = {}, const QString& onContract = {},
                 const QVariant& groupId = {})
     {
-        return test::insertReturningId(store.client(), QStringLiteral("payments"),
-                                       RowMap{{"installment_id", onContract.isEmpty() ? contract : onContract},
-                                              {"customer_id", ali},
-                                              {"group_id", groupId},
-                                              {"amount_paid", amount},
-                                              {"payment_date", day},
-                                              {"notes", notes.isEmpty() ? QVariant() : QVariant(notes)},
-                                              {"user_id", uid}});
+        return test::insertReturningId(
+            store.client(), QStringLiteral("payments"),
+            RowMap{{"installment_id", onContract.isEmpty() ? contract : onContract},
+                   {"customer_id", ali},
+                   {"group_id", groupId},
+                   {"amount_paid", amount},
+                   {"payment_date", day},
+                   {"notes", notes.isEmpty() ? QVariant() : QVariant(notes)},
+                   {"user_id", uid}});
     }
     QStringList shownIds() const
     {
@@ -153,7 +154,8 @@ private slots:
         log.state->choosePeriod(period::All);
         QTRY_VERIFY(!log.state->isLoading());
         log.state->setSearchKey(installments::kSearchByNotes);
-        for (const QString& text : {QStringLiteral("د"), QStringLiteral("دفعة 1"), QString(), QStringLiteral("x")}) {
+        for (const QString& text :
+             {QStringLiteral("د"), QStringLiteral("دفعة 1"), QString(), QStringLiteral("x")}) {
             log.state->setSearchText(text);
             for (int p : {period::All, period::ThisMonth}) {
                 log.state->choosePeriod(p);

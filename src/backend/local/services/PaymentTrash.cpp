@@ -31,8 +31,8 @@ Result<QVariant> PaymentTrash::call(const QString& name, const QVariantMap& p, c
     auto paymentId = m_args.coerced("payments", "id", p.value(QStringLiteral("p_payment_id")));
     if (!paymentId)
         return paymentId.error();
-    auto deletedAt = m_args.coerced("payments_delete", "date_delete",
-                                    m_clock.now().toString(Qt::ISODateWithMs));
+    auto deletedAt =
+        m_args.coerced("payments_delete", "date_delete", m_clock.now().toString(Qt::ISODateWithMs));
     if (!deletedAt)
         return deletedAt.error();
 

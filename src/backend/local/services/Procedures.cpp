@@ -8,7 +8,8 @@ Procedures::Procedures(Database& db, QueryEngine& engine, const Clock& clock, co
 
 bool Procedures::exists(const QString& name)
 {
-    return PaymentProcedures::handles(name) || AccountProcedures::handles(name) || PaymentTrash::handles(name);
+    return PaymentProcedures::handles(name) || AccountProcedures::handles(name) ||
+           PaymentTrash::handles(name);
 }
 
 Result<QVariant> Procedures::call(const QString& name, const QVariantMap& params, const Caller& caller)
