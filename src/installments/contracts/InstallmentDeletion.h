@@ -22,10 +22,15 @@ struct DeleteOutcome
         Failed,  // nothing written
     };
     Kind kind = Kind::Failed;
-    QString text;
+    QString text; // empty when nothing is to be shown (no signed-in merchant)
 };
 
-// Archives the contract and all its payments and deletes them, in one backend transaction.
+// What the merchant is told when a contract that still owes is to be deleted.
+QString remainingRefusalText();
+
+// Archives the contract and all its payments and deletes them, in one backend transaction. The
+// store decides on its stored row; `row` gives only the contract's id. Without a signed-in
+// merchant nothing is asked and nothing is to be shown.
 QCoro::Task<DeleteOutcome> deleteInstallmentWithArchive(AppContext& context, RowMap row);
 
 } // namespace velto::installments

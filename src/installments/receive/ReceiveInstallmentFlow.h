@@ -17,6 +17,7 @@
 namespace velto {
 struct AppContext;
 class PreferenceStore;
+class ResumeGuard;
 } // namespace velto
 
 namespace velto::installments {
@@ -107,19 +108,28 @@ public:
     // false when the sheet must not open (reading the rules failed; logged only).
     QCoro::Task<bool> prepare(RowMap row);
 
-    // Checks the amount and the rules, saves through the procedure, pushes to a linked portal
-    // customer and reloads the screen; reads the field map as it stands. The busy flag is set for
-    // the whole run and cleared on every end (`changed` on each flip).
+    // Checks the amount (never above the remaining, never below 0) and the rules, saves through
+    // the procedure, pushes to a linked portal customer and reloads the screen; reads the field
+    // map as it stands. The busy flag is set for the whole run and cleared on every end
+    // (`changed` on each flip). Once the store has recorded the payment the outcome is Saved,
+    // whatever the push or the reload do.
     QCoro::Task<PaymentOutcome> savePayment();
 
     // The push to the customer's approved portal link; failures are only logged.
     QCoro::Task<> notifyLinkedCustomer(RowMap row, double amount, double remainingAfter);
+
+    // The saved dialog's WhatsApp action: the note read afresh from the field map (trimmed), the
+    // amount from the receipt, then the message. Gives the notice to show, none when the chat
+    // was opened.
+    QCoro::Task<std::optional<Notice>> sendPaymentMessage(PaymentReceipt receipt);
 
 signals:
     void changed();
 
 private:
     void setSaving(bool saving);
+    // The steps of the save between setting the busy flag and clearing it.
+    QCoro::Task<PaymentOutcome> runSave(const ResumeGuard& guard);
 
     AppContext& m_context;
     const ReceiveHost m_host;

@@ -108,10 +108,16 @@ Result<QVariant> PaymentProcedures::savePayment(const QVariantMap& p, const Call
             reply = refusal("customer_mismatch");
             return {};
         }
+        // The screen's copy of the group goes stale once the contract is edited: the payment
+        // takes the stored group, as it takes the stored remaining amount, and a difference is
+        // only noted.
         const QVariant pGroup = p.value(QStringLiteral("p_group_id"));
         if (isBlank(groupId) ? !isBlank(pGroup) : idText(groupId) != idText(pGroup)) {
-            reply = refusal("group_mismatch");
-            return {};
+            diag::log(
+                QStringLiteral(
+                    "⚠️ المجموعة المرسلة لا تطابق المخزنة، اعتمدت المخزنة: %1 بدل %2")
+                    .arg(isBlank(groupId) ? QStringLiteral("null") : idText(groupId),
+                         isBlank(pGroup) ? QStringLiteral("null") : idText(pGroup)));
         }
 
         QVariant delegateId;

@@ -2,6 +2,7 @@
 
 #include "backend/local/query/Caller.h"
 #include "backend/local/services/AccountProcedures.h"
+#include "backend/local/services/ArchiveProcedures.h"
 #include "backend/local/services/PaymentProcedures.h"
 #include "backend/local/services/PaymentTrash.h"
 #include "core/Result.h"
@@ -34,6 +35,7 @@ public:
 private:
     PaymentProcedures m_payments;
     AccountProcedures m_accounts;
+    ArchiveProcedures m_archive;
     PaymentTrash m_trash;
 };
 

@@ -1,5 +1,6 @@
 #include "backend/local/services/Procedures.h"
 
+#include "support/DiagCapture.h"
 #include "support/StoreFixture.h"
 
 using namespace velto;
@@ -72,16 +73,11 @@ private slots:
                                                                  .claimedRemaining = 99000,
                                                                  .error = "customer_mismatch",
                                                                  .remaining = 100000};
-        QTest::newRow("other group") << Payment{.group = "other",
-                                                .amount = 1000,
-                                                .claimedRemaining = 99000,
-                                                .error = "group_mismatch",
-                                                .remaining = 100000};
-        QTest::newRow("group left out") << Payment{.group = "none",
-                                                   .amount = 1000,
-                                                   .claimedRemaining = 99000,
-                                                   .error = "group_mismatch",
-                                                   .remaining = 100000};
+        // The screen's copy of the group may be stale: the stored group is recorded.
+        QTest::newRow("other group: the stored one counts")
+            << Payment{.group = "other", .amount = 1000, .claimedRemaining = 99000, .remaining = 99000};
+        QTest::newRow("group left out: the stored one counts")
+            << Payment{.group = "none", .amount = 1000, .claimedRemaining = 99000, .remaining = 99000};
         QTest::newRow("another merchant's contract") << Payment{.contract = "theirs",
                                                                 .amount = 1000,
                                                                 .claimedRemaining = 49000,
@@ -213,6 +209,63 @@ private slots:
                         QStringLiteral("SELECT COUNT(*) FROM payments WHERE installment_id = ?"), {id})
                      .toInt(),
                  duplicate ? 1 : 2);
+    }
+
+    // The contract was moved to another group (or out of one) after the screen loaded it: the
+    // payment is recorded under the group the contract holds now, the difference is noted, and
+    // both procedures behave alike.
+    void staleGroupTakesStored_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QString>("stored"); // a, none
+        QTest::addColumn<QString>("sent");   // a, b, none
+        QTest::addColumn<bool>("noted");
+        for (const char* name : {"save_payment_tx_v2", "save_payment_delegate"}) {
+            const QString proc = QString::fromLatin1(name);
+            QTest::addRow("%s: sent the old group", name) << proc << "a"
+                                                          << "b" << true;
+            QTest::addRow("%s: sent no group", name) << proc << "a"
+                                                     << "none" << true;
+            QTest::addRow("%s: contract left its group", name) << proc << "none"
+                                                               << "a" << true;
+            QTest::addRow("%s: same group", name) << proc << "a"
+                                                  << "a" << false;
+            QTest::addRow("%s: no group either side", name) << proc << "none"
+                                                            << "none" << false;
+        }
+    }
+    void staleGroupTakesStored()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QString, stored);
+        QFETCH(QString, sent);
+        QFETCH(bool, noted);
+        const auto group = [this](const QString& which) {
+            return which == QLatin1String("a")   ? QVariant(m_groupA)
+                   : which == QLatin1String("b") ? QVariant(m_otherGroupA)
+                                                 : QVariant();
+        };
+        const QString id = addContract(*m_a, m_merchantA.id, m_customerA, 10000, group(stored));
+        QVariantMap params = paymentParams(m_merchantA.id, id, m_customerA, group(sent), 2500, 7500);
+        if (procedure == QLatin1String("save_payment_delegate"))
+            params.insert(QStringLiteral("p_delegate_id"),
+                          addDelegate(*m_a, m_merchantA.id,
+                                      QStringLiteral("g") + QString::number(++m_delegates), true));
+
+        DiagCapture diag;
+        auto reply = run(m_a->rpc(procedure, params));
+        QVERIFY2(reply.ok(), why(reply));
+        QCOMPARE(reply->toMap().value(QStringLiteral("success")).toBool(), true);
+        const QVariant recorded = scalar(
+            m_a->database(), QStringLiteral("SELECT group_id FROM payments WHERE installment_id = ?"), {id});
+        QCOMPARE(recorded.isNull(), stored == QLatin1String("none"));
+        if (stored != QLatin1String("none"))
+            QCOMPARE(recorded.toString(), m_groupA);
+        QCOMPARE(scalar(m_a->database(),
+                        QStringLiteral("SELECT remaining_amount FROM installments WHERE id = ?"), {id})
+                     .toDouble(),
+                 7500.0);
+        QCOMPARE(diag.text().contains(QStringLiteral("المجموعة المرسلة لا تطابق المخزنة")), noted);
     }
 
     void delegatePayment_data()
