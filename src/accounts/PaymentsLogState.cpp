@@ -12,6 +12,7 @@
 #include "platform/PreferenceStore.h"
 
 #include <algorithm>
+#include <QHash>
 
 namespace velto::accounts {
 
@@ -161,6 +162,12 @@ void PaymentsLogState::takeRows(RowList rows)
         m_byDay[i] = i;
     std::stable_sort(m_byDay.begin(), m_byDay.end(),
                      [this](qsizetype a, qsizetype b) { return m_facts.at(a).day < m_facts.at(b).day; });
+    // From here on the facts stand in the order shown, so every pass over them runs straight on.
+    QList<Facts> ordered;
+    ordered.reserve(m_facts.size());
+    for (const qsizetype i : m_byDay)
+        ordered.append(m_facts.at(i));
+    m_facts = std::move(ordered);
     m_valuesKey.clear();
     m_shownDirty = true;
 }
@@ -250,19 +257,51 @@ QCoro::Task<> PaymentsLogState::loadGroupChoices()
 
 void PaymentsLogState::refreshKeyValues() const
 {
-    if (m_valuesKey == m_search.key && m_values.size() == m_rows.size())
+    if (m_valuesKey == m_search.key && qsizetype(m_valueIds.size()) == m_rows.size())
         return;
     m_valuesKey = m_search.key;
-    m_values.clear();
-    m_hasValue.clear();
-    m_values.reserve(m_rows.size());
-    m_hasValue.reserve(m_rows.size());
-    for (const RowMap& row : m_rows) {
-        const QVariant value = searchedValue(row, m_search.key);
-        const bool has = value.isValid() && !value.isNull();
-        m_hasValue.append(has);
-        m_values.append(has ? value.toString().toLower() : QString());
+    // Payments of one customer or contract repeat its value: each distinct value is kept once.
+    QHash<QString, int> ids;
+    m_distinct.clear();
+    m_distinctStarts.clear();
+    m_valueIds.assign(size_t(m_rows.size()), -1);
+    for (qsizetype k = 0; k < m_byDay.size(); ++k) {
+        const QVariant value = searchedValue(m_rows.at(m_byDay.at(k)), m_search.key);
+        if (!value.isValid() || value.isNull())
+            continue;
+        const QString lower = value.toString().toLower();
+        auto found = ids.constFind(lower);
+        if (found == ids.constEnd()) {
+            found = ids.insert(lower, int(m_distinctStarts.size()));
+            m_distinctStarts.append(m_distinct.size());
+            m_distinct.append(lower);
+            m_distinct.append(QChar(0));
+        }
+        m_valueIds[size_t(k)] = *found;
     }
+    m_distinctStarts.append(m_distinct.size());
+}
+
+std::vector<char> PaymentsLogState::valuesContaining(const QString& needle) const
+{
+    const qsizetype count = m_distinctStarts.size() - 1;
+    std::vector<char> hits(size_t(std::max<qsizetype>(count, 0)), needle.isEmpty() ? 1 : 0);
+    if (needle.isEmpty())
+        return hits;
+    const QStringView text(m_distinct);
+    qsizetype from = 0;
+    qsizetype value = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(needle, from);
+        if (at < 0)
+            break;
+        while (m_distinctStarts.at(value + 1) <= at)
+            ++value;
+        hits[size_t(value)] = 1;
+        // One hit is enough for a value: go on at the next one.
+        from = m_distinctStarts.at(value + 1);
+    }
+    return hits;
 }
 
 const QList<qsizetype>& PaymentsLogState::visibleIndexes() const
@@ -276,25 +315,40 @@ const QList<qsizetype>& PaymentsLogState::visibleIndexes() const
     const bool byGroup = m_search.key == installments::kSearchByGroup;
     // A longer text that begins with the last one keeps a subset of what that one kept.
     const bool narrowing = sameChoice && !byGroup && m_search.text.startsWith(m_shownSearch.text);
-    const QList<qsizetype> candidates = narrowing ? m_shown : m_byDay;
-    if (!byGroup)
+    std::vector<char> hits;
+    if (!byGroup) {
         refreshKeyValues();
-    const QString needle = m_search.text.toLower();
+        hits = valuesContaining(m_search.text.toLower());
+    }
     const int todayJulian = int(day.toJulianDay());
-    QList<qsizetype> shown;
-    shown.reserve(candidates.size());
-    for (const qsizetype i : candidates) {
-        const Facts& facts = m_facts.at(i);
+    const auto keeps = [&](qsizetype k) {
+        const Facts& facts = m_facts.at(k);
         if (m_period == period::Today && (!facts.hasDay || facts.day != todayJulian))
-            continue;
+            return false;
         if (m_period == period::ThisMonth &&
             !(facts.hasDay && inPeriod(QDate::fromJulianDay(facts.day), period::ThisMonth, day)))
-            continue;
-        const bool match = byGroup ? matchesPaymentSearch(m_rows.at(i), m_search, GroupMatch::Showing)
-                                   : m_hasValue.at(i) && m_values.at(i).contains(needle);
-        if (match)
-            shown.append(i);
+            return false;
+        if (byGroup)
+            return matchesPaymentSearch(m_rows.at(m_byDay.at(k)), m_search, GroupMatch::Showing);
+        const int id = m_valueIds[size_t(k)];
+        return id >= 0 && hits[size_t(id)] != 0;
+    };
+    QList<qsizetype> shownAt;
+    if (narrowing) {
+        shownAt.reserve(m_shownAt.size());
+        for (const qsizetype k : m_shownAt)
+            if (keeps(k))
+                shownAt.append(k);
+    } else {
+        for (qsizetype k = 0; k < m_byDay.size(); ++k)
+            if (keeps(k))
+                shownAt.append(k);
     }
+    QList<qsizetype> shown;
+    shown.reserve(shownAt.size());
+    for (const qsizetype k : shownAt)
+        shown.append(m_byDay.at(k));
+    m_shownAt = std::move(shownAt);
     m_shown = std::move(shown);
     m_shownSearch = m_search;
     m_shownPeriod = m_period;
@@ -305,14 +359,15 @@ const QList<qsizetype>& PaymentsLogState::visibleIndexes() const
 
 PaymentsSummary PaymentsLogState::summary() const
 {
+    visibleIndexes();
     PaymentsSummary sums;
-    for (const qsizetype i : visibleIndexes()) {
-        const Facts& facts = m_facts.at(i);
+    for (const qsizetype k : m_shownAt) {
+        const Facts& facts = m_facts.at(k);
         sums.received += facts.amount;
         sums.profit += facts.profit;
         sums.capital += facts.capital;
     }
-    sums.count = int(visibleIndexes().size());
+    sums.count = int(m_shownAt.size());
     return sums;
 }
 

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <vector>
 
 namespace velto {
 struct AppContext;
@@ -119,11 +120,13 @@ private:
     void touch();
     QDate today() const;
     void refreshKeyValues() const;
+    // Which distinct values contain `needle` (lower-cased); all of them for an empty one.
+    std::vector<char> valuesContaining(const QString& needle) const;
 
     AppContext& m_context;
     RowList m_rows;
-    QList<Facts> m_facts;
     QList<qsizetype> m_byDay; // every position, oldest day first
+    QList<Facts> m_facts;     // in the order of m_byDay
     bool m_loading = true;
     PaymentSearch m_search;
     int m_period = period::All;
@@ -146,8 +149,13 @@ private:
     mutable int m_shownPeriod = -1;
     mutable QDate m_shownToday;
     mutable QString m_valuesKey;
-    mutable QStringList m_values; // the searched value of each row, lower-cased
-    mutable QList<bool> m_hasValue;
+    mutable QList<qsizetype> m_shownAt; // the same as positions in m_byDay (and m_facts)
+    // The distinct searched values, lower-cased, one after another with a NUL after each, so one
+    // pass finds every value holding a text; m_distinctStarts[v] is where value v begins, and
+    // m_valueIds[k] the value of the k-th row in day order (-1: none).
+    mutable QString m_distinct;
+    mutable QList<qsizetype> m_distinctStarts;
+    mutable std::vector<int> m_valueIds;
 };
 
 } // namespace velto::accounts
