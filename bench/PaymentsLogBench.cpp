@@ -41,7 +41,8 @@ struct Shop : bench::BenchShop
     Shop() : BenchShop(paymentsShopSql())
     {
         store.clock.set(QDateTime(QDate(2025, 7, 15), QTime(12, 0)));
-        const qint64 all = test::scalar(store.db, QStringLiteral("SELECT count(*) FROM payments")).toLongLong();
+        const qint64 all =
+            test::scalar(store.db, QStringLiteral("SELECT count(*) FROM payments")).toLongLong();
         if (all != Payments)
             qFatal("seeded %lld payments", qlonglong(all));
         // The log searches by the customer's name from the start, so the payments of the customers

@@ -11,8 +11,9 @@
 #include "installments/InstallmentSearchKeys.h"
 #include "platform/PreferenceStore.h"
 
-#include <algorithm>
 #include <QHash>
+
+#include <algorithm>
 
 namespace velto::accounts {
 
@@ -168,6 +169,29 @@ void PaymentsLogState::takeRows(RowList rows)
     for (const qsizetype i : m_byDay)
         ordered.append(m_facts.at(i));
     m_facts = std::move(ordered);
+    QHash<QString, int> customers;
+    QHash<QString, int> contracts;
+    m_customerOf.assign(size_t(m_rows.size()), 0);
+    m_contractOf.assign(size_t(m_rows.size()), 0);
+    m_firstOfCustomer.clear();
+    m_firstOfContract.clear();
+    const auto numberOf = [](QHash<QString, int>& known, QList<qsizetype>& firsts, const QString& id,
+                             qsizetype row) {
+        auto found = known.constFind(id);
+        if (found == known.constEnd()) {
+            found = known.insert(id, int(firsts.size()));
+            firsts.append(row);
+        }
+        return *found;
+    };
+    for (qsizetype k = 0; k < m_byDay.size(); ++k) {
+        const qsizetype row = m_byDay.at(k);
+        const RowMap& payment = m_rows.at(row);
+        m_customerOf[size_t(k)] =
+            numberOf(customers, m_firstOfCustomer, payment.text(QStringLiteral("customer_id")), row);
+        m_contractOf[size_t(k)] =
+            numberOf(contracts, m_firstOfContract, payment.text(QStringLiteral("installment_id")), row);
+    }
     m_valuesKey.clear();
     m_shownDirty = true;
 }
@@ -264,11 +288,10 @@ void PaymentsLogState::refreshKeyValues() const
     QHash<QString, int> ids;
     m_distinct.clear();
     m_distinctStarts.clear();
-    m_valueIds.assign(size_t(m_rows.size()), -1);
-    for (qsizetype k = 0; k < m_byDay.size(); ++k) {
-        const QVariant value = searchedValue(m_rows.at(m_byDay.at(k)), m_search.key);
+    const auto valueIdOf = [&](const RowMap& row) {
+        const QVariant value = searchedValue(row, m_search.key);
         if (!value.isValid() || value.isNull())
-            continue;
+            return -1;
         const QString lower = value.toString().toLower();
         auto found = ids.constFind(lower);
         if (found == ids.constEnd()) {
@@ -277,7 +300,25 @@ void PaymentsLogState::refreshKeyValues() const
             m_distinct.append(lower);
             m_distinct.append(QChar(0));
         }
-        m_valueIds[size_t(k)] = *found;
+        return *found;
+    };
+    m_valueIds.assign(size_t(m_rows.size()), -1);
+    // The customer's name is the same on all its payments, the item and sponsor on all of a
+    // contract's: read once each. The payment's own columns are read row by row.
+    const bool byCustomer = m_search.key == installments::kSearchByName;
+    const bool byContract =
+        m_search.key == installments::kSearchByItem || m_search.key == installments::kSearchBySponsor;
+    if (byCustomer || byContract) {
+        const QList<qsizetype>& firsts = byCustomer ? m_firstOfCustomer : m_firstOfContract;
+        const std::vector<int>& owner = byCustomer ? m_customerOf : m_contractOf;
+        std::vector<int> valueOfOwner(size_t(firsts.size()));
+        for (qsizetype o = 0; o < firsts.size(); ++o)
+            valueOfOwner[size_t(o)] = valueIdOf(m_rows.at(firsts.at(o)));
+        for (size_t k = 0; k < m_valueIds.size(); ++k)
+            m_valueIds[k] = valueOfOwner[size_t(owner[k])];
+    } else {
+        for (qsizetype k = 0; k < m_byDay.size(); ++k)
+            m_valueIds[size_t(k)] = valueIdOf(m_rows.at(m_byDay.at(k)));
     }
     m_distinctStarts.append(m_distinct.size());
 }
@@ -322,11 +363,11 @@ const QList<qsizetype>& PaymentsLogState::visibleIndexes() const
     }
     const int todayJulian = int(day.toJulianDay());
     const auto keeps = [&](qsizetype k) {
-        const Facts& facts = m_facts.at(k);
-        if (m_period == period::Today && (!facts.hasDay || facts.day != todayJulian))
+        if (m_period == period::Today && (!m_facts.at(k).hasDay || m_facts.at(k).day != todayJulian))
             return false;
         if (m_period == period::ThisMonth &&
-            !(facts.hasDay && inPeriod(QDate::fromJulianDay(facts.day), period::ThisMonth, day)))
+            !(m_facts.at(k).hasDay &&
+              inPeriod(QDate::fromJulianDay(m_facts.at(k).day), period::ThisMonth, day)))
             return false;
         if (byGroup)
             return matchesPaymentSearch(m_rows.at(m_byDay.at(k)), m_search, GroupMatch::Showing);
@@ -340,6 +381,7 @@ const QList<qsizetype>& PaymentsLogState::visibleIndexes() const
             if (keeps(k))
                 shownAt.append(k);
     } else {
+        shownAt.reserve(m_byDay.size());
         for (qsizetype k = 0; k < m_byDay.size(); ++k)
             if (keeps(k))
                 shownAt.append(k);

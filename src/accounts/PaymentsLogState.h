@@ -149,6 +149,12 @@ private:
     mutable int m_shownPeriod = -1;
     mutable QDate m_shownToday;
     mutable QString m_valuesKey;
+    // Each row's customer and contract (in day order) as small numbers, with the first row of each:
+    // their names and items are read once per customer or contract, not once per payment.
+    std::vector<int> m_customerOf;
+    std::vector<int> m_contractOf;
+    QList<qsizetype> m_firstOfCustomer;
+    QList<qsizetype> m_firstOfContract;
     mutable QList<qsizetype> m_shownAt; // the same as positions in m_byDay (and m_facts)
     // The distinct searched values, lower-cased, one after another with a NUL after each, so one
     // pass finds every value holding a text; m_distinctStarts[v] is where value v begins, and

@@ -144,6 +144,30 @@ private slots:
         QCOMPARE(log.state->summary().received, 900.0);
     }
 
+    // The item and sponsor come from each payment's own contract; a contract without a sponsor
+    // keeps its payments out under the sponsor column, even with no text.
+    void searchByContractColumns()
+    {
+        Log log;
+        const QString washer = log.contractOf(log.ali, 500, 600);
+        test::must(log.store.run(test::StoreFixture::from(QStringLiteral("installments"))
+                                     .update(RowMap{{"item_type", QStringLiteral("غسالة")},
+                                                    {"sponsor_name", QStringLiteral("كاظم")}})
+                                     .eq(QStringLiteral("id"), washer)),
+                   "name the washer");
+        log.pay(QStringLiteral("2025-07-15"), 100);
+        const QString onWasher = log.pay(QStringLiteral("2025-07-15"), 100, {}, washer);
+        log.state->choosePeriod(period::All);
+        QTRY_VERIFY(!log.state->isLoading());
+        log.state->setSearchKey(installments::kSearchByItem);
+        log.state->setSearchText(QStringLiteral("غس"));
+        QCOMPARE(log.shownIds(), QStringList{onWasher});
+        log.state->setSearchText(QString());
+        QCOMPARE(log.state->visibleIndexes().size(), 2);
+        log.state->setSearchKey(installments::kSearchBySponsor);
+        QCOMPARE(log.shownIds(), QStringList{onWasher});
+    }
+
     // The quick list agrees with the plain rule over a mixed set of rows and choices.
     void quickListFollowsTheRule()
     {
