@@ -44,14 +44,6 @@ QToolButton* iconButton(const QString& icon, const QString& tooltip, const QStri
     return button;
 }
 
-QList<SearchColumnMenu::Column> menuColumns()
-{
-    QList<SearchColumnMenu::Column> columns;
-    for (const installments::SearchKeyEntry& entry : installments::searchKeyEntries())
-        columns.append({entry.key, entry.menuText});
-    return columns;
-}
-
 } // namespace
 
 PaymentsFilterBar::PaymentsFilterBar(AppContext& context, PaymentsLogState* state, QWidget* parent)
@@ -79,7 +71,7 @@ PaymentsFilterBar::PaymentsFilterBar(AppContext& context, PaymentsLogState* stat
     m_search = m_field->edit();
     m_search->setObjectName(QStringLiteral("paymentSearch"));
     row->addWidget(m_field, 1);
-    m_columns = new SearchColumnMenu(menuColumns(), this);
+    m_columns = new SearchColumnMenu(SearchColumnMenu::searchKeyColumns(), this);
     row->addWidget(m_columns);
     m_rangeButton = iconButton(QStringLiteral("date_range"), QStringLiteral("بحث بالتاريخ"),
                                QStringLiteral("rangeButton"), this);
