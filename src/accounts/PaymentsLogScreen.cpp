@@ -1,9 +1,184 @@
 #include "accounts/PaymentsLogScreen.h"
 
+#include "accounts/CustomerInvoicesDialog.h"
+#include "accounts/PaymentCard.h"
+#include "accounts/PaymentDeleteDialog.h"
+#include "accounts/PaymentsFilterBar.h"
+#include "accounts/PaymentsLogState.h"
+#include "common/AppContext.h"
+#include "common/views/NoticeSnackBar.h"
+#include "core/Money.h"
+#include "installments/InstallmentsEmptyState.h"
+#include "installments/InstallmentsLoadingState.h"
+#include "installments/InstallmentsSummaryBar.h"
+#include "ui/Animations.h"
+#include "ui/FilledButton.h"
+#include "ui/Style.h"
+#include "ui/TextLabel.h"
+#include "ui/Theme.h"
+#include "ui/VirtualColumn.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
 namespace velto::accounts {
 
-PaymentsLogScreen::PaymentsLogScreen(AppContext&, QWidget* parent)
-    : PlaceholderPage(QStringLiteral("التسديدات"), parent)
-{}
+namespace {
+
+QString money(double v)
+{
+    return formatAmount(v) + QStringLiteral(" د.ع");
+}
+
+} // namespace
+
+PaymentsLogScreen::PaymentsLogScreen(AppContext& context, QWidget* parent)
+    : ui::Page(parent), m_context(context), m_state(new PaymentsLogState(context, this)),
+      m_delegates(new ui::FilledButton(QStringLiteral("تسديدات المندوبين"), ui::Theme::amber,
+                                       QStringLiteral("groups"), this, 12)),
+      m_filterBar(new PaymentsFilterBar(context, m_state, this)), m_body(new QStackedWidget(this)),
+      m_loadingView(new installments::InstallmentsLoadingState(this)),
+      m_emptyView(new installments::InstallmentsEmptyState(this)), m_listView(new QWidget(this)),
+      m_list(new ui::VirtualColumn(this)),
+      m_summary(new installments::InstallmentsSummaryBar({{QStringLiteral("💵 المستلم"), 1},
+                                                          {QStringLiteral("📈 الربح"), 1},
+                                                          {QStringLiteral("💼 رأس المال"), 1}},
+                                                         this)),
+      m_count(ui::centredLabel(QString(), 14, QFont::Bold, this))
+{
+    setObjectName(QStringLiteral("PaymentsLogScreen"));
+    setTitle(QStringLiteral("التسديدات"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 12);
+    layout->setSpacing(12);
+
+    auto* bar = new QHBoxLayout;
+    QLabel* title = ui::textLabel(QStringLiteral("نافذة التسديدات"), 22, QFont::Bold, this);
+    bar->addWidget(title, 1);
+    m_delegates->setObjectName(QStringLiteral("delegatesButton"));
+    m_delegates->setMinimumHeight(40);
+    bar->addWidget(m_delegates);
+    layout->addLayout(bar);
+    layout->addWidget(m_filterBar);
+
+    auto* listColumn = new QVBoxLayout(m_listView);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(8);
+    listColumn->addWidget(tableHeader());
+    m_list->setObjectName(QStringLiteral("paymentList"));
+    m_list->setSpacing(8);
+    m_list->setFactory([this](QWidget* p) { return makeCard(p); });
+    m_list->setBinder([this](QWidget* w, int row) { bindCard(w, row); });
+    listColumn->addWidget(m_list, 1);
+    listColumn->addWidget(m_summary);
+    m_count->setObjectName(QStringLiteral("paymentCount"));
+    listColumn->addWidget(m_count);
+    m_body->addWidget(m_loadingView);
+    m_body->addWidget(m_emptyView);
+    m_body->addWidget(m_listView);
+    layout->addWidget(m_body, 1);
+
+    connect(m_delegates, &QPushButton::clicked, this, [this] {
+        ui::hapticTap();
+        showNotice(this, Notice::plain(delegatesReportNotice()));
+    });
+    connect(m_summary, &installments::InstallmentsSummaryBar::eyeClicked, m_state,
+            &PaymentsLogState::toggleSummary);
+    connect(m_state, &PaymentsLogState::changed, this, &PaymentsLogScreen::render);
+    render();
+    m_state->start();
+}
+
+QWidget* PaymentsLogScreen::tableHeader()
+{
+    auto* band = new QWidget(this);
+    band->setObjectName(QStringLiteral("paymentsTableHeader"));
+    band->setAttribute(Qt::WA_StyledBackground);
+    ui::setSurface(band, ui::Theme::primary, 10);
+    auto* line = new QHBoxLayout(band);
+    // The same room as a card's, so the labels stand over their columns.
+    line->setContentsMargins(11, 10, 11, 10);
+    line->setSpacing(6);
+    const QStringList labels{QStringLiteral("اسم العميل"),  QStringLiteral("المبلغ المسدد"),
+                             QStringLiteral("تاريخ الدفع"), QStringLiteral("الصنف"),
+                             QStringLiteral("الفائدة"),     QStringLiteral("الإجراءات")};
+    const QList<int> stretches = PaymentCard::columnStretches();
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        QLabel* label = ui::textLabel(labels.at(i), 14, QFont::Bold, band);
+        ui::setTextColour(label, ui::Theme::white);
+        label->setAlignment(i == 0 ? (Qt::AlignVCenter | Qt::AlignLeading) : Qt::AlignCenter);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        line->addWidget(label, stretches.at(i));
+    }
+    line->addSpacing(PaymentCard::ArrowWidth);
+    return band;
+}
+
+void PaymentsLogScreen::render()
+{
+    if (m_summary->sumsVisible() != m_state->summaryShown())
+        m_summary->setSumsVisible(m_state->summaryShown());
+    if (m_state->isLoading()) {
+        m_body->setCurrentWidget(m_loadingView);
+        return;
+    }
+    m_shown = m_state->visibleIndexes();
+    if (m_shown.isEmpty()) {
+        m_list->setRowCount(0);
+        m_body->setCurrentWidget(m_emptyView);
+        return;
+    }
+    const PaymentsSummary sums = m_state->summary();
+    m_summary->setValueTexts({money(sums.received), money(sums.profit), money(sums.capital)});
+    m_count->setText(QStringLiteral(" عدد الأقساط المستلمة: ") + QString::number(sums.count));
+    m_body->setCurrentWidget(m_listView);
+    m_list->setRowCount(int(m_shown.size()));
+    refreshOpenRows();
+}
+
+QWidget* PaymentsLogScreen::currentBody() const
+{
+    return m_body->currentWidget();
+}
+
+PaymentCard* PaymentsLogScreen::cardAt(int row) const
+{
+    return qobject_cast<PaymentCard*>(m_list->widgetFor(row));
+}
+
+QWidget* PaymentsLogScreen::makeCard(QWidget* parent)
+{
+    auto* card = new PaymentCard(parent);
+    connect(card, &PaymentCard::toggleRequested, this, [this, card] {
+        ui::hapticTap();
+        m_state->toggleOpen(card->paymentId());
+    });
+    connect(card, &PaymentCard::printRequested, this,
+            [this, card] { CustomerInvoicesDialog::open(this, m_context, card->row()); });
+    connect(card, &PaymentCard::deleteRequested, this, [this, card] {
+        PaymentDeleteDialog::startPaymentDeletion(this, m_context, m_state, card->row());
+    });
+    return card;
+}
+
+void PaymentsLogScreen::bindCard(QWidget* widget, int row)
+{
+    auto* card = static_cast<PaymentCard*>(widget);
+    const RowMap& payment = m_state->paymentRows().at(m_shown.at(row));
+    card->setRow(payment, m_state->isOpen(payment.text(QStringLiteral("id"))));
+}
+
+void PaymentsLogScreen::refreshOpenRows()
+{
+    QList<int> open;
+    const RowList& rows = m_state->paymentRows();
+    for (int i = 0; i < m_shown.size(); ++i)
+        if (m_state->isOpen(rows.at(m_shown.at(i)).text(QStringLiteral("id"))))
+            open.append(i);
+    m_list->setOwnHeightRows(open);
+}
 
 } // namespace velto::accounts

@@ -1,19 +1,70 @@
 #pragma once
 
-#include "common/views/PlaceholderPage.h"
+#include "core/RowMap.h"
+#include "ui/Page.h"
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
 
 namespace velto {
 struct AppContext;
 }
 
+namespace velto::ui {
+class VirtualColumn;
+}
+
+namespace velto::installments {
+class InstallmentsSummaryBar;
+}
+
 namespace velto::accounts {
 
-// Shows its title until the screen itself is built.
-class PaymentsLogScreen : public PlaceholderPage
+class PaymentCard;
+class PaymentsFilterBar;
+class PaymentsLogState;
+
+// The payments tab "نافذة التسديدات": the filter bar over the merchant's payments, one card per
+// payment shown with its profit and capital, and the sums of what is shown under the list.
+class PaymentsLogScreen : public ui::Page
 {
     Q_OBJECT
 public:
     explicit PaymentsLogScreen(AppContext& context, QWidget* parent = nullptr);
+
+    PaymentsLogState* state() const { return m_state; }
+    PaymentsFilterBar* filterBar() const { return m_filterBar; }
+    QWidget* currentBody() const;
+    QWidget* listView() const { return m_listView; }
+    QWidget* emptyView() const { return m_emptyView; }
+    ui::VirtualColumn* list() const { return m_list; }
+    PaymentCard* cardAt(int row) const;
+    installments::InstallmentsSummaryBar* summaryBar() const { return m_summary; }
+    QLabel* countLine() const { return m_count; }
+    QPushButton* delegatesButton() const { return m_delegates; }
+
+    static QString delegatesReportNotice() { return QStringLiteral("تقرير تسديدات المندوبين سيتوفر قريبًا"); }
+
+private:
+    void render();
+    QWidget* makeCard(QWidget* parent);
+    void bindCard(QWidget* widget, int row);
+    void refreshOpenRows();
+    QWidget* tableHeader();
+
+    AppContext& m_context;
+    PaymentsLogState* m_state;
+    QPushButton* m_delegates;
+    PaymentsFilterBar* m_filterBar;
+    QStackedWidget* m_body;
+    QWidget* m_loadingView;
+    QWidget* m_emptyView;
+    QWidget* m_listView;
+    ui::VirtualColumn* m_list;
+    installments::InstallmentsSummaryBar* m_summary;
+    QLabel* m_count;
+    QList<qsizetype> m_shown;
 };
 
 } // namespace velto::accounts

@@ -40,14 +40,6 @@ QToolButton* iconButton(const QString& icon, const QString& tooltip, const QStri
     return button;
 }
 
-QList<SearchColumnMenu::Column> menuColumns()
-{
-    QList<SearchColumnMenu::Column> columns;
-    for (const SearchKeyEntry& entry : searchKeyEntries())
-        columns.append({entry.key, entry.menuText});
-    return columns;
-}
-
 } // namespace
 
 InstallmentsFilterCard::InstallmentsFilterCard(AppContext& context, InstallmentsWindowState* state,
@@ -76,7 +68,7 @@ InstallmentsFilterCard::InstallmentsFilterCard(AppContext& context, Installments
     m_search = m_field->edit();
     m_search->setObjectName(QStringLiteral("installmentSearch"));
     row->addWidget(m_field, 1);
-    m_columns = new SearchColumnMenu(menuColumns(), this);
+    m_columns = new SearchColumnMenu(SearchColumnMenu::searchKeyColumns(), this);
     row->addWidget(m_columns);
     if (state->kind() == InstallmentsViewKind::Detailed) {
         m_periodButton = iconButton(QStringLiteral("date_range"), QStringLiteral("بحث بالتاريخ"),

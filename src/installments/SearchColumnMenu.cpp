@@ -1,5 +1,6 @@
 #include "installments/SearchColumnMenu.h"
 
+#include "installments/InstallmentSearchKeys.h"
 #include "ui/Animations.h"
 #include "ui/Icons.h"
 #include "ui/Style.h"
@@ -9,6 +10,14 @@
 #include <QMenu>
 
 namespace velto::installments {
+
+QList<SearchColumnMenu::Column> SearchColumnMenu::searchKeyColumns()
+{
+    QList<Column> columns;
+    for (const SearchKeyEntry& entry : searchKeyEntries())
+        columns.append({entry.key, entry.menuText});
+    return columns;
+}
 
 SearchColumnMenu::SearchColumnMenu(const QList<Column>& columns, QWidget* parent) : QToolButton(parent)
 {

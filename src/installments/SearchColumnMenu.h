@@ -21,6 +21,8 @@ public:
     };
 
     explicit SearchColumnMenu(const QList<Column>& columns, QWidget* parent = nullptr);
+    // The five searchable columns of the contract and payment lists, as their menus list them.
+    static QList<Column> searchKeyColumns();
 
     QMenu* columnMenu() const { return m_menu; }
     // The key of each entry, and its text, in menu order.

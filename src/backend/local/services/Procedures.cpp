@@ -4,13 +4,15 @@ namespace velto::local {
 
 Procedures::Procedures(Database& db, QueryEngine& engine, const Clock& clock, const Schema& schema)
     : m_payments(db, engine, clock, schema), m_accounts(db, clock, schema),
-      m_archive(db, engine, clock, schema), m_contractEdit(db, engine, clock, schema)
+      m_archive(db, engine, clock, schema), m_contractEdit(db, engine, clock, schema),
+      m_trash(db, clock, schema)
 {}
 
 bool Procedures::exists(const QString& name)
 {
     return PaymentProcedures::handles(name) || AccountProcedures::handles(name) ||
-           ArchiveProcedures::handles(name) || ContractEditProcedure::handles(name);
+           ArchiveProcedures::handles(name) || ContractEditProcedure::handles(name) ||
+           PaymentTrash::handles(name);
 }
 
 Result<QVariant> Procedures::call(const QString& name, const QVariantMap& params, const Caller& caller)
@@ -23,6 +25,8 @@ Result<QVariant> Procedures::call(const QString& name, const QVariantMap& params
         return m_archive.call(name, params, caller);
     if (ContractEditProcedure::handles(name))
         return m_contractEdit.call(name, params, caller);
+    if (PaymentTrash::handles(name))
+        return m_trash.call(name, params, caller);
     return procedure::missingArguments(name, params.keys());
 }
 

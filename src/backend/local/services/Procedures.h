@@ -5,6 +5,7 @@
 #include "backend/local/services/ArchiveProcedures.h"
 #include "backend/local/services/ContractEditProcedure.h"
 #include "backend/local/services/PaymentProcedures.h"
+#include "backend/local/services/PaymentTrash.h"
 #include "core/Result.h"
 
 #include <QVariantMap>
@@ -37,6 +38,7 @@ private:
     AccountProcedures m_accounts;
     ArchiveProcedures m_archive;
     ContractEditProcedure m_contractEdit;
+    PaymentTrash m_trash;
 };
 
 } // namespace velto::local

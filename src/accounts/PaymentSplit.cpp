@@ -1,0 +1,87 @@
+#include "accounts/PaymentSplit.h"
+
+#include "core/Money.h"
+
+#include <algorithm>
+
+namespace velto::accounts {
+
+namespace {
+
+const QString kContract = QStringLiteral("installments");
+
+double amountOf(const RowMap& row, const QString& key)
+{
+    const QVariant v = row.value(key);
+    if (v.isNull() || !v.isValid())
+        return 0;
+    return parseAmount(v.toString());
+}
+
+double clamped(double value, double amount)
+{
+    // A negative amount leaves no room between 0 and itself: its card shows 0 for both parts.
+    return std::clamp(value, 0.0, std::max(amount, 0.0));
+}
+
+} // namespace
+
+PaymentMoney PaymentMoney::of(const RowMap& payment)
+{
+    const RowMap contract = payment.embedded(kContract);
+    PaymentMoney money;
+    money.amount = amountOf(payment, QStringLiteral("amount_paid"));
+    money.purchase = amountOf(contract, QStringLiteral("sale_price"));
+    money.selling = amountOf(contract, QStringLiteral("total_with_interest"));
+    money.rate = amountOf(contract, QStringLiteral("interest_rate"));
+    return money;
+}
+
+PaymentSplit cardPaymentSplit(const PaymentMoney& m)
+{
+    double contractProfit =
+        (m.selling > 0 && m.purchase > 0) ? m.selling - m.purchase : m.purchase * (m.rate / 100);
+    contractProfit = std::max(contractProfit, 0.0);
+    const double profit = m.selling > 0 ? clamped(contractProfit * (m.amount / m.selling), m.amount)
+                                        : std::min(m.amount, contractProfit);
+    PaymentSplit split;
+    split.profit = clamped(profit, m.amount);
+    split.capital = clamped(m.amount - split.profit, m.amount);
+    return split;
+}
+
+PaymentSplit summaryPaymentSplit(const PaymentMoney& m)
+{
+    double contractProfit = 0;
+    if (m.purchase > 0 && m.selling > m.purchase)
+        contractProfit = m.selling - m.purchase;
+    else if (m.purchase > 0 && m.rate > 0)
+        contractProfit = m.purchase * m.rate / 100;
+    contractProfit = std::max(contractProfit, 0.0);
+    double raw = 0;
+    if (m.selling > m.purchase && m.selling > 0)
+        raw = contractProfit * (m.amount / m.selling);
+    else if (m.purchase + contractProfit > 0)
+        raw = contractProfit * (m.amount / (m.purchase + contractProfit));
+    PaymentSplit split;
+    split.profit = clamped(raw, m.amount);
+    split.capital = clamped(m.amount - split.profit, m.amount);
+    return split;
+}
+
+double cardInterestRate(const RowMap& payment)
+{
+    const QVariant v = payment.embedded(kContract).value(QStringLiteral("interest_rate"));
+    if (v.isNull() || !v.isValid())
+        return 0;
+    bool ok = false;
+    const double rate = v.toString().toDouble(&ok);
+    return ok ? rate : 0;
+}
+
+QString interestRateText(double rate)
+{
+    return QString::number(rate, 'f', 1) + QLatin1Char('%');
+}
+
+} // namespace velto::accounts

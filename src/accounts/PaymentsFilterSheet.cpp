@@ -1,0 +1,95 @@
+#include "accounts/PaymentsFilterSheet.h"
+
+#include "ui/Animations.h"
+#include "ui/Icons.h"
+#include "ui/Overlays.h"
+#include "ui/Style.h"
+#include "ui/TextLabel.h"
+#include "ui/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velto::accounts {
+
+QString PaymentsFilterSheet::entryText(int paymentPeriod, PeriodCounts counts)
+{
+    switch (paymentPeriod) {
+    case period::Today:
+        return QStringLiteral("عرض تسديدات اليوم فقط (") + QString::number(counts.today) + QLatin1Char(')');
+    case period::ThisMonth:
+        return QStringLiteral("عرض تسدادت الشهر الحالي فقط (") + QString::number(counts.thisMonth) +
+               QLatin1Char(')');
+    default:
+        return QStringLiteral("عرض جميع التسديدات ");
+    }
+}
+
+PaymentsFilterSheet::PaymentsFilterSheet(PeriodCounts counts, int current, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PaymentsFilterSheet"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(8);
+    QLabel* title = ui::centredLabel(QStringLiteral("تصفية النتائج"), 18, QFont::Bold, this);
+    ui::setTextColour(title, ui::Theme::textColor);
+    layout->addWidget(title);
+    const QStringList icons{QStringLiteral("list_alt"), QStringLiteral("today"),
+                            QStringLiteral("calendar_month")};
+    for (int p : {period::All, period::Today, period::ThisMonth}) {
+        QPushButton* row = makeEntry(p, icons.at(p), entryText(p, counts), p == current);
+        layout->addWidget(row);
+        ui::staggeredSlideIn(row, p);
+        m_entries.append(row);
+    }
+    layout->addStretch();
+}
+
+QPushButton* PaymentsFilterSheet::makeEntry(int paymentPeriod, const QString& icon, const QString& text,
+                                            bool marked)
+{
+    const QColor colour = marked ? ui::Theme::primary : ui::Theme::textColor;
+    auto* row = new QPushButton(this);
+    row->setObjectName(QStringLiteral("periodEntry%1").arg(paymentPeriod));
+    row->setCursor(Qt::PointingHandCursor);
+    row->setAccessibleName(text);
+    row->setMinimumHeight(48);
+    ui::makeLightButton(row, colour, 10);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(14, 4, 14, 4);
+    line->setSpacing(14);
+    line->addWidget(ui::iconLabel(icon, marked ? ui::Theme::primary : ui::Theme::captionText, 24, row));
+    QLabel* label = ui::textLabel(text, 15, marked ? QFont::Bold : QFont::Normal, row);
+    ui::setTextColour(label, colour);
+    line->addWidget(label, 1);
+    line->addWidget(ui::iconLabel(marked ? QStringLiteral("radio_button_checked")
+                                         : QStringLiteral("radio_button_unchecked"),
+                                  marked ? ui::Theme::primary : ui::Theme::grey, 24, row));
+    // The row and its radio mark are one target.
+    for (QWidget* child : row->findChildren<QWidget*>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(row, &QPushButton::clicked, this, [this, paymentPeriod] { choose(paymentPeriod); });
+    return row;
+}
+
+void PaymentsFilterSheet::choose(int paymentPeriod)
+{
+    if (m_chosen)
+        return;
+    m_chosen = true;
+    emit periodChosen(paymentPeriod);
+    ui::closeOverlay(this, paymentPeriod);
+}
+
+ui::SheetOptions PaymentsFilterSheet::sheetOptions()
+{
+    ui::SheetOptions options;
+    options.min = 0.3;
+    options.max = 0.9;
+    options.initial = 0.6;
+    return options;
+}
+
+} // namespace velto::accounts

@@ -1,0 +1,228 @@
+// The statements as documents: a long one flows over pages with the credit line on each; the
+// customer page refuses a contract without payments and writes no file; the all-contracts
+// document and the WhatsApp summaries count every contract.
+#include "accounts/CustomerInvoices.h"
+#include "accounts/InstallmentStatements.h"
+#include "accounts/StatementDocument.h"
+#include "support/FakeContext.h"
+#include "support/StoreFixture.h"
+#include "ui/Theme.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <memory>
+
+using namespace velto;
+using namespace velto::accounts;
+
+namespace {
+
+const QString kPhone = QStringLiteral("7701234567");
+const QString kPassword = QStringLiteral("Secret-123");
+
+// The text of each page of a PDF, by poppler's pdftotext.
+QStringList pageTexts(const QByteArray& pdf, const QString& folder, const QString& name)
+{
+    const QString path = folder + QStringLiteral("/doc.pdf");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        return {};
+    file.close();
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!tool.waitForFinished(20000))
+        return {};
+    QStringList pages = QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    // Pictures of the pages for a look by eye.
+    const QString shots = qEnvironmentVariable("VELTO_SHOTS");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("70"), path,
+                           shots + QLatin1Char('/') + name});
+    }
+    return pages;
+}
+
+struct Shop
+{
+    test::StoreFixture store;
+    QString uid;
+    QString ali;
+    std::unique_ptr<test::FakeContext> fx;
+
+    Shop()
+    {
+        store.clock.set(QDateTime(QDate(2025, 7, 15), QTime(15, 4)));
+        uid = store.addMerchant(kPhone, kPassword);
+        if (!store.signIn(kPhone, kPassword))
+            qFatal("the merchant did not sign in");
+        test::must(store.prefs.setText(QStringLiteral("UserID"), uid), "store the merchant");
+        fx = std::make_unique<test::FakeContext>(store.client(), store.prefs, store.clock);
+        ali = test::insertReturningId(store.client(), QStringLiteral("customers"),
+                                      RowMap{{"user_id", uid},
+                                             {"cust_name", QStringLiteral("علي حسن")},
+                                             {"cust_phone", QStringLiteral("+964 770-123 4567")}});
+    }
+    QString contract(double total, double remaining)
+    {
+        return test::insertReturningId(store.client(), QStringLiteral("installments"),
+                                       RowMap{{"customer_id", ali},
+                                              {"item_type", QStringLiteral("ثلاجة")},
+                                              {"sale_price", 800},
+                                              {"total_with_interest", total},
+                                              {"monthly_payment", 100},
+                                              {"remaining_amount", remaining},
+                                              {"start_date", QStringLiteral("2025-06-01")},
+                                              {"due_date", QStringLiteral("2025-08-01")},
+                                              {"installment_type", QStringLiteral("monthly")},
+                                              {"user_id", uid}});
+    }
+    void pay(const QString& contractId, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            test::insertReturningId(
+                store.client(), QStringLiteral("payments"),
+                RowMap{{"installment_id", contractId},
+                       {"customer_id", ali},
+                       {"amount_paid", 1000 + i},
+                       {"payment_date", QDate(2025, 1, 1).addDays(i).toString(Qt::ISODate)},
+                       {"notes", i == 0 ? QVariant() : QVariant(QStringLiteral("دفعة"))},
+                       {"user_id", uid}});
+    }
+};
+
+} // namespace
+
+class InstallmentStatementTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { ui::Theme::installFonts(); }
+
+    // Forty payments do not fit one A4 page: the table flows onto a second, and the credit line
+    // stands on both; the totals follow the last payment.
+    void longStatementFlowsOverPages()
+    {
+        Shop shop;
+        const QString contract = shop.contract(1200000, 1000000);
+        shop.pay(contract, 40);
+        const StatementKey key{shop.ali, contract, shop.uid};
+        const RowList rows = test::run(loadContractPayments(shop.fx->context, key)).value();
+        QCOMPARE(rows.size(), 40);
+        const Result<QByteArray> pdf =
+            test::run(installmentStatementPdf(shop.fx->context, ui::Theme::fontFamilies(), rows, key));
+        QVERIFY2(pdf.ok(), test::why(pdf));
+        QVERIFY(pdf.value().startsWith("%PDF"));
+        QTemporaryDir dir;
+        const QStringList pages = pageTexts(pdf.value(), dir.path(), QStringLiteral("statement-40"));
+        QCOMPARE(pages.size(), 2);
+        for (const QString& page : pages)
+            QVERIFY2(page.contains(QStringLiteral("Velto Installments")), qPrintable(page));
+        QVERIFY(pages.first().contains(QStringLiteral("2025/07/15")));
+        QVERIFY(pages.last().contains(QStringLiteral("1,000,000")));
+        QVERIFY(pages.last().contains(QStringLiteral("1,200,000")));
+        QVERIFY(!pages.join(QString()).contains(QStringLiteral("null")));
+    }
+
+    void stamps()
+    {
+        const QDateTime at(QDate(2025, 7, 5), QTime(15, 4));
+        QCOMPARE(oneContractStamp(at), QStringLiteral(" 2025/07/05 -  PM 03:04 "));
+        QCOMPARE(allContractsStamp(at), QStringLiteral(" 2025/07/05 - 03:04 PM "));
+    }
+
+    void reportNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("marks and breaks")
+            << QStringLiteral("\u200Fعلي\nحسن\u202C ") << QStringLiteral("عليحسن");
+        QTest::newRow("twenty") << QString(20, QLatin1Char('a')) << QString(20, QLatin1Char('a'));
+        QTest::newRow("longer") << QString(21, QLatin1Char('a'))
+                                << QString(20, QLatin1Char('a')) + QStringLiteral("...");
+    }
+    void reportNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, printed);
+        QCOMPARE(reportName(name), printed);
+    }
+
+    // The customer page's print of a contract with no payment is refused and writes nothing; one
+    // with payments replaces the file in the temporary folder and hands its path to the viewer.
+    void customerPagePrint()
+    {
+        Shop shop;
+        const QString empty = shop.contract(1000, 1000);
+        const RowMap emptyRow{{"id", empty}};
+        const std::optional<Notice> refused =
+            test::run(printInstallmentStatement(shop.fx->context, ui::Theme::fontFamilies(), emptyRow));
+        QVERIFY(refused);
+        QCOMPARE(refused->text(), QStringLiteral("لا توجد دفعات لهذا القسط"));
+        QVERIFY(shop.fx->files.m_files.isEmpty());
+        QVERIFY(shop.fx->links.openedFiles.isEmpty());
+
+        const QString paid = shop.contract(1000, 500);
+        shop.pay(paid, 2);
+        const RowMap paidRow{{"id", paid}};
+        const std::optional<Notice> done =
+            test::run(printInstallmentStatement(shop.fx->context, ui::Theme::fontFamilies(), paidRow));
+        QVERIFY(!done);
+        const QString path = QStringLiteral("/tmp/fake/installment_receipt.pdf");
+        QVERIFY(shop.fx->files.m_files.value(path).startsWith("%PDF"));
+        QCOMPARE(shop.fx->links.openedFiles, QStringList{path});
+    }
+
+    // Three contracts, one of them paid off: the document has a statement per contract (the one
+    // without payments too) and the summary counts all three and adds every remaining amount.
+    void allContracts()
+    {
+        Shop shop;
+        const QString a = shop.contract(1000, 400);
+        shop.contract(2000, 0);
+        shop.contract(3000, 1500);
+        shop.pay(a, 3);
+        const RowList contracts = test::run(loadCustomerContracts(shop.fx->context, shop.ali)).value();
+        QCOMPARE(contracts.size(), 3);
+        const auto statements =
+            test::run(customerStatements(shop.fx->context, contracts, QStringLiteral("علي حسن"))).value();
+        QCOMPARE(statements.size(), 3);
+        QCOMPARE(statements.at(0).lines.size(), 3);
+        QCOMPARE(statements.at(0).lines.first().date, QStringLiteral("2025-01-03")); // newest first
+        QCOMPARE(statements.at(0).paid, 3003.0);
+        QCOMPARE(statements.at(1).lines.size(), 0);
+        QTemporaryDir dir;
+        QCOMPARE(pageTexts(statementsPdf(statements, StatementStyle::AllContracts, ui::Theme::fontFamilies()),
+                           dir.path(), QStringLiteral("statements-all"))
+                     .size(),
+                 3);
+
+        const RowMap payment{{"customer_id", shop.ali}, {"installment_id", a}, {"user_id", shop.uid}};
+        const std::optional<Notice> sent =
+            test::run(sendAllInvoicesSummaryWhatsApp(shop.fx->context, payment));
+        QVERIFY(!sent);
+        QCOMPARE(shop.fx->links.opened.size(), 1);
+        const QUrl link = shop.fx->links.opened.first();
+        QCOMPARE(link.path(), QStringLiteral("/9647701234567"));
+        QCOMPARE(QUrlQuery(link).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded),
+                 allInvoicesSummaryText(QStringLiteral("علي حسن"), 3, 1900));
+        QCOMPARE(
+            allInvoicesSummaryText(QStringLiteral("علي"), 3, 1900),
+            QStringLiteral("تقرير جميع فواتير الأقساط للعميل علي، بعدد 3 فواتير، وإجمالي متبقي 1,900 د.ع."));
+
+        test::run(sendInvoiceSummaryWhatsApp(shop.fx->context, payment));
+        QCOMPARE(QUrlQuery(shop.fx->links.opened.last())
+                     .queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded),
+                 QStringLiteral("تقرير الفاتورة للعميل علي حسن بمبلغ كلي 1,000 ومتبقي 400 د.ع"));
+    }
+};
+
+QTEST_MAIN(InstallmentStatementTest)
+#include "InstallmentStatementTest.moc"

@@ -1,0 +1,254 @@
+// The payments log's data over the embedded store: what each loader asks for and keeps, what the
+// list shows and in which order, the sums of what is shown, and the range and group choices.
+#include "accounts/PaymentsLogState.h"
+
+#include "installments/InstallmentFilters.h"
+#include "installments/InstallmentSearchKeys.h"
+#include "support/FakeContext.h"
+#include "support/StoreFixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace velto;
+using namespace velto::accounts;
+
+namespace {
+
+const QString kPhone = QStringLiteral("7701234567");
+const QString kPassword = QStringLiteral("Secret-123");
+
+// A signed-in merchant with one customer and one contract, on 2025-07-15.
+struct Log
+{
+    test::StoreFixture store;
+    QString uid;
+    QString ali;
+    QString contract;
+    QString group;
+    std::unique_ptr<test::FakeContext> fx;
+    std::unique_ptr<PaymentsLogState> state;
+
+    Log()
+    {
+        store.clock.set(QDateTime(QDate(2025, 7, 15), QTime(10, 0)));
+        uid = store.addMerchant(kPhone, kPassword);
+        if (!store.signIn(kPhone, kPassword))
+            qFatal("the merchant did not sign in");
+        test::must(store.prefs.setText(QStringLiteral("UserID"), uid), "store the merchant");
+        fx = std::make_unique<test::FakeContext>(store.client(), store.prefs, store.clock);
+        ali = test::addCustomer(store.client(), uid, QStringLiteral("علي حسن"));
+        group = test::addGroup(store.client(), uid, QStringLiteral("السوق"));
+        contract = contractOf(ali, 1000, 1200, group);
+        state = std::make_unique<PaymentsLogState>(fx->context);
+    }
+    QString contractOf(const QString& customer, double cost, double selling, const QVariant& groupId = {})
+    {
+        return test::insertReturningId(store.client(), QStringLiteral("installments"),
+                                       RowMap{{"customer_id", customer},
+                                              {"item_type", QStringLiteral("ثلاجة")},
+                                              {"sale_price", cost},
+                                              {"total_with_interest", selling},
+                                              {"monthly_payment", 100},
+                                              {"remaining_amount", selling},
+                                              {"start_date", QStringLiteral("2025-06-01")},
+                                              {"due_date", QStringLiteral("2025-08-01")},
+                                              {"installment_type", QStringLiteral("monthly")},
+                                              {"group_id", groupId},
+                                              {"user_id", uid}});
+    }
+    QString pay(const QVariant& day, double amount, const QString& notes = {}, const QString& onContract = {},
+                const QVariant& groupId = {})
+    {
+        return test::insertReturningId(
+            store.client(), QStringLiteral("payments"),
+            RowMap{{"installment_id", onContract.isEmpty() ? contract : onContract},
+                   {"customer_id", ali},
+                   {"group_id", groupId},
+                   {"amount_paid", amount},
+                   {"payment_date", day},
+                   {"notes", notes.isEmpty() ? QVariant() : QVariant(notes)},
+                   {"user_id", uid}});
+    }
+    QStringList shownIds() const
+    {
+        QStringList ids;
+        for (const qsizetype i : state->visibleIndexes())
+            ids << state->paymentRows().at(i).text(QStringLiteral("id"));
+        return ids;
+    }
+};
+
+} // namespace
+
+class PaymentsLogStateTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    // The log opens on today's payments after its short wait, and only today's are asked for.
+    void opensOnTodaysPaymentsOnly()
+    {
+        Log log;
+        const QString today = log.pay(QStringLiteral("2025-07-15"), 100);
+        log.pay(QStringLiteral("2025-07-14"), 200);
+        log.state->start();
+        QCOMPARE(log.state->paymentPeriod(), period::Today);
+        QVERIFY(log.state->isLoading());
+        QTRY_VERIFY(!log.state->isLoading());
+        QCOMPARE(log.state->paymentRows().size(), 1);
+        QCOMPARE(log.shownIds(), QStringList{today});
+    }
+
+    // Every day's payments, shown oldest day first; a payment with no readable day comes last.
+    void shownOldestDayFirstUndatedLast()
+    {
+        Log log;
+        const QString undated = log.pay(QVariant(), 50);
+        const QString late = log.pay(QStringLiteral("2025-07-15"), 100);
+        const QString early = log.pay(QStringLiteral("2025-07-01"), 100);
+        log.state->choosePeriod(period::All);
+        QTRY_VERIFY(!log.state->isLoading());
+        QCOMPARE(log.shownIds(), (QStringList{early, late, undated}));
+        QCOMPARE(sortingDay(RowMap{{"payment_date", QStringLiteral("not a day")}}), QDate(2100, 1, 1));
+        // The month and today leave the undated payment out.
+        log.state->choosePeriod(period::ThisMonth);
+        QTRY_VERIFY(!log.state->isLoading());
+        QCOMPARE(log.shownIds(), (QStringList{early, late}));
+        QCOMPARE(log.state->periodSheetCounts().today, 1);
+        QCOMPARE(log.state->periodSheetCounts().thisMonth, 2);
+    }
+
+    // Typing narrows what is shown without a load; a shorter text widens it again; the sums and the
+    // count follow the shown rows.
+    void typingNarrowsShownRowsAndSums()
+    {
+        Log log;
+        log.pay(QStringLiteral("2025-07-15"), 300, QStringLiteral("نقدا"));
+        log.pay(QStringLiteral("2025-07-15"), 600, QStringLiteral("حوالة"));
+        log.state->choosePeriod(period::All);
+        QTRY_VERIFY(!log.state->isLoading());
+        log.state->setSearchKey(installments::kSearchByNotes);
+        log.state->setSearchText(QStringLiteral("ح"));
+        QCOMPARE(log.state->visibleIndexes().size(), 1);
+        log.state->setSearchText(QStringLiteral("حو"));
+        QCOMPARE(log.state->visibleIndexes().size(), 1);
+        const PaymentsSummary sums = log.state->summary();
+        QCOMPARE(sums.count, 1);
+        QCOMPARE(sums.received, 600.0);
+        QCOMPARE(sums.profit, 100.0);
+        QCOMPARE(sums.capital, 500.0);
+        log.state->setSearchText(QString());
+        QCOMPARE(log.state->visibleIndexes().size(), 2);
+        QCOMPARE(log.state->summary().received, 900.0);
+    }
+
+    // The item and sponsor come from each payment's own contract; a contract without a sponsor
+    // keeps its payments out under the sponsor column, even with no text.
+    void searchByContractColumns()
+    {
+        Log log;
+        const QString washer = log.contractOf(log.ali, 500, 600);
+        test::must(log.store.run(test::StoreFixture::from(QStringLiteral("installments"))
+                                     .update(RowMap{{"item_type", QStringLiteral("غسالة")},
+                                                    {"sponsor_name", QStringLiteral("كاظم")}})
+                                     .eq(QStringLiteral("id"), washer)),
+                   "name the washer");
+        log.pay(QStringLiteral("2025-07-15"), 100);
+        const QString onWasher = log.pay(QStringLiteral("2025-07-15"), 100, {}, washer);
+        log.state->choosePeriod(period::All);
+        QTRY_VERIFY(!log.state->isLoading());
+        log.state->setSearchKey(installments::kSearchByItem);
+        log.state->setSearchText(QStringLiteral("غس"));
+        QCOMPARE(log.shownIds(), QStringList{onWasher});
+        log.state->setSearchText(QString());
+        QCOMPARE(log.state->visibleIndexes().size(), 2);
+        log.state->setSearchKey(installments::kSearchBySponsor);
+        QCOMPARE(log.shownIds(), QStringList{onWasher});
+    }
+
+    // The quick list agrees with the plain rule over a mixed set of rows and choices.
+    void quickListFollowsTheRule()
+    {
+        Log log;
+        for (int i = 0; i < 12; ++i)
+            log.pay(i % 4 == 0 ? QVariant() : QVariant(QDate(2025, 6 + i % 2, 10 + i).toString(Qt::ISODate)),
+                    100 + i, i % 3 ? QStringLiteral("دفعة %1").arg(i) : QString());
+        log.state->choosePeriod(period::All);
+        QTRY_VERIFY(!log.state->isLoading());
+        log.state->setSearchKey(installments::kSearchByNotes);
+        for (const QString& text :
+             {QStringLiteral("د"), QStringLiteral("دفعة 1"), QString(), QStringLiteral("x")}) {
+            log.state->setSearchText(text);
+            for (int p : {period::All, period::ThisMonth}) {
+                log.state->choosePeriod(p);
+                QTRY_VERIFY(!log.state->isLoading());
+                const QList<qsizetype> expected =
+                    shownPayments(log.state->paymentRows(), log.state->search(), p, log.store.clock.today());
+                QCOMPARE(log.state->visibleIndexes(), expected);
+            }
+        }
+    }
+
+    // A confirmed range loads the days from its first to its last, both included, and leaves the
+    // search text alone even while a group is chosen.
+    void rangeKeepsBothEndsAndTheSearchText()
+    {
+        Log log;
+        const QString first = log.pay(QStringLiteral("2025-07-01"), 100, {}, {}, log.group);
+        const QString tenth = log.pay(QStringLiteral("2025-07-10"), 100, {}, {}, log.group);
+        log.pay(QStringLiteral("2025-07-11"), 100, {}, {}, log.group);
+        log.state->setSearchKey(installments::kSearchByNotes);
+        log.state->setSearchText(QStringLiteral("abc"));
+        log.state->setSearchKey(installments::kSearchByGroup);
+        log.state->chooseGroup(log.group);
+        QTRY_VERIFY(!log.state->isLoading());
+        QCOMPARE(log.state->searchText(), QString());
+        log.state->choosePeriod(period::All);
+        QTRY_VERIFY(!log.state->isLoading());
+        log.state->confirmRange(QDate(2025, 7, 1), QDate(2025, 7, 10));
+        QVERIFY(!log.state->rangeFrom());
+        QTRY_VERIFY(log.state->rangeFrom().has_value());
+        QTRY_VERIFY(!log.state->isLoading());
+        QCOMPARE(log.state->searchText(), QString());
+        QCOMPARE(log.shownIds(), (QStringList{first, tenth}));
+        // Switching back to another column leaves nothing narrowed by a stray text.
+        log.state->setSearchKey(installments::kSearchByName);
+        QCOMPARE(log.state->visibleIndexes().size(), 2);
+    }
+
+    // Under the group column with no group chosen the list shows the payments without a group;
+    // the next load keeps none. "none" loads those without a group.
+    void groupRule()
+    {
+        Log log;
+        const QString plain = log.pay(QStringLiteral("2025-07-15"), 100);
+        log.pay(QStringLiteral("2025-07-15"), 100, {}, {}, log.group);
+        log.state->choosePeriod(period::All);
+        QTRY_VERIFY(!log.state->isLoading());
+        log.state->setSearchKey(installments::kSearchByGroup);
+        QCOMPARE(log.shownIds(), QStringList{plain});
+        log.state->choosePeriod(period::All);
+        QTRY_VERIFY(!log.state->isLoading());
+        QVERIFY(log.state->paymentRows().isEmpty());
+        log.state->chooseGroup(installments::kNoGroup);
+        QTRY_VERIFY(!log.state->isLoading());
+        QCOMPARE(log.shownIds(), QStringList{plain});
+    }
+
+    // The sums' flag is kept on the device and read at the next opening.
+    void summaryFlagPersists()
+    {
+        Log log;
+        log.state->start();
+        QVERIFY(log.state->summaryShown());
+        log.state->toggleSummary();
+        PaymentsLogState again(log.fx->context);
+        again.start();
+        QVERIFY(!again.summaryShown());
+    }
+};
+
+QTEST_GUILESS_MAIN(PaymentsLogStateTest)
+#include "PaymentsLogStateTest.moc"
