@@ -294,7 +294,7 @@ private slots:
         test::shoot(f.screen, QStringLiteral("customer-page-none"));
     }
 
-    void detailsOpenOverThePageAndTheStatementIsToCome()
+    void detailsOpenOverThePageAndTheStatementOpensAsAPdf()
     {
         Fixture f;
         f.open(f.customer);
@@ -304,10 +304,24 @@ private slots:
         f.window.navigator->pop();
         QTRY_COMPARE(f.window.navigator->top(), f.screen);
 
+        f.fx.context.files = &f.fx.files;
         CustomerInstallmentCard* card = f.screen->shownCards().first();
         f.clickHead(card);
         card->statementButton()->click();
-        QTRY_VERIFY(!f.snackText().isEmpty());
+        QTRY_COMPARE(f.fx.links.openedFiles.size(), 1);
+        QVERIFY(card->statementButton()->isEnabled());
+        const QString path = QStringLiteral("/tmp/fake/installment_receipt.pdf");
+        QVERIFY(f.fx.files.m_files.value(path).startsWith("%PDF"));
+        QCOMPARE(f.fx.links.openedFiles.size(), 1);
+
+        // A contract without payments writes nothing and says so.
+        f.fx.files.m_files.clear();
+        CustomerInstallmentCard* unpaid = f.screen->shownCards().at(1);
+        f.clickHead(unpaid);
+        unpaid->statementButton()->click();
+        QTRY_COMPARE(f.snackText(), QStringLiteral("لا توجد دفعات لهذا القسط"));
+        QVERIFY(f.fx.files.m_files.isEmpty());
+        QCOMPARE(f.fx.links.openedFiles.size(), 1);
     }
 };
 

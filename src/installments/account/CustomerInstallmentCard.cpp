@@ -5,6 +5,7 @@
 #include "installments/InstallmentTypeChip.h"
 #include "installments/account/PaymentHistoryTable.h"
 #include "ui/Animations.h"
+#include "ui/BusyIndicator.h"
 #include "ui/ElidedLabel.h"
 #include "ui/FilledButton.h"
 #include "ui/Icons.h"
@@ -73,7 +74,8 @@ CustomerInstallmentCard::CustomerInstallmentCard(const RowMap& row, const Custom
       m_delete(actionButton(QStringLiteral("حذف"), ui::Theme::red, QStringLiteral("delete"), this)),
       m_body(new QWidget(this)), m_history(new PaymentHistoryTable(m_body)),
       m_statement(new ui::FilledButton(QStringLiteral("طباعة تسديدات العميل"), ui::Theme::primaryDark,
-                                       QStringLiteral("print"), m_body, 10))
+                                       QStringLiteral("print"), m_body, 10)),
+      m_statementBusy(new ui::BusyIndicator(m_body, 18, ui::Theme::primaryDark))
 {
     setObjectName(QStringLiteral("CustomerInstallmentCard"));
     auto* column = new QVBoxLayout(this);
@@ -162,7 +164,14 @@ void CustomerInstallmentCard::buildBody()
     body->addWidget(m_history);
     m_statement->setMinimumHeight(40);
     m_statement->setFont(ui::Theme::pixelFont(14, QFont::Bold));
-    body->addWidget(m_statement, 0, Qt::AlignHCenter);
+    auto* statementRow = new QHBoxLayout;
+    statementRow->setSpacing(8);
+    statementRow->addStretch();
+    statementRow->addWidget(m_statement);
+    m_statementBusy->setVisible(false);
+    statementRow->addWidget(m_statementBusy, 0, Qt::AlignVCenter);
+    statementRow->addStretch();
+    body->addLayout(statementRow);
 }
 
 void CustomerInstallmentCard::setExpanded(bool expanded)
@@ -227,6 +236,14 @@ bool CustomerInstallmentCard::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void CustomerInstallmentCard::setStatementPrinting(bool printing)
+{
+    m_statement->setText(printing ? QStringLiteral("يتم الطباعة...")
+                                  : QStringLiteral("طباعة تسديدات العميل"));
+    m_statement->setEnabled(!printing);
+    m_statementBusy->setVisible(printing);
 }
 
 } // namespace velto::installments

@@ -11,8 +11,9 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace velto::ui {
+class BusyIndicator;
 class ElidedLabel;
-}
+} // namespace velto::ui
 
 namespace velto::installments {
 
@@ -57,6 +58,8 @@ public:
     QPushButton* detailsButton() const { return m_details; }
     QPushButton* deleteButton() const { return m_delete; }
     QPushButton* statementButton() const { return m_statement; }
+    // While a statement is being made: the button reads so, with a small ring, and takes no taps.
+    void setStatementPrinting(bool printing);
     QWidget* head() const { return m_head; }
 
 signals:
@@ -89,6 +92,7 @@ private:
     QWidget* m_body;
     PaymentHistoryTable* m_history;
     QPushButton* m_statement;
+    ui::BusyIndicator* m_statementBusy;
     QStringList m_detailTexts;
 };
 

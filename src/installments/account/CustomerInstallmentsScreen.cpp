@@ -1,6 +1,8 @@
 #include "installments/account/CustomerInstallmentsScreen.h"
 
+#include "accounts/InstallmentStatements.h"
 #include "common/AppContext.h"
+#include "common/views/NoticeSnackBar.h"
 #include "common/views/ProgressRing.h"
 #include "core/Clock.h"
 #include "installments/account/CustomerInstallmentCard.h"
@@ -338,7 +340,30 @@ void CustomerInstallmentsScreen::bindCard(CustomerInstallmentCard* card)
     connect(card, &CustomerInstallmentCard::detailsRequested, this, [this, card] { openDetails(card); });
     connect(card, &CustomerInstallmentCard::deleteRequested, this, [this, card] { remove(card); });
     connect(card, &CustomerInstallmentCard::statementRequested, this,
-            [this] { showSnack(this, QStringLiteral("كشف تسديدات العميل غير متوفر بعد"), 3); });
+            [this, card] { printStatement(card->row()); });
+    card->setStatementPrinting(m_printingStatement);
+}
+
+QCoro::Task<> CustomerInstallmentsScreen::printStatement(RowMap contract)
+{
+    if (m_printingStatement)
+        co_return;
+    const ui::PageGuard guard(this);
+    setStatementPrinting(true);
+    const std::optional<Notice> notice =
+        co_await accounts::printInstallmentStatement(m_context, ui::Theme::fontFamilies(), contract);
+    if (guard.gone())
+        co_return;
+    setStatementPrinting(false);
+    if (notice)
+        showNotice(this, *notice);
+}
+
+void CustomerInstallmentsScreen::setStatementPrinting(bool printing)
+{
+    m_printingStatement = printing;
+    for (CustomerInstallmentCard* card : std::as_const(m_cards))
+        card->setStatementPrinting(printing);
 }
 
 QCoro::Task<> CustomerInstallmentsScreen::loadHistory(QPointer<CustomerInstallmentCard> card)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RowMap.h"
 #include "ui/Page.h"
 
 #include <QCoro/QCoroTask>
@@ -70,6 +71,9 @@ private:
     QCoro::Task<> loadHistory(QPointer<CustomerInstallmentCard> card);
     QCoro::Task<> receive(CustomerInstallmentCard* card);
     QCoro::Task<> remove(CustomerInstallmentCard* card);
+    // The contract's statement as a PDF opened in the system's viewer; one at a time.
+    QCoro::Task<> printStatement(RowMap contract);
+    void setStatementPrinting(bool printing);
     void openDetails(CustomerInstallmentCard* card);
 
     AppContext& m_context;
@@ -90,6 +94,7 @@ private:
     QVBoxLayout* m_cardColumn = nullptr;
     QWidget* m_empty = nullptr;
     QPushButton* m_clearSearch = nullptr;
+    bool m_printingStatement = false;
     QList<CustomerInstallmentCard*> m_cards;
 };
 
