@@ -193,6 +193,7 @@ void PaymentsLogState::takeRows(RowList rows)
             numberOf(contracts, m_firstOfContract, payment.text(QStringLiteral("installment_id")), row);
     }
     m_valuesKey.clear();
+    m_otherKeyValues.clear();
     m_shownDirty = true;
 }
 
@@ -283,7 +284,18 @@ void PaymentsLogState::refreshKeyValues() const
 {
     if (m_valuesKey == m_search.key && qsizetype(m_valueIds.size()) == m_rows.size())
         return;
+    // The values of the column searched before are kept, so going back to it costs nothing.
+    if (!m_valuesKey.isEmpty())
+        m_otherKeyValues.insert(m_valuesKey,
+                                {std::move(m_distinct), std::move(m_distinctStarts), std::move(m_valueIds)});
     m_valuesKey = m_search.key;
+    if (const auto kept = m_otherKeyValues.find(m_search.key); kept != m_otherKeyValues.end()) {
+        m_distinct = std::move(kept->distinct);
+        m_distinctStarts = std::move(kept->starts);
+        m_valueIds = std::move(kept->ids);
+        m_otherKeyValues.erase(kept);
+        return;
+    }
     // Payments of one customer or contract repeat its value: each distinct value is kept once.
     QHash<QString, int> ids;
     m_distinct.clear();

@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -162,6 +163,14 @@ private:
     mutable QString m_distinct;
     mutable QList<qsizetype> m_distinctStarts;
     mutable std::vector<int> m_valueIds;
+    // The same for the other columns searched since the rows were loaded.
+    struct KeyValues
+    {
+        QString distinct;
+        QList<qsizetype> starts;
+        std::vector<int> ids;
+    };
+    mutable QHash<QString, KeyValues> m_otherKeyValues;
 };
 
 } // namespace velto::accounts

@@ -166,6 +166,19 @@ private slots:
         QCOMPARE(log.state->visibleIndexes().size(), 2);
         log.state->setSearchKey(installments::kSearchBySponsor);
         QCOMPARE(log.shownIds(), QStringList{onWasher});
+        // Going back to a column searched before finds its own values, not the last column's.
+        log.state->setSearchText(QStringLiteral("غس"));
+        QVERIFY(log.shownIds().isEmpty());
+        log.state->setSearchKey(installments::kSearchByItem);
+        QCOMPARE(log.shownIds(), QStringList{onWasher});
+        // A reload forgets the values kept for the columns.
+        const QString second = log.pay(QStringLiteral("2025-07-15"), 100, {}, washer);
+        log.state->choosePeriod(period::All);
+        QTRY_VERIFY(!log.state->isLoading());
+        log.state->setSearchKey(installments::kSearchBySponsor);
+        log.state->setSearchKey(installments::kSearchByItem);
+        QCOMPARE(log.shownIds().size(), 2);
+        QVERIFY(log.shownIds().contains(second));
     }
 
     // The quick list agrees with the plain rule over a mixed set of rows and choices.
