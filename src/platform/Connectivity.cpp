@@ -3,6 +3,7 @@
 #include <QCoro/QCoroSignal>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QMetaMethod>
 #include <QNetworkInformation>
 #include <QTimer>
 
@@ -66,18 +67,31 @@ private:
     bool m_settled = false;
 };
 
-DesktopConnectivity::DesktopConnectivity(QObject* parent) : Connectivity(parent)
+DesktopConnectivity::DesktopConnectivity(QObject* parent) : Connectivity(parent) {}
+
+void DesktopConnectivity::loadBackend() const
 {
+    if (m_loadTried)
+        return;
+    m_loadTried = true;
     if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         return;
-    connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
-            [this](QNetworkInformation::Reachability reachability) {
-                Q_EMIT stateChanged(fromReachability(reachability));
+    auto* self = const_cast<DesktopConnectivity*>(this);
+    connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, self,
+            [self](QNetworkInformation::Reachability reachability) {
+                Q_EMIT self->stateChanged(fromReachability(reachability));
             });
+}
+
+void DesktopConnectivity::connectNotify(const QMetaMethod& signal)
+{
+    if (signal == QMetaMethod::fromSignal(&Connectivity::stateChanged))
+        loadBackend();
 }
 
 NetworkState DesktopConnectivity::state() const
 {
+    loadBackend();
     const QNetworkInformation* info = QNetworkInformation::instance();
     return info ? fromReachability(info->reachability()) : NetworkState::Unknown;
 }

@@ -34,7 +34,8 @@ Q_SIGNALS:
 
 // The system's network information where it offers a backend (on Linux the network manager's),
 // and the system resolver for the lookup. Without a backend the state stays Unknown and only the
-// lookup tells.
+// lookup tells. The backend is loaded when first asked for (the state, or a subscriber to its
+// changes), so its plugin does not delay the first window of the application.
 class DesktopConnectivity : public Connectivity
 {
     Q_OBJECT
@@ -43,6 +44,14 @@ public:
 
     NetworkState state() const override;
     QCoro::Task<QStringList> lookupHost(QString host, int limitMs) override;
+
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+
+private:
+    void loadBackend() const;
+
+    mutable bool m_loadTried = false;
 };
 
 } // namespace velto

@@ -8,19 +8,46 @@ namespace velto::app {
 
 namespace {
 
-Result<std::unique_ptr<BackendClient>> openLocal(local::LocalBackendClient::Options options,
-                                                 PreferenceStore& prefs, const Clock& clock,
-                                                 DesktopNotifications* notifications = nullptr)
+using Options = local::LocalBackendClient::Options;
+
+Result<std::unique_ptr<local::LocalBackendClient>> openLocal(Options options, PreferenceStore& prefs,
+                                                             const Clock& clock)
 {
     auto client = std::make_unique<local::LocalBackendClient>(std::move(options), prefs, clock);
     if (Status opened = client->open(); !opened)
         return opened.error();
-    if (notifications)
-        client->setOtpDelivery([notifications](const QString& phone, const QString& code) {
-            notifyOtpCode(*notifications, phone, code);
-        });
-    return std::unique_ptr<BackendClient>(std::move(client));
+    return client;
 }
+
+// Opening a store with these options does the same as opening it with those: same file, same key
+// checked, same stored session, same key written to the configuration row.
+bool sameOpening(const Options& a, const Options& b)
+{
+    return a.path == b.path && a.appKey == b.appKey && a.anonKey == b.anonKey &&
+           a.storageLabel == b.storageLabel;
+}
+
+// The configuration query's client: the kept store seen through its interface, so the store
+// outlives the query.
+class ConfigurationClient : public BackendClient
+{
+public:
+    explicit ConfigurationClient(local::LocalBackendClient& store) : m_store(store) {}
+
+    QCoro::Task<Result<RowList>> executeQuery(Query query) override
+    {
+        return m_store.executeQuery(std::move(query));
+    }
+    QCoro::Task<Result<QVariant>> rpc(const QString& name, const QVariantMap& params) override
+    {
+        return m_store.rpc(name, params);
+    }
+    AuthClient& auth() override { return m_store.auth(); }
+    FunctionsClient& functions() override { return m_store.functions(); }
+
+private:
+    local::LocalBackendClient& m_store;
+};
 
 Error noRemoteClient(const QString& url)
 {
@@ -34,13 +61,31 @@ Error noRemoteClient(const QString& url)
 
 } // namespace
 
+LocalBackendFactory::LocalBackendFactory(PreferenceStore& prefs, const Clock& clock,
+                                         DesktopNotifications* notifications)
+    : m_prefs(prefs), m_clock(clock), m_notifications(notifications)
+{}
+
+LocalBackendFactory::~LocalBackendFactory() = default;
+
 Result<std::unique_ptr<BackendClient>> LocalBackendFactory::configBackend(const BuildSettings& settings)
 {
     if (!settings.usesEmbeddedConfig())
         return noRemoteClient(settings.configBackendUrl);
-    return openLocal({settings.resolvedDataFile(), settings.appKey, settings.configBackendKey,
-                      sessionStorageLabel(settings.configBackendUrl)},
-                     m_prefs, m_clock);
+    Options options{settings.resolvedDataFile(), settings.appKey, settings.configBackendKey,
+                    sessionStorageLabel(settings.configBackendUrl)};
+    if (m_configClient || !m_opened || !sameOpening(options, m_openedOptions)) {
+        auto opened = openLocal(options, m_prefs, m_clock);
+        if (!opened)
+            return opened.error();
+        if (m_configClient) // an earlier query's client still uses the kept store
+            return std::unique_ptr<BackendClient>(std::move(*opened));
+        m_opened = std::move(*opened);
+        m_openedOptions = std::move(options);
+    }
+    auto client = std::make_unique<ConfigurationClient>(*m_opened);
+    m_configClient = client.get();
+    return std::unique_ptr<BackendClient>(std::move(client));
 }
 
 Result<std::unique_ptr<BackendClient>> LocalBackendFactory::dataBackend(const AppConfig& config,
@@ -48,9 +93,24 @@ Result<std::unique_ptr<BackendClient>> LocalBackendFactory::dataBackend(const Ap
 {
     if (config.url != QLatin1String(embeddedDataBackendUrl))
         return noRemoteClient(config.url);
-    return openLocal(
-        {settings.resolvedDataFile(), settings.appKey, config.anonKey, sessionStorageLabel(config.url)},
-        m_prefs, m_clock, m_notifications);
+    Options options{settings.resolvedDataFile(), settings.appKey, config.anonKey,
+                    sessionStorageLabel(config.url)};
+    std::unique_ptr<local::LocalBackendClient> client;
+    if (m_opened && !m_configClient && sameOpening(options, m_openedOptions)) {
+        client = std::move(m_opened);
+    } else {
+        if (!m_configClient)
+            m_opened.reset();
+        auto opened = openLocal(std::move(options), m_prefs, m_clock);
+        if (!opened)
+            return opened.error();
+        client = std::move(*opened);
+    }
+    if (m_notifications)
+        client->setOtpDelivery([notifications = m_notifications](const QString& phone, const QString& code) {
+            notifyOtpCode(*notifications, phone, code);
+        });
+    return std::unique_ptr<BackendClient>(std::move(client));
 }
 
 void notifyOtpCode(DesktopNotifications& notifications, const QString& phone, const QString& code)

@@ -1,6 +1,11 @@
 #pragma once
 
 #include "app/startup/BackendConnection.h"
+#include "backend/local/LocalBackendClient.h"
+
+#include <QPointer>
+
+#include <memory>
 
 namespace velto {
 class Clock;
@@ -13,13 +18,17 @@ namespace velto::app {
 // The embedded store on the data file. The remote client is not part of this build: any address
 // other than the embedded one is refused with a clear error. The data store's one-time codes go
 // to `notifications` (when given), which must outlive the clients made here.
+//
+// Both clients of start-up work on the same store file: the store opened for the configuration
+// query is kept and handed over as the data client once that query's client is gone, so the file
+// is opened (and its rules installed) once per start. The factory must outlive the configuration
+// client it returns.
 class LocalBackendFactory : public BackendFactory
 {
 public:
     LocalBackendFactory(PreferenceStore& prefs, const Clock& clock,
-                        DesktopNotifications* notifications = nullptr)
-        : m_prefs(prefs), m_clock(clock), m_notifications(notifications)
-    {}
+                        DesktopNotifications* notifications = nullptr);
+    ~LocalBackendFactory() override;
     Result<std::unique_ptr<BackendClient>> configBackend(const BuildSettings& settings) override;
     Result<std::unique_ptr<BackendClient>> dataBackend(const AppConfig& config,
                                                        const BuildSettings& settings) override;
@@ -28,6 +37,11 @@ private:
     PreferenceStore& m_prefs;
     const Clock& m_clock;
     DesktopNotifications* m_notifications;
+    // The store opened for the configuration query, waiting to become the data client, and the
+    // client that query uses (the store is handed over only once that one is gone).
+    std::unique_ptr<local::LocalBackendClient> m_opened;
+    local::LocalBackendClient::Options m_openedOptions;
+    QPointer<QObject> m_configClient;
 };
 
 // Brings a one-time code of the embedded store to the person at the machine: with no message

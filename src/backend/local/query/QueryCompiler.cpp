@@ -514,6 +514,20 @@ void QueryCompiler::writeSelectList(Scope& scope)
                                  scope.selectParams);
 }
 
+SqlText QueryCompiler::pageRequest(const Scope& scope, const TableDef& table, const SqlText& where,
+                                   const SqlText& order)
+{
+    SqlText request;
+    request.append(QStringLiteral("SELECT ") + scope.selectExprs.join(QStringLiteral(", ")),
+                   scope.selectParams);
+    request.append(QStringLiteral(" FROM %1 t0").arg(sqlIdentifier(table.name)));
+    request.append(scope.joins);
+    request.append(QStringLiteral(" WHERE "));
+    request.append(where);
+    request.append(order);
+    return request;
+}
+
 void QueryCompiler::choosePageOnMainTable(Scope& scope, const TableDef& table, const SqlText& where,
                                           const SqlText& order)
 {
@@ -592,8 +606,14 @@ QueryCompiler::compilePlan(const TableDef& table, const QList<SelectItem>& items
     if (paged)
         continueAfterRow(scope, *ordering, after, where);
 
+    if (paged)
+        plan->pageRequest = pageRequest(scope, table, where, ordering->sql);
     writeSelectList(scope);
-    if (paged && ordering->rootOrderOnly)
+    // A page from the first row, or continuing after a row, skips nothing: when an index walks
+    // its order, the joined rows can be read in that order up to the limit.
+    const bool skipsNothing = plan->continued || query.offset.value_or(0) <= 0;
+    plan->pageInOrder = paged && ordering->rootOrderOnly && skipsNothing && m_pagesInOrder;
+    if (paged && ordering->rootOrderOnly && !plan->pageInOrder)
         choosePageOnMainTable(scope, table, where, ordering->sql);
     else
         joinThenFilter(scope, table, where, ordering->sql, paged);

@@ -80,6 +80,11 @@ struct Plan
     int windowParam = -1;
     QList<int> orderKeyIndexes;
     bool continued = false;
+    // A page's request apart from its window and the form of its statement: the same page
+    // after page. `pageInOrder`: the page is windowed after the joins, which is quick only where
+    // an index walks its order.
+    SqlText pageRequest;
+    bool pageInOrder = false;
 };
 
 // Compiles the select side of a request against the schema. Every name is checked; table,
@@ -99,6 +104,10 @@ public:
     // table referred to as "t0".
     Result<SqlText> compileWriteCondition(const TableDef& table, const Query& query,
                                           RowSecurity::Action action, const RowSecurity::Context& context);
+
+    // Whether a page that skips nothing may be windowed after its joins (the default) rather than
+    // chosen on the main table first.
+    void setPagesInOrder(bool inOrder) { m_pagesInOrder = inOrder; }
 
 private:
     struct Scope;
@@ -134,6 +143,8 @@ private:
 
     // The statement's text: the select list, then the page chosen on the main table before the
     // joins, or the joins filtered and windowed together.
+    static SqlText pageRequest(const Scope& scope, const TableDef& table, const SqlText& where,
+                               const SqlText& order);
     static void writeSelectList(Scope& scope);
     static void choosePageOnMainTable(Scope& scope, const TableDef& table, const SqlText& where,
                                       const SqlText& order);
@@ -158,6 +169,7 @@ private:
     }
 
     const Schema& m_schema;
+    bool m_pagesInOrder = true;
     Caller m_caller;
     RowSecurity::Context m_context;
     QSet<QString> m_knownPaths; // embed paths of the request being compiled

@@ -181,7 +181,18 @@ Result<RowList> QueryEngine::select(const TableDef& table, const Query& query, c
             context.portalCustomer = portal->toLongLong() != 0;
     }
     QueryCompiler compiler(m_schema, caller, context);
-    auto plan = compiler.compileSelect(table, query, rowids);
+    // A page windowed after its joins where no index walks its order would join every row
+    // before sorting; such a page is chosen on the main table first.
+    const auto compile = [&](const QVariantList* after) {
+        compiler.setPagesInOrder(true);
+        auto compiled = compiler.compileSelect(table, query, rowids, after);
+        if (compiled && compiled->pageInOrder && !indexWalksOrder(*compiled)) {
+            compiler.setPagesInOrder(false);
+            compiled = compiler.compileSelect(table, query, rowids, after);
+        }
+        return compiled;
+    };
+    auto plan = compile(nullptr);
     if (!plan)
         return plan.error();
 
@@ -189,16 +200,14 @@ Result<RowList> QueryEngine::select(const TableDef& table, const Query& query, c
     auto shared = std::make_shared<SharedValues>();
     if (plan->windowParam >= 0 && !plan->orderKeyIndexes.isEmpty()) {
         // The request without its window: the same text and values page after page.
-        request = plan->statement.sql;
-        for (int i = 0; i < plan->statement.params.size(); ++i)
-            if (i != plan->windowParam && i != plan->windowParam + 1)
-                request += QLatin1Char('\x1f') +
-                           QString::fromLatin1(plan->statement.params.at(i).typeName()) + QLatin1Char(':') +
-                           plan->statement.params.at(i).toString();
+        request = plan->pageRequest.sql;
+        for (const QVariant& param : std::as_const(plan->pageRequest.params))
+            request += QLatin1Char('\x1f') + QString::fromLatin1(param.typeName()) + QLatin1Char(':') +
+                       param.toString();
         const auto cursor = m_cursors.constFind(request);
         if (cursor != m_cursors.cend() && query.offset.value_or(0) == cursor->nextOffset &&
             totalChanges() == cursor->changes && m_db.dataVersion() == cursor->dataVersion) {
-            auto continued = compiler.compileSelect(table, query, nullptr, &cursor->lastKeys);
+            auto continued = compile(&cursor->lastKeys);
             if (continued && continued->continued) {
                 plan = std::move(continued);
                 if (cursor->shared)
@@ -221,6 +230,25 @@ Result<RowList> QueryEngine::select(const TableDef& table, const Query& query, c
         }
     }
     return std::move(fetched->rows);
+}
+
+bool QueryEngine::indexWalksOrder(const Plan& plan)
+{
+    const auto known = m_walksOrder.constFind(plan.statement.sql);
+    if (known != m_walksOrder.cend())
+        return *known;
+    bool walks = false;
+    if (auto stmt = m_db.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + plan.statement.sql)) {
+        stmt->bindAll(plan.statement.params);
+        walks = true;
+        while (stmt->next())
+            if (stmt->text(3).contains(QLatin1String("TEMP B-TREE FOR")) &&
+                stmt->text(3).contains(QLatin1String("ORDER BY")))
+                walks = false;
+        walks = walks && !stmt->error();
+    }
+    m_walksOrder.insert(plan.statement.sql, walks);
+    return walks;
 }
 
 qint64 QueryEngine::totalChanges() const

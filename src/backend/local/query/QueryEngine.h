@@ -64,12 +64,16 @@ private:
         std::shared_ptr<SharedValues> shared;
     };
     qint64 totalChanges() const;
+    // Whether SQLite reads the statement's rows in its order from an index (no sort of its own);
+    // asked once per statement text.
+    bool indexWalksOrder(const Plan& plan);
 
     Database& m_db;
     const Clock& m_clock;
     Options m_options;
     const Schema& m_schema;
     QHash<QString, PageCursor> m_cursors; // by request; a few lists may be paged at once
+    QHash<QString, bool> m_walksOrder;    // by statement text
 };
 
 } // namespace velto::local

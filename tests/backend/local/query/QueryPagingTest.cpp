@@ -79,6 +79,50 @@ private slots:
         first.first().insert(QStringLiteral("customers"), QVariant::fromValue(mine));
         QCOMPARE(names(first), (QStringList{"غيرها", "سارة"}));
     }
+
+    // Read page after page, a list holds the rows of one read in the same order, whether an
+    // index walks the order or not, with ties on the order, and with two lists paged in turn.
+    void pagesHoldTheRowsOfOneRead_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("descending");
+        QTest::newRow("newest first") << "created_at" << true;
+        QTest::newRow("oldest first") << "created_at" << false;
+        QTest::newRow("an order no index walks") << "sale_price" << false;
+        QTest::newRow("an order no index walks, descending") << "sale_price" << true;
+    }
+    void pagesHoldTheRowsOfOneRead()
+    {
+        QFETCH(QString, column);
+        QFETCH(bool, descending);
+        StoreFixture f{StoreFixture::Memory};
+        f.merchant(QStringLiteral("m1"));
+        const QStringList customers{f.seed("customers", {{"user_id", "m1"}, {"cust_name", "سارة"}}),
+                                    f.seed("customers", {{"user_id", "m1"}, {"cust_name", "علي"}})};
+        // Ties on both orders: three contracts share each moment and price.
+        for (int i = 0; i < 11; ++i)
+            f.seed("installments",
+                   {{"user_id", "m1"},
+                    {"customer_id", customers.at(i % 2)},
+                    {"created_at", QStringLiteral("2025-01-01T00:00:%1").arg(i / 3, 2, 10, QLatin1Char('0'))},
+                    {"sale_price", (i * 7) % 4 * 1000}});
+        const auto list = [&](const QString& customer) {
+            return f.from("installments")
+                .select("id, customers(cust_name)")
+                .eq("user_id", "m1")
+                .eq("customer_id", customer)
+                .order(column, descending ? SortOrder::Desc : SortOrder::Asc);
+        };
+        QList<QStringList> paged(2);
+        for (qint64 from = 0; from < 8; from += 2)
+            for (int c = 0; c < 2; ++c)
+                paged[c] += StoreFixture::texts(f.rows(list(customers.at(c)).range(from, from + 1)), "id");
+        for (int c = 0; c < 2; ++c) {
+            const QStringList whole = StoreFixture::texts(f.rows(list(customers.at(c))), "id");
+            QCOMPARE(whole.size(), c == 0 ? 6 : 5);
+            QCOMPARE(paged.at(c), whole);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(QueryPagingTest)
