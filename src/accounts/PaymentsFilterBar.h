@@ -1,25 +1,13 @@
 #pragma once
 
+#include "installments/SearchFilterCard.h"
+
 #include <QCoro/QCoroTask>
 #include <QPointer>
-#include <QWidget>
-
-class QLabel;
-class QLineEdit;
-class QToolButton;
 
 namespace velto {
 struct AppContext;
 }
-
-namespace velto::ui {
-class LabelledField;
-}
-
-namespace velto::installments {
-class GroupFilterDropdown;
-class SearchColumnMenu;
-} // namespace velto::installments
 
 namespace velto::accounts {
 
@@ -27,7 +15,7 @@ class PaymentsLogState;
 
 // The card of filters above the payments: the confirmed range when there is one; the search field,
 // the column menu, "بحث بالتاريخ" and "التصفية"; the group choice while the log is searched by group.
-class PaymentsFilterBar : public QWidget
+class PaymentsFilterBar : public installments::SearchFilterCard
 {
     Q_OBJECT
 public:
@@ -48,14 +36,8 @@ private:
 
     AppContext& m_context;
     QPointer<PaymentsLogState> m_state;
-    QLabel* m_range;
-    ui::LabelledField* m_field;
-    QLineEdit* m_search;
-    installments::SearchColumnMenu* m_columns;
     QToolButton* m_rangeButton;
     QToolButton* m_filterButton;
-    installments::GroupFilterDropdown* m_groups;
-    bool m_groupsRequested = false;
 };
 
 } // namespace velto::accounts

@@ -1,5 +1,6 @@
 #include "accounts/PaymentsFilterSheet.h"
 
+#include "installments/FilterSheetRow.h"
 #include "ui/Animations.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
@@ -50,28 +51,10 @@ PaymentsFilterSheet::PaymentsFilterSheet(PeriodCounts counts, int current, QWidg
 QPushButton* PaymentsFilterSheet::makeEntry(int paymentPeriod, const QString& icon, const QString& text,
                                             bool marked)
 {
-    const QColor colour = marked ? ui::Theme::primary : ui::Theme::textColor;
-    auto* row = new QPushButton(this);
-    row->setObjectName(QStringLiteral("periodEntry%1").arg(paymentPeriod));
-    row->setCursor(Qt::PointingHandCursor);
-    row->setAccessibleName(text);
-    row->setMinimumHeight(48);
-    ui::makeLightButton(row, colour, 10);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(14, 4, 14, 4);
-    line->setSpacing(14);
-    line->addWidget(ui::iconLabel(icon, marked ? ui::Theme::primary : ui::Theme::captionText, 24, row));
-    QLabel* label = ui::textLabel(text, 15, marked ? QFont::Bold : QFont::Normal, row);
-    ui::setTextColour(label, colour);
-    line->addWidget(label, 1);
-    line->addWidget(ui::iconLabel(marked ? QStringLiteral("radio_button_checked")
-                                         : QStringLiteral("radio_button_unchecked"),
-                                  marked ? ui::Theme::primary : ui::Theme::grey, 24, row));
-    // The row and its radio mark are one target.
-    for (QWidget* child : row->findChildren<QWidget*>())
-        child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(row, &QPushButton::clicked, this, [this, paymentPeriod] { choose(paymentPeriod); });
-    return row;
+    const installments::FilterSheetRow made = installments::filterSheetRow(
+        QStringLiteral("periodEntry%1").arg(paymentPeriod), icon, text, marked, this);
+    connect(made.row, &QPushButton::clicked, this, [this, paymentPeriod] { choose(paymentPeriod); });
+    return made.row;
 }
 
 void PaymentsFilterSheet::choose(int paymentPeriod)

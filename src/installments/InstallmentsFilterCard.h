@@ -1,37 +1,28 @@
 #pragma once
 
+#include "installments/SearchFilterCard.h"
+
 #include <QCoro/QCoroTask>
 #include <QPointer>
-#include <QWidget>
-
-class QLabel;
-class QLineEdit;
-class QToolButton;
 
 namespace velto {
 struct AppContext;
 }
 
-namespace velto::ui {
-class LabelledField;
-}
-
 namespace velto::installments {
 
-class GroupFilterDropdown;
 class InstallmentsWindowState;
-class SearchColumnMenu;
 
 // The card at the top of the installments window, over the window's state: the confirmed period,
 // the search field with its column menu, the period and filter buttons, and the group choice
 // while the list is searched by group. The simple view's card has no period button.
-class InstallmentsFilterCard : public QWidget
+class InstallmentsFilterCard : public SearchFilterCard
 {
     Q_OBJECT
 public:
     InstallmentsFilterCard(AppContext& context, InstallmentsWindowState* state, QWidget* parent = nullptr);
 
-    QLabel* periodText() const { return m_period; }
+    QLabel* periodText() const { return m_range; }
     QLineEdit* searchField() const { return m_search; }
     SearchColumnMenu* columnMenu() const { return m_columns; }
     // Null in the simple view.
@@ -48,15 +39,8 @@ private:
 
     AppContext& m_context;
     QPointer<InstallmentsWindowState> m_state;
-    QLabel* m_period;
-    ui::LabelledField* m_field;
-    QLineEdit* m_search;
-    SearchColumnMenu* m_columns;
     QToolButton* m_periodButton = nullptr;
     QToolButton* m_filterButton;
-    GroupFilterDropdown* m_groups;
-    // The groups are asked for once each time the group column is chosen.
-    bool m_groupsRequested = false;
 };
 
 } // namespace velto::installments

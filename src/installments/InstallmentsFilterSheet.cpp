@@ -1,5 +1,6 @@
 #include "installments/InstallmentsFilterSheet.h"
 
+#include "installments/FilterSheetRow.h"
 #include "ui/Animations.h"
 #include "ui/FittedScrollArea.h"
 #include "ui/Icons.h"
@@ -43,11 +44,6 @@ QString iconOf(int code)
     default:
         return QStringLiteral("filter_list");
     }
-}
-
-QString radioIcon(bool marked)
-{
-    return marked ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked");
 }
 
 } // namespace
@@ -121,30 +117,10 @@ InstallmentsFilterSheet::InstallmentsFilterSheet(const QList<int>& codes, Filter
 InstallmentsFilterSheet::Entry InstallmentsFilterSheet::makeEntry(int code, const FilterSheetCounts& counts,
                                                                   bool marked, QWidget* parent)
 {
-    const QColor colour = marked ? ui::Theme::primary : ui::Theme::textColor;
-    const QString text = entryText(code, counts);
-    auto* row = new QPushButton(parent);
-    row->setObjectName(QStringLiteral("filterEntry%1").arg(code));
-    row->setCursor(Qt::PointingHandCursor);
-    row->setAccessibleName(text);
-    row->setMinimumHeight(48);
-    ui::makeLightButton(row, colour, 10);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(14, 4, 14, 4);
-    line->setSpacing(14);
-    line->addWidget(
-        ui::iconLabel(iconOf(code), marked ? ui::Theme::primary : ui::Theme::captionText, 24, row));
-    QLabel* label = ui::textLabel(text, 15, marked ? QFont::Bold : QFont::Normal, row);
-    ui::setTextColour(label, colour);
-    line->addWidget(label, 1);
-    QLabel* mark = ui::iconLabel(radioIcon(marked), marked ? ui::Theme::primary : ui::Theme::grey, 24, row);
-    mark->setObjectName(QStringLiteral("radioMark"));
-    line->addWidget(mark);
-    // The row and its radio mark are one target.
-    for (QWidget* child : row->findChildren<QWidget*>())
-        child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(row, &QPushButton::clicked, this, [this, code] { choose(code); });
-    return {code, row, label, mark};
+    const FilterSheetRow made = filterSheetRow(QStringLiteral("filterEntry%1").arg(code), iconOf(code),
+                                               entryText(code, counts), marked, parent);
+    connect(made.row, &QPushButton::clicked, this, [this, code] { choose(code); });
+    return {code, made.row, made.text, made.mark};
 }
 
 QPushButton* InstallmentsFilterSheet::entry(int code) const
