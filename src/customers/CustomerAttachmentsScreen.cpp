@@ -4,6 +4,7 @@
 #include "customers/AttachmentCell.h"
 #include "customers/AttachmentGrid.h"
 #include "customers/CustomerAttachmentsState.h"
+#include "ui/BackBar.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
 #include "ui/ShimmerEffect.h"
@@ -13,10 +14,8 @@
 #include "ui/ZoomableImageView.h"
 
 #include <QGraphicsEffect>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velto::customers {
@@ -46,26 +45,7 @@ CustomerAttachmentsScreen::CustomerAttachmentsScreen(AppContext& context, QStrin
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setFixedHeight(56);
-    ui::setSurface(bar, ui::Theme::primary);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 0, 8, 0);
-    auto* back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setAutoRaise(true);
-    back->setIcon(ui::icon(QStringLiteral("arrow_forward"), ui::Theme::white, 24));
-    back->setIconSize(QSize(24, 24));
-    back->setFixedSize(40, 40);
-    connect(back, &QToolButton::clicked, this, [this] { finish(); });
-    m_title = ui::centredLabel(QString(), 20, QFont::Bold, bar);
-    m_title->setObjectName(QStringLiteral("title"));
-    ui::setTextColour(m_title, ui::Theme::white);
-    barRow->addWidget(back);
-    barRow->addWidget(m_title, 1);
-    // As wide as the button, so that the title stands in the bar's middle.
-    barRow->addSpacing(40);
+    QWidget* bar = ui::backBar(this, QString(), &m_title);
     page->addWidget(bar);
 
     auto* scroll = new QScrollArea(this);

@@ -2,6 +2,7 @@
 
 #include "installments/account/ContractPaymentCard.h"
 #include "installments/account/ContractPayments.h"
+#include "ui/BackBar.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
 #include "ui/Page.h"
@@ -9,36 +10,15 @@
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velto::installments {
 
 QWidget* contractPageBar(ui::Page* page, const QString& title)
 {
-    auto* bar = new QWidget(page);
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setFixedHeight(56);
-    ui::setSurface(bar, ui::Theme::primary);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    auto* back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setAutoRaise(true);
-    back->setIcon(ui::icon(QStringLiteral("arrow_forward"), ui::Theme::white, 24));
-    back->setIconSize(QSize(24, 24));
-    back->setFixedSize(40, 40);
-    QObject::connect(back, &QToolButton::clicked, page, [page] { page->finish(); });
-    QLabel* shown = ui::centredLabel(title, 20, QFont::Bold, bar);
-    shown->setObjectName(QStringLiteral("title"));
-    ui::setTextColour(shown, ui::Theme::white);
-    row->addWidget(back);
-    row->addWidget(shown, 1);
-    row->addSpacing(40);
     page->setTitle(title);
-    return bar;
+    return ui::backBar(page, title);
 }
 
 QLabel* contractSectionHeading(const QString& text, QWidget* parent)
