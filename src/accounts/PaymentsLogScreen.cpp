@@ -28,6 +28,8 @@ namespace velto::accounts {
 
 namespace {
 
+constexpr int kEntranceMs = 800;
+
 QString money(double v)
 {
     return formatAmount(v) + QStringLiteral(" د.ع");
@@ -62,7 +64,12 @@ PaymentsLogScreen::PaymentsLogScreen(AppContext& context, QWidget* parent)
     m_delegates->setMinimumHeight(40);
     bar->addWidget(m_delegates);
     layout->addLayout(bar);
-    layout->addWidget(m_filterBar);
+    // The bar draws its own shadow, so its entrance moves a plain area that holds it.
+    m_filterArea = new QWidget(this);
+    auto* barArea = new QVBoxLayout(m_filterArea);
+    barArea->setContentsMargins(0, 0, 0, 0);
+    barArea->addWidget(m_filterBar);
+    layout->addWidget(m_filterArea);
 
     auto* listColumn = new QVBoxLayout(m_listView);
     listColumn->setContentsMargins(0, 0, 0, 0);
@@ -89,7 +96,16 @@ PaymentsLogScreen::PaymentsLogScreen(AppContext& context, QWidget* parent)
             &PaymentsLogState::toggleSummary);
     connect(m_state, &PaymentsLogState::changed, this, &PaymentsLogScreen::render);
     render();
+    // The entrance: the filter bar comes down from one bar height above, the log area up from
+    // half its height, both fading in; the cards ride in with the log area.
+    ui::slideFadeIn(m_filterArea, -qMax(1, m_filterArea->sizeHint().height()), kEntranceMs);
+    ui::slideFadeIn(m_body, qMax(1, height()) / 2.0, kEntranceMs);
     m_state->start();
+}
+
+QWidget* PaymentsLogScreen::logArea() const
+{
+    return m_body;
 }
 
 QWidget* PaymentsLogScreen::tableHeader()

@@ -3,9 +3,10 @@
 #include "core/RowMap.h"
 #include "ui/Page.h"
 
+class QStackedWidget;
+
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 
 namespace velto {
 struct AppContext;
@@ -35,6 +36,9 @@ public:
 
     PaymentsLogState* state() const { return m_state; }
     PaymentsFilterBar* filterBar() const { return m_filterBar; }
+    // What the entrance moves: the bar's area and the log area.
+    QWidget* filterArea() const { return m_filterArea; }
+    QWidget* logArea() const;
     QWidget* currentBody() const;
     QWidget* listView() const { return m_listView; }
     QWidget* emptyView() const { return m_emptyView; }
@@ -57,6 +61,7 @@ private:
     PaymentsLogState* m_state;
     QPushButton* m_delegates;
     PaymentsFilterBar* m_filterBar;
+    QWidget* m_filterArea = nullptr;
     QStackedWidget* m_body;
     QWidget* m_loadingView;
     QWidget* m_emptyView;

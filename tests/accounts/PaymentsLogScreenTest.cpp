@@ -87,6 +87,9 @@ struct StoreLog
         screen = new PaymentsLogScreen(fx->context);
         window->navigator->push(screen);
         QTRY_VERIFY(!screen->state()->isLoading());
+        // The entrance has moved the bar and the list into place and left them drawn plainly.
+        QVERIFY(screen->filterArea()->graphicsEffect() && screen->logArea()->graphicsEffect());
+        QTRY_VERIFY(!screen->filterArea()->graphicsEffect() && !screen->logArea()->graphicsEffect());
     }
 };
 
