@@ -18,6 +18,13 @@ class ImagePicker;
 class DesktopNotifications;
 class Connectivity;
 class Contacts;
+class PrintService;
+class ReceiptPrinterConnector;
+class NetworkPrinterLink;
+class BluetoothClient;
+class BuiltInPrinter;
+class ShareSheet;
+class WhatsAppFiles;
 
 // The services of one running application, created once the data backend is connected and
 // handed to every screen. Tests build one with an embedded backend on a temporary file and fakes
@@ -47,6 +54,13 @@ struct AppContext
     DesktopNotifications* notifications = nullptr;
     Connectivity* connectivity = nullptr;
     Contacts* contacts = nullptr;
+    PrintService* printService = nullptr;
+    ReceiptPrinterConnector* receiptPrinters = nullptr;
+    NetworkPrinterLink* networkPrinter = nullptr;
+    BluetoothClient* bluetooth = nullptr;
+    BuiltInPrinter* builtInPrinter = nullptr;
+    ShareSheet* share = nullptr;
+    WhatsAppFiles* whatsAppFiles = nullptr;
 };
 
 } // namespace velto

@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace velto {
 
@@ -19,6 +22,8 @@ public:
     // Writes atomically: a failed write leaves an earlier file as it was.
     virtual Status writeAll(const QString& path, const QByteArray& bytes) = 0;
     virtual Status remove(const QString& path) = 0;
+    // The external cache directories where the platform has them; none on a desktop.
+    virtual std::optional<QStringList> externalCacheDirectories() const { return std::nullopt; }
 };
 
 class DesktopFiles : public Files

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QCoro/QCoroTask>
-#include <QObject>
 #include <QString>
-#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -13,36 +15,68 @@ struct AppContext;
 
 namespace velto::receipts {
 
-// The receipt printer and paper a screen keeps for the receipts it prints: what the merchant's
-// desktop printing preferences name, matched against the printers of this machine. One is held by
-// the screen's state (see `heldBy`), so every receipt of that screen reads the same fields.
-class PrintPrefs : public QObject
+// The platform a printer preference row belongs to (column `platform`).
+enum class DevicePlatform
 {
-    Q_OBJECT
-public:
-    explicit PrintPrefs(QObject* parent = nullptr);
-
-    // The one kept on `state` (created on first use; it lives as long as `state`).
-    static PrintPrefs& heldBy(QObject& state);
-
-    // "roll_58", "roll_80", "a5" or whatever the row stores; "roll_80" until a lookup finds a row.
-    QString paper() const { return m_paper; }
-    // The system name of the printer found, none when the lookup found none.
-    std::optional<QString> printer() const { return m_printer; }
-
-    // Reads the merchant's preferences row for "windows" and finds its printer among `printers`
-    // (the system's printer names). Every lookup starts afresh: a printer found earlier is
-    // forgotten and the paper is "roll_80" again, so a printer that was unplugged or a preference
-    // that was removed since is never used.
-    QCoro::Task<> load(AppContext& context, QStringList printers);
-
-private:
-    QString m_paper;
-    std::optional<QString> m_printer;
+    Android,
+    Ios,
+    Windows
 };
 
-// The first of `printers` whose name equals `deviceName` (trimmed), or else whose lower-cased
-// name contains it lower-cased; none for an empty name or no match.
-std::optional<QString> findPrinter(const QStringList& printers, const QString& deviceName);
+// How receipts reach the printer (column `method`, read by `printerTypeFromMethod`).
+enum class PrinterType
+{
+    Bluetooth,
+    Usb,
+    Network
+};
+
+// Column `paper`: "roll_58", "roll_80", "a5".
+enum class PaperSize
+{
+    Mm58,
+    Mm80,
+    A5
+};
+
+// The desktop picker's two forms: a printer of the system (method "usb") or an address ("wifi").
+enum class DesktopPrinterKind
+{
+    Cable,
+    Wifi
+};
+
+// One row of `user_print_prefs` to write: the merchant's printer choice for one platform.
+struct PrintPrefs
+{
+    DevicePlatform platform = DevicePlatform::Windows;
+    QString method;
+    std::optional<QString> paperLabel; // "58mm", "80mm" or "a5"
+    std::optional<QString> deviceName;
+    std::optional<QString> deviceAddress;
+    std::optional<QString> ip;
+    std::optional<int> port;
+    std::optional<QVariantMap> extra;
+};
+
+QString platformText(DevicePlatform platform);
+// "PrinterType." and the value's name, for diagnostics.
+QString printerTypeName(PrinterType type);
+QString paperSizeName(PaperSize paper);
+
+// "80mm" → "roll_80", "58mm" → "roll_58", "a5" → "a5", anything else "unknown" (exact text).
+QString storedPaper(const std::optional<QString>& paperLabel);
+// "bluetooth", "usb", "wifi"/"network"; anything else, or none, is bluetooth.
+PrinterType printerTypeFromMethod(const QVariant& method);
+// The selected platform's paper: none is "roll_80"; anything outside the three is mm80.
+PaperSize paperSizeFromText(const QVariant& paper);
+// The windows row's paper as a label: "58mm", "80mm", "a5"; anything else "80mm".
+QString paperLabelFromText(const QVariant& paper);
+
+// Writes the whole row of `prefs.platform` for the signed-in user (every column, nulls included,
+// so the row is replaced); the merchant's other platforms stay as they are. Fails with
+// "⚠️ لا يوجد مستخدم مسجل دخول." without a user and "فشل حفظ الإعدادات: …"
+// when the write fails.
+QCoro::Task<Status> savePrintPrefs(AppContext& context, PrintPrefs prefs);
 
 } // namespace velto::receipts

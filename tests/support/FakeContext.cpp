@@ -27,6 +27,13 @@ FakeContext::FakeContext(BackendClient& backend, FakePreferenceStore& prefs, Fak
     context.push = &push;
     context.imagePicker = &picker;
     context.contacts = &contacts;
+    context.printService = &printService;
+    context.receiptPrinters = &receiptPrinters;
+    context.networkPrinter = &networkPrinter;
+    context.bluetooth = &bluetooth;
+    context.builtInPrinter = &builtInPrinter;
+    context.share = &share;
+    context.whatsAppFiles = &whatsAppFiles;
     context.files = &files;
 }
 

@@ -39,6 +39,13 @@ public:
     FakeImagePicker picker;
     FakeContacts contacts;
     FakeFiles files;
+    FakePrintService printService;
+    FakeReceiptPrinterConnector receiptPrinters;
+    FakeNetworkPrinterLink networkPrinter;
+    FakeBluetoothClient bluetooth;
+    FakeBuiltInPrinter builtInPrinter;
+    FakeShareSheet share;
+    FakeWhatsAppFiles whatsAppFiles;
     AppContext context;
 
     // A merchant on the fake backend with profile and settings rows; signed in with its identity

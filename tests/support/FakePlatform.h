@@ -13,6 +13,7 @@
 #include "platform/ImagePicker.h"
 #include "platform/PreferenceStore.h"
 #include "platform/PushNotifications.h"
+#include "support/FakePrinting.h"
 
 #include <QColor>
 #include <QHash>
@@ -70,8 +71,10 @@ public:
     Result<QByteArray> readAll(const QString& path) const override;
     Status writeAll(const QString& path, const QByteArray& bytes) override;
     Status remove(const QString& path) override;
+    std::optional<QStringList> externalCacheDirectories() const override { return cacheDirectories; }
 
     QHash<QString, QByteArray> m_files;
+    std::optional<QStringList> cacheDirectories;
 };
 
 class FakeAppInfo : public AppInfo

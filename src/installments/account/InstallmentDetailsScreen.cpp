@@ -10,8 +10,8 @@
 #include "installments/account/InstallmentEditDialog.h"
 #include "installments/account/InstallmentTypeChooser.h"
 #include "installments/receive/PaymentSavedDialog.h"
-#include "receipts/PaymentReceiptPrint.h"
-#include "receipts/PrintPrefs.h"
+#include "receipts/ReceiptPrinterLookup.h"
+#include "receipts/print/ReceiptHandOff.h"
 #include "ui/FilledButton.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
@@ -124,9 +124,8 @@ QCoro::Task<> InstallmentDetailsScreen::openEdit()
 
 QCoro::Task<> InstallmentDetailsScreen::handReceipt(PaymentReceipt receipt)
 {
-    const receipts::ReceiptTexts texts = receiptTexts(receipt);
-    receipts::PrintPrefs& prefs = receipts::PrintPrefs::heldBy(*state());
-    co_await receipts::printPaymentReceipt(this, context(), prefs, texts);
+    receipts::ReceiptPrinterLookup& lookup = receipts::ReceiptPrinterLookup::heldBy(*state());
+    co_await receipts::printPaymentReceipt(this, context(), lookup, receipt);
 }
 
 QCoro::Task<> InstallmentDetailsScreen::openInstallmentEditDialog()

@@ -1,10 +1,9 @@
 #include "installments/receive/PaymentSavedDialog.h"
 
 #include "common/views/NoticeSnackBar.h"
-#include "core/Diagnostics.h"
 #include "installments/receive/PaymentDialogFrame.h"
-#include "receipts/PaymentReceiptPrint.h"
-#include "receipts/PrintPrefs.h"
+#include "receipts/ReceiptPrinterLookup.h"
+#include "receipts/print/ReceiptHandOff.h"
 #include "ui/FilledButton.h"
 #include "ui/IconFigure.h"
 #include "ui/Overlays.h"
@@ -12,24 +11,9 @@
 #include "ui/WhatsAppMark.h"
 
 #include <QHBoxLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velto::installments {
-
-receipts::ReceiptTexts receiptTexts(const PaymentReceipt& receipt)
-{
-    receipts::ReceiptTexts texts;
-    texts.customerName = receipt.customerName;
-    texts.item = receipt.item;
-    texts.remainingAfter = receipt.remainingAfter;
-    texts.amountPaid = receipt.amountPaid;
-    texts.paymentDate = receipt.paymentDate;
-    texts.dueDate = receipt.dueDate;
-    texts.customerId = receipt.customerId;
-    texts.note = receipt.note;
-    return texts;
-}
 
 PaymentSavedDialog::PaymentSavedDialog(QWidget* screen, ReceiveInstallmentFlow& flow, PaymentReceipt receipt,
                                        QWidget* parent)
@@ -64,17 +48,12 @@ PaymentSavedDialog::PaymentSavedDialog(QWidget* screen, ReceiveInstallmentFlow& 
 
 void PaymentSavedDialog::print()
 {
-    diag::log(QStringLiteral("📱 بدأ طباعة بشكل عام "));
-    const QPointer<QWidget> screen = m_screen;
-    const QPointer<ReceiveInstallmentFlow> flow = m_flow;
-    const receipts::ReceiptTexts texts = receiptTexts(m_receipt);
-    ui::closeOverlay(this);
-    // The receipt is prepared once the dialog has gone, on the next turn of the event loop.
-    QTimer::singleShot(0, qApp, [screen, flow, texts] {
-        if (!screen || !flow)
-            return;
-        receipts::printPaymentReceipt(screen, flow->context(), receipts::PrintPrefs::heldBy(*flow), texts);
-    });
+    if (!m_flow || !m_screen) {
+        ui::closeOverlay(this);
+        return;
+    }
+    receipts::startReceiptHandOff(m_screen, this, m_flow->context(),
+                                  receipts::ReceiptPrinterLookup::heldBy(*m_flow), m_receipt);
 }
 
 QCoro::Task<> PaymentSavedDialog::sendWhatsApp()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "installments/receive/ReceiveInstallmentFlow.h"
-#include "receipts/ReceiptTexts.h"
 #include "ui/DialogContent.h"
 
 #include <QCoro/QCoroTask>
@@ -40,8 +39,5 @@ private:
     QPushButton* m_close;
     QPushButton* m_whatsApp;
 };
-
-// The eight texts of a payment's receipt as the receipt printing takes them.
-receipts::ReceiptTexts receiptTexts(const PaymentReceipt& receipt);
 
 } // namespace velto::installments

@@ -3,6 +3,7 @@
 #include "common/Notice.h"
 #include "core/Result.h"
 #include "core/RowMap.h"
+#include "receipts/PaymentReceiptData.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -42,17 +43,7 @@ struct ReceiveFields
 };
 
 // What a saved payment hands to its dialog, the receipt and the WhatsApp message: eight texts.
-struct PaymentReceipt
-{
-    QString customerId;
-    QString customerName;   // "غير معروف" when missing
-    QString dueDate;        // as sent
-    QString item;           // "" when missing
-    QString note;           // as sent
-    QString amountPaid;     // a plain decimal text, "50000.0"
-    QString paymentDate;    // as sent
-    QString remainingAfter; // a plain decimal text
-};
+using PaymentReceipt = receipts::PaymentReceiptData;
 
 // How one save ended; the sheet shows it.
 struct PaymentOutcome

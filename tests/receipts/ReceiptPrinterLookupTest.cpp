@@ -1,7 +1,7 @@
 // The receipt printer a screen keeps: the name stored in the merchant's desktop preferences matched
 // against the machine's printers, the paper it names, and a lookup that never keeps a printer or a
 // paper of an earlier lookup. Over a real store, so another merchant's row stays out of reach.
-#include "receipts/PrintPrefs.h"
+#include "receipts/ReceiptPrinterLookup.h"
 
 #include "common/PreferenceKeys.h"
 #include "support/FakeContext.h"
@@ -24,11 +24,17 @@ struct Match
 const QStringList machinePrinters{QStringLiteral("Microsoft Print to PDF"), QStringLiteral("XP-58 (copy 1)"),
                                   QStringLiteral("XP-58"), QStringLiteral("EPSON TM-T20")};
 
+std::optional<QString> printerName(const ReceiptPrinterLookup& lookup)
+{
+    const std::optional<SystemPrinter> printer = lookup.receiptPrinter();
+    return printer ? std::optional<QString>(printer->name) : std::nullopt;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Match)
 
-class PrintPrefsTest : public QObject
+class ReceiptPrinterLookupTest : public QObject
 {
     Q_OBJECT
 
@@ -40,7 +46,7 @@ private slots:
     void anotherMerchantsRowIsNotRead();
 };
 
-void PrintPrefsTest::findsThePrinter_data()
+void ReceiptPrinterLookupTest::findsThePrinter_data()
 {
     QTest::addColumn<Match>("m");
     // An exact name wins over an earlier printer that merely contains it.
@@ -57,10 +63,14 @@ void PrintPrefsTest::findsThePrinter_data()
     QTest::newRow("machine without printers") << Match{{}, QStringLiteral("XP-58"), std::nullopt};
 }
 
-void PrintPrefsTest::findsThePrinter()
+void ReceiptPrinterLookupTest::findsThePrinter()
 {
     QFETCH(Match, m);
-    QCOMPARE(findPrinter(m.printers, m.deviceName), m.found);
+    QList<SystemPrinter> printers;
+    for (const QString& name : m.printers)
+        printers.append(SystemPrinter{QStringLiteral("ipp://") + name, name});
+    const std::optional<SystemPrinter> found = findSystemPrinter(printers, m.deviceName);
+    QCOMPARE(found ? std::optional<QString>(found->name) : std::nullopt, m.found);
 }
 
 namespace {
@@ -82,6 +92,11 @@ struct Shop
                                                               {"paper", paper},
                                                               {"device_name", device}});
     }
+    void lookUp(ReceiptPrinterLookup& lookup, const QStringList& printers)
+    {
+        fx.printService.setNames(printers);
+        test::run(loadPrintPrefs(fx.context, lookup));
+    }
     void clearPrefs()
     {
         test::must(store.db.exec(QStringLiteral("DELETE FROM user_print_prefs")), "clear the preferences");
@@ -90,76 +105,76 @@ struct Shop
 
 } // namespace
 
-void PrintPrefsTest::readsThePaperAndPrinterOfTheWindowsRow()
+void ReceiptPrinterLookupTest::readsThePaperAndPrinterOfTheWindowsRow()
 {
     Shop shop;
-    PrintPrefs prefs;
+    ReceiptPrinterLookup prefs;
     // Nothing stored: the starting paper, no printer.
-    test::run(prefs.load(shop.fx.context, machinePrinters));
-    QCOMPARE(prefs.paper(), QStringLiteral("roll_80"));
-    QCOMPARE(prefs.printer(), std::nullopt);
+    shop.lookUp(prefs, machinePrinters);
+    QCOMPARE(prefs.receiptPaper(), QStringLiteral("roll_80"));
+    QCOMPARE(printerName(prefs), std::nullopt);
 
     // The phone's row is not the desktop's.
     shop.savePrefs(shop.merchant.id, QStringLiteral("android"), QStringLiteral("a5"),
                    QStringLiteral("XP-58"));
-    test::run(prefs.load(shop.fx.context, machinePrinters));
-    QCOMPARE(prefs.printer(), std::nullopt);
+    shop.lookUp(prefs, machinePrinters);
+    QCOMPARE(printerName(prefs), std::nullopt);
 
     // A desktop row without a paper prints on the 58 mm roll.
     shop.savePrefs(shop.merchant.id, QStringLiteral("windows"), QVariant(), QStringLiteral("epson"));
-    test::run(prefs.load(shop.fx.context, machinePrinters));
-    QCOMPARE(prefs.paper(), QStringLiteral("roll_58"));
-    QCOMPARE(prefs.printer(), QStringLiteral("EPSON TM-T20"));
+    shop.lookUp(prefs, machinePrinters);
+    QCOMPARE(prefs.receiptPaper(), QStringLiteral("roll_58"));
+    QCOMPARE(printerName(prefs), QStringLiteral("EPSON TM-T20"));
 }
 
-void PrintPrefsTest::everyLookupStartsAfresh()
+void ReceiptPrinterLookupTest::everyLookupStartsAfresh()
 {
     Shop shop;
     // The screen's state keeps one for all its receipts.
     QObject screenState;
-    PrintPrefs& prefs = PrintPrefs::heldBy(screenState);
-    QCOMPARE(&PrintPrefs::heldBy(screenState), &prefs);
+    ReceiptPrinterLookup& prefs = ReceiptPrinterLookup::heldBy(screenState);
+    QCOMPARE(&ReceiptPrinterLookup::heldBy(screenState), &prefs);
     shop.savePrefs(shop.merchant.id, QStringLiteral("windows"), QStringLiteral("a5"),
                    QStringLiteral("XP-58"));
-    test::run(prefs.load(shop.fx.context, machinePrinters));
-    QCOMPARE(prefs.paper(), QStringLiteral("a5"));
-    QCOMPARE(prefs.printer(), QStringLiteral("XP-58"));
+    shop.lookUp(prefs, machinePrinters);
+    QCOMPARE(prefs.receiptPaper(), QStringLiteral("a5"));
+    QCOMPARE(printerName(prefs), QStringLiteral("XP-58"));
 
     // The printer was unplugged: the printer found before is not used again.
-    test::run(prefs.load(shop.fx.context, QStringList{QStringLiteral("Microsoft Print to PDF")}));
-    QCOMPARE(prefs.printer(), std::nullopt);
-    QCOMPARE(prefs.paper(), QStringLiteral("a5"));
+    shop.lookUp(prefs, QStringList{QStringLiteral("Microsoft Print to PDF")});
+    QCOMPARE(printerName(prefs), std::nullopt);
+    QCOMPARE(prefs.receiptPaper(), QStringLiteral("a5"));
 
     // The preferences were removed: neither the printer nor the paper stays.
-    test::run(prefs.load(shop.fx.context, machinePrinters));
-    QCOMPARE(prefs.printer(), QStringLiteral("XP-58"));
+    shop.lookUp(prefs, machinePrinters);
+    QCOMPARE(printerName(prefs), QStringLiteral("XP-58"));
     shop.clearPrefs();
-    test::run(prefs.load(shop.fx.context, machinePrinters));
-    QCOMPARE(prefs.printer(), std::nullopt);
-    QCOMPARE(prefs.paper(), QStringLiteral("roll_80"));
+    shop.lookUp(prefs, machinePrinters);
+    QCOMPARE(printerName(prefs), std::nullopt);
+    QCOMPARE(prefs.receiptPaper(), QStringLiteral("roll_80"));
 
     // Signed out: nothing is read and nothing is kept.
     shop.savePrefs(shop.merchant.id, QStringLiteral("windows"), QStringLiteral("roll_58"),
                    QStringLiteral("XP-58"));
-    test::run(prefs.load(shop.fx.context, machinePrinters));
-    QCOMPARE(prefs.printer(), QStringLiteral("XP-58"));
+    shop.lookUp(prefs, machinePrinters);
+    QCOMPARE(printerName(prefs), QStringLiteral("XP-58"));
     test::must(shop.store.prefs.remove(prefkey::UserID), "forget the merchant");
-    test::run(prefs.load(shop.fx.context, machinePrinters));
-    QCOMPARE(prefs.printer(), std::nullopt);
+    shop.lookUp(prefs, machinePrinters);
+    QCOMPARE(printerName(prefs), std::nullopt);
 }
 
-void PrintPrefsTest::anotherMerchantsRowIsNotRead()
+void ReceiptPrinterLookupTest::anotherMerchantsRowIsNotRead()
 {
     Shop shop;
     const QString other = shop.store.merchant(QStringLiteral("00000000-0000-0000-0000-0000000000b2"));
     shop.savePrefs(other, QStringLiteral("windows"), QStringLiteral("roll_58"), QStringLiteral("XP-58"));
     // Even asked for the other merchant's id, the store answers nothing of that merchant's.
     test::must(shop.store.prefs.setText(prefkey::UserID, other), "claim the other merchant");
-    PrintPrefs prefs;
-    test::run(prefs.load(shop.fx.context, machinePrinters));
-    QCOMPARE(prefs.printer(), std::nullopt);
-    QCOMPARE(prefs.paper(), QStringLiteral("roll_80"));
+    ReceiptPrinterLookup prefs;
+    shop.lookUp(prefs, machinePrinters);
+    QCOMPARE(printerName(prefs), std::nullopt);
+    QCOMPARE(prefs.receiptPaper(), QStringLiteral("roll_80"));
 }
 
-QTEST_GUILESS_MAIN(PrintPrefsTest)
-#include "PrintPrefsTest.moc"
+QTEST_GUILESS_MAIN(ReceiptPrinterLookupTest)
+#include "ReceiptPrinterLookupTest.moc"

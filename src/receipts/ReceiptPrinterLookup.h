@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/PrintService.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace velto {
+struct AppContext;
+}
+
+namespace velto::receipts {
+
+// The receipt printer and paper a screen keeps for the receipts it prints (`receiptPaper` and
+// `receiptPrinter`): what the merchant's desktop printing preferences name, matched against the
+// printers of this computer. One is held by the screen's state (see `heldBy`), so every receipt of
+// that screen reads the same fields.
+class ReceiptPrinterLookup : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ReceiptPrinterLookup(QObject* parent = nullptr);
+
+    // The one kept on `state` (created on first use; it lives as long as `state`).
+    static ReceiptPrinterLookup& heldBy(QObject& state);
+
+    // "roll_58", "roll_80", "a5" or whatever the row stores; "roll_80" until a lookup finds a row.
+    QString receiptPaper() const { return m_paper; }
+    // The printer found, none when the lookup found none.
+    std::optional<SystemPrinter> receiptPrinter() const { return m_printer; }
+
+    void setFound(QString paper, std::optional<SystemPrinter> printer);
+
+signals:
+    void changed();
+
+private:
+    QString m_paper;
+    std::optional<SystemPrinter> m_printer;
+};
+
+// Reads the merchant's preferences row for "windows" and finds its printer among the system's
+// printers, into `lookup`. Every lookup starts afresh: a printer found earlier is forgotten and the
+// paper is "roll_80" again, so a printer unplugged or a preference removed since is never used.
+// Gives the status line of the outcome; none when nobody is signed in.
+QCoro::Task<std::optional<QString>> loadPrintPrefs(AppContext& context, ReceiptPrinterLookup& lookup);
+
+// The first of `printers` whose name equals `deviceName` (trimmed), or else the first whose
+// lower-cased name contains it lower-cased; none for an empty name or no match.
+std::optional<SystemPrinter> findSystemPrinter(const QList<SystemPrinter>& printers,
+                                               const QString& deviceName);
+
+} // namespace velto::receipts
