@@ -74,9 +74,8 @@ PaperSize paperSizeFromText(const QVariant& paper);
 QString paperLabelFromText(const QVariant& paper);
 
 // Writes the whole row of `prefs.platform` for the signed-in user (every column, nulls included,
-// so the row is replaced); the merchant's other platforms stay as they are. Fails with
-// "⚠️ لا يوجد مستخدم مسجل دخول." without a user and "فشل حفظ الإعدادات: …"
-// when the write fails.
+// so the row is replaced); the merchant's other platforms stay as they are. Fails without a signed-in
+// user, and when the write fails.
 QCoro::Task<Status> savePrintPrefs(AppContext& context, PrintPrefs prefs);
 
 } // namespace velto::receipts
