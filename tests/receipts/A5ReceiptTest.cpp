@@ -185,7 +185,7 @@ struct Shop
     }
     QByteArray build(const PaymentReceiptData& p = payment())
     {
-        const Result<QByteArray> pdf = test::run(buildA5Receipt(fx->context, p, ui::Theme::fontFamilies()));
+        const Result<QByteArray> pdf = test::run(buildA5Receipt(fx->context, p));
         if (!pdf.ok())
             qWarning("%s", test::why(pdf));
         return pdf.ok() ? pdf.value() : QByteArray();
@@ -221,6 +221,7 @@ struct StoreLines
 
 Q_DECLARE_METATYPE(Amounts)
 Q_DECLARE_METATYPE(StoreLines)
+Q_DECLARE_METATYPE(A5ReceiptVariant)
 
 class A5ReceiptTest : public QObject
 {
@@ -241,6 +242,8 @@ private slots:
     void logo();
     void onePageWhateverTheTexts_data();
     void onePageWhateverTheTexts();
+    void detailsAlignment_data();
+    void detailsAlignment();
     void failuresAreToldInArabic();
 };
 
@@ -452,22 +455,52 @@ void A5ReceiptTest::onePageWhateverTheTexts()
     QVERIFY(insideMargins(facts));
 }
 
+void A5ReceiptTest::detailsAlignment_data()
+{
+    QTest::addColumn<A5ReceiptVariant>("variant");
+    QTest::newRow("at the right") << A5ReceiptVariant::Standard;
+    QTest::newRow("centred") << A5ReceiptVariant::CentredDetails;
+}
+
+// The due date stands in the second cell from the left: 24 to 133.5 points wide with 6 of
+// padding. Most screens set it against the cell's right; the late list centres it.
+void A5ReceiptTest::detailsAlignment()
+{
+    QFETCH(A5ReceiptVariant, variant);
+    const A5Receipt receipt =
+        a5Receipt(payment(), A5ReceiptStore(), QDateTime(QDate(2025, 3, 7), QTime(9, 5)), variant);
+    const PdfFacts facts = readPdf(a5ReceiptPdf(receipt));
+    const QString due = QStringLiteral("2025-04-07");
+    QRectF box;
+    for (const auto& [w, b] : facts.words)
+        if (w == due)
+            box = b;
+    QVERIFY2(!box.isNull(), qPrintable(facts.text));
+    const qreal cellWidth = (a5PageWidth - 48) / 5;
+    const qreal cellLeft = 24 + cellWidth;
+    if (variant == A5ReceiptVariant::Standard)
+        QVERIFY2(std::abs(box.right() - (cellLeft + cellWidth - 6)) < 1.5,
+                 qPrintable(QString::number(box.right())));
+    else
+        QVERIFY2(std::abs(box.center().x() - (cellLeft + cellWidth / 2)) < 1.5,
+                 qPrintable(QString::number(box.center().x())));
+}
+
 void A5ReceiptTest::failuresAreToldInArabic()
 {
     test::FakeContext fx;
     fx.addMerchant(kPhone, kPassword);
     fx.backend.failNext.insert(QStringLiteral("print_settings:select"),
                                Error::of(errc::Network, QStringLiteral("connection refused")));
-    const Result<QByteArray> failed =
-        test::run(buildA5Receipt(fx.context, payment(), ui::Theme::fontFamilies()));
+    const Result<QByteArray> failed = test::run(buildA5Receipt(fx.context, payment()));
     QVERIFY(!failed.ok());
     QCOMPARE(failed.error().message, QStringLiteral("تعذر قراءة بيانات المتجر، حاول مرة أخرى"));
     const Result<QByteArray> noFont =
-        test::run(buildA5Receipt(fx.context, payment(), {QStringLiteral("No Such Family 123")}));
+        test::run(buildA5Receipt(fx.context, payment(), A5ReceiptVariant::Standard,
+                                 DocumentFont{{QStringLiteral("No Such Family 123")}}));
     QVERIFY(!noFont.ok());
     QCOMPARE(noFont.error().message, QStringLiteral("تعذر تحميل خط الوصل"));
-    const Result<QByteArray> built =
-        test::run(buildA5Receipt(fx.context, payment(), ui::Theme::fontFamilies()));
+    const Result<QByteArray> built = test::run(buildA5Receipt(fx.context, payment()));
     QVERIFY2(built.ok(), test::why(built));
 }
 

@@ -7,16 +7,13 @@
 #include "core/Diagnostics.h"
 #include "core/Money.h"
 
-#include <QBuffer>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QLocale>
-#include <QPageLayout>
-#include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPdfWriter>
 #include <QRawFont>
 #include <QTextLayout>
 #include <QTextOption>
@@ -64,14 +61,24 @@ QString textOr(const RowMap& row, const QString& key, const QString& fallback)
 
 // ---- fonts and lines
 
-ReceiptPdfFont::ReceiptPdfFont(QStringList families, const QPaintDevice* device, ReceiptTextForm form)
-    : m_families(std::move(families)), m_device(device), m_form(form)
+DocumentPage a5ReceiptPage()
+{
+    return DocumentPage::a5Landscape(QMarginsF(MarginSide, MarginTop, MarginSide, MarginBottom));
+}
+
+DocumentFont a5ReceiptFont()
+{
+    return DocumentFont{{QStringLiteral("Tajawal"), QStringLiteral("Noto Sans Arabic")}};
+}
+
+ReceiptPdfFont::ReceiptPdfFont(DocumentFont font, const QPaintDevice* device, TextForm form)
+    : m_font(std::move(font)), m_device(device), m_form(form)
 {}
 
 QFont ReceiptPdfFont::font(qreal size, bool bold) const
 {
     QFont f;
-    f.setFamilies(m_families);
+    f.setFamilies(m_font.families);
     // The painter draws in points scaled to the device, so a size is given in the device's units.
     f.setPointSizeF(size * 72.0 / m_device->logicalDpiY());
     f.setBold(bold);
@@ -118,7 +125,7 @@ void ReceiptPdfFont::draw(QPainter& painter, const QRectF& box, const QString& t
     const QFont f = font(size, bold);
     painter.setFont(f);
     const QTextOption option = lineOption(alignment);
-    if (m_form == ReceiptTextForm::Text) {
+    if (m_form == TextForm::Text) {
         painter.drawText(box, text, option);
         return;
     }
@@ -335,11 +342,12 @@ qreal rowHeight(const QList<ReceiptPdfCell>& cells, qreal width)
 
 } // namespace
 
-void paintA5Receipt(QPagedPaintDevice& device, const A5Receipt& r, const QStringList& fontFamilies,
-                    ReceiptTextForm form)
+void paintA5Receipt(QPagedPaintDevice& device, const A5Receipt& r, const DocumentFont& documentFont,
+                    TextForm form)
 {
     QPainter painter(&device);
     painter.setLayoutDirection(Qt::RightToLeft);
+    painter.setRenderHint(QPainter::Antialiasing);
     // The A5 layout in points, fitted to whatever the device paints on.
     const qreal scale = std::min(device.width() / a5PageWidth, device.height() / a5PageHeight);
     painter.scale(scale, scale);
@@ -347,7 +355,7 @@ void paintA5Receipt(QPagedPaintDevice& device, const A5Receipt& r, const QString
     const qreal foot = a5PageHeight - MarginBottom;
     painter.setClipRect(QRectF(MarginSide, MarginTop, a5PageWidth - 2 * MarginSide, foot - MarginTop));
     painter.setPen(kInk);
-    const ReceiptPdfFont font(fontFamilies, &device, form);
+    const ReceiptPdfFont font(documentFont, &device, form);
 
     const A5ReceiptLogo logo = a5ReceiptLogo(r.store.logo);
     const Qt::Alignment alignment =
@@ -414,28 +422,25 @@ void paintA5Receipt(QPagedPaintDevice& device, const A5Receipt& r, const QString
     }
 }
 
-QByteArray a5ReceiptPdf(const A5Receipt& receipt, const QStringList& fontFamilies)
+DocumentPaint a5ReceiptPaint(A5Receipt receipt, DocumentFont font)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(300);
-        writer.setCreator(QStringLiteral("Velto"));
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape,
-                                         QMarginsF(0, 0, 0, 0), QPageLayout::Point));
-        paintA5Receipt(writer, receipt, fontFamilies);
-    }
-    return bytes;
+    return [receipt = std::move(receipt), font = std::move(font)](QPagedPaintDevice& device, TextForm form) {
+        paintA5Receipt(device, receipt, font, form);
+    };
+}
+
+QByteArray a5ReceiptPdf(const A5Receipt& receipt, const DocumentFont& font)
+{
+    return documentPdf(a5ReceiptPage(), a5ReceiptPaint(receipt, font));
 }
 
 QCoro::Task<Result<A5Receipt>> loadA5Receipt(AppContext& context, PaymentReceiptData payment,
-                                             QStringList fontFamilies, A5ReceiptVariant variant)
+                                             A5ReceiptVariant variant, DocumentFont font)
 {
-    if (fontFamilies.isEmpty() || !QFontDatabase::families().contains(fontFamilies.first())) {
-        diag::log(QStringLiteral("A5 receipt: the font is not installed: ") + fontFamilies.value(0));
-        co_return Error{QStringLiteral("font"), QStringLiteral("تعذر تحميل خط الوصل"), fontFamilies.value(0)};
+    const QString family = font.families.value(0);
+    if (family.isEmpty() || !QFontDatabase::families().contains(family)) {
+        diag::log(QStringLiteral("A5 receipt: the font is not installed: ") + family);
+        co_return Error{QStringLiteral("font"), QStringLiteral("تعذر تحميل خط الوصل"), family};
     }
     Result<A5ReceiptStore> store = co_await loadA5ReceiptStore(context);
     if (!store.ok())
@@ -444,14 +449,13 @@ QCoro::Task<Result<A5Receipt>> loadA5Receipt(AppContext& context, PaymentReceipt
 }
 
 QCoro::Task<Result<QByteArray>> buildA5Receipt(AppContext& context, PaymentReceiptData payment,
-                                               QStringList fontFamilies, A5ReceiptVariant variant)
+                                               A5ReceiptVariant variant, DocumentFont font)
 {
-    const QStringList families = fontFamilies;
-    Result<A5Receipt> receipt =
-        co_await loadA5Receipt(context, std::move(payment), std::move(fontFamilies), variant);
+    const DocumentFont kept = font;
+    Result<A5Receipt> receipt = co_await loadA5Receipt(context, std::move(payment), variant, std::move(font));
     if (!receipt.ok())
         co_return receipt.error();
-    co_return a5ReceiptPdf(receipt.value(), families);
+    co_return a5ReceiptPdf(receipt.value(), kept);
 }
 
 } // namespace velto::receipts

@@ -3,6 +3,7 @@
 #include "core/Result.h"
 #include "core/RowMap.h"
 #include "receipts/PaymentReceiptData.h"
+#include "receipts/documents/DocumentPainter.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -27,18 +28,13 @@ struct AppContext;
 
 namespace velto::receipts {
 
-// The A5 receipt: one landscape A5 page, in points.
+// The A5 receipt: one landscape A5 page, in points, 2 from the top, 16 from the foot and 8 from
+// either side.
 inline constexpr qreal a5PageWidth = 595.28;
 inline constexpr qreal a5PageHeight = 419.53;
-
-// How the receipt's texts reach the device: as text (a PDF keeps it searchable) or as glyph
-// outlines laid out beforehand (for a device that replays the painting without the texts'
-// direction, such as the print preview).
-enum class ReceiptTextForm
-{
-    Text,
-    Outlines
-};
+DocumentPage a5ReceiptPage();
+// Tajawal, and Noto Sans Arabic for the signs it lacks.
+DocumentFont a5ReceiptFont();
 
 // The fonts of a receipt document: the family list sized in the painter's points on `device`
 // (the painter maps one unit to one point of the page), and how texts are drawn. It measures,
@@ -46,8 +42,7 @@ enum class ReceiptTextForm
 class ReceiptPdfFont
 {
 public:
-    ReceiptPdfFont(QStringList families, const QPaintDevice* device,
-                   ReceiptTextForm form = ReceiptTextForm::Text);
+    ReceiptPdfFont(DocumentFont font, const QPaintDevice* device, TextForm form = TextForm::Text);
 
     QFont font(qreal size, bool bold = false) const;
     // The height of one line of text of `size` points.
@@ -60,9 +55,9 @@ public:
               Qt::Alignment alignment) const;
 
 private:
-    QStringList m_families;
+    DocumentFont m_font;
     const QPaintDevice* m_device;
-    ReceiptTextForm m_form;
+    TextForm m_form;
 };
 
 // One cell of a receipt table: a bold label over a rule and a value. Made by `receiptPdfCell` or
@@ -166,20 +161,22 @@ A5Receipt a5Receipt(const PaymentReceiptData& payment, A5ReceiptStore store, con
 
 // Paints the receipt as one page on `device`, the landscape A5 layout fitted to the device's page.
 // Whatever does not fit on the page is cut short; nothing goes to a second page.
-void paintA5Receipt(QPagedPaintDevice& device, const A5Receipt& receipt, const QStringList& fontFamilies,
-                    ReceiptTextForm form = ReceiptTextForm::Text);
+void paintA5Receipt(QPagedPaintDevice& device, const A5Receipt& receipt,
+                    const DocumentFont& font = a5ReceiptFont(), TextForm form = TextForm::Text);
+// The painting a preview, a print and a PDF are given.
+DocumentPaint a5ReceiptPaint(A5Receipt receipt, DocumentFont font = a5ReceiptFont());
 // The receipt as a one-page landscape A5 PDF with the fonts embedded.
-QByteArray a5ReceiptPdf(const A5Receipt& receipt, const QStringList& fontFamilies);
+QByteArray a5ReceiptPdf(const A5Receipt& receipt, const DocumentFont& font = a5ReceiptFont());
 
-// The PDF of one payment's receipt: the fonts checked, the store's values read afresh, stamped
-// with the context's clock. Fails when the first font family is not installed or the store's row
-// could not be read (an Arabic message).
-QCoro::Task<Result<QByteArray>> buildA5Receipt(AppContext& context, PaymentReceiptData payment,
-                                               QStringList fontFamilies,
-                                               A5ReceiptVariant variant = A5ReceiptVariant::Standard);
-// The same receipt, ready to paint (the preview paints it on its own pages).
+// One payment's receipt ready to paint: the font checked, the store's values read afresh,
+// stamped with the context's clock. Fails when the font's first family is not installed or the
+// store's row could not be read (an Arabic message).
 QCoro::Task<Result<A5Receipt>> loadA5Receipt(AppContext& context, PaymentReceiptData payment,
-                                             QStringList fontFamilies,
-                                             A5ReceiptVariant variant = A5ReceiptVariant::Standard);
+                                             A5ReceiptVariant variant = A5ReceiptVariant::Standard,
+                                             DocumentFont font = a5ReceiptFont());
+// The same as the PDF of one page.
+QCoro::Task<Result<QByteArray>> buildA5Receipt(AppContext& context, PaymentReceiptData payment,
+                                               A5ReceiptVariant variant = A5ReceiptVariant::Standard,
+                                               DocumentFont font = a5ReceiptFont());
 
 } // namespace velto::receipts
