@@ -431,7 +431,8 @@ void A5ReceiptTest::onePageWhateverTheTexts()
     QFETCH(QString, field);
     QString longText;
     while (longText.size() < 2000)
-        longText += QStringLiteral("ملاحظة طويلة جدا ");
+        longText +=
+            longText.size() % 5 == 0 ? QStringLiteral("ملاحظة\n") : QStringLiteral("ملاحظة طويلة جدا ");
     longText.truncate(2000);
     const bool all = field == QStringLiteral("all");
     Shop shop;

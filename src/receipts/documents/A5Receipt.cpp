@@ -92,10 +92,15 @@ qreal ReceiptPdfFont::lineHeight(qreal size, bool) const
     return size * 1.2;
 }
 
-QStringList ReceiptPdfFont::lines(const QString& text, qreal size, bool bold, qreal width, int maxLines) const
+QStringList ReceiptPdfFont::lines(const QString& typed, qreal size, bool bold, qreal width,
+                                  int maxLines) const
 {
-    if (text.isEmpty() || maxLines < 1)
+    if (typed.isEmpty() || maxLines < 1)
         return {};
+    // A typed line break starts a new line.
+    QString text = typed;
+    text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator))
+        .replace(QLatin1Char('\n'), QChar::LineSeparator);
     const QFont f = font(size, bold);
     QTextLayout layout(text, f, const_cast<QPaintDevice*>(m_device));
     QTextOption option(Qt::AlignRight);
