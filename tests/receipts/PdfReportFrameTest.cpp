@@ -4,6 +4,7 @@
 // a cell keeps to its line limit; the stamp reads in English with its blanks; and a selection that
 // no longer matches the list still prints the heading and the column titles.
 #include "receipts/documents/PdfReportFrame.h"
+
 #include "receipts/documents/ReportSelection.h"
 #include "support/PdfText.h"
 
@@ -50,7 +51,8 @@ QString flat(const QString& text)
     QString out;
     for (const QChar c : text.normalized(QString::NormalizationForm_KC)) {
         const char16_t u = c.unicode();
-        if (c.isSpace() || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+        if (c.isSpace() || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+            (u >= 0x2066 && u <= 0x2069))
             continue;
         out.append(c);
     }
@@ -134,14 +136,15 @@ private slots:
         ReportDocument report = invoices(0);
         report.columns.prepend({QStringLiteral("ت"), ColumnWidth::fixed(40)});
         for (int i = 1; i <= 61; ++i)
-            report.rows.append({ReportCell(QStringLiteral("n%1").arg(i)), ReportCell(QStringLiteral("2025-07-15")),
-                                ReportCell::amount(1000), ReportCell(QStringLiteral("ثلاجة")),
-                                ReportCell(QStringLiteral("علي"))});
+            report.rows.append({ReportCell(QStringLiteral("n%1").arg(i)),
+                                ReportCell(QStringLiteral("2025-07-15")), ReportCell::amount(1000),
+                                ReportCell(QStringLiteral("ثلاجة")), ReportCell(QStringLiteral("علي"))});
         report.rowsPerGroup = 30;
-        report.totals = QList<ReportCell>{ReportCell(), ReportCell(), ReportCell::amount(61000, ReportColours::totalBlue),
-                                          ReportCell(), ReportCell(QStringLiteral("الإجمالي"))};
-        report.closingLines.append(
-            {QStringLiteral("مجموع المبالغ المتبقية: 61,000 دينار عراقي"), 15, TextStyle{.size = 14, .bold = true}});
+        report.totals =
+            QList<ReportCell>{ReportCell(), ReportCell(), ReportCell::amount(61000, ReportColours::totalBlue),
+                              ReportCell(), ReportCell(QStringLiteral("الإجمالي"))};
+        report.closingLines.append({QStringLiteral("مجموع المبالغ المتبقية: 61,000 دينار عراقي"), 15,
+                                    TextStyle{.size = 14, .bold = true}});
         const test::PdfFile file(reportPdf(report, tajawal()));
         file.shoot(QStringLiteral("report-frame-groups"));
         const QStringList pages = file.pageTexts();
@@ -201,12 +204,13 @@ private slots:
         QTest::addColumn<Widths>("w");
         const qreal line = 595.28 - 2 * 56.69;
         QTest::newRow("by content") << Widths{{{}, {}, {}, {}}, {-1, -1, -1, -1}};
-        QTest::newRow("fixed and flexible")
-            << Widths{{ColumnWidth::fixed(25), ColumnWidth::flexible(3), ColumnWidth::flexible(3), ColumnWidth::fixed(70)},
-                      {25, (line - 95) / 2, (line - 95) / 2, 70}};
-        QTest::newRow("factors") << Widths{{ColumnWidth::flexible(2.2), ColumnWidth::flexible(2.0),
-                                            ColumnWidth::flexible(1.8), ColumnWidth::flexible(1.4)},
-                                           {line * 2.2 / 7.4, line * 2.0 / 7.4, line * 1.8 / 7.4, line * 1.4 / 7.4}};
+        QTest::newRow("fixed and flexible") << Widths{{ColumnWidth::fixed(25), ColumnWidth::flexible(3),
+                                                       ColumnWidth::flexible(3), ColumnWidth::fixed(70)},
+                                                      {25, (line - 95) / 2, (line - 95) / 2, 70}};
+        QTest::newRow("factors") << Widths{
+            {ColumnWidth::flexible(2.2), ColumnWidth::flexible(2.0), ColumnWidth::flexible(1.8),
+             ColumnWidth::flexible(1.4)},
+            {line * 2.2 / 7.4, line * 2.0 / 7.4, line * 1.8 / 7.4, line * 1.4 / 7.4}};
     }
     void columnWidths()
     {
@@ -227,7 +231,8 @@ private slots:
         for (qsizetype i = 0; i < widths.size(); ++i) {
             QVERIFY(widths.at(i) > 10);
             if (w.expected.at(i) >= 0)
-                QVERIFY2(qAbs(widths.at(i) - w.expected.at(i)) < 0.01, qPrintable(QString::number(widths.at(i))));
+                QVERIFY2(qAbs(widths.at(i) - w.expected.at(i)) < 0.01,
+                         qPrintable(QString::number(widths.at(i))));
             sum += widths.at(i);
         }
         QVERIFY(qAbs(sum - painter.width()) < 0.01);
@@ -256,12 +261,14 @@ private slots:
     {
         QTest::addColumn<Stamp>("s");
         const QDate day(2025, 3, 7);
-        QTest::newRow("afternoon") << Stamp{QDateTime(day, QTime(15, 4)), QStringLiteral(" 2025/03/07 - 03:04 PM ")};
+        QTest::newRow("afternoon") << Stamp{QDateTime(day, QTime(15, 4)),
+                                            QStringLiteral(" 2025/03/07 - 03:04 PM ")};
         QTest::newRow("before midnight")
             << Stamp{QDateTime(day, QTime(23, 59)), QStringLiteral(" 2025/03/07 - 11:59 PM ")};
         QTest::newRow("after midnight")
             << Stamp{QDateTime(day.addDays(1), QTime(0, 1)), QStringLiteral(" 2025/03/08 - 12:01 AM ")};
-        QTest::newRow("noon") << Stamp{QDateTime(day, QTime(12, 0)), QStringLiteral(" 2025/03/07 - 12:00 PM ")};
+        QTest::newRow("noon") << Stamp{QDateTime(day, QTime(12, 0)),
+                                       QStringLiteral(" 2025/03/07 - 12:00 PM ")};
     }
     void stamps()
     {

@@ -35,8 +35,9 @@ public:
     // The text of each page, laid out as on the page.
     QStringList pageTexts() const
     {
-        QStringList pages = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), m_path, QStringLiteral("-")})
-                                .split(QLatin1Char('\f'));
+        QStringList pages =
+            run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), m_path, QStringLiteral("-")})
+                .split(QLatin1Char('\f'));
         if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
             pages.removeLast();
         return pages;
@@ -46,7 +47,8 @@ public:
     QList<PdfWord> words() const
     {
         QList<PdfWord> found;
-        QXmlStreamReader xml(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), m_path, QStringLiteral("-")}));
+        QXmlStreamReader xml(
+            run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), m_path, QStringLiteral("-")}));
         int page = 0;
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement)
@@ -55,8 +57,10 @@ public:
                 ++page;
             } else if (xml.name() == QLatin1String("word")) {
                 const auto a = xml.attributes();
-                const QPointF from(a.value(QLatin1String("xMin")).toDouble(), a.value(QLatin1String("yMin")).toDouble());
-                const QPointF to(a.value(QLatin1String("xMax")).toDouble(), a.value(QLatin1String("yMax")).toDouble());
+                const QPointF from(a.value(QLatin1String("xMin")).toDouble(),
+                                   a.value(QLatin1String("yMin")).toDouble());
+                const QPointF to(a.value(QLatin1String("xMax")).toDouble(),
+                                 a.value(QLatin1String("yMax")).toDouble());
                 found.append(PdfWord{xml.readElementText(), page, QRectF(from, to)});
             }
         }
@@ -80,8 +84,8 @@ public:
         if (shots.isEmpty())
             return;
         QDir().mkpath(shots);
-        run(QStringLiteral("pdftoppm"),
-            {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi), m_path, shots + QLatin1Char('/') + name});
+        run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
+                                         m_path, shots + QLatin1Char('/') + name});
     }
 
 private:

@@ -55,6 +55,8 @@ DocumentPreviewPage::DocumentPreviewPage(const AppContext& context, DocumentPage
 
     auto* actions = new QWidget(this);
     actions->setObjectName(QStringLiteral("previewActions"));
+    ui::setSurface(actions, ui::Theme::background);
+    actions->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_actions = new QHBoxLayout(actions);
     m_actions->setContentsMargins(16, 10, 16, 10);
     m_actions->setSpacing(10);
@@ -76,8 +78,9 @@ DocumentPreviewPage::DocumentPreviewPage(const AppContext& context, DocumentPage
     ui::setTextColour(m_failure, ui::Theme::errorText);
     m_failure->setWordWrap(true);
     m_failure->setContentsMargins(16, 24, 16, 24);
+    ui::setSurface(m_failure, ui::Theme::background);
     m_failure->hide();
-    layout->addWidget(m_failure);
+    layout->addWidget(m_failure, 1);
     m_preview = new QPrintPreviewWidget(m_printer, this);
     m_preview->setObjectName(QStringLiteral("documentPreview"));
     m_preview->setZoomMode(QPrintPreviewWidget::FitToWidth);

@@ -31,7 +31,8 @@ class DocumentPreviewPage : public ui::Page
     Q_OBJECT
 public:
     // Builds the document afresh (its reads may run again): its painting, or why it failed, which
-    // the page then shows in place of the pages.
+    // the page then shows in place of the pages. The page may close while a build runs: a build
+    // returns the task of a function given its values, never a coroutine lambda with captures.
     using Build = std::function<QCoro::Task<Result<DocumentPaint>>()>;
 
     DocumentPreviewPage(const AppContext& context, DocumentPage page, DocumentPaint paint, QString fileName,
