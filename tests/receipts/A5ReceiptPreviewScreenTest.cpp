@@ -6,6 +6,7 @@
 #include "backend/ErrorCodes.h"
 #include "receipts/documents/PrintDialog.h"
 #include "support/FakeContext.h"
+#include "support/PdfText.h"
 #include "support/StoreFixture.h"
 #include "support/TestWindow.h"
 #include "ui/Theme.h"
@@ -42,14 +43,6 @@ PaymentReceiptData payment()
     p.paymentDate = QStringLiteral("2025-03-07");
     p.remainingAfter = QStringLiteral("150000.0");
     return p;
-}
-
-QString pdfText(const QString& path, const QStringList& options = {})
-{
-    QProcess tool;
-    tool.start(QStringLiteral("pdftotext"), options + QStringList{path, QStringLiteral("-")});
-    tool.waitForFinished(20000);
-    return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
 QString pdfInfo(const QString& path)
@@ -136,7 +129,9 @@ void A5ReceiptPreviewScreenTest::showsTheOnePageAndPrintsIt()
     QCOMPARE(proposed.orientation(), QPageLayout::Landscape);
     QCOMPARE(proposed.pageSize().id(), QPageSize::A5);
     QVERIFY(pdfInfo(out).contains(QStringLiteral("Pages:           1")));
-    const QString text = pdfText(out);
+    QFile printed(out);
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    const QString text = test::PdfFile(printed.readAll()).pageTexts().join(QString());
     for (const QString& amount :
          {QStringLiteral("150,000"), QStringLiteral("25,000"), QStringLiteral("175,000")})
         QVERIFY2(text.contains(amount), qPrintable(text));
@@ -162,16 +157,11 @@ void A5ReceiptPreviewScreenTest::sharesTheFile()
     QVERIFY2(files.first().path.endsWith(QStringLiteral("/وصل_دفع.pdf")), qPrintable(files.first().path));
     const QByteArray pdf = shop.fx->files.m_files.value(files.first().path);
     QVERIFY(pdf.startsWith("%PDF"));
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("shared.pdf"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(pdf);
-    file.close();
-    const QString info = pdfInfo(path);
+    const test::PdfFile file(pdf);
+    const QString info = pdfInfo(file.path());
     QVERIFY2(info.contains(QStringLiteral("Pages:           1")) && info.contains(QStringLiteral("(A5)")),
              qPrintable(info));
-    QVERIFY(pdfText(path).contains(QStringLiteral("07803334444")));
+    QVERIFY(file.pageTexts().value(0).contains(QStringLiteral("07803334444")));
     QTRY_VERIFY(shop.screen->shareButton()->isEnabled());
 }
 

@@ -6,6 +6,7 @@
 
 #include "backend/ErrorCodes.h"
 #include "support/FakeContext.h"
+#include "support/PdfText.h"
 #include "support/StoreFixture.h"
 #include "ui/Theme.h"
 
@@ -41,43 +42,38 @@ struct PdfFacts
     QSizeF size;
 };
 
-// The tool's output with Arabic presentation forms back to letters and the direction marks gone.
+// Arabic as letters again (pdftotext gives presentation forms), without the direction marks.
+QString plainArabic(const QString& text)
+{
+    QString out = text.normalized(QString::NormalizationForm_KC);
+    out.remove(
+        QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]")));
+    return out;
+}
+
 QString runTool(const QString& tool, const QStringList& args)
 {
     QProcess p;
     p.start(tool, args);
     if (!p.waitForFinished(20000))
         return {};
-    QString out = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-    out.remove(
-        QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]")));
-    return out;
+    return plainArabic(QString::fromUtf8(p.readAllStandardOutput()));
 }
 
 PdfFacts readPdf(const QByteArray& pdf, const QString& shotName = {})
 {
     PdfFacts facts;
-    QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/receipt.pdf");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
-        return facts;
-    file.close();
-    facts.text = runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    const QString info = runTool(QStringLiteral("pdfinfo"), {path});
+    const test::PdfFile file(pdf);
+    facts.text = runTool(QStringLiteral("pdftotext"), {file.path(), QStringLiteral("-")});
+    const QString info = runTool(QStringLiteral("pdfinfo"), {file.path()});
     facts.pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
-    facts.pageSize =
-        QRegularExpression(QStringLiteral("Page size:\\s+([^\\n]+)")).match(info).captured(1).trimmed();
-    const QStringList images = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path})
+    const auto size =
+        QRegularExpression(QStringLiteral("Page size:\\s+(([0-9.]+) x ([0-9.]+)[^\\n]*)")).match(info);
+    facts.pageSize = size.captured(1).trimmed();
+    facts.size = QSizeF(size.captured(2).toDouble(), size.captured(3).toDouble());
+    const QStringList images = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file.path()})
                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     facts.images = std::max(0, int(images.size()) - 2); // two heading lines
-    const QString bbox =
-        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
-    const QRegularExpression page(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\""));
-    const auto pageMatch = page.match(bbox);
-    facts.size = QSizeF(pageMatch.captured(1).toDouble(), pageMatch.captured(2).toDouble());
-    const QRegularExpression word(QStringLiteral(
-        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
     // Arabic comes glyph by glyph from the left: glyphs that touch on a line make one word, read
     // from the right.
     QStringList glyphs;
@@ -90,27 +86,16 @@ PdfFacts readPdf(const QByteArray& pdf, const QString& shotName = {})
         facts.words.append({glyphs.join(QString()), box});
         glyphs.clear();
     };
-    for (auto m = word.globalMatch(bbox); m.hasNext();) {
-        const auto w = m.next();
-        const QRectF glyph(QPointF(w.captured(1).toDouble(), w.captured(2).toDouble()),
-                           QPointF(w.captured(3).toDouble(), w.captured(4).toDouble()));
-        if (glyphs.isEmpty() || std::abs(glyph.top() - box.top()) > 0.1 ||
-            std::abs(glyph.left() - box.right()) > 0.5)
+    for (const test::PdfWord& w : file.words()) {
+        if (glyphs.isEmpty() || std::abs(w.box.top() - box.top()) > 0.1 ||
+            std::abs(w.box.left() - box.right()) > 0.5)
             endWord();
-        box = glyphs.isEmpty() ? glyph : box.united(glyph);
-        glyphs.append(w.captured(5));
+        box = glyphs.isEmpty() ? w.box : box.united(w.box);
+        glyphs.append(plainArabic(w.text));
     }
     endWord();
-    // A picture of the page for a look by eye.
-    const QString shots = qEnvironmentVariable("VELTO_SHOTS");
-    if (!shots.isEmpty() && !shotName.isEmpty()) {
-        QDir().mkpath(shots);
-        QFile::remove(shots + QLatin1Char('/') + shotName + QStringLiteral(".pdf"));
-        QFile::copy(path, shots + QLatin1Char('/') + shotName + QStringLiteral(".pdf"));
-        QProcess::execute(QStringLiteral("pdftoppm"),
-                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("100"),
-                           QStringLiteral("-singlefile"), path, shots + QLatin1Char('/') + shotName});
-    }
+    if (!shotName.isEmpty())
+        file.shoot(shotName, 100);
     return facts;
 }
 
