@@ -156,7 +156,8 @@ QCoro::Task<> CustomerInvoicesDialog::printSelectedInvoice()
     const StatementPreviewScreen::Build build = [&context, payments, header]() {
         return installmentStatements(context, payments, header);
     };
-    showPreview(new StatementPreviewScreen(build, StatementStyle::OneContract, ui::Theme::fontFamilies()));
+    showPreview(
+        new StatementPreviewScreen(m_context, build, StatementStyle::OneContract, ui::Theme::fontFamilies()));
 }
 
 QCoro::Task<> CustomerInvoicesDialog::printAllCustomerInvoices()
@@ -182,7 +183,8 @@ QCoro::Task<> CustomerInvoicesDialog::printAllCustomerInvoices()
     const StatementPreviewScreen::Build build = [&context, rows, name]() {
         return customerStatements(context, rows, name);
     };
-    showPreview(new StatementPreviewScreen(build, StatementStyle::AllContracts, ui::Theme::fontFamilies()));
+    showPreview(new StatementPreviewScreen(m_context, build, StatementStyle::AllContracts,
+                                           ui::Theme::fontFamilies()));
 }
 
 QCoro::Task<> CustomerInvoicesDialog::sendInvoiceSummaryWhatsApp()

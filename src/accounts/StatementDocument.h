@@ -1,5 +1,7 @@
 #pragma once
 
+#include "receipts/documents/DocumentPainter.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -41,20 +43,12 @@ enum class StatementStyle
 // longer than 20 characters cut to its first 20 and "...".
 QString reportName(const QString& name);
 
-// How texts reach the device: as text (a PDF keeps it searchable) or as glyph outlines laid out
-// beforehand (for a device that replays the painting without the texts' direction).
-enum class TextForm
-{
-    Text,
-    Outlines
-};
-
 // Paints the statements on `device`, each starting on a new page, the A4 layout fitted to the
 // device's page: right to left, 2 cm margins, bordered tables with a grey header, the content
 // flowing over as many pages as it needs and the credit line at the foot of every page.
 // Returns the number of pages painted.
 int paintStatements(QPagedPaintDevice& device, const QList<StatementData>& statements, StatementStyle style,
-                    const QStringList& fontFamilies, TextForm form = TextForm::Text);
+                    const QStringList& fontFamilies, receipts::TextForm form = receipts::TextForm::Text);
 
 // The same as an A4 PDF with the fonts embedded.
 QByteArray statementsPdf(const QList<StatementData>& statements, StatementStyle style,

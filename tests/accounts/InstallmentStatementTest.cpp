@@ -5,12 +5,10 @@
 #include "accounts/InstallmentStatements.h"
 #include "accounts/StatementDocument.h"
 #include "support/FakeContext.h"
+#include "support/PdfText.h"
 #include "support/StoreFixture.h"
 #include "ui/Theme.h"
 
-#include <QDir>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -24,30 +22,13 @@ namespace {
 const QString kPhone = QStringLiteral("7701234567");
 const QString kPassword = QStringLiteral("Secret-123");
 
-// The text of each page of a PDF, by poppler's pdftotext.
-QStringList pageTexts(const QByteArray& pdf, const QString& folder, const QString& name)
+// The text of each page of a PDF, by poppler's pdftotext, with pictures of the pages for a look by
+// eye.
+QStringList pageTexts(const QByteArray& pdf, const QString& name)
 {
-    const QString path = folder + QStringLiteral("/doc.pdf");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
-        return {};
-    file.close();
-    QProcess tool;
-    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!tool.waitForFinished(20000))
-        return {};
-    QStringList pages = QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    // Pictures of the pages for a look by eye.
-    const QString shots = qEnvironmentVariable("VELTO_SHOTS");
-    if (!shots.isEmpty()) {
-        QDir().mkpath(shots);
-        QProcess::execute(QStringLiteral("pdftoppm"),
-                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("70"), path,
-                           shots + QLatin1Char('/') + name});
-    }
-    return pages;
+    const test::PdfFile file(pdf);
+    file.shoot(name);
+    return file.pageTexts();
 }
 
 struct Shop
@@ -120,8 +101,7 @@ private slots:
             test::run(installmentStatementPdf(shop.fx->context, ui::Theme::fontFamilies(), rows, key));
         QVERIFY2(pdf.ok(), test::why(pdf));
         QVERIFY(pdf.value().startsWith("%PDF"));
-        QTemporaryDir dir;
-        const QStringList pages = pageTexts(pdf.value(), dir.path(), QStringLiteral("statement-40"));
+        const QStringList pages = pageTexts(pdf.value(), QStringLiteral("statement-40"));
         QCOMPARE(pages.size(), 2);
         for (const QString& page : pages)
             QVERIFY2(page.contains(QStringLiteral("Velto Installments")), qPrintable(page));
@@ -198,9 +178,8 @@ private slots:
         QCOMPARE(statements.at(0).lines.first().date, QStringLiteral("2025-01-03")); // newest first
         QCOMPARE(statements.at(0).paid, 3003.0);
         QCOMPARE(statements.at(1).lines.size(), 0);
-        QTemporaryDir dir;
         QCOMPARE(pageTexts(statementsPdf(statements, StatementStyle::AllContracts, ui::Theme::fontFamilies()),
-                           dir.path(), QStringLiteral("statements-all"))
+                           QStringLiteral("statements-all"))
                      .size(),
                  3);
 
