@@ -11,6 +11,8 @@
 #include <cups/cups.h>
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace velto::test {
@@ -18,7 +20,7 @@ namespace velto::test {
 namespace {
 
 const QStringList toolFolders = {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
-                                 QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/bin")};
+                                 QStringLiteral("/usr/local/sbin")};
 
 QString findTool(const QString& name)
 {
@@ -114,8 +116,7 @@ CupsSandbox::~CupsSandbox()
 
 bool CupsSandbox::installed()
 {
-    return !findTool(QStringLiteral("cupsd")).isEmpty() && !findTool(QStringLiteral("lpadmin")).isEmpty() &&
-           !systemServerBin().isEmpty();
+    return !findTool(QStringLiteral("cupsd")).isEmpty() && !systemServerBin().isEmpty();
 }
 
 QString CupsSandbox::serverPath() const
@@ -126,8 +127,8 @@ QString CupsSandbox::serverPath() const
 bool CupsSandbox::start()
 {
     if (!installed()) {
-        m_error = QStringLiteral("CUPS is not installed (no cupsd or lpadmin); install cups, cups-client "
-                                 "and cups-daemon to run this test");
+        m_error = QStringLiteral("CUPS is not installed (no cupsd); install cups and cups-daemon to run this "
+                                 "test");
         return false;
     }
     if (!m_dir.isValid()) {
@@ -137,24 +138,14 @@ bool CupsSandbox::start()
     if (!writeConfiguration())
         return false;
 
-    const QString cupsd = findTool(QStringLiteral("cupsd"));
-    const QStringList checkArguments = {
-        QStringLiteral("-t"), QStringLiteral("-c"), m_dir.filePath(QStringLiteral("etc/cupsd.conf")),
-        QStringLiteral("-s"), m_dir.filePath(QStringLiteral("etc/cups-files.conf"))};
-    QProcess check;
-    check.start(cupsd, checkArguments);
-    if (!check.waitForFinished(10000) || check.exitStatus() != QProcess::NormalExit ||
-        check.exitCode() != 0) {
-        m_error = QStringLiteral("cupsd refuses the sandbox configuration: ") +
-                  QString::fromLocal8Bit(check.readAllStandardError() + check.readAllStandardOutput());
-        return false;
-    }
-
-    QStringList arguments = checkArguments;
-    arguments[0] = QStringLiteral("-f");
+    const QStringList arguments = {QStringLiteral("-f"), QStringLiteral("-c"),
+                                   m_dir.filePath(QStringLiteral("etc/cupsd.conf")), QStringLiteral("-s"),
+                                   m_dir.filePath(QStringLiteral("etc/cups-files.conf"))};
     m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
     m_cupsd.setStandardOutputFile(m_dir.filePath(QStringLiteral("log/cupsd.out")));
-    m_cupsd.start(cupsd, arguments);
+    // A test that crashes or is killed takes its scheduler with it.
+    m_cupsd.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    m_cupsd.start(findTool(QStringLiteral("cupsd")), arguments);
     if (!m_cupsd.waitForStarted(10000)) {
         m_error = QStringLiteral("cupsd does not start: ") + m_cupsd.errorString();
         return false;
@@ -167,8 +158,13 @@ bool CupsSandbox::start()
     const QDeadlineTimer deadline(10000);
     while (!answers(socket)) {
         if (m_cupsd.state() == QProcess::NotRunning || deadline.hasExpired()) {
-            QFile log(m_dir.filePath(QStringLiteral("log/error_log")));
-            const QByteArray logText = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+            // A configuration cupsd refuses is said on its output, anything later in its log.
+            QByteArray logText;
+            for (const char* name : {"log/cupsd.out", "log/error_log"}) {
+                QFile log(m_dir.filePath(QString::fromLatin1(name)));
+                if (log.open(QIODevice::ReadOnly))
+                    logText += log.readAll();
+            }
             m_error = QStringLiteral("cupsd does not answer on ") + serverPath() + QStringLiteral(": ") +
                       QString::fromLocal8Bit(logText.right(2000));
             return false;
@@ -263,18 +259,36 @@ bool CupsSandbox::writeConfiguration()
     return true;
 }
 
-bool CupsSandbox::runTool(const QString& program, const QStringList& arguments)
+bool CupsSandbox::administer(int operation, const QString& name, const QString& deviceUri)
 {
     if (!m_running) {
         m_error = QStringLiteral("the sandbox scheduler is not running");
         return false;
     }
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(findTool(program), arguments);
-    if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
-        m_error = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) + QStringLiteral(": ") +
-                  QString::fromLocal8Bit(tool.readAll()).trimmed();
+    http_t* http = httpConnect2(QFile::encodeName(serverPath()).constData(), 0, nullptr, AF_UNSPEC,
+                                HTTP_ENCRYPTION_NEVER, 1, 2000, nullptr);
+    if (!http) {
+        m_error = QStringLiteral("cannot reach the sandbox scheduler");
+        return false;
+    }
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", name.toUtf8().constData());
+    ipp_t* request = ippNewRequest(ipp_op_t(operation));
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    if (!deviceUri.isEmpty()) {
+        // A queue without a model is raw: no filter runs. It starts enabled and taking jobs.
+        ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr,
+                     QFile::encodeName(deviceUri).constData());
+        ippAddBoolean(request, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
+        ippAddInteger(request, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
+    }
+    ippDelete(cupsDoRequest(http, request, "/admin/"));
+    httpClose(http);
+    if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        m_error = QString::fromUtf8(ippOpString(ipp_op_t(operation))) + QLatin1Char(' ') + name +
+                  QStringLiteral(": ") + QString::fromUtf8(cupsLastErrorString());
         return false;
     }
     return true;
@@ -285,9 +299,7 @@ QString CupsSandbox::addRawQueue(const QString& name)
     // Files named by number: a queue name may be Arabic or hold characters a path should not.
     const QString capture =
         m_dir.filePath(QStringLiteral("out/queue%1.bin").arg(m_captures.size() + 1, 2, 10, QLatin1Char('0')));
-    // No model: a queue without one is raw, and runs no filter.
-    if (!runTool(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-E"),
-                                             QStringLiteral("-v"), QStringLiteral("capture:") + capture}))
+    if (!administer(IPP_OP_CUPS_ADD_MODIFY_PRINTER, name, QStringLiteral("capture:") + capture))
         return {};
     m_captures.insert(name, capture);
     return capture;
@@ -295,22 +307,22 @@ QString CupsSandbox::addRawQueue(const QString& name)
 
 bool CupsSandbox::removeQueue(const QString& name)
 {
-    return runTool(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name});
+    return administer(IPP_OP_CUPS_DELETE_PRINTER, name);
 }
 
 bool CupsSandbox::rejectJobs(const QString& name)
 {
-    return runTool(QStringLiteral("cupsreject"), {name});
+    return administer(IPP_OP_CUPS_REJECT_JOBS, name);
 }
 
 bool CupsSandbox::stopQueue(const QString& name)
 {
-    return runTool(QStringLiteral("cupsdisable"), {name});
+    return administer(IPP_OP_PAUSE_PRINTER, name);
 }
 
 bool CupsSandbox::setDefault(const QString& name)
 {
-    return runTool(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name});
+    return administer(IPP_OP_CUPS_SET_DEFAULT, name);
 }
 
 std::optional<QByteArray> CupsSandbox::waitForJob(const QString& name, int timeoutMs)

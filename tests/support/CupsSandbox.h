@@ -35,7 +35,7 @@ public:
     CupsSandbox(const CupsSandbox&) = delete;
     CupsSandbox& operator=(const CupsSandbox&) = delete;
 
-    // Whether the scheduler and the administration tools are on this machine.
+    // Whether the scheduler is on this machine.
     static bool installed();
 
     bool ok() const { return m_running; }
@@ -48,9 +48,9 @@ public:
     // to, or empty on failure (see error()).
     QString addRawQueue(const QString& name);
     bool removeQueue(const QString& name);
-    // The queue stays but refuses new jobs (cupsreject).
+    // The queue stays but refuses new jobs (as cupsreject does).
     bool rejectJobs(const QString& name);
-    // The queue accepts jobs but is stopped, so they wait (cupsdisable).
+    // The queue accepts jobs but is stopped, so they wait (as cupsdisable does).
     bool stopQueue(const QString& name);
     bool setDefault(const QString& name);
 
@@ -63,7 +63,8 @@ public:
 private:
     bool start();
     bool writeConfiguration();
-    bool runTool(const QString& program, const QStringList& arguments);
+    // One administrative request about a queue; a device address makes it an add.
+    bool administer(int operation, const QString& name, const QString& deviceUri = {});
 
     QTemporaryDir m_dir;
     QProcess m_cupsd;
