@@ -25,9 +25,15 @@ public:
     // False when the deadline passed first.
     QCoro::Task<bool> wait(QDeadlineTimer deadline)
     {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
-        const auto woke = co_await qCoro(this, &SocketWake::woken, left);
-        co_return woke.has_value();
+        // The signal's timer may fire a little early; the deadline is what counts.
+        while (!deadline.hasExpired()) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
+            const auto woke = co_await qCoro(this, &SocketWake::woken, left);
+            if (woke)
+                co_return true;
+        }
+        co_return false;
     }
 
 signals:

@@ -41,6 +41,8 @@ QString DesktopShareSheet::safeFileName(const QString& offered)
 
 QCoro::Task<Status> DesktopShareSheet::share(QList<SharedFile> files, QString, QString)
 {
+    if (files.isEmpty())
+        co_return shareFailure(QStringLiteral("لا توجد ملفات للمشاركة"));
     const QString documents = m_files.documentsDirectory();
     if (documents.isEmpty())
         co_return shareFailure(QStringLiteral("لا يوجد مجلد للمستندات على هذا الجهاز"));
@@ -54,8 +56,6 @@ QCoro::Task<Status> DesktopShareSheet::share(QList<SharedFile> files, QString, Q
         if (Status written = m_files.writeAll(target, *bytes); !written)
             co_return shareFailure(QStringLiteral("تعذر نسخ الملف إلى ") + folder, written.error().message);
     }
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        co_return shareFailure(QStringLiteral("تعذر إنشاء المجلد ") + folder);
     if (!m_links.openFile(folder))
         co_return shareFailure(QStringLiteral("تعذر فتح المجلد ") + folder);
     co_return Status();
