@@ -13,9 +13,15 @@
 #include "platform/AppInfo.h"
 #include "platform/AppLifecycle.h"
 #include "platform/Biometrics.h"
+#include "platform/BluetoothClient.h"
+#include "platform/BuiltInPrinter.h"
 #include "platform/Connectivity.h"
 #include "platform/Contacts.h"
+#include "platform/CupsReceiptPrinterConnector.h"
+#include "platform/DesktopNetworkPrinterLink.h"
 #include "platform/DesktopNotifications.h"
+#include "platform/DesktopPrintService.h"
+#include "platform/DesktopShareSheet.h"
 #include "platform/DesktopWindow.h"
 #include "platform/ExternalLinks.h"
 #include "platform/Files.h"
@@ -23,6 +29,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/PushNotifications.h"
 #include "platform/SystemClock.h"
+#include "platform/WhatsAppFiles.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
 #include "ui/Style.h"
@@ -204,6 +211,13 @@ private:
         context.notifications = m_notifications.get();
         context.connectivity = &m_connectivity;
         context.contacts = &m_contacts;
+        context.printService = &m_printService;
+        context.receiptPrinters = &m_receiptPrinters;
+        context.networkPrinter = &m_networkPrinter;
+        context.bluetooth = &m_bluetooth;
+        context.builtInPrinter = &m_builtInPrinter;
+        context.share = &m_share;
+        context.whatsAppFiles = &m_whatsAppFiles;
         auto* root =
             new AppRestarter([this](QWidget* parent) { return new RootApp(*m_context, parent); }, this);
         m_stack->addWidget(root);
@@ -235,6 +249,13 @@ private:
     DesktopImagePicker m_imagePicker;
     DesktopConnectivity m_connectivity;
     DesktopContacts m_contacts;
+    DesktopPrintService m_printService;
+    CupsReceiptPrinterConnector m_receiptPrinters;
+    DesktopNetworkPrinterLink m_networkPrinter;
+    DesktopBluetoothClient m_bluetooth;
+    DesktopBuiltInPrinter m_builtInPrinter;
+    DesktopShareSheet m_share{m_files, m_links};
+    DesktopWhatsAppFiles m_whatsAppFiles;
     QtAppLifecycle* m_lifecycle;
     // Before the factory and the data backend, whose one-time codes it shows.
     std::unique_ptr<DesktopNotifications> m_notifications;
