@@ -42,4 +42,13 @@ inline const QString installmentView = QStringLiteral("installment_view");
 // Whether the installments window shows its summary chips.
 inline const QString showSummary = QStringLiteral("showSummary");
 
+// The store's receipt data as the receipt-data editor last saved it, and the copy the receipt
+// screens keep of it: name, phones, note and the two logos (base64 PNG text; handheld and desktop).
+inline const QString storeName = QStringLiteral("store_name");
+inline const QString storePhone1 = QStringLiteral("phone1");
+inline const QString storePhone2 = QStringLiteral("phone2");
+inline const QString storeNotes = QStringLiteral("notes");
+inline const QString handheldReceiptLogo = QStringLiteral("report_image_url");
+inline const QString desktopReceiptLogo = QStringLiteral("report_image_url_desktop");
+
 } // namespace velto::prefkey

@@ -1,6 +1,10 @@
 #include "receipts/EscPos.h"
 
 #include <QBuffer>
+#include <QColor>
+#include <QPainter>
+
+#include <optional>
 
 namespace velto::receipts {
 
@@ -20,6 +24,31 @@ void appendFeedAndCut(QByteArray& out)
     out.append("\x1D\x56\x30", 3);
 }
 
+// The grey level of a pixel: Rec. 601 luma of its red, green and blue, 0 to 255.
+int luminance(QRgb pixel)
+{
+    return (299 * qRed(pixel) + 587 * qGreen(pixel) + 114 * qBlue(pixel) + 500) / 1000;
+}
+
+std::optional<QImage> decodePng(const QByteArray& png)
+{
+    QImage image;
+    if (png.isEmpty() || !image.loadFromData(png, "PNG") || image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+// PNG bytes of `image`; `quality` 100 writes it uncompressed, -1 at the codec's default.
+std::optional<QByteArray> encodePng(const QImage& image, int quality = -1)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG", quality) || png.isEmpty())
+        return std::nullopt;
+    return png;
+}
+
 } // namespace
 
 int dotWidth(ReceiptRoll roll)
@@ -36,21 +65,22 @@ QByteArray receiptEscPos(const QImage& image, int width)
             const int height = qMax(1, qRound(double(width) * image.height() / image.width()));
             scaled = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         }
-        const QImage grey = scaled.convertToFormat(QImage::Format_Grayscale8);
+        // Unpremultiplied, so a transparent pixel counts by its colour.
+        const QImage pixels = scaled.convertToFormat(QImage::Format_ARGB32);
         const int rowBytes = (width + 7) / 8;
-        out.reserve(11 + rowBytes * grey.height() + 11);
+        out.reserve(11 + rowBytes * pixels.height() + 11);
         out.append("\x1B\x61\x31", 3);
         out.append("\x1D\x76\x30\x00", 4);
         appendWord(out, rowBytes);
-        appendWord(out, grey.height());
-        for (int y = 0; y < grey.height(); ++y) {
-            const uchar* line = grey.constScanLine(y);
+        appendWord(out, pixels.height());
+        for (int y = 0; y < pixels.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
             for (int byte = 0; byte < rowBytes; ++byte) {
                 uchar bits = 0;
                 for (int bit = 0; bit < 8; ++bit) {
                     const int x = byte * 8 + bit;
-                    // A dot where the pixel is darker than middle grey.
-                    if (x < width && line[x] < 128)
+                    // The leftmost pixel is the highest bit; a dot where it is darker than middle grey.
+                    if (x < width && luminance(line[x]) < 128)
                         bits |= uchar(0x80 >> bit);
                 }
                 out.append(char(bits));
@@ -63,21 +93,35 @@ QByteArray receiptEscPos(const QImage& image, int width)
 
 Result<QByteArray> buildReceiptEscPos(const QByteArray& png, int printWidth)
 {
-    QImage image;
-    if (png.isEmpty() || !image.loadFromData(png, "PNG"))
+    const std::optional<QImage> image = decodePng(png);
+    if (!image)
         return Error::of(QLatin1String("receipt_image"), QStringLiteral("تعذر تجهيز صورة الوصل للطباعة"));
-    return receiptEscPos(image, printWidth);
+    return receiptEscPos(*image, printWidth);
 }
 
-// To be written.
-QByteArray fitReceiptWidth(const QByteArray& png, int)
+QByteArray fitReceiptWidth(const QByteArray& png, int width)
 {
-    return png;
+    const std::optional<QImage> image = decodePng(png);
+    if (!image || width <= 0 || image->width() == width)
+        return png;
+    const int height = qMax(1, qRound(double(width) * image->height() / image->width()));
+    const QImage scaled = image->scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return encodePng(scaled).value_or(png);
 }
 
 QByteArray padReceiptImage(const QByteArray& png)
 {
-    return png;
+    const std::optional<QImage> image = decodePng(png);
+    if (!image)
+        return png;
+    // 120 white rows below the receipt, so that its last lines clear the tear-off edge.
+    QImage padded(image->width(), image->height() + 120, QImage::Format_ARGB32);
+    padded.fill(QColor(255, 255, 255));
+    {
+        QPainter painter(&padded);
+        painter.drawImage(QPoint(0, 0), *image);
+    }
+    return encodePng(padded, 100).value_or(png);
 }
 
 } // namespace velto::receipts

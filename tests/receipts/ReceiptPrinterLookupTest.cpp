@@ -14,6 +14,21 @@ using namespace velto::receipts;
 
 namespace {
 
+// One lookup: the desktop row stored (none when `method` is empty), the machine's printers, and
+// what the lookup says and keeps.
+struct Outcome
+{
+    QString method;
+    QVariant paper;
+    QVariant device;
+    QStringList printers;
+    std::optional<QString> serviceFailure;
+    bool signedIn = true;
+    std::optional<QString> status;
+    QString keptPaper;
+    std::optional<QString> keptPrinter;
+};
+
 struct Match
 {
     QStringList printers;
@@ -33,6 +48,7 @@ std::optional<QString> printerName(const ReceiptPrinterLookup& lookup)
 } // namespace
 
 Q_DECLARE_METATYPE(Match)
+Q_DECLARE_METATYPE(Outcome)
 
 class ReceiptPrinterLookupTest : public QObject
 {
@@ -41,6 +57,8 @@ class ReceiptPrinterLookupTest : public QObject
 private slots:
     void findsThePrinter_data();
     void findsThePrinter();
+    void tellsTheOutcome_data();
+    void tellsTheOutcome();
     void readsThePaperAndPrinterOfTheWindowsRow();
     void everyLookupStartsAfresh();
     void anotherMerchantsRowIsNotRead();
@@ -84,11 +102,11 @@ struct Shop
     Shop() { test::must(store.prefs.setText(prefkey::UserID, merchant.id), "store the merchant"); }
 
     void savePrefs(const QString& userId, const QString& platform, const QVariant& paper,
-                   const QVariant& device)
+                   const QVariant& device, const QString& method = QStringLiteral("usb"))
     {
         store.seed(QStringLiteral("user_print_prefs"), RowMap{{"user_id", userId},
                                                               {"platform", platform},
-                                                              {"method", QStringLiteral("usb")},
+                                                              {"method", method},
                                                               {"paper", paper},
                                                               {"device_name", device}});
     }
@@ -104,6 +122,108 @@ struct Shop
 };
 
 } // namespace
+
+void ReceiptPrinterLookupTest::tellsTheOutcome_data()
+{
+    QTest::addColumn<Outcome>("o");
+    const QString usb = QStringLiteral("usb");
+    const QString xp = QStringLiteral("XP-58");
+    const QString ready = QStringLiteral("✅ جاهز للطباعة على: ");
+    const QString noDevice = QStringLiteral("⚠️ device_name غير مُحدد في user_print_prefs.");
+    QTest::newRow("no row") << Outcome{
+        .status =
+            QStringLiteral("⚠️ لا توجد تفضيلات طباعة محفوظة للمستخدم."),
+        .keptPaper = QStringLiteral("roll_80")};
+    QTest::newRow("null paper is the 58 mm roll")
+        << Outcome{usb, QVariant(), xp, machinePrinters, {}, true, ready + xp, QStringLiteral("roll_58"), xp};
+    QTest::newRow("empty paper stays empty")
+        << Outcome{usb, QString(""), xp, machinePrinters, {}, true, ready + xp, QString(""), xp};
+    QTest::newRow("paper as stored") << Outcome{
+        usb,        QStringLiteral("Roll_58"), xp, machinePrinters, {}, true,
+        ready + xp, QStringLiteral("Roll_58"), xp};
+    QTest::newRow("no device name") << Outcome{
+        usb,      QStringLiteral("roll_80"), QVariant(), machinePrinters, {}, true,
+        noDevice, QStringLiteral("roll_80"), {}};
+    QTest::newRow("blank device name") << Outcome{usb,
+                                                  QStringLiteral("roll_58"),
+                                                  QStringLiteral("   "),
+                                                  machinePrinters,
+                                                  {},
+                                                  true,
+                                                  noDevice,
+                                                  QStringLiteral("roll_58"),
+                                                  {}};
+    // A network printer saved for the desktop reaches receipts only through the system's list.
+    QTest::newRow("wifi row without a device") << Outcome{QStringLiteral("wifi"),
+                                                          QStringLiteral("unknown"),
+                                                          QVariant(),
+                                                          machinePrinters,
+                                                          {},
+                                                          true,
+                                                          noDevice,
+                                                          QStringLiteral("unknown"),
+                                                          {}};
+    QTest::newRow("trimmed, contained, any case")
+        << Outcome{usb,
+                   QStringLiteral("roll_80"),
+                   QStringLiteral(" POS-80 "),
+                   QStringList{QStringLiteral("POS80"), QStringLiteral("XP pos-80 Printer")},
+                   {},
+                   true,
+                   ready + QStringLiteral("XP pos-80 Printer"),
+                   QStringLiteral("roll_80"),
+                   QStringLiteral("XP pos-80 Printer")};
+    QTest::newRow("not found, the name in quotes") << Outcome{
+        usb,
+        QStringLiteral("roll_80"),
+        QStringLiteral(" POS-80 "),
+        QStringList{QStringLiteral("POS80")},
+        {},
+        true,
+        QStringLiteral("⚠️ تعذر إيجاد الطابعة \"POS-80\" على ويندوز."),
+        QStringLiteral("roll_80"),
+        {}};
+    QTest::newRow("no printers on the machine")
+        << Outcome{usb,
+                   QStringLiteral("roll_80"),
+                   xp,
+                   {},
+                   {},
+                   true,
+                   QStringLiteral("⚠️ تعذر إيجاد الطابعة \"XP-58\" على ويندوز."),
+                   QStringLiteral("roll_80"),
+                   {}};
+    QTest::newRow("print service fails")
+        << Outcome{usb,
+                   QStringLiteral("a5"),
+                   xp,
+                   machinePrinters,
+                   QStringLiteral("spooler stopped"),
+                   true,
+                   QStringLiteral("❌ فشل تحميل تفضيلات الطباعة: spooler stopped"),
+                   QStringLiteral("a5"),
+                   {}};
+    QTest::newRow("signed out") << Outcome{
+        usb,          QStringLiteral("roll_58"), xp, machinePrinters, {}, false,
+        std::nullopt, QStringLiteral("roll_80"), {}};
+}
+
+void ReceiptPrinterLookupTest::tellsTheOutcome()
+{
+    QFETCH(Outcome, o);
+    Shop shop;
+    if (!o.method.isEmpty())
+        shop.savePrefs(shop.merchant.id, QStringLiteral("windows"), o.paper, o.device, o.method);
+    if (!o.signedIn)
+        test::must(shop.store.prefs.remove(prefkey::UserID), "forget the merchant");
+    shop.fx.printService.failure = o.serviceFailure;
+    shop.fx.printService.setNames(o.printers);
+    ReceiptPrinterLookup prefs;
+    const std::optional<QString> status = test::run(loadPrintPrefs(shop.fx.context, prefs));
+    QCOMPARE(status, o.status);
+    QCOMPARE(prefs.receiptPaper(), o.keptPaper);
+    QCOMPARE(printerName(prefs), o.keptPrinter);
+}
 
 void ReceiptPrinterLookupTest::readsThePaperAndPrinterOfTheWindowsRow()
 {

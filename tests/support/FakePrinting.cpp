@@ -216,7 +216,7 @@ QCoro::Task<Status> FakeBuiltInPrinter::endTransaction()
 QCoro::Task<Status> FakeShareSheet::share(QList<SharedFile> files, QString text, QString subject)
 {
     shares.append({files, text, subject});
-    co_await pause(1);
+    co_await pause(answerAfterMs);
     if (failure)
         co_return fakeFailure(*failure);
     co_return Status();
@@ -224,7 +224,7 @@ QCoro::Task<Status> FakeShareSheet::share(QList<SharedFile> files, QString text,
 
 QCoro::Task<Result<bool>> FakeWhatsAppFiles::isInstalled()
 {
-    co_await pause(1);
+    co_await pause(answerAfterMs);
     if (installedFailure)
         co_return fakeFailure(*installedFailure);
     co_return installed;
@@ -233,7 +233,7 @@ QCoro::Task<Result<bool>> FakeWhatsAppFiles::isInstalled()
 QCoro::Task<Status> FakeWhatsAppFiles::sendFiles(QStringList paths, QString number)
 {
     sends.append({paths, number});
-    co_await pause(1);
+    co_await pause(answerAfterMs);
     if (failSends > 0) {
         --failSends;
         co_return fakeFailure(QStringLiteral("send refused"));

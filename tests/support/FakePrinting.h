@@ -138,6 +138,8 @@ public:
     QCoro::Task<Status> share(QList<SharedFile> files, QString text, QString subject) override;
 
     std::optional<QString> failure;
+    // The service returns after this long (a sheet the merchant keeps open).
+    int answerAfterMs = 1;
     QList<Share> shares;
 };
 
@@ -152,6 +154,8 @@ public:
     bool installed = true;
     std::optional<QString> installedFailure;
     int failSends = 0;
+    // Each call answers after this long.
+    int answerAfterMs = 1;
     QList<QPair<QStringList, QString>> sends;
 };
 

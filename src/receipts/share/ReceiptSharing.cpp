@@ -1,0 +1,154 @@
+#include "receipts/share/ReceiptSharing.h"
+
+#include "backend/BackendClient.h"
+#include "common/AppContext.h"
+#include "common/ExternalUrl.h"
+#include "common/Identity.h"
+#include "core/Clock.h"
+#include "core/Diagnostics.h"
+#include "core/WhatsApp.h"
+#include "platform/Files.h"
+#include "platform/ShareSheet.h"
+#include "platform/WhatsAppFiles.h"
+#include "receipts/print/ReceiptCapture.h"
+
+#include <QLocale>
+#include <QUrl>
+
+namespace velto::receipts {
+
+namespace {
+
+const QString kShareFailed = QStringLiteral("❌ حدث خطأ أثناء المشاركة");
+const QString kWhatsAppFailed = QStringLiteral("❌ حدث خطأ أثناء مشاركة الوصل");
+
+QString receiptFileName(const AppContext& context, const QString& extension)
+{
+    return QStringLiteral("/receipt_") + QString::number(context.clock.nowMs()) + QLatin1Char('.') +
+           extension;
+}
+
+Notice shareFailure(const QString& reason)
+{
+    diag::log(QStringLiteral("❌ مشاركة عامة: ") + reason);
+    return Notice::failure(kShareFailed);
+}
+
+Notice whatsAppFailure(const QString& reason)
+{
+    diag::log(QStringLiteral("❌ واتساب: ") + reason);
+    return Notice::failure(kWhatsAppFailed);
+}
+
+} // namespace
+
+QString receiptCaption(const QDateTime& moment)
+{
+    const QString stamp = QLocale::c().toString(moment, QStringLiteral("yyyy/MM/dd – hh:mm AP"));
+    return QStringLiteral("🧾 وصل دفع\nالتاريخ: ") + stamp;
+}
+
+Result<QString> captureReceiptFile(AppContext& context, QWidget* boundary, qreal pixelRatio)
+{
+    const std::optional<QByteArray> png = renderReceiptPng(boundary, pixelRatio);
+    if (!png)
+        return Error::of(QLatin1String("receipt_capture"),
+                         QStringLiteral("لم يتم العثور على previewKey لالتقاط الوصل"));
+    if (!context.files)
+        return Error::of(QLatin1String("receipt_file"), QStringLiteral("لا يوجد مجلد مؤقت على هذا الجهاز"));
+    const QString path =
+        context.files->temporaryDirectory() + receiptFileName(context, QStringLiteral("png"));
+    if (const Status written = context.files->writeAll(path, *png); !written)
+        return written.error();
+    return path;
+}
+
+QString copyReceiptToExternalCache(AppContext& context, const QString& path, const QString& extension)
+{
+    Files* files = context.files;
+    if (!files)
+        return path;
+    const std::optional<QStringList> directories = files->externalCacheDirectories();
+    if (!directories || directories->isEmpty())
+        return path;
+    const Result<QByteArray> bytes = files->readAll(path);
+    if (!bytes.ok())
+        return path;
+    const QString copy = directories->first() + receiptFileName(context, extension);
+    if (!files->writeAll(copy, *bytes))
+        return path;
+    return copy;
+}
+
+QCoro::Task<Notice> shareReceiptImage(AppContext& context, QPointer<QWidget> boundary, qreal pixelRatio)
+{
+    const Result<QString> file = captureReceiptFile(context, boundary, pixelRatio);
+    if (!file.ok())
+        co_return shareFailure(file.error().message);
+    const QString caption = receiptCaption(context.clock.now());
+    ShareSheet* sheet = context.share;
+    if (!sheet)
+        co_return shareFailure(QStringLiteral("لا توجد خدمة مشاركة على هذا الجهاز"));
+    QList<SharedFile> files;
+    files.append(SharedFile{*file, QStringLiteral("image/png"), QString()});
+    const QString subject = QStringLiteral("وصل الدفع");
+    const Status shared = co_await sheet->share(files, caption, subject);
+    if (!shared)
+        co_return shareFailure(shared.error().message);
+    co_return Notice::success(QStringLiteral("✅ تم فتح المشاركة عبر التطبيقات"));
+}
+
+QCoro::Task<Notice> sendReceiptWhatsApp(AppContext& context, QString customerId, QPointer<QWidget> boundary,
+                                        qreal pixelRatio)
+{
+    // Another merchant's customer is never asked for, even where the store would answer.
+    const QString userId = storedUserId(context.prefs).value_or(QString());
+    QueryBuilder request = context.backend.from(QStringLiteral("customers"));
+    request.select(QStringLiteral("cust_phone"))
+        .eq(QStringLiteral("id"), customerId)
+        .eq(QStringLiteral("user_id"), userId)
+        .limit(1);
+    const Result<std::optional<RowMap>> customer = co_await request.maybeSingle();
+    if (!customer.ok())
+        co_return whatsAppFailure(customer.error().message);
+    const QString phone =
+        customer->has_value() ? (*customer)->text(QStringLiteral("cust_phone")).trimmed() : QString();
+    if (phone.isEmpty())
+        co_return Notice::failure(QStringLiteral("⚠️ هذا العميل لا يملك رقم هاتف"));
+
+    const QString number = toWhatsAppNumber(phone);
+    const Result<QString> file = captureReceiptFile(context, boundary, pixelRatio);
+    if (!file.ok())
+        co_return whatsAppFailure(file.error().message);
+    const QString caption = receiptCaption(context.clock.now());
+
+    WhatsAppFiles* whatsApp = context.whatsAppFiles;
+    if (!whatsApp)
+        co_return whatsAppFailure(QStringLiteral("لا توجد خدمة إرسال ملفات واتساب على هذا الجهاز"));
+    const Result<bool> installed = co_await whatsApp->isInstalled();
+    if (!installed.ok())
+        co_return whatsAppFailure(installed.error().message);
+
+    if (*installed) {
+        QStringList paths(*file);
+        Status sent = co_await whatsApp->sendFiles(paths, number);
+        if (!sent) {
+            paths = QStringList(copyReceiptToExternalCache(context, *file));
+            sent = co_await whatsApp->sendFiles(paths, number);
+        }
+        if (!sent)
+            co_return whatsAppFailure(sent.error().message);
+        co_return Notice::success(QStringLiteral("✅ تم إرسال الوصل (صورة) عبر واتساب"));
+    }
+
+    // Without the application only the caption can be offered, in a chat opened outside.
+    const QString host = context.settings.whatsAppHost;
+    const QUrl link = buildWhatsAppLink(phone, caption, host);
+    if (!openExternalUrl(context.links, link.toString(QUrl::FullyEncoded)))
+        co_return whatsAppFailure(QStringLiteral("تعذر فتح واتساب"));
+    co_return Notice::warning(
+        QStringLiteral("⚠️ واتساب غير منصّب. فتحنا محادثة عبر ") +
+        QUrl(host).host());
+}
+
+} // namespace velto::receipts

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "common/Notice.h"
+#include "core/Result.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace velto {
+struct AppContext;
+}
+
+namespace velto::receipts {
+
+// The text that goes with a shared receipt picture: "🧾 وصل دفع", a line break and "التاريخ: "
+// with `moment` as "yyyy/MM/dd – hh:mm AM".
+QString receiptCaption(const QDateTime& moment);
+
+// The receipt shown inside `boundary`, rendered at `pixelRatio` times its size (not resized), written
+// as "receipt_<milliseconds>.png" into the temporary directory; gives the file's path. Fails when
+// the boundary is not on screen or the file cannot be written.
+Result<QString> captureReceiptFile(AppContext& context, QWidget* boundary, qreal pixelRatio);
+
+// A copy of the file at `path` in the first external cache directory, named
+// "receipt_<milliseconds>.<extension>"; `path` itself where the platform has no such directory or
+// the copy fails.
+QString copyReceiptToExternalCache(AppContext& context, const QString& path,
+                                   const QString& extension = QStringLiteral("png"));
+
+// The receipt picture handed to the system share sheet with the caption and the subject "وصل الدفع".
+// Gives what the merchant is told (green when the sheet opened, red on any failure).
+QCoro::Task<Notice> shareReceiptImage(AppContext& context, QPointer<QWidget> boundary, qreal pixelRatio);
+
+// The receipt picture sent to the customer's WhatsApp number: through the WhatsApp file-send service
+// when WhatsApp is installed (once more from the external cache after a failed send), else as a
+// click-to-chat link with the caption. Nothing is captured for a customer without a phone. Gives
+// what the merchant is told.
+QCoro::Task<Notice> sendReceiptWhatsApp(AppContext& context, QString customerId, QPointer<QWidget> boundary,
+                                        qreal pixelRatio);
+
+} // namespace velto::receipts
