@@ -1,5 +1,7 @@
 #include "receipts/EscPos.h"
 
+#include "receipts/ReceiptPicture.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QPainter>
@@ -93,10 +95,11 @@ QByteArray receiptEscPos(const QImage& image, int width)
 
 Result<QByteArray> buildReceiptEscPos(const QByteArray& png, int printWidth)
 {
-    const std::optional<QImage> image = decodePng(png);
-    if (!image)
+    // A capture made just now is taken as the picture it was written from, not decoded again.
+    const QImage image = receiptPicture(png);
+    if (image.isNull())
         return Error::of(QLatin1String("receipt_image"), QStringLiteral("تعذر تجهيز صورة الوصل للطباعة"));
-    return receiptEscPos(*image, printWidth);
+    return receiptEscPos(image, printWidth);
 }
 
 QByteArray fitReceiptWidth(const QByteArray& png, int width)
