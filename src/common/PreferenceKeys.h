@@ -42,4 +42,8 @@ inline const QString installmentView = QStringLiteral("installment_view");
 // Whether the installments window shows its summary chips.
 inline const QString showSummary = QStringLiteral("showSummary");
 
+// Whether the receipt screens print on the terminal's built-in printer (the desktop ones only show
+// and keep the choice).
+inline const QString useInnerPrinter = QStringLiteral("use_inner_printer");
+
 } // namespace velto::prefkey
