@@ -50,5 +50,8 @@ inline const QString storePhone2 = QStringLiteral("phone2");
 inline const QString storeNotes = QStringLiteral("notes");
 inline const QString handheldReceiptLogo = QStringLiteral("report_image_url");
 inline const QString desktopReceiptLogo = QStringLiteral("report_image_url_desktop");
+// Whether the receipt screens print on the terminal's built-in printer (the desktop ones only show
+// and keep the choice).
+inline const QString useInnerPrinter = QStringLiteral("use_inner_printer");
 
 } // namespace velto::prefkey

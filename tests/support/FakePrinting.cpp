@@ -39,13 +39,14 @@ QCoro::Task<Result<QList<SystemPrinter>>> FakePrintService::systemPrinters()
     co_await pause(1);
     if (failure)
         co_return fakeFailure(*failure);
-    co_return printers;
+    // A copy: a member named in co_return would be moved out (g++ 12).
+    co_return QList<SystemPrinter>(printers);
 }
 
 QCoro::Task<Result<QStringList>> FakeReceiptPrinterConnector::printerNames()
 {
     co_await pause(listAfterMs);
-    co_return names;
+    co_return QStringList(names);
 }
 
 QCoro::Task<Status> FakeReceiptPrinterConnector::connectPrinter(const QString& name)

@@ -2,7 +2,13 @@
 
 #include "core/Diagnostics.h"
 #include "receipts/ReceiptPrinterLookup.h"
+#include "receipts/documents/A5ReceiptPreviewScreen.h"
+#include "receipts/print/DesktopReceiptPrintScreen58.h"
+#include "receipts/print/DesktopReceiptPrintScreen80.h"
+#include "receipts/settings/PrinterSettings.h"
+#include "ui/Navigator.h"
 #include "ui/Overlays.h"
+#include "ui/Theme.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -31,20 +37,42 @@ QCoro::Task<> printPaymentReceipt(QWidget* host, AppContext& context, ReceiptPri
 {
     const QPointer<QWidget> on(host);
     const QPointer<ReceiptPrinterLookup> kept(&lookup);
+    AppContext* services = &context;
     co_await loadPrintPrefs(context, lookup);
     if (!on || !kept)
         co_return;
-    ui::SnackBarOptions options;
-    options.durationSeconds = 4;
+    const QPointer<ui::Navigator> navigator(ui::Navigator::of(on));
     if (!kept->receiptPrinter()) {
+        ui::SnackBarOptions options;
+        options.durationSeconds = 4;
         options.text =
             QStringLiteral("⚠️ لا توجد طابعة صالحة للطباعة على Windows");
         options.style = ui::SnackBarOptions::Style::Orange;
+        if (navigator) {
+            // The merchant's way to choose a printer from here.
+            options.actionText = QStringLiteral("إعدادات الطابعة");
+            options.action = [navigator, services] {
+                if (navigator)
+                    openPrinterSettings(*navigator, *services, ui::Theme::primary);
+            };
+        }
         ui::showSnackBar(on, options);
         co_return;
     }
-    // To be written: the receipt screens by paper.
-    Q_UNUSED(data);
+    if (!navigator) {
+        diag::log(QStringLiteral("❌ لا توجد شاشة لفتح الوصل عليها"));
+        co_return;
+    }
+    // Paper texts compare exactly: "Roll_58" is not the 58 mm roll.
+    const QString paper = kept->receiptPaper();
+    if (paper == QLatin1String("roll_58")) {
+        navigator->push(new DesktopReceiptPrintScreen58(*services, data));
+    } else if (paper == QLatin1String("a5")) {
+        ui::Page* preview = new A5ReceiptPreviewScreen(*services, data);
+        co_await navigator->push(preview);
+    } else {
+        navigator->push(new DesktopReceiptPrintScreen80(*services, data));
+    }
 }
 
 } // namespace velto::receipts

@@ -20,8 +20,10 @@ class ReceiptPrinterLookup;
 void startReceiptHandOff(QWidget* host, QWidget* dialog, AppContext& context, ReceiptPrinterLookup& lookup,
                          PaymentReceiptData data);
 
-// The dispatch: looks the merchant's receipt printer up into `lookup` and opens the 58 mm or 80 mm
-// receipt screen or the A5 preview by the saved paper; without a printer, says so for 4 seconds.
+// The dispatch: looks the merchant's receipt printer up into `lookup` and opens, on the host's
+// navigator, the 58 mm or 80 mm receipt screen (without waiting for it) or the A5 preview (until it
+// closes) by the saved paper; without a printer, says so for 4 seconds and offers the printer
+// settings.
 QCoro::Task<> printPaymentReceipt(QWidget* host, AppContext& context, ReceiptPrinterLookup& lookup,
                                   PaymentReceiptData data);
 
