@@ -42,4 +42,11 @@ inline const QString installmentView = QStringLiteral("installment_view");
 // Whether the installments window shows its summary chips.
 inline const QString showSummary = QStringLiteral("showSummary");
 
+// The receipt printing of this device: the Bluetooth printer last chosen, the built-in printer
+// switch and the handheld receipt's width in dots.
+inline const QString printerId = QStringLiteral("printer_id");
+inline const QString printerName = QStringLiteral("printer_name");
+inline const QString useInnerPrinter = QStringLiteral("use_inner_printer");
+inline const QString printWidth = QStringLiteral("print_width");
+
 } // namespace velto::prefkey
