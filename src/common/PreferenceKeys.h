@@ -53,5 +53,10 @@ inline const QString desktopReceiptLogo = QStringLiteral("report_image_url_deskt
 // Whether the receipt screens print on the terminal's built-in printer (the desktop ones only show
 // and keep the choice).
 inline const QString useInnerPrinter = QStringLiteral("use_inner_printer");
+// The receipt printing of this device: the Bluetooth printer last chosen, the built-in printer
+// switch and the handheld receipt's width in dots.
+inline const QString printerId = QStringLiteral("printer_id");
+inline const QString printerName = QStringLiteral("printer_name");
+inline const QString printWidth = QStringLiteral("print_width");
 
 } // namespace velto::prefkey

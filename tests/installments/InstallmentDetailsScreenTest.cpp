@@ -14,6 +14,7 @@
 #include "installments/account/InstallmentTypeChooser.h"
 #include "installments/account/InstallmentTypeTile.h"
 #include "installments/account/PaymentNoteDialog.h"
+#include "receipts/print/MobileReceiptPrintScreen.h"
 #include "support/FakeContext.h"
 #include "support/StoreFixture.h"
 #include "support/TestPhotos.h"
@@ -274,9 +275,11 @@ private slots:
         QTest::qWait(900);
         test::shoot(&window.top, QStringLiteral("details-readonly"));
         shootEnd(window, screen, QStringLiteral("details-readonly-end"));
+        // The receipt screen prints by itself once shown; here it only has to open, on a machine
+        // without Bluetooth.
+        shop.fx.context.bluetooth = nullptr;
         screen->receiptButton()->click();
-        QTRY_VERIFY(window.host->currentSnackBar());
-        QCOMPARE(window.host->currentSnackBar()->text(), InstallmentDetailsState::receiptComingMessage());
+        QTRY_VERIFY(qobject_cast<receipts::MobileReceiptPrintScreen*>(window.navigator->top()));
     }
 };
 

@@ -17,6 +17,21 @@ LineClampedLabel::LineClampedLabel(const QString& text, int maxLines, QWidget* p
     setSizePolicy(policy);
 }
 
+void LineClampedLabel::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+void LineClampedLabel::setCentred(bool centred)
+{
+    m_centred = centred;
+    update();
+}
+
 QStringList LineClampedLabel::shownLines(int width, bool* clamped) const
 {
     QStringList lines;
@@ -80,8 +95,10 @@ void LineClampedLabel::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setPen(ui::Theme::textColor);
     const int spacing = QFontMetrics(font()).lineSpacing();
-    const Qt::Alignment align = Qt::AlignTop | Qt::AlignAbsolute |
-                                (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    const Qt::Alignment side = m_centred                              ? Qt::AlignHCenter
+                               : layoutDirection() == Qt::RightToLeft ? Qt::AlignRight
+                                                                      : Qt::AlignLeft;
+    const Qt::Alignment align = Qt::AlignTop | Qt::AlignAbsolute | side;
     int y = 0;
     for (const QString& line : shownLines(width())) {
         p.drawText(QRect(0, y, width(), spacing), align, line);

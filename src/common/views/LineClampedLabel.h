@@ -14,6 +14,9 @@ public:
     LineClampedLabel(const QString& text, int maxLines, QWidget* parent = nullptr);
 
     QString text() const { return m_text; }
+    void setText(const QString& text);
+    // Where the lines stand across the width: at the reading side (the default) or centred.
+    void setCentred(bool centred);
     // True when the text, at the current width, needs more lines than it may show.
     bool isClamped() const;
 
@@ -31,6 +34,7 @@ private:
 
     QString m_text;
     int m_maxLines;
+    bool m_centred = false;
 };
 
 } // namespace velto::views

@@ -6,6 +6,7 @@
 #include "installments/account/ContractPhoto.h"
 #include "installments/account/InstallmentDetailsState.h"
 #include "installments/account/InstallmentImageViewer.h"
+#include "receipts/print/MobileReceiptPrintScreen.h"
 #include "ui/Animations.h"
 #include "ui/FilledButton.h"
 #include "ui/Navigator.h"
@@ -104,11 +105,11 @@ QCoro::Task<> ContractPage::printLastPaymentReceipt()
     co_await handReceipt(*receipt);
 }
 
-QCoro::Task<> ContractPage::handReceipt(PaymentReceipt)
+QCoro::Task<> ContractPage::handReceipt(PaymentReceipt receipt)
 {
-    // The handheld receipt screen lands with the receipts; until then the reader is told so.
-    showDetailsSnack(this, InstallmentDetailsState::receiptComingMessage(), false);
-    co_return;
+    if (!navigator())
+        co_return;
+    co_await navigator()->push(new receipts::MobileReceiptPrintScreen(m_context, std::move(receipt)));
 }
 
 QCoro::Task<> ContractPage::openImageViewer()

@@ -42,7 +42,7 @@ protected:
     QVBoxLayout* column() const { return m_column; }
     ContractPhoto* photo() const { return m_photo; }
 
-    // Hands the fresh receipt of the last payment on; this page says the receipt is to come.
+    // Hands the fresh receipt of the last payment on: the handheld receipt screen.
     virtual QCoro::Task<> handReceipt(PaymentReceipt receipt);
     // Shows the first state and starts the loads; the page calls it once its parts are laid out.
     void begin();

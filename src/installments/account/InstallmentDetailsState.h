@@ -23,7 +23,6 @@ class InstallmentDetailsState : public QObject
     Q_OBJECT
 public:
     static QString typeSaveFailedMessage() { return QStringLiteral("حدث خطأ أثناء حفظ نوع القسط"); }
-    static QString receiptComingMessage() { return QStringLiteral("طباعة الوصل ستتوفر قريباً"); }
 
     InstallmentDetailsState(AppContext& context, RowMap row, QObject* parent = nullptr);
 
