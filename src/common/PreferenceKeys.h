@@ -42,4 +42,14 @@ inline const QString installmentView = QStringLiteral("installment_view");
 // Whether the installments window shows its summary chips.
 inline const QString showSummary = QStringLiteral("showSummary");
 
+// The receipt printers of this device: the Bluetooth printer last chosen (its id, its name and the
+// paper chosen with it) and the network printer last set up for a phone.
+inline const QString printerId = QStringLiteral("printer_id");
+inline const QString printerName = QStringLiteral("printer_name");
+inline const QString printerPaper = QStringLiteral("printer_paper");
+inline const QString iosPrinterIp = QStringLiteral("ios_printer_ip");
+inline const QString iosPrinterPort = QStringLiteral("ios_printer_port");
+inline const QString iosPrinterMethod = QStringLiteral("ios_printer_method");
+inline const QString iosPrinterLabel = QStringLiteral("ios_printer_label");
+
 } // namespace velto::prefkey
