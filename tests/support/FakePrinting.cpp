@@ -71,6 +71,10 @@ QCoro::Task<Status> FakeNetworkPrinterLink::sendRaw(QString host, int port, QByt
                                                     std::chrono::milliseconds connectTimeout)
 {
     sends.append({host, port, bytes, connectTimeout});
+    if (silent) {
+        co_await pause(int(connectTimeout.count()));
+        co_return fakeFailure(QStringLiteral("Socket operation timed out"));
+    }
     co_await pause(answerAfterMs);
     if (failure)
         co_return fakeFailure(*failure);
