@@ -104,19 +104,22 @@ void PrintPrefsTest::storesThePaperOfItsLabel()
     QCOMPARE(row.text(QStringLiteral("device_name")), QStringLiteral("XP-80"));
     QCOMPARE(row.text(QStringLiteral("user_id")), m.account.id);
     // The diagnostics name the ten columns in their order, nulls included.
-    QVERIFY2(diag.text().contains(QStringLiteral("📦 البيانات اللي راح تنخزن: {user_id: ") + m.account.id +
-                                  QStringLiteral(", platform: windows, method: usb, paper: ") + c.stored +
-                                  QStringLiteral(", device_name: XP-80, device_addr: null, ip: null, port: null, "
-                                                 "extra: null, updated_at: 2025-07-15T10:30:05.250}")),
-             qPrintable(diag.text()));
+    QVERIFY2(
+        diag.text().contains(QStringLiteral("📦 البيانات اللي راح تنخزن: {user_id: ") + m.account.id +
+                             QStringLiteral(", platform: windows, method: usb, paper: ") + c.stored +
+                             QStringLiteral(", device_name: XP-80, device_addr: null, ip: null, port: null, "
+                                            "extra: null, updated_at: 2025-07-15T10:30:05.250}")),
+        qPrintable(diag.text()));
     QVERIFY(diag.text().contains(QStringLiteral("✅ تم الحفظ بنجاح، النتيجة: ")));
 }
 
 void PrintPrefsTest::aSaveReplacesItsPlatformsRowOnly()
 {
     Merchant m;
-    QVERIFY(test::run(saveNetworkPrinterRow(m.fx.context, DevicePlatform::Android, QStringLiteral("192.0.2.7"), 9100)));
-    QVERIFY(test::run(saveNetworkPrinterRow(m.fx.context, DevicePlatform::Ios, QStringLiteral("192.0.2.8"), 9101)));
+    QVERIFY(test::run(
+        saveNetworkPrinterRow(m.fx.context, DevicePlatform::Android, QStringLiteral("192.0.2.7"), 9100)));
+    QVERIFY(test::run(
+        saveNetworkPrinterRow(m.fx.context, DevicePlatform::Ios, QStringLiteral("192.0.2.8"), 9101)));
     const RowMap android = m.row(QStringLiteral("android"));
     const RowMap ios = m.row(QStringLiteral("ios"));
 
@@ -146,7 +149,8 @@ void PrintPrefsTest::aNetworkSetUpKeepsTheBluetoothPrinter()
 {
     Merchant m;
     QVERIFY(m.save(bluetoothPrinter()));
-    QVERIFY(test::run(saveNetworkPrinterRow(m.fx.context, DevicePlatform::Android, QStringLiteral("192.0.2.7"), 9100)));
+    QVERIFY(test::run(
+        saveNetworkPrinterRow(m.fx.context, DevicePlatform::Android, QStringLiteral("192.0.2.7"), 9100)));
     const RowMap row = m.row(QStringLiteral("android"));
     QCOMPARE(row.text(QStringLiteral("method")), QStringLiteral("wifi"));
     QCOMPARE(row.text(QStringLiteral("paper")), QStringLiteral("roll_80"));
@@ -154,7 +158,8 @@ void PrintPrefsTest::aNetworkSetUpKeepsTheBluetoothPrinter()
     QCOMPARE(row.value(QStringLiteral("port")).toInt(), 9100);
     QCOMPARE(row.text(QStringLiteral("device_name")), QStringLiteral("P-58"));
     QCOMPARE(row.text(QStringLiteral("device_addr")), QStringLiteral("AA:BB:CC"));
-    QCOMPARE(row.embedded(QStringLiteral("extra")).text(QStringLiteral("source")), QStringLiteral("android-bluetooth"));
+    QCOMPARE(row.embedded(QStringLiteral("extra")).text(QStringLiteral("source")),
+             QStringLiteral("android-bluetooth"));
     QCOMPARE(m.store.rows(test::StoreFixture::from(QStringLiteral("user_print_prefs")).select()).size(), 1);
 }
 
@@ -166,11 +171,14 @@ void PrintPrefsTest::failuresWriteNothingAndSaySo()
         test::must(test::run(m.store.client().auth().signOut()), "sign out");
         const Status saved = m.save(bluetoothPrinter());
         QVERIFY(!saved);
-        QCOMPARE(saved.error().message, QStringLiteral("⚠️ لا يوجد مستخدم مسجل دخول."));
-        const Status network =
-            test::run(saveNetworkPrinterRow(m.fx.context, DevicePlatform::Ios, QStringLiteral("192.0.2.7"), 9100));
-        QCOMPARE(network.error().message, QStringLiteral("⚠️ لا يوجد مستخدم مسجل دخول."));
-        QVERIFY(m.store.rows(test::StoreFixture::from(QStringLiteral("user_print_prefs")).select()).isEmpty());
+        QCOMPARE(saved.error().message,
+                 QStringLiteral("⚠️ لا يوجد مستخدم مسجل دخول."));
+        const Status network = test::run(
+            saveNetworkPrinterRow(m.fx.context, DevicePlatform::Ios, QStringLiteral("192.0.2.7"), 9100));
+        QCOMPARE(network.error().message,
+                 QStringLiteral("⚠️ لا يوجد مستخدم مسجل دخول."));
+        QVERIFY(
+            m.store.rows(test::StoreFixture::from(QStringLiteral("user_print_prefs")).select()).isEmpty());
     }
     // The store refuses: the merchant reads why in Arabic, the store's words go to the log.
     test::FakeContext fx;
@@ -188,17 +196,18 @@ void PrintPrefsTest::failuresWriteNothingAndSaySo()
 void PrintPrefsTest::readsStoredTextsBack_data()
 {
     QTest::addColumn<ReadCase>("c");
-    QTest::newRow("usb, 80 mm") << ReadCase{QStringLiteral("usb"), QStringLiteral("roll_80"), PrinterType::Usb,
-                                            PaperSize::Mm80, QStringLiteral("80mm")};
-    QTest::newRow("bluetooth, 58 mm") << ReadCase{QStringLiteral("bluetooth"), QStringLiteral("roll_58"),
-                                                  PrinterType::Bluetooth, PaperSize::Mm58, QStringLiteral("58mm")};
+    QTest::newRow("usb, 80 mm") << ReadCase{QStringLiteral("usb"), QStringLiteral("roll_80"),
+                                            PrinterType::Usb, PaperSize::Mm80, QStringLiteral("80mm")};
+    QTest::newRow("bluetooth, 58 mm")
+        << ReadCase{QStringLiteral("bluetooth"), QStringLiteral("roll_58"), PrinterType::Bluetooth,
+                    PaperSize::Mm58, QStringLiteral("58mm")};
     QTest::newRow("wifi, a5") << ReadCase{QStringLiteral("wifi"), QStringLiteral("a5"), PrinterType::Network,
                                           PaperSize::A5, QStringLiteral("a5")};
     QTest::newRow("network, unknown paper")
-        << ReadCase{QStringLiteral("network"), QStringLiteral("unknown"), PrinterType::Network, PaperSize::Mm80,
-                    QStringLiteral("80mm")};
-    QTest::newRow("nothing stored")
-        << ReadCase{QVariant(), QVariant(), PrinterType::Bluetooth, PaperSize::Mm80, QStringLiteral("80mm")};
+        << ReadCase{QStringLiteral("network"), QStringLiteral("unknown"), PrinterType::Network,
+                    PaperSize::Mm80, QStringLiteral("80mm")};
+    QTest::newRow("nothing stored") << ReadCase{QVariant(), QVariant(), PrinterType::Bluetooth,
+                                                PaperSize::Mm80, QStringLiteral("80mm")};
     QTest::newRow("texts of another spelling")
         << ReadCase{QStringLiteral("USB"), QStringLiteral("A5"), PrinterType::Bluetooth, PaperSize::Mm80,
                     QStringLiteral("80mm")};

@@ -1,15 +1,21 @@
 // A phone's network printer: the test page's bytes, the address and port the set-up accepts for a
 // save and for a test, what a save stores (over the store) and a printer that never answers.
+#include "common/PreferenceKeys.h"
 #include "receipts/NetworkTestPage.h"
 #include "receipts/PrintPrefs.h"
 #include "receipts/settings/WifiPrinterSetupState.h"
-
-#include "common/PreferenceKeys.h"
 #include "support/FakeContext.h"
 #include "support/StoreFixture.h"
 
-#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+
+// The computer's own raw TCP link, where this tree has it.
+#if __has_include("platform/DesktopNetworkPrinterLink.h")
+#include "platform/DesktopNetworkPrinterLink.h"
+#define VELTO_HAS_DESKTOP_NETWORK_LINK 1
+#endif
 
 using namespace velto;
 using namespace velto::receipts;
@@ -28,7 +34,8 @@ struct InputCase
 
 const QString noIp = QStringLiteral("⚠️ يرجى إدخال IP الطابعة");
 const QString badPort = QStringLiteral("⚠️ يرجى إدخال Port صحيح");
-const QString badTest = QStringLiteral("⚠️ تأكد من إدخال IP و Port صحيحين قبل الفحص");
+const QString badTest =
+    QStringLiteral("⚠️ تأكد من إدخال IP و Port صحيحين قبل الفحص");
 
 struct Phone
 {
@@ -67,6 +74,7 @@ private slots:
     void savesThePhonesRowAndTheDevicesKeys();
     void opensWithTheStoredPrinter();
     void aSilentPrinterFailsTheTestAfterItsTimeOut();
+    void aPrinterOnTheNetworkReceivesTheWholePage();
 };
 
 void WifiPrinterSetupTest::theTestPageIsExactlyItsCommands()
@@ -75,14 +83,16 @@ void WifiPrinterSetupTest::theTestPageIsExactlyItsCommands()
                                                     "1b6131"
                                                     "1d2111"
                                                     "1c2e") +
-        QByteArray("Welcome to Velto App") + QByteArray::fromHex("0a"
-                                                                 "1b240000"
-                                                                 "1d2100"
-                                                                 "1c2e") +
-        QByteArray("Test print successful") + QByteArray::fromHex("0a"
-                                                                  "1b6403"
-                                                                  "0a0a0a0a0a"
-                                                                  "1d5630");
+                                QByteArray("Welcome to Velto App") +
+                                QByteArray::fromHex("0a"
+                                                    "1b240000"
+                                                    "1d2100"
+                                                    "1c2e") +
+                                QByteArray("Test print successful") +
+                                QByteArray::fromHex("0a"
+                                                    "1b6403"
+                                                    "0a0a0a0a0a"
+                                                    "1d5630");
     QCOMPARE(networkTestPage().toHex(' '), expected.toHex(' '));
     QCOMPARE(networkTestPage().size(), 4 + 3 + 3 + 2 + 20 + 1 + 4 + 3 + 2 + 21 + 1 + 3 + 5 + 3);
 }
@@ -90,18 +100,24 @@ void WifiPrinterSetupTest::theTestPageIsExactlyItsCommands()
 void WifiPrinterSetupTest::acceptsAnAddressAndAPortInRange_data()
 {
     QTest::addColumn<InputCase>("c");
-    QTest::newRow("9100") << InputCase{QStringLiteral("192.168.1.120"), QStringLiteral("9100"), 9100, {}, true};
+    QTest::newRow("9100") << InputCase{
+        QStringLiteral("192.168.1.120"), QStringLiteral("9100"), 9100, {}, true};
     QTest::newRow("blanks around both")
         << InputCase{QStringLiteral(" 192.168.1.120 "), QStringLiteral(" 9100 "), 9100, {}, true};
-    QTest::newRow("a host name") << InputCase{QStringLiteral("printer.local"), QStringLiteral("65535"), 65535, {}, true};
-    QTest::newRow("letters") << InputCase{QStringLiteral("192.168.1.120"), QStringLiteral("abc"), {}, badPort, false};
+    QTest::newRow("a host name") << InputCase{
+        QStringLiteral("printer.local"), QStringLiteral("65535"), 65535, {}, true};
+    QTest::newRow("letters") << InputCase{
+        QStringLiteral("192.168.1.120"), QStringLiteral("abc"), {}, badPort, false};
     QTest::newRow("empty port") << InputCase{QStringLiteral("192.168.1.120"), QString(), {}, badPort, false};
-    QTest::newRow("zero") << InputCase{QStringLiteral("192.168.1.120"), QStringLiteral("0"), {}, badPort, false};
-    QTest::newRow("negative") << InputCase{QStringLiteral("192.168.1.120"), QStringLiteral("-1"), {}, badPort, false};
+    QTest::newRow("zero") << InputCase{
+        QStringLiteral("192.168.1.120"), QStringLiteral("0"), {}, badPort, false};
+    QTest::newRow("negative") << InputCase{
+        QStringLiteral("192.168.1.120"), QStringLiteral("-1"), {}, badPort, false};
     // No TCP port is above 65535: such a row could never be printed to.
     QTest::newRow("above the port range")
         << InputCase{QStringLiteral("192.168.1.120"), QStringLiteral("70000"), {}, badPort, false};
-    QTest::newRow("blank address") << InputCase{QStringLiteral("   "), QStringLiteral("9100"), {}, noIp, false};
+    QTest::newRow("blank address") << InputCase{
+        QStringLiteral("   "), QStringLiteral("9100"), {}, noIp, false};
 }
 
 void WifiPrinterSetupTest::acceptsAnAddressAndAPortInRange()
@@ -162,7 +178,8 @@ void WifiPrinterSetupTest::savesThePhonesRowAndTheDevicesKeys()
     QCOMPARE(row.text(QStringLiteral("paper")), QStringLiteral("roll_80"));
     QCOMPARE(row.text(QStringLiteral("device_name")), QStringLiteral("P-58"));
     QCOMPARE(row.text(QStringLiteral("device_addr")), QStringLiteral("AA:BB"));
-    QCOMPARE(row.embedded(QStringLiteral("extra")).text(QStringLiteral("source")), QStringLiteral("android-bluetooth"));
+    QCOMPARE(row.embedded(QStringLiteral("extra")).text(QStringLiteral("source")),
+             QStringLiteral("android-bluetooth"));
     QVERIFY(phone.row(QStringLiteral("ios")).isEmpty());
 
     // The device keeps the printer under the same keys whichever phone platform it was for.
@@ -177,7 +194,8 @@ void WifiPrinterSetupTest::savesThePhonesRowAndTheDevicesKeys()
     const std::unique_ptr<WifiPrinterSetupState> later = phone.opened(DevicePlatform::Ios);
     const auto notices = test::noticesOf(later.get());
     QVERIFY(!test::run(later->saveWifiPrinter(QStringLiteral("10.0.0.6"), QStringLiteral("9100"))));
-    QCOMPARE(*notices, QStringList{QStringLiteral("❌ فشل الحفظ: ⚠️ لا يوجد مستخدم مسجل دخول.")});
+    QCOMPARE(*notices, QStringList{QStringLiteral(
+                           "❌ فشل الحفظ: ⚠️ لا يوجد مستخدم مسجل دخول.")});
     QVERIFY(!later->isSaving());
     QCOMPARE(prefs.text(prefkey::iosPrinterIp), QStringLiteral("10.0.0.5"));
 }
@@ -219,6 +237,42 @@ void WifiPrinterSetupTest::aSilentPrinterFailsTheTestAfterItsTimeOut()
     QVERIFY(!sheet.isBusy());
     QCOMPARE(fx.networkPrinter.sends.size(), 1);
     QCOMPARE(fx.networkPrinter.sends.first().timeout, std::chrono::milliseconds(60));
+}
+
+void WifiPrinterSetupTest::aPrinterOnTheNetworkReceivesTheWholePage()
+{
+#ifdef VELTO_HAS_DESKTOP_NETWORK_LINK
+    // A printer of our own on this computer: it keeps every byte of every connection.
+    QTcpServer printer;
+    QVERIFY(printer.listen(QHostAddress::LocalHost));
+    QByteArray received;
+    int connections = 0;
+    connect(&printer, &QTcpServer::newConnection, &printer, [&] {
+        while (QTcpSocket* socket = printer.nextPendingConnection()) {
+            ++connections;
+            connect(socket, &QTcpSocket::readyRead, socket,
+                    [socket, &received] { received += socket->readAll(); });
+        }
+    });
+    test::FakeContext fx;
+    DesktopNetworkPrinterLink link;
+    fx.context.networkPrinter = &link;
+    WifiPrinterSetupState sheet(fx.context, DevicePlatform::Android);
+    const auto notices = test::noticesOf(&sheet);
+    test::run(sheet.testNetworkPrinter(QStringLiteral("127.0.0.1"), QString::number(printer.serverPort())));
+    QTRY_COMPARE(received.toHex(' '), networkTestPage().toHex(' '));
+    QCOMPARE(connections, 1);
+    QCOMPARE(*notices, QStringList{QStringLiteral("✅ تم إرسال ورقة الفحص للطابعة")});
+
+    // Nobody listens on the port any more: the test fails and the buttons come back.
+    const quint16 port = printer.serverPort();
+    printer.close();
+    test::run(sheet.testNetworkPrinter(QStringLiteral("127.0.0.1"), QString::number(port)));
+    QVERIFY(notices->last().startsWith(QStringLiteral("❌ فشل اختبار الطابعة: ")));
+    QVERIFY(!sheet.isBusy());
+#else
+    QSKIP("this tree has no raw TCP link of the computer's own");
+#endif
 }
 
 QTEST_GUILESS_MAIN(WifiPrinterSetupTest)

@@ -39,13 +39,14 @@ QCoro::Task<Result<QList<SystemPrinter>>> FakePrintService::systemPrinters()
     co_await pause(1);
     if (failure)
         co_return fakeFailure(*failure);
-    co_return printers;
+    // A copy: g++ 12 moves a member named in co_return, and the next listing would be empty.
+    co_return QList<SystemPrinter>(printers);
 }
 
 QCoro::Task<Result<QStringList>> FakeReceiptPrinterConnector::printerNames()
 {
     co_await pause(listAfterMs);
-    co_return names;
+    co_return QStringList(names);
 }
 
 QCoro::Task<Status> FakeReceiptPrinterConnector::connectPrinter(const QString& name)
@@ -140,7 +141,7 @@ QCoro::Task<Result<QList<BluetoothDevice>>> FakeBluetoothClient::connectedDevice
     co_await pause(1);
     if (unsupported)
         co_return fakeFailure(*unsupported);
-    co_return connected;
+    co_return QList<BluetoothDevice>(connected);
 }
 
 QCoro::Task<Status> FakeBluetoothClient::connectDevice(BluetoothDevice device)

@@ -11,6 +11,7 @@
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,9 +33,11 @@ QLabel* formHeading(const QString& text, QWidget* parent)
 
 } // namespace
 
-DesktopPrinterPicker::DesktopPrinterPicker(AppContext& context, DesktopPrinterKind kind, DevicePlatform platform,
-                                           std::optional<QString> paperLabel, QColor accent, QWidget* parent)
-    : ui::Page(parent), m_state(new DesktopPrinterPickerState(context, kind, platform, std::move(paperLabel), this))
+DesktopPrinterPicker::DesktopPrinterPicker(AppContext& context, DesktopPrinterKind kind,
+                                           DevicePlatform platform, std::optional<QString> paperLabel,
+                                           QColor accent, QWidget* parent)
+    : ui::Page(parent),
+      m_state(new DesktopPrinterPickerState(context, kind, platform, std::move(paperLabel), this))
 {
     setObjectName(QStringLiteral("DesktopPrinterPicker"));
     const bool cable = kind == DesktopPrinterKind::Cable;
@@ -58,8 +61,9 @@ DesktopPrinterPicker::DesktopPrinterPicker(AppContext& context, DesktopPrinterKi
     column->setSpacing(0);
     column->addWidget(cable ? buildCableForm() : buildNetworkForm(), 1);
     column->addSpacing(16);
-    m_save = new WorkingButton(QStringLiteral("حفظ البيانات"), QStringLiteral("جارٍ الحفظ..."),
-                               ui::icon(QStringLiteral("save"), ui::Theme::white, 20), ui::Theme::white, content);
+    m_save =
+        new WorkingButton(QStringLiteral("حفظ البيانات"), QStringLiteral("جارٍ الحفظ..."),
+                          ui::icon(QStringLiteral("save"), ui::Theme::white, 20), ui::Theme::white, content);
     m_save->setObjectName(QStringLiteral("savePrinter"));
     m_save->setFixedHeight(48);
     m_save->setFont(ui::Theme::pixelFont(16, QFont::Bold));
@@ -140,7 +144,8 @@ QWidget* DesktopPrinterPicker::buildNetworkForm()
     row->addWidget(ip, 3);
     row->addWidget(port, 1);
     column->addLayout(row);
-    QLabel* hint = ui::textLabel(QStringLiteral("تأكد أن الطابعة متصلة بنفس الشبكة."), 13, QFont::Normal, form);
+    QLabel* hint =
+        ui::textLabel(QStringLiteral("تأكد أن الطابعة متصلة بنفس الشبكة."), 13, QFont::Normal, form);
     ui::setTextColour(hint, ui::Theme::secondaryText);
     column->addWidget(hint);
     column->addStretch();
@@ -149,7 +154,8 @@ QWidget* DesktopPrinterPicker::buildNetworkForm()
     return form;
 }
 
-QPushButton* DesktopPrinterPicker::printerEntry(const QString& name, bool isDefault, bool chosen, QWidget* parent)
+QPushButton* DesktopPrinterPicker::printerEntry(const QString& name, bool isDefault, bool chosen,
+                                                QWidget* parent)
 {
     auto* entry = new QPushButton(parent);
     entry->setObjectName(QStringLiteral("printerEntry"));
@@ -168,8 +174,14 @@ QPushButton* DesktopPrinterPicker::printerEntry(const QString& name, bool isDefa
     ui::setTextColour(title, ui::Theme::textColor);
     texts->addWidget(title);
     QList<QWidget*> passive{icon, title};
+    // A Latin printer name stands at the reading start too, beside its icon.
+    const Qt::Alignment start =
+        Qt::AlignAbsolute | Qt::AlignVCenter |
+        (parent->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    title->setAlignment(start);
     if (isDefault) {
         QLabel* mark = ui::textLabel(QStringLiteral("الافتراضية"), 13, QFont::Normal, entry);
+        mark->setAlignment(start);
         ui::setTextColour(mark, ui::Theme::secondaryText);
         texts->addWidget(mark);
         passive.append(mark);
@@ -203,6 +215,30 @@ void DesktopPrinterPicker::render()
 void DesktopPrinterPicker::renderPrinters()
 {
     const auto& printers = m_state->printers();
+    const std::optional<QString>& chosen = m_state->chosenPrinter();
+    m_choice->setText(chosen ? QStringLiteral("الطابعة المختارة: ") + *chosen
+                             : QStringLiteral("لم يتم اختيار طابعة بعد"));
+    ui::setTextColour(m_choice, chosen ? ui::Theme::green : ui::Theme::red);
+    if (!printers) {
+        m_listStack->setCurrentIndex(0);
+        return;
+    }
+    if (!printers->ok()) {
+        m_message->setText(QStringLiteral("حدث خطأ عند جلب الطابعات: ") + printers->error().message);
+        m_listStack->setCurrentIndex(1);
+        return;
+    }
+    if (printers->value().isEmpty()) {
+        m_message->setText(QStringLiteral("لا توجد طابعات معرّفة على هذا الجهاز."));
+        m_listStack->setCurrentIndex(1);
+        return;
+    }
+    m_listStack->setCurrentIndex(2);
+    // The entries are built again only when the printers or the choice changed.
+    if (m_shownPrinters == printers->value() && m_shownChoice == chosen)
+        return;
+    m_shownPrinters = printers->value();
+    m_shownChoice = chosen;
     m_entries.clear();
     while (m_listColumn->count() > 1) {
         QLayoutItem* item = m_listColumn->takeAt(0);
@@ -212,30 +248,19 @@ void DesktopPrinterPicker::renderPrinters()
         }
         delete item;
     }
-    if (!printers) {
-        m_listStack->setCurrentIndex(0);
-    } else if (!printers->ok()) {
-        m_message->setText(QStringLiteral("حدث خطأ عند جلب الطابعات: ") + printers->error().message);
-        m_listStack->setCurrentIndex(1);
-    } else if (printers->value().isEmpty()) {
-        m_message->setText(QStringLiteral("لا توجد طابعات معرّفة على هذا الجهاز."));
-        m_listStack->setCurrentIndex(1);
-    } else {
-        const std::optional<QString>& chosen = m_state->chosenPrinter();
-        int at = 0;
-        for (const SystemPrinter& printer : printers->value()) {
-            if (at > 0)
-                m_listColumn->insertWidget(at++, ui::horizontalDivider(m_listContent));
-            QPushButton* entry = printerEntry(printer.name, printer.isDefault, chosen == printer.name, m_listContent);
-            m_listColumn->insertWidget(at++, entry);
-            m_entries.append(entry);
+    int at = 0;
+    for (const SystemPrinter& printer : std::as_const(m_shownPrinters)) {
+        if (at > 0) {
+            QFrame* line = ui::horizontalDivider(m_listContent);
+            m_listColumn->insertWidget(at++, line);
+            line->show();
         }
-        m_listStack->setCurrentIndex(2);
+        QPushButton* entry =
+            printerEntry(printer.name, printer.isDefault, chosen == printer.name, m_listContent);
+        m_listColumn->insertWidget(at++, entry);
+        entry->show();
+        m_entries.append(entry);
     }
-    const std::optional<QString>& chosen = m_state->chosenPrinter();
-    m_choice->setText(chosen ? QStringLiteral("الطابعة المختارة: ") + *chosen
-                             : QStringLiteral("لم يتم اختيار طابعة بعد"));
-    ui::setTextColour(m_choice, chosen ? ui::Theme::green : ui::Theme::red);
 }
 
 QCoro::Task<> DesktopPrinterPicker::save()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PrintService.h"
 #include "receipts/PrintPrefs.h"
 #include "ui/Page.h"
 
@@ -59,6 +60,8 @@ private:
     QWidget* m_listContent = nullptr;
     QVBoxLayout* m_listColumn = nullptr;
     QList<QPushButton*> m_entries;
+    QList<SystemPrinter> m_shownPrinters;
+    std::optional<QString> m_shownChoice;
     QLabel* m_message = nullptr;
     QLabel* m_choice = nullptr;
     QLineEdit* m_ip = nullptr;

@@ -17,9 +17,10 @@ std::optional<int> wholeNumber(const QString& text)
 } // namespace
 
 DesktopPrinterPickerState::DesktopPrinterPickerState(AppContext& context, DesktopPrinterKind kind,
-                                                     DevicePlatform platform, std::optional<QString> paperLabel,
-                                                     QObject* parent)
-    : QObject(parent), m_context(context), m_kind(kind), m_platform(platform), m_paperLabel(std::move(paperLabel))
+                                                     DevicePlatform platform,
+                                                     std::optional<QString> paperLabel, QObject* parent)
+    : QObject(parent), m_context(context), m_kind(kind), m_platform(platform),
+      m_paperLabel(std::move(paperLabel))
 {}
 
 QCoro::Task<> DesktopPrinterPickerState::listPrinters()

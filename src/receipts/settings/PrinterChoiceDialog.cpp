@@ -30,6 +30,9 @@ QPushButton* entryButton(const PrinterChoiceDialog::Entry& entry, QWidget* paren
     QLabel* icon = ui::iconLabel(entry.icon, ui::Theme::primary, 24, button);
     QLabel* text = ui::textLabel(entry.text, 16, QFont::Medium, button);
     ui::setTextColour(text, ui::Theme::textColor);
+    // A Latin device name stands at the reading start too, beside its icon.
+    text->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
+                       (parent->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
     for (QLabel* label : {icon, text})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(icon);
@@ -63,7 +66,7 @@ QSize PrinterChoiceDialog::sizeHint() const
 {
     const int width = std::min(widest, std::max(280, window()->width() - 80));
     return {width, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
-                                                  : QWidget::sizeHint().height()};
+                                                 : QWidget::sizeHint().height()};
 }
 
 QCoro::Task<std::optional<int>> PrinterChoiceDialog::choose(const QWidget* anchor, QString title,

@@ -47,7 +47,8 @@ void PrinterOptionButton::setMarked(bool marked)
 
 QSize PrinterOptionButton::sizeHint() const
 {
-    const int content = glyphSize + (glyphSize + iconGap) + textGap + QFontMetrics(font()).horizontalAdvance(text());
+    const int content =
+        glyphSize + (glyphSize + iconGap) + textGap + QFontMetrics(font()).horizontalAdvance(text());
     return {content + 2 * 20, Height};
 }
 
@@ -96,8 +97,8 @@ void PrinterOptionButton::paintEvent(QPaintEvent*)
             right -= iconGap;
         }
         right += iconGap - textGap;
-        painter.drawText(QRect(right - textWidth, 0, textWidth, height()), Qt::AlignCenter | Qt::TextSingleLine,
-                         shown);
+        painter.drawText(QRect(right - textWidth, 0, textWidth, height()),
+                         Qt::AlignCenter | Qt::TextSingleLine, shown);
         return;
     }
     for (const QPixmap& pixmap : shownIcons) {

@@ -16,7 +16,8 @@ class PrinterOptionButton : public QAbstractButton
 public:
     static constexpr int Height = 48;
 
-    PrinterOptionButton(const QString& text, const QString& icon, const QColor& colour, QWidget* parent = nullptr);
+    PrinterOptionButton(const QString& text, const QString& icon, const QColor& colour,
+                        QWidget* parent = nullptr);
 
     bool isMarked() const { return m_marked; }
     void setMarked(bool marked);

@@ -24,7 +24,8 @@ namespace {
 
 using Option = PrinterSettingsState::Option;
 
-constexpr DevicePlatform platforms[] = {DevicePlatform::Android, DevicePlatform::Ios, DevicePlatform::Windows};
+constexpr DevicePlatform platforms[] = {DevicePlatform::Android, DevicePlatform::Ios,
+                                        DevicePlatform::Windows};
 
 QString platformName(DevicePlatform platform)
 {
@@ -149,7 +150,8 @@ PrinterSettingsScreen::PrinterSettingsScreen(AppContext& context, QColor accent,
     for (const DevicePlatform platform : platforms) {
         auto* card = new PlatformCard(platformName(platform), platformIcon(platform), content);
         card->setObjectName(QStringLiteral("platform-") + platformText(platform));
-        connect(card, &PlatformCard::clicked, m_state, [this, platform] { m_state->selectPlatform(platform); });
+        connect(card, &PlatformCard::clicked, m_state,
+                [this, platform] { m_state->selectPlatform(platform); });
         cards->addWidget(card, 1);
         m_cards.append(card);
     }
@@ -167,7 +169,8 @@ PrinterSettingsScreen::PrinterSettingsScreen(AppContext& context, QColor accent,
     layout->addWidget(scroll, 1);
 
     connect(m_state, &PrinterSettingsState::changed, this, &PrinterSettingsScreen::render);
-    connect(m_state, &PrinterSettingsState::notice, this, [this](const Notice& notice) { showNotice(this, notice); });
+    connect(m_state, &PrinterSettingsState::notice, this,
+            [this](const Notice& notice) { showNotice(this, notice); });
     m_state->start();
     render();
 }
@@ -202,12 +205,14 @@ void PrinterSettingsScreen::rebuildOptions()
         }
         m_optionButtons.clear();
         for (const auto& entry : entries) {
-            const QColor colour = entry.option == Option::AndroidBluetooth ? ui::Theme::indigo : ui::Theme::primary;
+            const QColor colour =
+                entry.option == Option::AndroidBluetooth ? ui::Theme::indigo : ui::Theme::primary;
             auto* button = new PrinterOptionButton(entry.text, optionIcon(entry.option), colour,
                                                    m_optionsColumn->parentWidget());
             const Option option = entry.option;
             connect(button, &PrinterOptionButton::clicked, this, [this, option] { runOption(option); });
             m_optionsColumn->addWidget(button);
+            button->show();
             m_optionButtons.append(button);
         }
         m_shownOptions = options;
@@ -249,7 +254,8 @@ QCoro::Task<> PrinterSettingsScreen::openDesktopPicker(Option option)
         co_return;
     const std::optional<QString> paperLabel = PrinterSettingsState::cablePaperLabel(option);
     const DesktopPrinterKind kind = paperLabel ? DesktopPrinterKind::Cable : DesktopPrinterKind::Wifi;
-    auto* picker = new DesktopPrinterPicker(m_context, kind, m_state->selectedPlatform(), paperLabel, m_accent);
+    auto* picker =
+        new DesktopPrinterPicker(m_context, kind, m_state->selectedPlatform(), paperLabel, m_accent);
     const ui::PageGuard guard(this);
     const QVariant saved = co_await navigator->push(picker);
     if (guard.gone() || !saved.toBool())
@@ -291,7 +297,8 @@ QCoro::Task<> PrinterSettingsScreen::chooseBluetoothPrinter()
     if (guard.gone() || !printer)
         co_return;
     const QList<PrinterChoiceDialog::Entry> papers = paperEntries();
-    const std::optional<int> paper = co_await PrinterChoiceDialog::choose(this, QStringLiteral("اختر نوع الورق"), papers);
+    const std::optional<int> paper =
+        co_await PrinterChoiceDialog::choose(this, QStringLiteral("اختر نوع الورق"), papers);
     if (guard.gone() || !paper)
         co_return;
     const QString label = paperLabels().at(*paper);

@@ -27,7 +27,8 @@ void logFailure(const QString& line, const Error& error)
 void keepPreference(PreferenceStore& prefs, const QString& key, const QString& value)
 {
     if (const Status kept = prefs.setText(key, value); !kept)
-        diag::log(QStringLiteral("⚠️ تعذر حفظ ") + key + QStringLiteral(": ") + kept.error().toString());
+        diag::log(QStringLiteral("⚠️ تعذر حفظ ") + key + QStringLiteral(": ") +
+                  kept.error().toString());
 }
 
 } // namespace
@@ -93,7 +94,9 @@ std::optional<QString> PrinterSettingsState::cablePaperLabel(Option option)
 
 QList<PrinterSettingsState::OptionEntry> PrinterSettingsState::options() const
 {
-    const auto entry = [](Option option, bool marked) { return OptionEntry{option, optionText(option), marked}; };
+    const auto entry = [](Option option, bool marked) {
+        return OptionEntry{option, optionText(option), marked};
+    };
     const bool desktopCable = m_desktopMethod == PrinterType::Usb;
     switch (m_platform) {
     case DevicePlatform::Windows:
@@ -118,7 +121,9 @@ QCoro::Task<> PrinterSettingsState::loadDesktopPrintPrefs()
         co_return;
     const ResumeGuard guard(this);
     QueryBuilder request = m_context.backend.from(prefsTable);
-    request.select().eq(QStringLiteral("user_id"), user->id).eq(QStringLiteral("platform"), QStringLiteral("windows"));
+    request.select()
+        .eq(QStringLiteral("user_id"), user->id)
+        .eq(QStringLiteral("platform"), QStringLiteral("windows"));
     const Result<std::optional<RowMap>> row = co_await request.maybeSingle();
     if (guard.gone())
         co_return;
@@ -134,7 +139,8 @@ QCoro::Task<> PrinterSettingsState::loadDesktopPrintPrefs()
     m_desktopMethod = printerTypeFromMethod((*row)->value(QStringLiteral("method")));
     m_desktopPaperLabel = paperLabelFromText(paper);
     emit changed();
-    const PaperSize shownPaper = paper.toString() == QLatin1String("roll_58") ? PaperSize::Mm58 : PaperSize::Mm80;
+    const PaperSize shownPaper =
+        paper.toString() == QLatin1String("roll_58") ? PaperSize::Mm58 : PaperSize::Mm80;
     diag::log(QStringLiteral("✅ تم تحميل إعدادات الحاسبة:\nmethod=") + printerTypeName(*m_desktopMethod) +
               QStringLiteral("\npaper=") + paperSizeName(shownPaper));
 }
@@ -240,8 +246,9 @@ void PrinterSettingsState::addCandidates(const QList<BluetoothDevice>& devices)
     for (const BluetoothDevice& device : devices) {
         if (device.name.trimmed().isEmpty())
             continue;
-        const bool known = std::any_of(m_candidates.cbegin(), m_candidates.cend(),
-                                       [&device](const BluetoothDevice& kept) { return kept.id == device.id; });
+        const bool known =
+            std::any_of(m_candidates.cbegin(), m_candidates.cend(),
+                        [&device](const BluetoothDevice& kept) { return kept.id == device.id; });
         if (!known)
             m_candidates.append(device);
     }
@@ -263,10 +270,12 @@ QCoro::Task<QList<BluetoothDevice>> PrinterSettingsState::findBluetoothPrinters(
     const ResumeGuard guard(this);
     const std::chrono::milliseconds duration = m_scanDuration;
     m_candidates.clear();
-    m_scanResults = connect(client, &BluetoothClient::scanResults, this, &PrinterSettingsState::addCandidates);
+    m_scanResults =
+        connect(client, &BluetoothClient::scanResults, this, &PrinterSettingsState::addCandidates);
     const Status started = co_await client->startScan();
     if (!started) {
-        diag::log(QStringLiteral("⚠️ تعذر بدء البحث عن طابعات البلوتوث: ") + started.error().toString());
+        diag::log(QStringLiteral("⚠️ تعذر بدء البحث عن طابعات البلوتوث: ") +
+                  started.error().toString());
         if (!guard.gone())
             endScanSubscription();
         co_return QList<BluetoothDevice>();
@@ -290,7 +299,8 @@ QCoro::Task<QList<BluetoothDevice>> PrinterSettingsState::findBluetoothPrinters(
     if (connected)
         addCandidates(*connected);
     else
-        diag::log(QStringLiteral("⚠️ تعذر قراءة أجهزة البلوتوث المتصلة: ") + connected.error().toString());
+        diag::log(QStringLiteral("⚠️ تعذر قراءة أجهزة البلوتوث المتصلة: ") +
+                  connected.error().toString());
     if (m_candidates.isEmpty()) {
         emit notice(Notice::failure(QStringLiteral("❌ لم يتم العثور على أي طابعة.")));
         co_return QList<BluetoothDevice>();
@@ -319,8 +329,8 @@ QCoro::Task<Status> PrinterSettingsState::saveBluetoothPrinter(BluetoothDevice d
     keepSaved(prefs.platform, prefs.method, storedPaper(label));
     m_platformMethod = PrinterType::Bluetooth;
     emit changed();
-    emit notice(Notice::success(QStringLiteral("✅ تم حفظ الطابعة ") + device.name + QStringLiteral(" (") + label +
-                                QStringLiteral(") بنجاح")));
+    emit notice(Notice::success(QStringLiteral("✅ تم حفظ الطابعة ") + device.name + QStringLiteral(" (") +
+                                label + QStringLiteral(") بنجاح")));
     co_return Status();
 }
 

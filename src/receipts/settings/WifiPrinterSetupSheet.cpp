@@ -28,9 +28,10 @@ namespace velto::receipts {
 
 namespace {
 
-const QString steps = QStringLiteral("⚡ خطوات الطباعة:\n1. اربط الطابعة على نفس شبكة WiFi.\n"
-                                     "2. ادخل إلى إعدادات الطابعة وشوف الـ IP.\n3. ثبّت الـ IP حتى لا يتغيّر.\n"
-                                     "4. أدخل الـ IP هنا.\n5. الطباعة تتم عبر بروتوكول Socket على المنفذ 9100.");
+const QString steps =
+    QStringLiteral("⚡ خطوات الطباعة:\n1. اربط الطابعة على نفس شبكة WiFi.\n"
+                   "2. ادخل إلى إعدادات الطابعة وشوف الـ IP.\n3. ثبّت الـ IP حتى لا يتغيّر.\n"
+                   "4. أدخل الـ IP هنا.\n5. الطباعة تتم عبر بروتوكول Socket على المنفذ 9100.");
 
 QWidget* stepsBox(QWidget* parent)
 {
@@ -60,7 +61,8 @@ ui::SheetOptions sheetOptions()
 
 } // namespace
 
-WifiPrinterSetupSheet::WifiPrinterSetupSheet(AppContext& context, WifiPrinterSetupState* state, QWidget* parent)
+WifiPrinterSetupSheet::WifiPrinterSetupSheet(AppContext& context, WifiPrinterSetupState* state,
+                                             QWidget* parent)
     : QWidget(parent), m_context(context), m_state(state), m_title(nullptr)
 {
     setObjectName(QStringLiteral("WifiPrinterSetupSheet"));
@@ -75,8 +77,9 @@ WifiPrinterSetupSheet::WifiPrinterSetupSheet(AppContext& context, WifiPrinterSet
     column->setContentsMargins(20, 4, 20, 20);
     column->setSpacing(14);
 
-    m_title = ui::centredLabel(stored ? QStringLiteral("تعديل إعدادات WiFi") : QStringLiteral("إعداد طباعة WiFi"),
-                               20, QFont::Bold, content);
+    m_title =
+        ui::centredLabel(stored ? QStringLiteral("تعديل إعدادات WiFi") : QStringLiteral("إعداد طباعة WiFi"),
+                         20, QFont::Bold, content);
     m_title->setObjectName(QStringLiteral("title"));
     ui::setTextColour(m_title, ui::Theme::textColor);
     column->addWidget(m_title);
@@ -103,9 +106,10 @@ WifiPrinterSetupSheet::WifiPrinterSetupSheet(AppContext& context, WifiPrinterSet
     for (QLineEdit* edit : {m_ip, m_port})
         edit->setLayoutDirection(Qt::LeftToRight);
 
-    m_save = new WorkingButton(stored ? QStringLiteral("تعديل الإعدادات") : QStringLiteral("حفظ الإعدادات"),
-                               QStringLiteral("جاري الحفظ..."), ui::icon(QStringLiteral("save"), ui::Theme::white, 20),
-                               ui::Theme::white, content);
+    m_save =
+        new WorkingButton(stored ? QStringLiteral("تعديل الإعدادات") : QStringLiteral("حفظ الإعدادات"),
+                          QStringLiteral("جاري الحفظ..."),
+                          ui::icon(QStringLiteral("save"), ui::Theme::white, 20), ui::Theme::white, content);
     m_save->setObjectName(QStringLiteral("saveWifi"));
     m_save->setFixedHeight(50);
     m_save->setFont(ui::Theme::pixelFont(16, QFont::Bold));
@@ -114,7 +118,8 @@ WifiPrinterSetupSheet::WifiPrinterSetupSheet(AppContext& context, WifiPrinterSet
     column->addWidget(m_save);
 
     m_test = new WorkingButton(QStringLiteral("فحص الطابعة"), QStringLiteral("جاري الفحص..."),
-                               ui::icon(QStringLiteral("print"), ui::Theme::primary, 20), ui::Theme::primary, content);
+                               ui::icon(QStringLiteral("print"), ui::Theme::primary, 20), ui::Theme::primary,
+                               content);
     m_test->setObjectName(QStringLiteral("testWifi"));
     m_test->setFixedHeight(50);
     m_test->setFont(ui::Theme::pixelFont(16, QFont::Bold));
@@ -136,7 +141,8 @@ WifiPrinterSetupSheet::WifiPrinterSetupSheet(AppContext& context, WifiPrinterSet
     connect(m_test, &QPushButton::clicked, this, [this] { test(); });
     connect(m_help, &QPushButton::clicked, this, &WifiPrinterSetupSheet::openHelp);
     connect(m_state, &WifiPrinterSetupState::changed, this, &WifiPrinterSetupSheet::render);
-    connect(m_state, &WifiPrinterSetupState::notice, this, [this](const Notice& notice) { showNotice(this, notice); });
+    connect(m_state, &WifiPrinterSetupState::notice, this,
+            [this](const Notice& notice) { showNotice(this, notice); });
     render();
 }
 
@@ -165,8 +171,9 @@ QCoro::Task<> WifiPrinterSetupSheet::test()
 
 void WifiPrinterSetupSheet::openHelp()
 {
-    const QUrl link = buildWhatsAppLink(m_context.settings.supportWhatsAppNumber,
-                                        QStringLiteral("احتاج مساعدة بإعداد طابعة WiFi"), m_context.settings.whatsAppHost);
+    const QUrl link =
+        buildWhatsAppLink(m_context.settings.supportWhatsAppNumber,
+                          QStringLiteral("احتاج مساعدة بإعداد طابعة WiFi"), m_context.settings.whatsAppHost);
     if (const Status opened = openExternalUrl(m_context.links, link.toString(QUrl::FullyEncoded)); !opened) {
         diag::log(opened.error().message);
         showNotice(this, Notice::failure(opened.error().message));

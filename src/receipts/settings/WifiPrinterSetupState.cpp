@@ -22,12 +22,15 @@ QCoro::Task<> WifiPrinterSetupState::load()
         co_return;
     const ResumeGuard guard(this);
     QueryBuilder request = m_context.backend.from(QStringLiteral("user_print_prefs"));
-    request.select().eq(QStringLiteral("user_id"), user->id).eq(QStringLiteral("platform"), platformText(m_platform));
+    request.select()
+        .eq(QStringLiteral("user_id"), user->id)
+        .eq(QStringLiteral("platform"), platformText(m_platform));
     const Result<std::optional<RowMap>> row = co_await request.maybeSingle();
     if (guard.gone())
         co_return;
     if (!row) {
-        diag::log(QStringLiteral("⚠️ تعذر قراءة إعدادات طابعة الشبكة: ") + row.error().toString());
+        diag::log(QStringLiteral("⚠️ تعذر قراءة إعدادات طابعة الشبكة: ") +
+                  row.error().toString());
         co_return;
     }
     if (!row->has_value())
@@ -108,12 +111,14 @@ QCoro::Task<> WifiPrinterSetupState::testNetworkPrinter(QString ipText, QString 
     const QString ip = ipText.trimmed();
     const std::optional<int> port = portOf(portText);
     if (ip.isEmpty() || !port) {
-        emit notice(Notice::warning(QStringLiteral("⚠️ تأكد من إدخال IP و Port صحيحين قبل الفحص")));
+        emit notice(Notice::warning(
+            QStringLiteral("⚠️ تأكد من إدخال IP و Port صحيحين قبل الفحص")));
         co_return;
     }
     setTesting(true);
     NetworkPrinterLink* link = m_context.networkPrinter;
-    Status sent = Error::of(QLatin1String("unavailable"), QStringLiteral("لا يمكن الاتصال بطابعة شبكة من هذا الجهاز"));
+    Status sent =
+        Error::of(QLatin1String("unavailable"), QStringLiteral("لا يمكن الاتصال بطابعة شبكة من هذا الجهاز"));
     const ResumeGuard guard(this);
     if (link) {
         const QByteArray page = networkTestPage();

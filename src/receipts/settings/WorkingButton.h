@@ -17,8 +17,8 @@ class WorkingButton : public ui::PushButton
 {
     Q_OBJECT
 public:
-    WorkingButton(const QString& text, const QString& workingText, const QIcon& icon, const QColor& ringColour,
-                  QWidget* parent = nullptr);
+    WorkingButton(const QString& text, const QString& workingText, const QIcon& icon,
+                  const QColor& ringColour, QWidget* parent = nullptr);
 
     bool isWorking() const { return m_working; }
     void setWorking(bool working);
