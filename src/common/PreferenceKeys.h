@@ -51,12 +51,17 @@ inline const QString storeNotes = QStringLiteral("notes");
 inline const QString handheldReceiptLogo = QStringLiteral("report_image_url");
 inline const QString desktopReceiptLogo = QStringLiteral("report_image_url_desktop");
 // Whether the receipt screens print on the terminal's built-in printer (the desktop ones only show
-// and keep the choice).
+// and keep the choice), and the handheld receipt's width in dots.
 inline const QString useInnerPrinter = QStringLiteral("use_inner_printer");
-// The receipt printing of this device: the Bluetooth printer last chosen, the built-in printer
-// switch and the handheld receipt's width in dots.
+inline const QString printWidth = QStringLiteral("print_width");
+// The receipt printers of this device: the Bluetooth printer last chosen (its id, its name and the
+// paper chosen with it) and the network printer last set up for a phone.
 inline const QString printerId = QStringLiteral("printer_id");
 inline const QString printerName = QStringLiteral("printer_name");
-inline const QString printWidth = QStringLiteral("print_width");
+inline const QString printerPaper = QStringLiteral("printer_paper");
+inline const QString iosPrinterIp = QStringLiteral("ios_printer_ip");
+inline const QString iosPrinterPort = QStringLiteral("ios_printer_port");
+inline const QString iosPrinterMethod = QStringLiteral("ios_printer_method");
+inline const QString iosPrinterLabel = QStringLiteral("ios_printer_label");
 
 } // namespace velto::prefkey

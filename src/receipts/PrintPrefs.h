@@ -78,4 +78,9 @@ QString paperLabelFromText(const QVariant& paper);
 // user, and when the write fails.
 QCoro::Task<Status> savePrintPrefs(AppContext& context, PrintPrefs prefs);
 
+// Writes a phone's network printer into the signed-in user's row of `platform`: method "wifi",
+// paper "roll_80", `ip` and `port`; a row already there keeps its other columns (a Bluetooth
+// printer's name, address and origin). Fails as `savePrintPrefs` does, its message the reason alone.
+QCoro::Task<Status> saveNetworkPrinterRow(AppContext& context, DevicePlatform platform, QString ip, int port);
+
 } // namespace velto::receipts

@@ -22,6 +22,8 @@ inline const QColor black{Qt::black};
 inline const QColor red{0xF4, 0x43, 0x36};
 inline const QColor green{0x4C, 0xAF, 0x50};
 inline const QColor orange{0xFF, 0x98, 0x00};
+// The brighter orange around a marked choice that is itself orange (the chosen printer option).
+inline const QColor orangeAccent{0xFF, 0xAB, 0x40};
 inline const QColor amber{0xFF, 0xC1, 0x07};
 inline const QColor blueGrey{0x60, 0x7D, 0x8B};
 // The deeper red of destructive entries (log out, delete the account) and the crimson of cancel

@@ -40,6 +40,7 @@ QCoro::Task<Result<QList<SystemPrinter>>> FakePrintService::systemPrinters()
     if (failure)
         co_return fakeFailure(*failure);
     // A copy: a member named in co_return would be moved out (g++ 12).
+    // A copy: g++ 12 moves a member named in co_return, and the next listing would be empty.
     co_return QList<SystemPrinter>(printers);
 }
 
@@ -72,6 +73,10 @@ QCoro::Task<Status> FakeNetworkPrinterLink::sendRaw(QString host, int port, QByt
                                                     std::chrono::milliseconds connectTimeout)
 {
     sends.append({host, port, bytes, connectTimeout});
+    if (silent) {
+        co_await pause(int(connectTimeout.count()));
+        co_return fakeFailure(QStringLiteral("Socket operation timed out"));
+    }
     co_await pause(answerAfterMs);
     if (failure)
         co_return fakeFailure(*failure);
@@ -137,7 +142,7 @@ QCoro::Task<Result<QList<BluetoothDevice>>> FakeBluetoothClient::connectedDevice
     co_await pause(1);
     if (unsupported)
         co_return fakeFailure(*unsupported);
-    co_return connected;
+    co_return QList<BluetoothDevice>(connected);
 }
 
 QCoro::Task<Status> FakeBluetoothClient::connectDevice(BluetoothDevice device)

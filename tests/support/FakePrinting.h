@@ -67,6 +67,8 @@ public:
 
     std::optional<QString> failure;
     int answerAfterMs = 1;
+    // A host that never answers: the send fails once its connect time-out has passed.
+    bool silent = false;
     QList<Send> sends;
 };
 
