@@ -39,7 +39,6 @@ QCoro::Task<Result<QList<SystemPrinter>>> FakePrintService::systemPrinters()
     co_await pause(1);
     if (failure)
         co_return fakeFailure(*failure);
-    // A copy: a member named in co_return would be moved out (g++ 12).
     // A copy: g++ 12 moves a member named in co_return, and the next listing would be empty.
     co_return QList<SystemPrinter>(printers);
 }
