@@ -79,9 +79,11 @@ MobileReceiptPrintScreen::MobileReceiptPrintScreen(AppContext& context, PaymentR
     box->addWidget(m_view);
     m_boundary->setFixedWidth(MobileReceiptPrintState::narrowWidth);
     m_shownWidth = MobileReceiptPrintState::narrowWidth;
-    m_boundary->installEventFilter(this);
     m_stage = new ReceiptStage(m_boundary, content);
     m_stage->setObjectName(QStringLiteral("receiptStage"));
+    // The receipt is on screen once the stage has drawn its scene: the receipt's own widgets cover
+    // the boundary, which is then never painted itself.
+    m_stage->viewport()->installEventFilter(this);
     column->addWidget(m_stage, 0, Qt::AlignHCenter | Qt::AlignTop);
     column->addStretch();
     m_scroll->setWidget(content);
@@ -167,7 +169,7 @@ void MobileReceiptPrintScreen::render()
 
 bool MobileReceiptPrintScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_boundary && event->type() == QEvent::Paint)
+    if (watched == m_stage->viewport() && event->type() == QEvent::Paint)
         m_painted = true;
     if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
         m_stage->setAvailableWidth(std::max(1, m_scroll->viewport()->width() - 2 * kSideRoom));
