@@ -1,0 +1,9 @@
+#include "debtbooks/DebtBooksHomeShell.h"
+
+namespace velto::debtbooks {
+
+DebtBooksHomeShell::DebtBooksHomeShell(AppContext&, QWidget* parent)
+    : PlaceholderPage(QStringLiteral("دفاتر الديون"), parent)
+{}
+
+} // namespace velto::debtbooks

@@ -1,0 +1,1 @@
+// The home logic library until its first source lands.
