@@ -18,7 +18,7 @@ ReceiveDateField::ReceiveDateField(ReceiveHost host, const QString& label, const
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     const QString icon = QStringLiteral("calendar_today");
-    if (host == ReceiveHost::CustomerPage) {
+    if (host != ReceiveHost::InstallmentsWindow) {
         m_dropdown = views::dropdownField(
             text, icon, label, [this] { emit tapped(); }, this);
         layout->addWidget(m_dropdown);

@@ -382,7 +382,7 @@ QCoro::Task<PaymentOutcome> ReceiveInstallmentFlow::runSave(const ResumeGuard& g
     PaymentOutcome saved{PaymentOutcome::Kind::Saved, QString(), receiptOf(row, sent, amount, left)};
     if (guard.gone() || !m_reload)
         co_return saved;
-    if (m_host == ReceiveHost::InstallmentsWindow) {
+    if (m_host != ReceiveHost::CustomerPage) {
         // The sheet closes on a fresh list.
         co_await m_reload();
     } else {

@@ -28,6 +28,8 @@ enum class ReceiveHost
 {
     InstallmentsWindow, // pickers in English up to 2100-12-31; the save waits for the reload
     CustomerPage,       // pickers in Arabic up to 2100-01-01; the reload starts, the sheet closes
+    DailyLists,         // the home tab's late and due-today lists: pickers in Arabic up to
+                        // 2100-01-01; the save waits for the list's reload
 };
 
 // The sheet's field map: the texts the merchant checks and edits. It outlives the sheet, since
