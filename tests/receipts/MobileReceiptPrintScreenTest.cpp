@@ -5,7 +5,6 @@
 #include "receipts/print/MobileReceiptPrintScreen.h"
 
 #include "common/PreferenceKeys.h"
-#include "common/views/LineClampedLabel.h"
 #include "platform/BluetoothClient.h"
 #include "platform/BuiltInPrinter.h"
 #include "receipts/EscPos.h"

@@ -1,8 +1,8 @@
 #include "common/views/PresentationPieces.h"
 
 #include "common/views/DropdownField.h"
-#include "common/views/LineClampedLabel.h"
 #include "ui/Animations.h"
+#include "ui/ClampedLabel.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
 #include "ui/PlaceholderBlock.h"
@@ -129,7 +129,10 @@ QWidget* detailLine(const QString& label, const QString& value, const QColor& la
     labelText->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     ui::setTextColour(labelText, labelColour);
     layout->addWidget(labelText, 0, Qt::AlignTop);
-    auto* valueText = new LineClampedLabel(value, maxLines, row);
+    auto* valueText = new ui::ClampedLabel(maxLines, row);
+    valueText->setText(value);
+    valueText->setFont(ui::Theme::pixelFont(14));
+    valueText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     valueText->setObjectName(QStringLiteral("detailValue"));
     layout->addWidget(valueText, 1, Qt::AlignTop);
     return row;

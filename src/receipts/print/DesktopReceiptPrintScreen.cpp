@@ -147,6 +147,7 @@ QWidget* DesktopReceiptPrintScreen::buildPreview(ReceiptRoll roll)
     m_view =
         new PaymentReceiptView(roll == ReceiptRoll::Mm58 ? ReceiptForm::Desktop58 : ReceiptForm::Desktop80,
                                m_data, std::nullopt, 384, m_box);
+    m_view->setCreditLine(m_context.settings.creditLine);
     inside->addWidget(m_view);
     inside->addStretch(1);
     column->addWidget(m_box, 0, Qt::AlignHCenter | Qt::AlignTop);

@@ -1,7 +1,7 @@
 #include "receipts/print/HandheldPrintPanel.h"
 
-#include "common/views/LineClampedLabel.h"
 #include "ui/BusyIndicator.h"
+#include "ui/ClampedLabel.h"
 #include "ui/FilledButton.h"
 #include "ui/Icons.h"
 #include "ui/MaxWidthBox.h"
@@ -34,10 +34,10 @@ HandheldPrintPanel::HandheldPrintPanel(QWidget* parent) : QWidget(parent)
     m_spinner = new ui::BusyIndicator(this, 16, ui::Theme::primary);
     m_spinner->setStrokeWidth(2);
     m_spinner->hide();
-    m_status = new views::LineClampedLabel(QString(), 2, this);
+    m_status = new ui::ClampedLabel(2, this);
     m_status->setObjectName(QStringLiteral("printStatus"));
     m_status->setFont(ui::Theme::pixelFont(13, QFont::DemiBold));
-    m_status->setCentred(true);
+    m_status->setAlignment(Qt::AlignHCenter);
     // The icon at the start, the text centred in the rest of the line.
     line->addWidget(m_icon, 0, Qt::AlignVCenter);
     line->addWidget(m_spinner, 0, Qt::AlignVCenter);

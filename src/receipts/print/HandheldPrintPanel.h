@@ -7,10 +7,8 @@ class QPushButton;
 
 namespace velto::ui {
 class BusyIndicator;
-}
-namespace velto::views {
-class LineClampedLabel;
-}
+class ClampedLabel;
+} // namespace velto::ui
 
 namespace velto::receipts {
 
@@ -25,7 +23,7 @@ public:
 
     QPushButton* primaryButton() const { return m_primary; }
     QPushButton* closeButton() const { return m_close; }
-    views::LineClampedLabel* statusLine() const { return m_status; }
+    ui::ClampedLabel* statusLine() const { return m_status; }
     ui::BusyIndicator* spinner() const { return m_spinner; }
     QLabel* statusIcon() const { return m_icon; }
 
@@ -38,7 +36,7 @@ signals:
 private:
     QLabel* m_icon;
     ui::BusyIndicator* m_spinner;
-    views::LineClampedLabel* m_status;
+    ui::ClampedLabel* m_status;
     QPushButton* m_primary;
     QPushButton* m_close;
 };

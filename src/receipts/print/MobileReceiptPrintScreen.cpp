@@ -76,6 +76,7 @@ MobileReceiptPrintScreen::MobileReceiptPrintScreen(AppContext& context, PaymentR
     box->setSpacing(0);
     m_view = new PaymentReceiptView(ReceiptForm::HandheldNarrow, m_state->data(), std::nullopt,
                                     MobileReceiptPrintState::narrowWidth, m_boundary);
+    m_view->setCreditLine(context.settings.creditLine);
     box->addWidget(m_view);
     m_boundary->setFixedWidth(MobileReceiptPrintState::narrowWidth);
     m_shownWidth = MobileReceiptPrintState::narrowWidth;

@@ -5,9 +5,9 @@
 #include "common/views/PresentationPieces.h"
 
 #include "common/views/DropdownField.h"
-#include "common/views/LineClampedLabel.h"
 #include "support/TestWindow.h"
 #include "ui/Animations.h"
+#include "ui/ClampedLabel.h"
 #include "ui/SnackBar.h"
 #include "ui/Theme.h"
 
@@ -175,9 +175,9 @@ void PresentationPiecesTest::detailLineCutsTheValueOnly()
     row->show();
     QTest::qWait(20);
     auto* label = row->findChild<QLabel*>(QStringLiteral("detailLabel"));
-    auto* value = row->findChild<LineClampedLabel*>(QStringLiteral("detailValue"));
+    auto* value = row->findChild<ui::ClampedLabel*>(QStringLiteral("detailValue"));
     QVERIFY(label && value);
-    QCOMPARE(value->isClamped(), c.clamped);
+    QCOMPARE(value->isElided(), c.clamped);
     // The label keeps its whole text's width.
     QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
     const int lines = value->height() / value->fontMetrics().lineSpacing();
