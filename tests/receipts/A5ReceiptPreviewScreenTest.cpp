@@ -3,6 +3,7 @@
 // place of the page.
 #include "receipts/documents/A5ReceiptPreviewScreen.h"
 
+#include "ReceiptSamples.h"
 #include "backend/ErrorCodes.h"
 #include "receipts/documents/PrintDialog.h"
 #include "support/FakeContext.h"
@@ -33,16 +34,7 @@ const QString kPassword = QStringLiteral("Secret-123");
 
 PaymentReceiptData payment()
 {
-    PaymentReceiptData p;
-    p.customerId = QStringLiteral("42");
-    p.customerName = QStringLiteral("علي حسن");
-    p.dueDate = QStringLiteral("2025-04-07");
-    p.item = QStringLiteral("ثلاجة");
-    p.note = QStringLiteral("دفعة نقدية");
-    p.amountPaid = QStringLiteral("25000.0");
-    p.paymentDate = QStringLiteral("2025-03-07");
-    p.remainingAfter = QStringLiteral("150000.0");
-    return p;
+    return test::samplePayment();
 }
 
 QString pdfInfo(const QString& path)

@@ -4,6 +4,7 @@
 // so the merchant's row is read under its row security.
 #include "receipts/documents/A5Receipt.h"
 
+#include "ReceiptSamples.h"
 #include "backend/ErrorCodes.h"
 #include "support/FakeContext.h"
 #include "support/PdfText.h"
@@ -134,16 +135,7 @@ QString pngBase64(QSize size)
 
 PaymentReceiptData payment()
 {
-    PaymentReceiptData p;
-    p.customerId = QStringLiteral("42");
-    p.customerName = QStringLiteral("علي حسن");
-    p.dueDate = QStringLiteral("2025-04-07");
-    p.item = QStringLiteral("ثلاجة");
-    p.note = QStringLiteral("دفعة نقدية");
-    p.amountPaid = QStringLiteral("25000.0");
-    p.paymentDate = QStringLiteral("2025-03-07");
-    p.remainingAfter = QStringLiteral("150000.0");
-    return p;
+    return test::samplePayment();
 }
 
 // A merchant signed in on a store, with or without a `print_settings` row.

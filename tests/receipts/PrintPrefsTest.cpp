@@ -3,7 +3,7 @@
 // and how stored texts read back.
 #include "receipts/PrintPrefs.h"
 
-#include "support/FakeContext.h"
+#include "support/MerchantStore.h"
 #include "support/StoreFixture.h"
 
 #include <QTest>
@@ -28,20 +28,19 @@ struct ReadCase
     QString label;
 };
 
-struct Merchant
+struct Merchant : test::MerchantStore
 {
-    test::StoreFixture store;
-    test::Account account = test::signUpMerchant(store.client(), QStringLiteral("7701234567"));
-    test::FakeContext fx{store.client(), store.prefs, store.clock};
-
-    Merchant() { store.clock.set(QDateTime(QDate(2025, 7, 15), QTime(10, 30, 5, 250))); }
+    Merchant() : MerchantStore(Identity::SignedOut)
+    {
+        store.clock.set(QDateTime(QDate(2025, 7, 15), QTime(10, 30, 5, 250)));
+    }
 
     Status save(const PrintPrefs& prefs) { return test::run(savePrintPrefs(fx.context, prefs)); }
     RowMap row(const QString& platform)
     {
         const RowList rows = store.rows(test::StoreFixture::from(QStringLiteral("user_print_prefs"))
                                             .select()
-                                            .eq(QStringLiteral("user_id"), account.id)
+                                            .eq(QStringLiteral("user_id"), merchant.id)
                                             .eq(QStringLiteral("platform"), platform));
         return rows.isEmpty() ? RowMap() : rows.first();
     }
@@ -102,10 +101,10 @@ void PrintPrefsTest::storesThePaperOfItsLabel()
     QCOMPARE(row.text(QStringLiteral("paper")), c.stored);
     QCOMPARE(row.text(QStringLiteral("method")), QStringLiteral("usb"));
     QCOMPARE(row.text(QStringLiteral("device_name")), QStringLiteral("XP-80"));
-    QCOMPARE(row.text(QStringLiteral("user_id")), m.account.id);
+    QCOMPARE(row.text(QStringLiteral("user_id")), m.merchant.id);
     // The diagnostics name the ten columns in their order, nulls included.
     QVERIFY2(
-        diag.text().contains(QStringLiteral("📦 البيانات اللي راح تنخزن: {user_id: ") + m.account.id +
+        diag.text().contains(QStringLiteral("📦 البيانات اللي راح تنخزن: {user_id: ") + m.merchant.id +
                              QStringLiteral(", platform: windows, method: usb, paper: ") + c.stored +
                              QStringLiteral(", device_name: XP-80, device_addr: null, ip: null, port: null, "
                                             "extra: null, updated_at: 2025-07-15T10:30:05.250}")),

@@ -11,7 +11,7 @@
 #include "receipts/settings/WifiPrinterSetupSheet.h"
 #include "receipts/settings/WifiPrinterSetupState.h"
 #include "receipts/settings/WorkingButton.h"
-#include "support/FakeContext.h"
+#include "support/MerchantStore.h"
 #include "support/StoreFixture.h"
 #include "support/TestWindow.h"
 #include "ui/SnackBar.h"
@@ -27,11 +27,9 @@ using namespace velto::receipts;
 
 namespace {
 
-struct Settings
+struct Settings : test::MerchantStore
 {
-    test::StoreFixture store;
-    test::Account account = test::signUpMerchant(store.client(), QStringLiteral("7701234567"));
-    test::FakeContext fx{store.client(), store.prefs, store.clock};
+    Settings() : MerchantStore(Identity::SignedOut) {}
     test::TestWindow window{test::TestWindowOptions{.homePage = true}};
     std::optional<QCoro::Task<std::optional<PrinterType>>> opened;
     PrinterSettingsScreen* screen = nullptr;
@@ -40,13 +38,13 @@ struct Settings
     {
         store.seed(
             QStringLiteral("user_print_prefs"),
-            RowMap{{"user_id", account.id}, {"platform", platform}, {"method", method}, {"paper", paper}});
+            RowMap{{"user_id", merchant.id}, {"platform", platform}, {"method", method}, {"paper", paper}});
     }
     RowMap row(const QString& platform)
     {
         const RowList rows = store.rows(test::StoreFixture::from(QStringLiteral("user_print_prefs"))
                                             .select()
-                                            .eq(QStringLiteral("user_id"), account.id)
+                                            .eq(QStringLiteral("user_id"), merchant.id)
                                             .eq(QStringLiteral("platform"), platform));
         return rows.isEmpty() ? RowMap() : rows.first();
     }

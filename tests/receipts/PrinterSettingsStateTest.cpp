@@ -4,7 +4,7 @@
 #include "receipts/settings/PrinterSettingsState.h"
 
 #include "common/PreferenceKeys.h"
-#include "support/FakeContext.h"
+#include "support/MerchantStore.h"
 #include "support/StoreFixture.h"
 
 #include <QTest>
@@ -38,15 +38,13 @@ const QString bluetooth = QStringLiteral("طباعة بالبلوتوث");
 const QString documentA5 = QStringLiteral("طباعة وصل A5");
 const QString searching = QStringLiteral("🔍 جاري البحث عن الطابعات القريبة...");
 
-struct Merchant
+struct Merchant : test::MerchantStore
 {
-    test::StoreFixture store;
-    test::Account account = test::signUpMerchant(store.client(), QStringLiteral("7701234567"));
-    test::FakeContext fx{store.client(), store.prefs, store.clock};
+    Merchant() : MerchantStore(Identity::SignedOut) {}
 
     void seed(const StoredRow& row)
     {
-        store.seed(QStringLiteral("user_print_prefs"), RowMap{{"user_id", account.id},
+        store.seed(QStringLiteral("user_print_prefs"), RowMap{{"user_id", merchant.id},
                                                               {"platform", row.platform},
                                                               {"method", row.method},
                                                               {"paper", row.paper}});
@@ -55,7 +53,7 @@ struct Merchant
     {
         const RowList rows = store.rows(test::StoreFixture::from(QStringLiteral("user_print_prefs"))
                                             .select()
-                                            .eq(QStringLiteral("user_id"), account.id)
+                                            .eq(QStringLiteral("user_id"), merchant.id)
                                             .eq(QStringLiteral("platform"), platform));
         return rows.isEmpty() ? RowMap() : rows.first();
     }

@@ -4,7 +4,7 @@
 #include "receipts/ReceiptPrinterLookup.h"
 
 #include "common/PreferenceKeys.h"
-#include "support/FakeContext.h"
+#include "support/MerchantStore.h"
 #include "support/StoreFixture.h"
 
 #include <QTest>
@@ -93,13 +93,8 @@ void ReceiptPrinterLookupTest::findsThePrinter()
 
 namespace {
 
-struct Shop
+struct Shop : test::MerchantStore
 {
-    test::StoreFixture store;
-    test::Account merchant = test::signUpMerchant(store.client(), QStringLiteral("7701234567"));
-    test::FakeContext fx{store.client(), store.prefs, store.clock};
-
-    Shop() { test::must(store.prefs.setText(prefkey::UserID, merchant.id), "store the merchant"); }
 
     void savePrefs(const QString& userId, const QString& platform, const QVariant& paper,
                    const QVariant& device, const QString& method = QStringLiteral("usb"))

@@ -6,7 +6,7 @@
 #include "core/WhatsApp.h"
 #include "receipts/share/ReceiptShareDialog.h"
 #include "receipts/share/ReceiptSharing.h"
-#include "support/FakeContext.h"
+#include "support/MerchantStore.h"
 #include "support/StoreFixture.h"
 #include "support/TestWindow.h"
 #include "ui/BusyIndicator.h"
@@ -32,17 +32,13 @@ const QString kShareFailed = QStringLiteral("❌ حدث خطأ أثناء الم
 const QString kSent = QStringLiteral("✅ تم إرسال الوصل (صورة) عبر واتساب");
 const QString kShared = QStringLiteral("✅ تم فتح المشاركة عبر التطبيقات");
 
-struct Shop
+struct Shop : test::MerchantStore
 {
-    test::StoreFixture store;
-    test::Account merchant = test::signUpMerchant(store.client(), QStringLiteral("7701234567"));
-    test::FakeContext fx{store.client(), store.prefs, store.clock};
     test::TestWindow window{test::TestWindowOptions{.homePage = true}};
     QWidget* receipt = new QWidget(window.home);
 
     Shop()
     {
-        test::must(store.prefs.setText(prefkey::UserID, merchant.id), "store the merchant");
         store.clock.set(QDateTime(QDate(2025, 7, 15), QTime(14, 30, 5)));
         // A small stand-in for the receipt view, as a receipt screen shows it.
         receipt->setGeometry(40, 40, 120, 90);

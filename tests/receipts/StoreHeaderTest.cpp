@@ -3,7 +3,7 @@
 #include "receipts/StoreHeader.h"
 
 #include "common/PreferenceKeys.h"
-#include "support/FakeContext.h"
+#include "support/MerchantStore.h"
 #include "support/StoreFixture.h"
 
 #include <QTest>
@@ -13,13 +13,8 @@ using namespace velto::receipts;
 
 namespace {
 
-struct Store
+struct Store : test::MerchantStore
 {
-    test::StoreFixture store;
-    test::Account merchant = test::signUpMerchant(store.client(), QStringLiteral("7701234567"));
-    test::FakeContext fx{store.client(), store.prefs, store.clock};
-
-    Store() { test::must(store.prefs.setText(prefkey::UserID, merchant.id), "store the merchant"); }
 
     void clearSettings()
     {

@@ -4,7 +4,7 @@
 #include "receipts/NetworkTestPage.h"
 #include "receipts/PrintPrefs.h"
 #include "receipts/settings/WifiPrinterSetupState.h"
-#include "support/FakeContext.h"
+#include "support/MerchantStore.h"
 #include "support/StoreFixture.h"
 
 #include <QTcpServer>
@@ -37,17 +37,15 @@ const QString badPort = QStringLiteral("⚠️ يرجى إدخال Port صحيح
 const QString badTest =
     QStringLiteral("⚠️ تأكد من إدخال IP و Port صحيحين قبل الفحص");
 
-struct Phone
+struct Phone : test::MerchantStore
 {
-    test::StoreFixture store;
-    test::Account account = test::signUpMerchant(store.client(), QStringLiteral("7701234567"));
-    test::FakeContext fx{store.client(), store.prefs, store.clock};
+    Phone() : MerchantStore(Identity::SignedOut) {}
 
     RowMap row(const QString& platform)
     {
         const RowList rows = store.rows(test::StoreFixture::from(QStringLiteral("user_print_prefs"))
                                             .select()
-                                            .eq(QStringLiteral("user_id"), account.id)
+                                            .eq(QStringLiteral("user_id"), merchant.id)
                                             .eq(QStringLiteral("platform"), platform));
         return rows.isEmpty() ? RowMap() : rows.first();
     }

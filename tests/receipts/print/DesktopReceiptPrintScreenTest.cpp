@@ -9,7 +9,7 @@
 #include "receipts/print/DesktopReceiptPrintScreen58.h"
 #include "receipts/print/DesktopReceiptPrintScreen80.h"
 #include "receipts/print/UsbReceiptPrinter.h"
-#include "support/FakeContext.h"
+#include "support/MerchantStore.h"
 #include "support/StoreFixture.h"
 #include "support/TestWindow.h"
 #include "ui/BusyButton.h"
@@ -34,15 +34,11 @@ const QString systemName = QStringLiteral("POS Receipt 80");
 const QString connectorName = QStringLiteral("pos receipt 80 (USB001)");
 const QString failedPrefix = QStringLiteral("❌ خطأ أثناء الطباعة: ");
 
-struct Shop
+struct Shop : test::MerchantStore
 {
-    test::StoreFixture store;
-    test::Account merchant = test::signUpMerchant(store.client(), QStringLiteral("7701234567"));
-    test::FakeContext fx{store.client(), store.prefs, store.clock};
 
     Shop()
     {
-        test::must(store.prefs.setText(prefkey::UserID, merchant.id), "store the merchant");
         fx.printService.setNames({QStringLiteral("Microsoft Print to PDF"), systemName});
         fx.receiptPrinters.names = QStringList{QStringLiteral("EPSON TM-T20"), connectorName};
     }

@@ -9,7 +9,7 @@
 #include "receipts/documents/A5ReceiptPreviewScreen.h"
 #include "receipts/print/DesktopReceiptPrintScreen58.h"
 #include "receipts/print/DesktopReceiptPrintScreen80.h"
-#include "support/FakeContext.h"
+#include "support/MerchantStore.h"
 #include "support/StoreFixture.h"
 #include "support/TestWindow.h"
 #include "ui/SnackBar.h"
@@ -44,20 +44,13 @@ struct Dispatch
     Opens opens;
 };
 
-struct Shop
+struct Shop : test::MerchantStore
 {
-    test::StoreFixture store;
-    test::Account merchant = test::signUpMerchant(store.client(), QStringLiteral("7701234567"));
-    test::FakeContext fx{store.client(), store.prefs, store.clock};
     // The receiving screen's state, which keeps the lookup for all its receipts.
     QObject hostState;
     ReceiptPrinterLookup& lookup = ReceiptPrinterLookup::heldBy(hostState);
 
-    Shop()
-    {
-        test::must(store.prefs.setText(prefkey::UserID, merchant.id), "store the merchant");
-        fx.printService.setNames(machinePrinters);
-    }
+    Shop() { fx.printService.setNames(machinePrinters); }
 
     void savePrefs(const QVariant& paper, const QVariant& deviceName, const QString& method)
     {
