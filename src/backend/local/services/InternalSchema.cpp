@@ -8,6 +8,8 @@
 
 #include <QCryptographicHash>
 
+#include <functional>
+
 namespace velto::local {
 
 namespace {
@@ -49,15 +51,16 @@ CREATE TABLE IF NOT EXISTS auth_sessions (
   refreshed_at TEXT
 );
 CREATE INDEX IF NOT EXISTS auth_sessions_user_idx ON auth_sessions(user_id);
+-- The newest entries always stay (see the pruning below), so an id is never given twice without
+-- the bookkeeping of AUTOINCREMENT, which would cost every write one more row to update.
 CREATE TABLE IF NOT EXISTS realtime_changes (
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  id INTEGER PRIMARY KEY,
   table_name TEXT NOT NULL,
   op TEXT NOT NULL,
   new_row TEXT,
   old_row TEXT,
   at_ms INTEGER NOT NULL
 );
-CREATE INDEX IF NOT EXISTS realtime_changes_at_idx ON realtime_changes(at_ms);
 CREATE TABLE IF NOT EXISTS otp_codes (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   phone TEXT NOT NULL,
@@ -88,11 +91,6 @@ CREATE TABLE IF NOT EXISTS store_meta (
   key TEXT PRIMARY KEY,
   value TEXT
 );
--- Readers tail the log by id; rows older than two minutes and 500 entries behind are of no use
--- to anyone, so each new entry drops them.
-CREATE TRIGGER IF NOT EXISTS realtime_changes_prune AFTER INSERT ON realtime_changes BEGIN
-  DELETE FROM realtime_changes WHERE at_ms < NEW.at_ms - 120000 AND id < NEW.id - 500;
-END;
 )SQL";
 
 // One column's value as it goes into a captured row.
@@ -130,9 +128,57 @@ QString rowJson(const TableDef& table, const char* ref)
     return expr.isEmpty() ? QStringLiteral("json_object()") : expr;
 }
 
+// A column whose values are pictures (base64 text): a change log entry carries it only when it
+// changed, as a replicated row leaves out a large value the update did not touch.
+bool isPicture(const ColumnDef& c)
+{
+    return c.type == ColumnType::Text && c.name.contains(QLatin1String("image"));
+}
+
+// json_remove's paths of `table`'s columns that an update left as they were, among those
+// `leaveOut` picks; a column that changed names a path that is never there.
+QString unchangedPaths(const TableDef& table, const std::function<bool(const ColumnDef&)>& leaveOut)
+{
+    QStringList paths;
+    for (const ColumnDef& c : table.columns) {
+        if (c.secret || !leaveOut(c))
+            continue;
+        const QString name = sqlIdentifier(c.name);
+        paths << QStringLiteral("CASE WHEN NEW.%1 IS OLD.%1 THEN %2 ELSE '$.\"~\"' END")
+                     .arg(name, sqlLiteral(QStringLiteral("$.") + name));
+    }
+    return paths.join(QStringLiteral(", "));
+}
+
+// An update's rows: the new row whole but for pictures it did not change; the old row is its key,
+// its owner and the values the update changed.
+QString updatedRowJson(const TableDef& table)
+{
+    const QString paths = unchangedPaths(table, isPicture);
+    return paths.isEmpty() ? rowJson(table, "NEW")
+                           : QStringLiteral("json_remove(%1, %2)").arg(rowJson(table, "NEW"), paths);
+}
+
+QString previousRowJson(const TableDef& table)
+{
+    const QString paths = unchangedPaths(table, [&table](const ColumnDef& c) {
+        return c.name != table.primaryKey && c.name != QLatin1String("user_id");
+    });
+    return paths.isEmpty() ? rowJson(table, "OLD")
+                           : QStringLiteral("json_remove(%1, %2)").arg(rowJson(table, "OLD"), paths);
+}
+
 QStringList buildCaptureTriggers()
 {
     QStringList sql;
+    // Readers tail the log by id; entries older than two minutes and 500 behind are of no use to
+    // anyone, so every 64th entry drops them. The oldest entries come first by id, so the first
+    // young one ends the search and the log needs no index of its times.
+    sql << QStringLiteral("CREATE TRIGGER %1realtime_changes_prune AFTER INSERT ON realtime_changes "
+                          "WHEN NEW.id % 64 = 0 BEGIN DELETE FROM realtime_changes WHERE id < MIN(NEW.id - "
+                          "500, COALESCE((SELECT id FROM realtime_changes WHERE at_ms >= NEW.at_ms - 120000 "
+                          "ORDER BY id LIMIT 1), NEW.id)); END;")
+               .arg(QString::fromLatin1(TriggerPrefix));
     for (const TableDef& t : Schema::instance().tables()) {
         if (t.internal)
             continue;
@@ -147,7 +193,7 @@ QStringList buildCaptureTriggers()
                                    QLatin1String(NowMs)));
         sql << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE ON %2 BEGIN %3 END;")
                    .arg(sqlIdentifier(name + QStringLiteral("_upd")), sqlIdentifier(t.name),
-                        insert.arg(lit, QStringLiteral("UPDATE"), rowJson(t, "NEW"), rowJson(t, "OLD"),
+                        insert.arg(lit, QStringLiteral("UPDATE"), updatedRowJson(t), previousRowJson(t),
                                    QLatin1String(NowMs)));
         sql << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END;")
                    .arg(sqlIdentifier(name + QStringLiteral("_del")), sqlIdentifier(t.name),
@@ -242,6 +288,10 @@ Status installChangeCapture(Database& db)
             names << old->text(0);
         if (old->error())
             return *old->error();
+        // The pruning of the log was once a trigger of its own name, with an index of the times.
+        names << QStringLiteral("realtime_changes_prune");
+        if (auto st = db.exec(QStringLiteral("DROP INDEX IF EXISTS realtime_changes_at_idx")); !st)
+            return st;
         for (const QString& n : std::as_const(names))
             if (auto st = db.exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + sqlIdentifier(n)); !st)
                 return st;
