@@ -132,6 +132,24 @@ private slots:
         QTRY_COMPARE(window.host->modalCount(), 0);
     }
 
+    // A report goes on to its print step when the sheet is closed while it loads; its failure is
+    // then told on the home page.
+    void closedWhileRunning()
+    {
+        Store s;
+        TestWindow window(TestWindowOptions{.homePage = true});
+        HeldPrinter printer;
+        printer.answer =
+            Error::of(QLatin1StringView("print"), QStringLiteral("تعذر إرسال التقرير إلى الطابعة"));
+        QCoro::Task<> shown = showPrintReportsSheet(window.home, s.fx.context, heldStep(printer));
+        openSheet(window)->choiceRow(ReportChoice::Simplified)->click();
+        window.host->closeTop();
+        QTRY_VERIFY(shown.isReady());
+        QTRY_COMPARE(printer.calls, 1);
+        printer.release.complete(true);
+        QTRY_COMPARE(snackText(window), QStringLiteral("تعذر إرسال التقرير إلى الطابعة"));
+    }
+
     // Through the print dialog: an accepted print holds the report; a cancelled one closes the sheet
     // as well.
     void printDialog_data()
