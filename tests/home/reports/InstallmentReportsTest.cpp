@@ -30,33 +30,12 @@ DocumentFont reportFont()
     return font.value();
 }
 
-// Text as pdftotext gives it back, made comparable: presentation forms folded to their letters,
-// direction marks and blanks dropped.
-QString flat(const QString& text)
-{
-    QString out;
-    for (const QChar c : text.normalized(QString::NormalizationForm_KC)) {
-        const char16_t u = c.unicode();
-        if (c.isSpace() || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
-            (u >= 0x2066 && u <= 0x2069))
-            continue;
-        out.append(c);
-    }
-    return out;
-}
-
-QList<int> pagesWith(const QStringList& pages, const QString& text)
-{
-    QList<int> found;
-    for (qsizetype i = 0; i < pages.size(); ++i)
-        if (flat(pages.at(i)).contains(flat(text)))
-            found.append(int(i + 1));
-    return found;
-}
+using test::flatPdfText;
+using test::pagesWith;
 
 int count(const QStringList& pages, const QString& text)
 {
-    return int(flat(pages.join(QString())).count(flat(text)));
+    return int(flatPdfText(pages.join(QString())).count(flatPdfText(text)));
 }
 
 // The cells of a report row in reading order (from the right).
