@@ -44,34 +44,11 @@ ReportDocument invoices(int rows)
     return report;
 }
 
-// Text as pdftotext gives it back, made comparable: Arabic presentation forms folded to their
-// letters, direction marks and every blank dropped (the shaped glyphs come with blanks of their own).
-QString flat(const QString& text)
-{
-    QString out;
-    for (const QChar c : text.normalized(QString::NormalizationForm_KC)) {
-        const char16_t u = c.unicode();
-        if (c.isSpace() || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
-            (u >= 0x2066 && u <= 0x2069))
-            continue;
-        out.append(c);
-    }
-    return out;
-}
-
-// The pages of `pdf` holding `text`, from 1.
-QList<int> pagesWith(const QStringList& pages, const QString& text)
-{
-    QList<int> found;
-    for (qsizetype i = 0; i < pages.size(); ++i)
-        if (flat(pages.at(i)).contains(flat(text)))
-            found.append(int(i + 1));
-    return found;
-}
+using test::pagesWith;
 
 int count(const QString& page, const QString& text)
 {
-    return int(flat(page).count(flat(text)));
+    return int(test::flatPdfText(page).count(test::flatPdfText(text)));
 }
 
 QList<int> range(int from, int to)

@@ -19,6 +19,31 @@ struct PdfWord
     QRectF box;
 };
 
+// Text as pdftotext gives it back, made comparable: Arabic presentation forms folded to their
+// letters, direction marks and every blank dropped (the shaped glyphs come with blanks of their own).
+inline QString flatPdfText(const QString& text)
+{
+    QString out;
+    for (const QChar c : text.normalized(QString::NormalizationForm_KC)) {
+        const char16_t u = c.unicode();
+        if (c.isSpace() || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+            (u >= 0x2066 && u <= 0x2069))
+            continue;
+        out.append(c);
+    }
+    return out;
+}
+
+// The pages (from 1) of a document's page texts that hold `text`, compared flat.
+inline QList<int> pagesWith(const QStringList& pages, const QString& text)
+{
+    QList<int> found;
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        if (flatPdfText(pages.at(i)).contains(flatPdfText(text)))
+            found.append(int(i + 1));
+    return found;
+}
+
 // A PDF written to a temporary folder and read back with poppler's tools (pdftotext, pdftoppm).
 class PdfFile
 {
