@@ -76,6 +76,9 @@ DailyPaymentsSheet::DailyPaymentsSheet(AppContext& context, QWidget* parent)
     m_dayChip->setIcon(ui::icon(QStringLiteral("calendar_today"), ui::Theme::primary, 20));
     m_dayChip->setFont(ui::Theme::pixelFont(14, QFont::Bold));
     m_dayChip->setMinimumHeight(36);
+    m_dayChip->setMinimumWidth(150);
+    // The day reads left to right, after its icon.
+    m_dayChip->setLayoutDirection(Qt::LeftToRight);
     ui::makeOutlined(m_dayChip, ui::Theme::primary, 12);
     header->addWidget(m_dayChip);
     layout->addLayout(header);

@@ -35,6 +35,8 @@ DueMessageConfirmDialog::DueMessageConfirmDialog(const RowMap& row, QWidget* par
     ui::setTextColour(m_question, ui::Theme::captionText);
     layout->addWidget(m_question);
 
+    for (QPushButton* button : {m_cancel, m_yes})
+        button->setFont(ui::Theme::pixelFont(15, QFont::Bold));
     m_cancel->setObjectName(QStringLiteral("cancelDueMessage"));
     m_yes->setObjectName(QStringLiteral("confirmDueMessage"));
     auto* buttons = new QHBoxLayout;

@@ -216,6 +216,8 @@ QWidget* listMessage(const QString& icon, const QString& text, QWidget* parent, 
         again->setIcon(ui::icon(QStringLiteral("refresh"), ui::Theme::primary, 20));
         ui::makeOutlined(again, ui::Theme::primary, 12);
         again->setMinimumHeight(42);
+        again->setMinimumWidth(180);
+        again->setFont(ui::Theme::pixelFont(15, QFont::Bold));
         QObject::connect(again, &QPushButton::clicked, box, std::move(retry));
         layout->addWidget(again, 0, Qt::AlignHCenter);
     }
