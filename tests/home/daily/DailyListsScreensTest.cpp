@@ -133,6 +133,10 @@ void DailyListsScreensTest::todaysInvoicesSheet()
     QTRY_VERIFY(sheet->cards().at(1)->isSelected());
     QCOMPARE(sheet->printButton()->text(), QStringLiteral("طباعة (1)"));
     QVERIFY(sheet->printButton()->isEnabled());
+    // The box ticks its card once, without the card's own tap.
+    QTest::mouseClick(sheet->cards().at(0)->findChild<views::SelectionCheckbox*>(), Qt::LeftButton);
+    QTRY_VERIFY(sheet->cards().at(0)->isSelected());
+    QCOMPARE(sheet->printButton()->text(), QStringLiteral("طباعة (2)"));
     QVERIFY(!sheet->selectAll()->isTicked());
     tap(sheet->selectAll());
     QTRY_VERIFY(sheet->selectAll()->isTicked());

@@ -93,6 +93,7 @@ class DailyListsStateTest : public QObject
 private slots:
     void todaysInvoicesAreTheMerchantsContractsStartedToday();
     void everyPageIsLoaded();
+    void aCappedBackendIsReadPageByPage();
     void aFailedLoadSaysSoAndCanBeRetried();
     void selectAllComparesCounts();
     void todaysInvoicesReportRows();
@@ -160,6 +161,27 @@ void DailyListsStateTest::everyPageIsLoaded()
     test::run(day.loadDailyPayments());
     QCOMPARE(day.rows().size(), 1003);
     QCOMPARE(day.total(), 10030.0);
+}
+
+void DailyListsStateTest::aCappedBackendIsReadPageByPage()
+{
+    // A hosted backend answers at most 1000 rows a request, whatever was asked.
+    Scripted s;
+    s.fx.backend.intercept = [](const Query& q) -> std::optional<Result<RowList>> {
+        const qint64 from = q.offset.value_or(0);
+        const qint64 count = qMin<qint64>(q.limit.value_or(1000), 1000);
+        RowList page;
+        for (qint64 i = from; i < qMin<qint64>(from + count, 2500); ++i)
+            page.append(RowMap{{"id", q.table + QString::number(i)}, {"amount_paid", 1}});
+        return Result<RowList>(page);
+    };
+    TodaysInvoicesState invoices(s.fx.context);
+    test::run(invoices.loadTodaysInvoices());
+    QCOMPARE(idSet(invoices.rows()).size(), 2500);
+    DailyPaymentsState payments(s.fx.context);
+    test::run(payments.loadDailyPayments());
+    QCOMPARE(payments.rows().size(), 2500);
+    QCOMPARE(payments.total(), 2500.0);
 }
 
 void DailyListsStateTest::aFailedLoadSaysSoAndCanBeRetried()
