@@ -35,7 +35,10 @@ void DialogLayer::relayout()
     const QRect available = rect().adjusted(m_options.horizontalInset, m_options.verticalInset,
                                             -m_options.horizontalInset, -m_options.verticalInset);
     m_content->ensurePolished();
-    const QSize hint = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
+    // A minimum size the content sets on itself (the date picker's width) counts as well: the
+    // content is never laid out smaller, so the surface must not be either.
+    const QSize hint =
+        m_content->sizeHint().expandedTo(m_content->minimumSizeHint()).expandedTo(m_content->minimumSize());
     const int width = m_options.fillWidth ? available.width() : std::min(hint.width(), available.width());
     int height = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : hint.height();
     height = std::min(std::max(height, hint.height()), available.height());

@@ -1,0 +1,193 @@
+#include "home/lists/DailyPaymentsState.h"
+
+#include "backend/BackendClient.h"
+#include "common/AppContext.h"
+#include "common/Identity.h"
+#include "common/Paging.h"
+#include "core/Clock.h"
+#include "core/Diagnostics.h"
+#include "core/ResumeGuard.h"
+
+namespace velto::home {
+
+namespace {
+
+const QString kStampFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
+
+double decimalOf(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return 0;
+    bool ok = false;
+    const double number = value.toString().trimmed().toDouble(&ok);
+    return ok ? number : 0;
+}
+
+QString textOr(const QVariant& value, const QString& fallback)
+{
+    return value.isNull() || !value.isValid() ? fallback : value.toString();
+}
+
+// Braced lists stay out of the coroutine (g++ 12).
+QList<Filter> dayFilters(const QString& userId, const QDateTime& start)
+{
+    const QDateTime end = start.addSecs(24 * 60 * 60);
+    return {{QStringLiteral("user_id"), FilterOp::Eq, userId},
+            {QStringLiteral("payment_date"), FilterOp::Gte, start.toString(kStampFormat)},
+            {QStringLiteral("payment_date"), FilterOp::Lt, end.toString(kStampFormat)}};
+}
+
+} // namespace
+
+double paymentAmount(const RowMap& row)
+{
+    return decimalOf(row.value(QStringLiteral("amount_paid")));
+}
+
+DailyPaymentsState::DailyPaymentsState(AppContext& context, QObject* parent)
+    : QObject(parent), m_context(context), m_day(context.clock.now())
+{}
+
+QString DailyPaymentsState::dayText() const
+{
+    return m_day.date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QDate DailyPaymentsState::lastDay() const
+{
+    return m_context.clock.now().addDays(365).date();
+}
+
+QCoro::Task<> DailyPaymentsState::loadDailyPayments()
+{
+    const std::optional<QString> userId = storedUserId(m_context.prefs);
+    if (!userId)
+        co_return;
+    const ResumeGuard guard(this);
+    const quint64 generation = ++m_generation;
+    if (!m_error.isEmpty()) {
+        m_error.clear();
+        m_loading = true;
+        ++m_revision;
+        emit changed();
+    }
+    const QDateTime start(m_day.date(), QTime(0, 0));
+    const QList<Filter> filters = dayFilters(*userId, start);
+    const QString columns = QStringLiteral(
+        "id, amount_paid, payment_date, notes, customers(cust_name), installments(item_type, remaining_amount)");
+    // Ordered by the day alone, so the payments come in the order they were recorded.
+    Result<RowList> rows = co_await loadAllPages(m_context.backend, QStringLiteral("payments"), columns,
+                                                 filters, QStringLiteral("payment_date"), SortOrder::Asc);
+    // A later day's load has started meanwhile: its answer is the one to show.
+    if (guard.gone() || generation != m_generation)
+        co_return;
+    m_loading = false;
+    if (!rows.ok()) {
+        diag::log(QStringLiteral("❌ تعذر تحميل تسديدات اليوم: ") + rows.error().message);
+        m_error = QStringLiteral("تعذر تحميل التسديدات، تحقق من الاتصال وحاول مرة أخرى.");
+        m_rows.clear();
+        m_total = 0;
+        ++m_revision;
+        emit changed();
+        co_return;
+    }
+    m_error.clear();
+    m_rows = std::move(rows).value();
+    m_total = 0.0;
+    for (const RowMap& row : std::as_const(m_rows)) {
+        m_total += paymentAmount(row);
+        diag::log(QStringLiteral("remaining_amount = ") +
+                  row.embedded(QStringLiteral("installments")).text(QStringLiteral("remaining_amount")));
+    }
+    diag::log(QStringLiteral("✅ Payments Loaded: ") + QString::number(m_rows.size()));
+    ++m_revision;
+    emit changed();
+}
+
+QCoro::Task<> DailyPaymentsState::chooseDailyPaymentsDay(std::optional<QDate> picked)
+{
+    if (!picked || !picked->isValid())
+        co_return;
+    const QDateTime day(*picked, QTime(0, 0));
+    if (day == m_day)
+        co_return;
+    m_day = day;
+    m_loading = true;
+    m_error.clear();
+    ++m_revision;
+    emit changed();
+    co_await loadDailyPayments();
+}
+
+void DailyPaymentsState::setSelected(const QString& id, bool selected)
+{
+    m_selection.set(id, selected);
+    emit changed();
+}
+
+void DailyPaymentsState::toggle(const QString& id)
+{
+    m_selection.toggle(id);
+    emit changed();
+}
+
+void DailyPaymentsState::toggleAll()
+{
+    m_selection.toggleAll(m_rows);
+    emit changed();
+}
+
+void DailyPaymentsState::setPrintRunning(bool running)
+{
+    if (m_printRunning == running)
+        return;
+    m_printRunning = running;
+    emit changed();
+}
+
+receipts::ReportDocument dailyPaymentsReport(const RowList& selected)
+{
+    using receipts::ReportCell;
+    receipts::ReportDocument report;
+    report.title = QStringLiteral("تقرير  بالتسديدات اليومية");
+    QString day = QStringLiteral("-");
+    if (!selected.isEmpty()) {
+        const QString stored = selected.first().text(QStringLiteral("payment_date"));
+        if (!stored.isEmpty())
+            day = stored.section(QLatin1Char('T'), 0, 0);
+    }
+    report.headingLines.append(
+        receipts::ReportLine{QStringLiteral("تاريخ التسديد: ") + day, 8, receipts::TextStyle{.size = 12}});
+    // Shares of the width, so a long item never squeezes the amounts onto two lines.
+    using receipts::ColumnWidth;
+    report.columns = {{QStringLiteral("المبلغ المتبقي"), ColumnWidth::flexible(1)},
+                      {QStringLiteral("المسددة"), ColumnWidth::flexible(1)},
+                      {QStringLiteral("الصنف"), ColumnWidth::flexible(2)},
+                      {QStringLiteral("اسم العميل"), ColumnWidth::flexible(1.6)}};
+    double paid = 0;
+    for (const RowMap& row : selected) {
+        const RowMap installment = row.embedded(QStringLiteral("installments"));
+        const RowMap customer = row.embedded(QStringLiteral("customers"));
+        paid += paymentAmount(row);
+        report.rows.append(
+            {ReportCell::amount(decimalOf(installment.value(QStringLiteral("remaining_amount")))),
+             ReportCell::amount(paymentAmount(row)),
+             ReportCell(reportItemText(
+                 textOr(installment.value(QStringLiteral("item_type")), QStringLiteral("غير محدد")))),
+             ReportCell(textOr(customer.value(QStringLiteral("cust_name")), QStringLiteral("غير معروف")))});
+    }
+    report.totals =
+        QList<ReportCell>{ReportCell(), ReportCell::amount(paid, receipts::ReportColours::totalBlue),
+                          ReportCell(), ReportCell()};
+    return report;
+}
+
+QByteArray buildDailyPaymentsReport(const receipts::DocumentFont& font, const RowList& selected,
+                                    const QDateTime& at)
+{
+    receipts::ReportDocument report = dailyPaymentsReport(selected);
+    report.printStamp = receipts::reportPrintStamp(at);
+    return receipts::reportPdf(report, font);
+}
+
+} // namespace velto::home
