@@ -113,6 +113,12 @@ void SelectionCheckbox::paintEvent(QPaintEvent*)
     }
 }
 
+void SelectionCheckbox::mousePressEvent(QMouseEvent* event)
+{
+    // Taken here, so that the card under the box does not see the tap too.
+    event->accept();
+}
+
 void SelectionCheckbox::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_toggled)
@@ -186,7 +192,9 @@ QWidget* iconLabelValueRow(const QString& icon, const QString& label, const std:
     line->addWidget(labelText, 0, Qt::AlignVCenter);
     QLabel* valueText = ui::textLabel(value.value_or(QStringLiteral("غير محدد")), 14, QFont::Bold, row);
     valueText->setObjectName(QStringLiteral("rowValue"));
-    line->addWidget(valueText, 1, Qt::AlignVCenter);
+    valueText->setWordWrap(false);
+    line->addWidget(valueText, 0, Qt::AlignVCenter);
+    line->addStretch(1);
     return row;
 }
 

@@ -6,6 +6,7 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/WhatsAppMark.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -116,9 +117,11 @@ DailyInstallmentCard::DailyInstallmentCard(DailyListKind kind, QWidget* parent)
     : QWidget(parent), m_kind(kind)
 {
     setObjectName(QStringLiteral("dailyInstallmentCard"));
+    m_track = new QWidget(this);
+    m_track->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     m_startPane = buildActions(Reveal::Start);
     m_endPane = buildActions(Reveal::End);
-    m_face = new CardFace(this);
+    m_face = new CardFace(m_track);
     m_face->setObjectName(QStringLiteral("cardFace"));
     m_content = new QVBoxLayout(m_face);
     m_content->setContentsMargins(16, 14, 16, 14);
@@ -156,7 +159,7 @@ QString DailyInstallmentCard::actionText(Action action)
 
 QWidget* DailyInstallmentCard::buildActions(Reveal side)
 {
-    auto* pane = new QWidget(this);
+    auto* pane = new QWidget(m_track);
     pane->setObjectName(side == Reveal::Start ? QStringLiteral("startActions")
                                               : QStringLiteral("endActions"));
     auto* layout = new QHBoxLayout(pane);
@@ -292,7 +295,9 @@ void DailyInstallmentCard::rebuild(const QDateTime& now)
 int DailyInstallmentCard::heightForWidth(int width) const
 {
     const int inner = qMax(0, width - 2 * kSide);
-    return m_content->totalHeightForWidth(inner) + kAbove + kBelow;
+    const int content = m_content->hasHeightForWidth() ? m_content->totalHeightForWidth(inner)
+                                                       : m_content->totalSizeHint().height();
+    return content + kAbove + kBelow;
 }
 
 QSize DailyInstallmentCard::sizeHint() const
@@ -319,7 +324,8 @@ void DailyInstallmentCard::resizeEvent(QResizeEvent*)
 
 void DailyInstallmentCard::place()
 {
-    const QRect box(kSide, kAbove, qMax(0, width() - 2 * kSide), qMax(0, height() - kAbove - kBelow));
+    m_track->setGeometry(kSide, kAbove, qMax(0, width() - 2 * kSide), qMax(0, height() - kAbove - kBelow));
+    const QRect box(QPoint(0, 0), m_track->size());
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     // Positive offsets move the face towards the end side (left in a right-to-left window).
     const int dx = rtl ? -m_offset : m_offset;
@@ -403,7 +409,7 @@ void DailyInstallmentCard::mouseReleaseEvent(QMouseEvent* event)
         setReveal(Reveal::None);
         return;
     }
-    if (m_face->geometry().contains(event->position().toPoint()) && onTap)
+    if (m_track->geometry().contains(event->position().toPoint()) && onTap)
         onTap(id());
 }
 

@@ -84,6 +84,7 @@ private:
     const DailyListKind m_kind;
     RowMap m_row;
     bool m_selected = false;
+    QWidget* m_track; // clips the sliding face and the actions to the card's box
     QWidget* m_startPane;
     QWidget* m_endPane;
     class CardFace* m_face;

@@ -13,6 +13,7 @@
 #include "ui/DropDown.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
+#include "ui/Page.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -125,15 +127,24 @@ QWidget* DailyInstallmentsSheet::buildBody()
 {
     m_body = new QStackedWidget(this);
 
-    auto* loading = new QWidget(m_body);
+    // The placeholders keep their height; those below the fold are cut off.
+    auto* loadingView = new QScrollArea(m_body);
+    loadingView->setFrameShape(QFrame::NoFrame);
+    loadingView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    loadingView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    loadingView->setWidgetResizable(true);
+    auto* loading = new QWidget(loadingView);
     loading->setObjectName(QStringLiteral("loadingCards"));
+    loadingView->setWidget(loading);
+    loadingView->viewport()->setAutoFillBackground(false);
+    loading->setAutoFillBackground(false);
     auto* loadingLayout = new QVBoxLayout(loading);
     loadingLayout->setContentsMargins(0, 8, 0, 0);
     loadingLayout->setSpacing(0);
     for (int i = 0; i < 6; ++i)
         loadingLayout->addWidget(views::shimmerCard(loading));
     loadingLayout->addStretch();
-    m_body->addWidget(loading);
+    m_body->addWidget(loadingView);
 
     m_column = new ui::VirtualColumn(m_body);
     m_column->setObjectName(QStringLiteral("cards"));
@@ -186,7 +197,8 @@ QWidget* DailyInstallmentsSheet::buildBody()
                               QStringLiteral("إعادة المحاولة"), failed);
     m_retry->setObjectName(QStringLiteral("retry"));
     ui::makeOutlined(m_retry, ui::Theme::primary, 12);
-    m_retry->setMinimumHeight(44);
+    m_retry->setMinimumSize(180, 44);
+    m_retry->setFont(ui::Theme::pixelFont(15, QFont::Bold));
     connect(m_retry, &QPushButton::clicked, this, [this] { m_state->load(); });
     failedLayout->addWidget(m_retry, 0, Qt::AlignHCenter);
     failedLayout->addStretch();
@@ -343,7 +355,28 @@ QCoro::Task<> DailyInstallmentsSheet::print()
     const receipts::ReportContent content = [kind](const RowList& rows) {
         return dailyListReport(kind, rows);
     };
-    co_await receipts::preparePdfPreview(this, m_context, *m_state, content, dailyListReportFileName(kind));
+    // The preview covers the whole window above this sheet (a page pushed on the navigator would
+    // open behind it).
+    const QPointer<DailyInstallmentsSheet> self(this);
+    const receipts::ShowPreviewPage show = [self](ui::Page* page) -> QCoro::Task<> {
+        if (!self) {
+            delete page;
+            co_return;
+        }
+        ui::SheetOptions options;
+        options.initial = 1.0;
+        options.min = 1.0;
+        options.max = 1.0;
+        options.dismissBelowMin = false;
+        options.barrierDismissible = false;
+        options.panel = false;
+        options.handle = false;
+        options.cornerRadius = 0;
+        options.maxWidth = QWIDGETSIZE_MAX;
+        co_await ui::showBottomSheet(self, page, options);
+    };
+    co_await receipts::preparePdfPreview(this, m_context, *m_state, content, dailyListReportFileName(kind),
+                                         show);
 }
 
 QCoro::Task<> DailyInstallmentsSheet::sendReminders()
