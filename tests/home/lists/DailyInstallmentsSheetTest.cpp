@@ -7,6 +7,8 @@
 #include "common/views/ListPieces.h"
 #include "home/lists/DailyInstallmentCard.h"
 #include "home/lists/DailyListsFixture.h"
+#include "installments/receive/ReceiveInstallmentFlow.h"
+#include "installments/receive/ReceiveInstallmentSheet.h"
 #include "support/TestWindow.h"
 #include "ui/DropDown.h"
 #include "ui/ToggleSwitch.h"
@@ -187,6 +189,18 @@ private slots:
         QCOMPARE(end.size(), 1); // no call from this list
         QCOMPARE(end.at(0)->text(), QStringLiteral("رسالة"));
         shoot(&o.window.top, QStringLiteral("due-end-actions"));
+
+        // "استلام قسط" opens the one receive sheet for the card's contract.
+        drag(o.card(1), -300);
+        QCOMPARE(o.card(1)->reveal(), DailyInstallmentCard::Reveal::Start);
+        const QString id = o.card(1)->id();
+        auto* receive = o.card(1)->findChild<QWidget*>("startActions")->findChild<QPushButton*>();
+        QCOMPARE(receive->text(), QStringLiteral("استلام قسط"));
+        receive->click();
+        QTRY_VERIFY(o.window.top.findChild<installments::ReceiveInstallmentSheet*>());
+        QCOMPARE(o.sheet->state().receiveFlow().row().text(QStringLiteral("id")), id);
+        QTest::qWait(400);
+        shoot(&o.window.top, QStringLiteral("due-receive"));
     }
 
     void emptyAndFailed_data()
