@@ -20,10 +20,12 @@
 #include "ui/ToggleSwitch.h"
 #include "ui/VirtualColumn.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -70,6 +72,18 @@ DailyInstallmentsSheet::DailyInstallmentsSheet(AppContext& context, DailyListKin
     layout->addWidget(buildBottomBar());
     connect(m_state, &DailyInstallmentsState::changed, this, &DailyInstallmentsSheet::refresh);
     refresh();
+
+    // The content fades in over 500 ms as the sheet rises; the effect goes once it is opaque.
+    auto* fade = new QGraphicsOpacityEffect(this);
+    fade->setOpacity(0);
+    setGraphicsEffect(fade);
+    auto* opening = new QPropertyAnimation(fade, "opacity", this);
+    opening->setDuration(500);
+    opening->setStartValue(0.0);
+    opening->setEndValue(1.0);
+    opening->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(opening, &QPropertyAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
+    opening->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 QWidget* DailyInstallmentsSheet::buildHeader()
