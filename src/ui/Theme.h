@@ -25,6 +25,8 @@ inline const QColor orange{0xFF, 0x98, 0x00};
 // The brighter orange around a marked choice that is itself orange (the chosen printer option).
 inline const QColor orangeAccent{0xFF, 0xAB, 0x40};
 inline const QColor amber{0xFF, 0xC1, 0x07};
+// The darker amber of a list card's receive action.
+inline const QColor amberDeep{0xFF, 0xA0, 0x00};
 inline const QColor blueGrey{0x60, 0x7D, 0x8B};
 // The deeper red of destructive entries (log out, delete the account) and the crimson of cancel
 // buttons in dialogs.

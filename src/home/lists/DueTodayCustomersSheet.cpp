@@ -1,13 +1,12 @@
 #include "home/lists/DueTodayCustomersSheet.h"
 
-#include "ui/Overlays.h"
+#include "home/lists/DailyInstallmentsSheet.h"
 
 namespace velto::home {
 
-QCoro::Task<> showDueTodayCustomersSheet(QWidget* anchor, AppContext&)
+QCoro::Task<> showDueTodayCustomersSheet(QWidget* anchor, AppContext& context)
 {
-    ui::showSnackBar(anchor, ui::SnackBarOptions{.text = QStringLiteral("هذه القائمة قيد الإعداد")});
-    co_return;
+    co_await showDailyInstallmentsSheet(anchor, context, DailyListKind::DueToday);
 }
 
 } // namespace velto::home

@@ -1,13 +1,12 @@
 #include "home/lists/LateCustomersSheet.h"
 
-#include "ui/Overlays.h"
+#include "home/lists/DailyInstallmentsSheet.h"
 
 namespace velto::home {
 
-QCoro::Task<> showLateCustomersSheet(QWidget* anchor, AppContext&)
+QCoro::Task<> showLateCustomersSheet(QWidget* anchor, AppContext& context)
 {
-    ui::showSnackBar(anchor, ui::SnackBarOptions{.text = QStringLiteral("هذه القائمة قيد الإعداد")});
-    co_return;
+    co_await showDailyInstallmentsSheet(anchor, context, DailyListKind::Late);
 }
 
 } // namespace velto::home
