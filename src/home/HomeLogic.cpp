@@ -1,1 +1,0 @@
-// The home logic library until its first source lands.
