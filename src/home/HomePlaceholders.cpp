@@ -4,6 +4,7 @@
 #include "home/StatisticsTile.h"
 #include "ui/PlaceholderBlock.h"
 #include "ui/ShimmerEffect.h"
+#include "ui/Style.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -64,9 +65,9 @@ NewsPlaceholder::NewsPlaceholder(QWidget* parent) : QWidget(parent)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* strip = new QWidget;
-    strip->setAutoFillBackground(false);
+    strip->setObjectName(QStringLiteral("newsPlaceholderStrip"));
+    ui::setSurface(strip, ui::Theme::background);
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(12);
