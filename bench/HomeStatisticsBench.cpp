@@ -39,13 +39,15 @@ struct Shop : bench::BenchShop
     Shop() : BenchShop(homeShopSql())
     {
         store.clock.set(QDateTime(QDate(2025, 7, 15), QTime(12, 0)));
-        const qint64 all = test::scalar(store.db, QStringLiteral("SELECT count(*) FROM payments")).toLongLong();
+        const qint64 all =
+            test::scalar(store.db, QStringLiteral("SELECT count(*) FROM payments")).toLongLong();
         if (all != Payments)
             qFatal("seeded %lld payments", qlonglong(all));
         todaysSum = test::scalar(store.db, QStringLiteral("SELECT sum(amount_paid) FROM payments WHERE "
                                                           "payment_date = '2025-07-15'"))
                         .toDouble();
-        open = test::scalar(store.db, QStringLiteral("SELECT count(*) FROM installments WHERE remaining_amount > 0"))
+        open = test::scalar(store.db,
+                            QStringLiteral("SELECT count(*) FROM installments WHERE remaining_amount > 0"))
                    .toLongLong();
     }
     double todaysSum = 0;
@@ -85,12 +87,15 @@ void BM_TodaysPaymentsPages(benchmark::State& state)
     Shop& s = shop();
     QList<Filter> filters;
     filters.append(Filter{QStringLiteral("user_id"), FilterOp::Eq, s.merchant.id});
-    filters.append(Filter{QStringLiteral("payment_date"), FilterOp::Gte, QStringLiteral("2025-07-15T00:00:00.000")});
-    filters.append(Filter{QStringLiteral("payment_date"), FilterOp::Lt, QStringLiteral("2025-07-16T00:00:00.000")});
+    filters.append(
+        Filter{QStringLiteral("payment_date"), FilterOp::Gte, QStringLiteral("2025-07-15T00:00:00.000")});
+    filters.append(
+        Filter{QStringLiteral("payment_date"), FilterOp::Lt, QStringLiteral("2025-07-16T00:00:00.000")});
     qsizetype rows = 0;
     for (auto _ : state) {
-        Result<RowList> loaded = test::run(loadAllPages(s.fx.context.backend, QStringLiteral("payments"),
-                                                        QStringLiteral("amount_paid, payment_date"), filters));
+        Result<RowList> loaded =
+            test::run(loadAllPages(s.fx.context.backend, QStringLiteral("payments"),
+                                   QStringLiteral("amount_paid, payment_date"), filters));
         rows = loaded.ok() ? loaded->size() : -1;
     }
     state.counters["rows"] = double(rows);

@@ -61,11 +61,10 @@ private:
     const DebtBooksPromoCard* m_card;
 };
 
-
 } // namespace
 
-DebtBooksPromoCard::DebtBooksPromoCard(const QString& title, const QString& subtitle, std::function<void()> action,
-                                       QWidget* parent)
+DebtBooksPromoCard::DebtBooksPromoCard(const QString& title, const QString& subtitle,
+                                       std::function<void()> action, QWidget* parent)
     : QWidget(parent), m_action(std::move(action)), m_controller(new QVariantAnimation(this)),
       m_scale(new ui::TransformEffect(this))
 {
@@ -133,8 +132,9 @@ void DebtBooksPromoCard::mirrorIcons()
     const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
     const QPixmap rising = ui::iconPixmap(QStringLiteral("trending_up"), ui::Theme::orange, 16);
     m_hintIcon->setPixmap(rightToLeft ? rising.transformed(QTransform().scale(-1, 1)) : rising);
-    m_arrow->setPixmap(ui::iconPixmap(rightToLeft ? QStringLiteral("arrow_back_ios") : QStringLiteral("arrow_forward_ios"),
-                                      ui::Theme::grey, 26));
+    m_arrow->setPixmap(
+        ui::iconPixmap(rightToLeft ? QStringLiteral("arrow_back_ios") : QStringLiteral("arrow_forward_ios"),
+                       ui::Theme::grey, 26));
 }
 
 void DebtBooksPromoCard::changeEvent(QEvent* event)

@@ -55,8 +55,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
         // The room for the shadow is on the inner side only; the outer side touches the edge.
-        const QRectF body = rightToLeft ? QRectF(0, 4, width() - 6, height() - 10)
-                                        : QRectF(6, 4, width() - 6, height() - 10);
+        const QRectF body =
+            rightToLeft ? QRectF(0, 4, width() - 6, height() - 10) : QRectF(6, 4, width() - 6, height() - 10);
         const qreal r = 20;
         QPainterPath shape;
         if (rightToLeft) {
@@ -174,7 +174,8 @@ QWidget* HomeDashboard::buildFailed()
     text->setFont(ui::Theme::pixelFont(16, QFont::DemiBold));
     ui::setTextColour(text, ui::Theme::captionText);
     column->addWidget(text);
-    m_retry = new ui::FilledButton(HomeDashboardState::retryText(), ui::Theme::primary, QStringLiteral("refresh"), view);
+    m_retry = new ui::FilledButton(HomeDashboardState::retryText(), ui::Theme::primary,
+                                   QStringLiteral("refresh"), view);
     m_retry->setObjectName(QStringLiteral("statisticsRetry"));
     auto* centred = new QHBoxLayout;
     centred->addStretch();
@@ -195,7 +196,8 @@ QWidget* HomeDashboard::buildFigures()
 
     m_received = new ReceivedTodayCard(view);
     connect(m_received, &ReceivedTodayCard::eyePressed, m_state, &HomeDashboardState::togglePaymentsAmount);
-    connect(m_received, &ReceivedTodayCard::activated, this, [this] { showDailyPaymentsSheet(this, m_context); });
+    connect(m_received, &ReceivedTodayCard::activated, this,
+            [this] { showDailyPaymentsSheet(this, m_context); });
     column->addWidget(m_received);
 
     auto* dueToday = new StatisticsTile(QStringLiteral("مستحقين اليوم"), ui::Theme::dueTodayBlue,
@@ -208,7 +210,8 @@ QWidget* HomeDashboard::buildFigures()
                                         QStringLiteral("today"), view);
     invoices->setTapAction([this] { showTodaysInvoicesSheet(this, m_context); });
     // The customers tile opens nothing.
-    auto* customers = new StatisticsTile(QStringLiteral("عدد العملاء"), ui::Theme::navy, QStringLiteral("group"), view);
+    auto* customers =
+        new StatisticsTile(QStringLiteral("عدد العملاء"), ui::Theme::navy, QStringLiteral("group"), view);
     m_tiles = {dueToday, late, invoices, customers};
     auto* gridBox = new QWidget(view);
     auto* gridRow = new QVBoxLayout(gridBox);
@@ -216,8 +219,9 @@ QWidget* HomeDashboard::buildFigures()
     gridRow->addWidget(new StatisticsGrid(dueToday, late, invoices, customers, gridBox));
     column->addWidget(gridBox);
 
-    m_debtBooks = new DebtBooksPromoCard(QStringLiteral("دفاتر الديون"), QStringLiteral("سجل ديون عملائك اليومية"),
-                                         [this] { openDebtBooks(); }, view);
+    m_debtBooks = new DebtBooksPromoCard(
+        QStringLiteral("دفاتر الديون"), QStringLiteral("سجل ديون عملائك اليومية"),
+        [this] { openDebtBooks(); }, view);
     column->addWidget(m_debtBooks);
     m_reports = new ReportsCard(view);
     connect(m_reports, &ReportsCard::tapped, this, [this] { showPrintReportsSheet(this, m_context); });

@@ -43,7 +43,8 @@ QString figureText(double figure)
     return formatNumber(figure, QStringLiteral("#,##0"));
 }
 
-HomeDashboardState::HomeDashboardState(AppContext& context, QObject* parent) : QObject(parent), m_context(context)
+HomeDashboardState::HomeDashboardState(AppContext& context, QObject* parent)
+    : QObject(parent), m_context(context)
 {}
 
 HomeDashboardState::StatisticsView HomeDashboardState::statisticsView() const
@@ -96,7 +97,8 @@ QCoro::Task<> HomeDashboardState::refreshHomeStatistics()
     const ResumeGuard guard(this);
     m_statisticsLoading = true;
     emit changed();
-    Result<HomeStatistics> loaded = co_await loadHomeStatistics(m_context.backend, m_context.prefs, m_context.clock);
+    Result<HomeStatistics> loaded =
+        co_await loadHomeStatistics(m_context.backend, m_context.prefs, m_context.clock);
     if (guard.gone())
         co_return;
     if (loaded.ok()) {
@@ -117,7 +119,8 @@ QCoro::Task<> HomeDashboardState::loadHiddenCounts()
     if (guard.gone())
         co_return;
     if (!links.ok()) {
-        diag::log(QStringLiteral("⚠️ تعذر عد روابط العملاء: ") + links.error().toString());
+        diag::log(QStringLiteral("⚠️ تعذر عد روابط العملاء: ") +
+                  links.error().toString());
         co_return;
     }
     const Result<qint64> delegates = co_await countDelegates(m_context.backend, m_context.prefs);
@@ -150,7 +153,8 @@ void HomeDashboardState::togglePaymentsAmount()
     // A failed write only loses the choice at the next start.
     const Status stored = m_context.prefs.setBool(prefkey::showPaymentsAmount, m_amountsShown);
     if (!stored)
-        diag::log(QStringLiteral("⚠️ تعذر حفظ إظهار المبالغ: ") + stored.error().toString());
+        diag::log(QStringLiteral("⚠️ تعذر حفظ إظهار المبالغ: ") +
+                  stored.error().toString());
 }
 
 } // namespace velto::home

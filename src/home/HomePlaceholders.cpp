@@ -49,7 +49,8 @@ QWidget* statisticsPlaceholder(QWidget* parent)
         wide->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         lowerColumn->addWidget(wide);
     }
-    ui::applyShimmer(lower, ui::Theme::tint(ui::Theme::reportsIndigo, 46), ui::Theme::tint(ui::Theme::reportsIndigo, 13));
+    ui::applyShimmer(lower, ui::Theme::tint(ui::Theme::reportsIndigo, 46),
+                     ui::Theme::tint(ui::Theme::reportsIndigo, 13));
     column->addWidget(lower);
     return area;
 }

@@ -186,11 +186,13 @@ QCoro::Task<Result<RowList>> loadNewsRows(BackendClient& backend)
 {
     const std::optional<AuthUser> user = backend.auth().currentUser();
     QList<Filter> filters;
-    filters.append(Filter{QString(), FilterOp::Or,
-                          QStringLiteral("is_public.eq.true,target_user_id.eq.") + (user ? user->id : QString())});
+    filters.append(
+        Filter{QString(), FilterOp::Or,
+               QStringLiteral("is_public.eq.true,target_user_id.eq.") + (user ? user->id : QString())});
     const QString columns =
         QStringLiteral("id, title, content, is_public, target_user_id, created_at, image_url, link_url");
-    Result<RowList> rows = co_await loadAllPages(backend, QStringLiteral("news"), columns, std::move(filters));
+    Result<RowList> rows =
+        co_await loadAllPages(backend, QStringLiteral("news"), columns, std::move(filters));
     if (!rows.ok())
         co_return rows.error();
     RowList kept;

@@ -107,7 +107,6 @@ void ReceivedTodayCard::changeEvent(QEvent* event)
         alignFigure();
 }
 
-
 void ReceivedTodayCard::setAmount(double paymentsToday, bool amountsShown)
 {
     m_amountsShown = amountsShown;

@@ -99,7 +99,8 @@ void ReportsCard::mouseReleaseEvent(QMouseEvent* event)
     emit tapped();
 }
 
-DocumentAnimation::DocumentAnimation(int size, QWidget* parent) : QWidget(parent), m_run(new QVariantAnimation(this))
+DocumentAnimation::DocumentAnimation(int size, QWidget* parent)
+    : QWidget(parent), m_run(new QVariantAnimation(this))
 {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -21,7 +21,8 @@ constexpr int kPadding = 14;
 
 } // namespace
 
-StatisticsTile::StatisticsTile(const QString& title, const QColor& accent, const QString& icon, QWidget* parent)
+StatisticsTile::StatisticsTile(const QString& title, const QColor& accent, const QString& icon,
+                               QWidget* parent)
     : QWidget(parent), m_title(title), m_accent(accent)
 {
     setObjectName(QStringLiteral("statisticsTile"));
@@ -70,7 +71,6 @@ void StatisticsTile::changeEvent(QEvent* event)
         alignFigure();
 }
 
-
 void StatisticsTile::setFigure(double figure)
 {
     m_figure->setText(home::figureText(figure));
@@ -113,7 +113,8 @@ void StatisticsTile::mouseReleaseEvent(QMouseEvent* event)
     m_action();
 }
 
-StatisticsGrid::StatisticsGrid(QWidget* first, QWidget* second, QWidget* third, QWidget* fourth, QWidget* parent)
+StatisticsGrid::StatisticsGrid(QWidget* first, QWidget* second, QWidget* third, QWidget* fourth,
+                               QWidget* parent)
     : QWidget(parent), m_tiles{first, second, third, fourth}
 {
     setObjectName(QStringLiteral("statisticsGrid"));

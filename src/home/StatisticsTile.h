@@ -15,7 +15,8 @@ class StatisticsTile : public QWidget
 {
     Q_OBJECT
 public:
-    StatisticsTile(const QString& title, const QColor& accent, const QString& icon, QWidget* parent = nullptr);
+    StatisticsTile(const QString& title, const QColor& accent, const QString& icon,
+                   QWidget* parent = nullptr);
 
     void setFigure(double figure);
     void setTapAction(std::function<void()> action) { m_action = std::move(action); }
@@ -48,7 +49,8 @@ class StatisticsGrid : public QWidget
     Q_OBJECT
 public:
     // Right to left: `first` and `second` on the first row, `third` and `fourth` on the second.
-    StatisticsGrid(QWidget* first, QWidget* second, QWidget* third, QWidget* fourth, QWidget* parent = nullptr);
+    StatisticsGrid(QWidget* first, QWidget* second, QWidget* third, QWidget* fourth,
+                   QWidget* parent = nullptr);
 
     int tileHeight() const { return m_tileHeight; }
 

@@ -50,14 +50,14 @@ struct Home
                           {"due_date", QString::fromLatin1(due)},
                           {"remaining_amount", remaining}};
         };
-        tables[QStringLiteral("installments")] = RowList{contract("2025-07-15", "2025-07-15", 500),
-                                                         contract("2025-03-01", "2025-07-15", 200),
-                                                         contract("2025-03-01", "2025-07-01", 900),
-                                                         contract("2025-03-01", "2025-07-01", 0)};
-        tables[QStringLiteral("payments")] = RowList{RowMap{{"amount_paid", QStringLiteral("30")}},
-                                                     RowMap{{"amount_paid", 20}}};
+        tables[QStringLiteral("installments")] =
+            RowList{contract("2025-07-15", "2025-07-15", 500), contract("2025-03-01", "2025-07-15", 200),
+                    contract("2025-03-01", "2025-07-01", 900), contract("2025-03-01", "2025-07-01", 0)};
+        tables[QStringLiteral("payments")] =
+            RowList{RowMap{{"amount_paid", QStringLiteral("30")}}, RowMap{{"amount_paid", 20}}};
         for (const char* type : {"حساب عميل", "حساب عميل", "حساب عميل", "حساب مورد"})
-            tables[QStringLiteral("customers")].append(RowMap{{"id", QStringLiteral("c")}, {"type", QString::fromUtf8(type)}});
+            tables[QStringLiteral("customers")].append(
+                RowMap{{"id", QStringLiteral("c")}, {"type", QString::fromUtf8(type)}});
         fx.backend.intercept = [this](const Query& q) -> std::optional<Result<RowList>> {
             if (q.table == failing && failures > 0) {
                 --failures;
@@ -196,8 +196,8 @@ private slots:
         Home home;
         home.open();
         home.loaded();
-        for (const QString& title : {QStringLiteral("مستحقين اليوم"), QStringLiteral("متأخرين"),
-                                     QStringLiteral("فواتير اليوم")}) {
+        for (const QString& title :
+             {QStringLiteral("مستحقين اليوم"), QStringLiteral("متأخرين"), QStringLiteral("فواتير اليوم")}) {
             StatisticsTile* tile = home.page->tile(title);
             QVERIFY2(tile->hasTapAction(), qPrintable(title));
             QSignalSpy tapped(tile, &StatisticsTile::tapped);
@@ -249,8 +249,9 @@ private slots:
     void newsRowsHideTheNoNewsLine()
     {
         Home home;
-        home.tables[QStringLiteral("news")] =
-            RowList{RowMap{{"id", QStringLiteral("n1")}, {"title", QStringLiteral("خبر")}, {"image_url", QStringLiteral("x")}}};
+        home.tables[QStringLiteral("news")] = RowList{RowMap{{"id", QStringLiteral("n1")},
+                                                             {"title", QStringLiteral("خبر")},
+                                                             {"image_url", QStringLiteral("x")}}};
         home.open();
         home.loaded();
         QVERIFY(!home.page->noNewsLabel()->isVisible());

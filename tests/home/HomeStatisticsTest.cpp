@@ -1,11 +1,11 @@
 // The home page's figures: which contracts, payments and customers count, read whole over the
 // embedded store (more rows than one page), only the merchant's own; the news kept; and the
 // dashboard state's start-up load, its failure and its retry.
-#include "home/HomeDashboardState.h"
 #include "home/HomeStatistics.h"
 
 #include "backend/BackendClient.h"
 #include "common/PreferenceKeys.h"
+#include "home/HomeDashboardState.h"
 #include "support/Await.h"
 #include "support/FakeContext.h"
 #include "support/StoreFixture.h"
@@ -85,16 +85,18 @@ private slots:
         QTest::newRow("paid off") << ContractCase{0, today, today, 0, 0, 0, 0};
         QTest::newRow("negative") << ContractCase{-50, today, yesterday, 0, 0, 0, 0};
         QTest::newRow("missing remaining") << ContractCase{QVariant(), today, today, 0, 0, 0, 0};
-        QTest::newRow("unreadable remaining") << ContractCase{QStringLiteral("abc"), today, today, 0, 0, 0, 0};
-        QTest::newRow("remaining as text") << ContractCase{QStringLiteral(" 1500 "), old, tomorrow, 1, 0, 0, 0};
+        QTest::newRow("unreadable remaining")
+            << ContractCase{QStringLiteral("abc"), today, today, 0, 0, 0, 0};
+        QTest::newRow("remaining as text")
+            << ContractCase{QStringLiteral(" 1500 "), old, tomorrow, 1, 0, 0, 0};
         QTest::newRow("decimal remaining") << ContractCase{QStringLiteral("0.5"), old, tomorrow, 1, 0, 0, 0};
         QTest::newRow("due yesterday is late") << ContractCase{100, old, yesterday, 1, 0, 0, 1};
         QTest::newRow("due today") << ContractCase{100, old, today, 1, 0, 1, 0};
         QTest::newRow("due tomorrow") << ContractCase{100, old, tomorrow, 1, 0, 0, 0};
         QTest::newRow("started and due today") << ContractCase{100, today, today, 1, 1, 1, 0};
-        QTest::newRow("time of day counts by its date")
-            << ContractCase{100, QStringLiteral("2025-07-15T23:59:00"), QStringLiteral("2025-07-14T08:00:00.000"),
-                            1, 1, 0, 1};
+        QTest::newRow("time of day counts by its date") << ContractCase{
+            100, QStringLiteral("2025-07-15T23:59:00"), QStringLiteral("2025-07-14T08:00:00.000"), 1, 1, 0,
+            1};
         QTest::newRow("unreadable dates never count")
             << ContractCase{100, QStringLiteral("today"), QStringLiteral("15/07/2025"), 1, 0, 0, 0};
         QTest::newRow("missing dates") << ContractCase{100, QVariant(), QVariant(), 1, 0, 0, 0};
@@ -184,10 +186,12 @@ INSERT INTO delegates (user_id, username, password) VALUES ('{me}', 'a', 'x'), (
         QCOMPARE(f.keys(), (QStringList{figure::allInstallments, figure::customerCount, figure::dueToday,
                                         figure::late, figure::newInstallmentsToday, figure::paymentsToday}));
 
-        const Result<qint64> links = test::run(countActiveCustomerLinks(s.fx->context.backend, s.fx->context.prefs));
+        const Result<qint64> links =
+            test::run(countActiveCustomerLinks(s.fx->context.backend, s.fx->context.prefs));
         QVERIFY2(links.ok(), test::why(links));
         QCOMPARE(*links, qint64(2));
-        const Result<qint64> delegates = test::run(countDelegates(s.fx->context.backend, s.fx->context.prefs));
+        const Result<qint64> delegates =
+            test::run(countDelegates(s.fx->context.backend, s.fx->context.prefs));
         QVERIFY2(delegates.ok(), test::why(delegates));
         QCOMPARE(*delegates, qint64(1));
 
@@ -221,7 +225,8 @@ INSERT INTO delegates (user_id, username, password) VALUES ('{me}', 'a', 'x'), (
             const qint64 from = q.offset.value_or(0);
             return Result<RowList>(all.mid(from, std::min<qint64>(1000, q.limit.value_or(1000))));
         };
-        const Result<HomeStatistics> f = test::run(loadHomeStatistics(fx.context.backend, fx.prefs, fx.clock));
+        const Result<HomeStatistics> f =
+            test::run(loadHomeStatistics(fx.context.backend, fx.prefs, fx.clock));
         QVERIFY2(f.ok(), test::why(f));
         QCOMPARE(f->value(figure::allInstallments).toInt(), 2500);
         QCOMPARE(f->value(figure::dueToday).toInt(), 2500);
@@ -275,8 +280,8 @@ INSERT INTO news (id, title, is_public, target_user_id, image_url, created_at) V
                                    {"due_date", QStringLiteral("2025-07-15")},
                                    {"start_date", QStringLiteral("2025-07-15")},
                                    {"remaining_amount", 100}}});
-        rows.insert(QStringLiteral("customers"), RowList{RowMap{{"id", QStringLiteral("c1")},
-                                                                {"type", QStringLiteral("حساب عميل")}}});
+        rows.insert(QStringLiteral("customers"),
+                    RowList{RowMap{{"id", QStringLiteral("c1")}, {"type", QStringLiteral("حساب عميل")}}});
         auto failures = std::make_shared<int>(1);
         answerHomeRequests(fx, rows, QStringLiteral("payments"), failures);
         HomeDashboardState state(fx.context);
@@ -302,9 +307,10 @@ INSERT INTO news (id, title, is_public, target_user_id, image_url, created_at) V
         QStringList tables;
         for (const Query& q : std::as_const(fx.backend.queries))
             tables << q.table;
-        QCOMPARE(tables.mid(0, 6), (QStringList{QStringLiteral("news"), QStringLiteral("installments"),
-                                                QStringLiteral("payments"), QStringLiteral("customer_links"),
-                                                QStringLiteral("delegates"), QStringLiteral("installments")}));
+        QCOMPARE(tables.mid(0, 6),
+                 (QStringList{QStringLiteral("news"), QStringLiteral("installments"),
+                              QStringLiteral("payments"), QStringLiteral("customer_links"),
+                              QStringLiteral("delegates"), QStringLiteral("installments")}));
     }
 
     // The stored choice of hiding the amount is read at the start and written at each toggle.
