@@ -146,6 +146,39 @@ private slots:
         QCOMPARE(home.page->tile(QStringLiteral("عدد العملاء"))->figureText(), QStringLiteral("3"));
     }
 
+    // Without a merchant the figures map holds only the two hidden counts: every figure reads 0, and
+    // the error is not shown.
+    void noMerchantShowsZeros()
+    {
+        Home home;
+        if (!home.fx.prefs.remove(QStringLiteral("UserID")))
+            QFAIL("the merchant was not forgotten");
+        home.open();
+        home.loaded();
+        QVERIFY(home.page->figuresView()->isVisible());
+        QVERIFY(!home.page->failedView()->isVisible());
+        QCOMPARE(home.page->receivedCard()->amountText(), QStringLiteral("0 د.ع"));
+        QCOMPARE(home.page->tile(QStringLiteral("عدد العملاء"))->figureText(), QStringLiteral("0"));
+        QCOMPARE(home.page->reportsCard()->badgeText(), QStringLiteral("0"));
+        QCOMPARE(home.page->receivedCard()->barFraction(), 0.0);
+    }
+
+    // The grid's tiles take their height from the grid's width.
+    void gridFollowsItsWidth()
+    {
+        QWidget* tiles[4];
+        for (QWidget*& t : tiles)
+            t = new QWidget;
+        StatisticsGrid grid(tiles[0], tiles[1], tiles[2], tiles[3]);
+        for (const auto& [width, height] : {std::pair{339, 110}, std::pair{340, 120}, std::pair{380, 130}}) {
+            grid.resize(width, 400);
+            grid.show();
+            QTRY_COMPARE(grid.width(), width);
+            QCOMPARE(grid.tileHeight(), height);
+            QCOMPARE(tiles[3]->height(), height);
+        }
+    }
+
     // Hidden amounts: "---" and an empty bar on the received card; the tiles and the badge keep
     // their figures; the choice is stored and taken back.
     void hiddenAmounts()
