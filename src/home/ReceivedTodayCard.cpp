@@ -77,7 +77,7 @@ ReceivedTodayCard::ReceivedTodayCard(QWidget* parent)
     m_amount->setFont(ui::Theme::pixelFont(28, QFont::Bold));
     ui::setTextColour(m_amount, ui::Theme::white);
     layout->addWidget(m_amount);
-    alignFigure();
+    ui::alignToLineStart(m_amount);
     layout->addStretch();
 
     m_bar->setDuration(800);
@@ -91,20 +91,6 @@ ReceivedTodayCard::ReceivedTodayCard(QWidget* parent)
     connect(m_press, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { m_scale->setScale(v.toReal()); });
     setAmount(0, true);
-}
-// A figure alone (digits, "---") has no reading direction of its own and would stand at the far
-// side of a right-to-left card: it keeps to the line's start.
-void ReceivedTodayCard::alignFigure()
-{
-    const Qt::Alignment start = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-    m_amount->setAlignment(start | Qt::AlignAbsolute | Qt::AlignVCenter);
-}
-
-void ReceivedTodayCard::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange)
-        alignFigure();
 }
 
 void ReceivedTodayCard::setAmount(double paymentsToday, bool amountsShown)

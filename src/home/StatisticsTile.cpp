@@ -52,23 +52,9 @@ StatisticsTile::StatisticsTile(const QString& title, const QColor& accent, const
     m_figure->setFont(ui::Theme::pixelFont(20, QFont::Bold));
     ui::setTextColour(m_figure, ui::Theme::navy);
     layout->addWidget(m_figure);
-    alignFigure();
+    ui::alignToLineStart(m_figure);
     layout->addStretch();
     setFigure(0);
-}
-// A figure alone (digits, "---") has no reading direction of its own and would stand at the far
-// side of a right-to-left card: it keeps to the line's start.
-void StatisticsTile::alignFigure()
-{
-    const Qt::Alignment start = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-    m_figure->setAlignment(start | Qt::AlignAbsolute | Qt::AlignVCenter);
-}
-
-void StatisticsTile::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange)
-        alignFigure();
 }
 
 void StatisticsTile::setFigure(double figure)

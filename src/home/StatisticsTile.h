@@ -31,11 +31,9 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void alignFigure();
     QString m_title;
     QColor m_accent;
     QLabel* m_figure;

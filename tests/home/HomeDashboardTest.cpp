@@ -120,6 +120,10 @@ private slots:
         QCOMPARE(home.page->receivedCard()->barTarget(), 0.5);
         QCOMPARE(home.page->receivedCard()->barFraction(), 0.5);
         QCOMPARE(home.page->tile(QStringLiteral("متأخرين"))->barFraction(), 0.01);
+        // Digits alone stand at the start of the line, under the titles.
+        const auto* figure =
+            home.page->tile(QStringLiteral("متأخرين"))->findChild<QLabel*>(QStringLiteral("tileFigure"));
+        QVERIFY(figure->alignment() & Qt::AlignRight);
         // No news rows: the page says so under the cards.
         QVERIFY(home.page->noNewsLabel()->isVisible());
         QCOMPARE(home.page->noNewsLabel()->text(), QStringLiteral("لا توجد أخبار جديدة"));
