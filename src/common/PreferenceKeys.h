@@ -37,6 +37,9 @@ inline QString profileCacheUpdatedAt(const QString& userId)
     return QStringLiteral("profile_cache_updated_at_") + userId;
 }
 
+// Whether the home page shows the amount received today.
+inline const QString showPaymentsAmount = QStringLiteral("showPaymentsAmount");
+
 // Which installments view the shell opens.
 inline const QString installmentView = QStringLiteral("installment_view");
 // Whether the installments window shows its summary chips.

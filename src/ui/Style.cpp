@@ -4,6 +4,7 @@
 #include "ui/Theme.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -225,6 +226,46 @@ QFrame* horizontalDivider(QWidget* parent)
     line->setFixedHeight(1);
     setSurface(line, Theme::divider);
     return line;
+}
+
+namespace {
+
+// Aligns its label to the line's start now and at each change of the label's direction.
+class LineStartKeeper : public QObject
+{
+public:
+    LineStartKeeper(QLabel* label, Qt::Alignment vertical)
+        : QObject(label), m_label(label), m_vertical(vertical)
+    {
+        label->installEventFilter(this);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_label && event->type() == QEvent::LayoutDirectionChange)
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        const Qt::Alignment start =
+            m_label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        m_label->setAlignment(start | Qt::AlignAbsolute | m_vertical);
+    }
+
+    QLabel* m_label;
+    Qt::Alignment m_vertical;
+};
+
+} // namespace
+
+void alignToLineStart(QLabel* label, Qt::Alignment vertical)
+{
+    new LineStartKeeper(label, vertical);
 }
 
 } // namespace velto::ui

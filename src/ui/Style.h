@@ -66,6 +66,10 @@ void makeTextButton(QPushButton* button, const QColor& colour);
 QPushButton* dialogTextButton(const QString& text, QWidget* parent);
 // A white round button with a coloured fill, `diameter` wide.
 void makeRoundButton(QAbstractButton* button, const QColor& fill, int diameter);
+// Keeps a label's text at the start of its line (the right in a right-to-left window), also when
+// the text has no reading direction of its own (digits, "---"), which would otherwise stand at the
+// far side; it follows later changes of the label's direction.
+void alignToLineStart(QLabel* label, Qt::Alignment vertical = Qt::AlignVCenter);
 // Holds `content` at most the readable width wide, centred in what is left: `content` is given a
 // layout of its own; the returned layout goes where the content would have gone.
 class QHBoxLayout* readableColumn(QWidget* content);

@@ -88,6 +88,19 @@ inline const QColor dueOrange{0xEF, 0x6C, 0x00};
 inline const QColor aheadBlue{0x15, 0x65, 0xC0};
 inline const QColor indigo{0x3F, 0x51, 0xB5};
 
+// The home page: the accents of its figure tiles (due today, late, today's invoices; the customers
+// tile takes the navy), the amber of its settings button, the indigo of its reports card, and the
+// warm oranges of its debt-books card (the card's wash, its badge's gradient).
+inline const QColor dueTodayBlue{0x34, 0x98, 0xDB};
+inline const QColor lateRed{0xE7, 0x4C, 0x3C};
+inline const QColor invoicesGreen{0x2E, 0xCC, 0x71};
+inline const QColor settingsAmber{0xE6, 0xA8, 0x2B};
+inline const QColor reportsIndigo{0x5C, 0x6B, 0xC0};
+inline const QColor promoWashLight{0xFF, 0xF3, 0xE0};
+inline const QColor promoWashDeep{0xFF, 0xE0, 0xB2};
+inline const QColor promoBadgeLight{0xFF, 0xA7, 0x26};
+inline const QColor promoBadgeDeep{0xFF, 0x70, 0x43};
+
 // Black at `alpha` (0–255): shadows, dim veils and hairlines drawn over any surface.
 inline QColor shade(int alpha)
 {

@@ -16,11 +16,6 @@
 #include "installments/InvoicesSimpleView.h"
 #include "portal/CustomerPortalHomeScreen.h"
 #include "settings/SettingsScreen.h"
-#include "ui/Icons.h"
-#include "ui/Style.h"
-#include "ui/Theme.h"
-
-#include <QToolButton>
 
 namespace velto::app {
 
@@ -38,20 +33,12 @@ void installAccountRoutes()
     Q_UNUSED(installed);
 }
 
-// Until the home page has its own header, the shell gives it the settings button that opens the
-// account sheet.
-ui::Page* homeWithAccountButton(AppContext& context)
+// The home page's settings button opens the account sheet, which the home page cannot reach itself
+// (the account menu sits above the features).
+ui::Page* homeWithAccountSheet(AppContext& context)
 {
     auto* home = new home::HomeDashboard(context);
-    auto* button = new QToolButton(home);
-    button->setObjectName(QStringLiteral("accountSettingsButton"));
-    button->setIcon(ui::icon(QStringLiteral("settings"), ui::Theme::primary, 26));
-    button->setIconSize(QSize(26, 26));
-    button->setFixedSize(48, 48);
-    button->setCursor(Qt::PointingHandCursor);
-    ui::makeRoundButton(button, ui::Theme::background, 48);
-    button->move(16, 16);
-    QObject::connect(button, &QToolButton::clicked, home,
+    QObject::connect(home, &home::HomeDashboard::accountRequested, home,
                      [home, &context] { openAccountSheet(home, context); });
     return home;
 }
@@ -92,7 +79,7 @@ ui::Page* makeShellScreen(ShellScreen screen, AppContext& context)
     case ShellScreen::Settings:
         return new settings::SettingsScreen(context);
     }
-    return homeWithAccountButton(context);
+    return homeWithAccountSheet(context);
 }
 
 MainShellState::StartupSteps shellStartupSteps(QWidget* shell, AppContext& context)

@@ -348,7 +348,8 @@ private slots:
         timer.start();
         const std::optional<int> reminded = run(state.sendInstallmentReminders());
         QCOMPARE(reminded, std::optional<int>(2));
-        QVERIFY(timer.elapsed() >= 800); // a pause after each push
+        // A pause of 400 ms after each push; the event loop's coarse timers may end one 5 % early.
+        QVERIFY(timer.elapsed() >= 760);
         QCOMPARE(progress, (QList<int>{0, 33, 67, 100}));
         QVERIFY(!state.isSendingReminders());
         QCOMPARE(state.reminderProgress(), 0.0);
