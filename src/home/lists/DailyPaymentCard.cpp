@@ -15,11 +15,9 @@ namespace velto::home {
 DailyPaymentCard::DailyPaymentCard(const RowMap& row, const QDate& today, bool selected, QWidget* parent)
     : DailyListCard(row,
                     dayBadge(row.value(QStringLiteral("payment_date")), today, QStringLiteral("تسديد اليوم")),
-                    selected, parent)
+                    paymentItem(row), selected, parent)
 {
     setObjectName(QStringLiteral("dailyPaymentCard"));
-    lines()->addWidget(itemLine(paymentItem(row), this));
-
     const QVariant paid = row.value(QStringLiteral("amount_paid"));
     if (!paid.isNull() && paid.isValid()) {
         auto* line = new QWidget(this);

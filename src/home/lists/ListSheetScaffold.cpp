@@ -25,31 +25,7 @@ QCoro::Task<> previewOver(QPointer<QWidget> host, ui::Page* page)
     co_await showListPreview(std::move(host), page);
 }
 
-} // namespace
-
-DailyListCard::DailyListCard(const RowMap& row, const DayBadge& badge, bool selected, QWidget* parent)
-    : SelectableCard(parent), m_id(row.text(QStringLiteral("id"))), m_lines(new QVBoxLayout(this))
-{
-    m_lines->setContentsMargins(16, 14, 16, 14);
-    m_lines->setSpacing(10);
-
-    auto* top = new QHBoxLayout;
-    top->setSpacing(12);
-    m_box = new views::SelectionCheckbox(
-        selected, [this](bool on) { emit boxToggled(on); }, this);
-    top->addWidget(m_box);
-    top->addWidget(cardTitle(listCustomerName(row), this), 1);
-    top->addWidget(dayPill(badge.text, badge.late, this));
-    m_lines->addLayout(top);
-    SelectableCard::setSelected(selected);
-}
-
-void DailyListCard::showSelected(bool selected)
-{
-    m_box->setSelected(selected);
-    setSelected(selected);
-}
-
+// The line "نوع الصنف:" with the item, wrapping onto further lines when long.
 QWidget* itemLine(const QString& item, QWidget* parent)
 {
     auto* line = new QWidget(parent);
@@ -64,6 +40,33 @@ QWidget* itemLine(const QString& item, QWidget* parent)
     value->setWordWrap(true);
     layout->addWidget(value, 1);
     return line;
+}
+
+} // namespace
+
+DailyListCard::DailyListCard(const RowMap& row, const DayBadge& badge, const QString& item, bool selected,
+                             QWidget* parent)
+    : SelectableCard(parent), m_id(row.text(QStringLiteral("id"))), m_lines(new QVBoxLayout(this))
+{
+    m_lines->setContentsMargins(16, 14, 16, 14);
+    m_lines->setSpacing(10);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(12);
+    m_box = new views::SelectionCheckbox(
+        selected, [this](bool on) { emit boxToggled(on); }, this);
+    top->addWidget(m_box);
+    top->addWidget(cardTitle(listCustomerName(row), this), 1);
+    top->addWidget(dayPill(badge.text, badge.late, this));
+    m_lines->addLayout(top);
+    m_lines->addWidget(itemLine(item, this));
+    SelectableCard::setSelected(selected);
+}
+
+void DailyListCard::showSelected(bool selected)
+{
+    m_box->setSelected(selected);
+    setSelected(selected);
 }
 
 DailyListSheet::DailyListSheet(AppContext& context, DailyListSheetSetup setup, QWidget* parent)

@@ -25,8 +25,9 @@ namespace velto::home {
 struct DayBadge;
 class DailyListState;
 
-// A daily list's card: the selection box, the customer's name and the day pill on top, and under
-// them the lines the derived card adds. A tap on the card toggles it; the box ticks or unticks it.
+// A daily list's card: the selection box, the customer's name and the day pill on top, the item
+// under them ("نوع الصنف:", wrapping when long), then the lines the derived card adds. A tap on the
+// card toggles it; the box ticks or unticks it.
 class DailyListCard : public SelectableCard
 {
     Q_OBJECT
@@ -38,8 +39,9 @@ signals:
     void boxToggled(bool selected);
 
 protected:
-    DailyListCard(const RowMap& row, const DayBadge& badge, bool selected, QWidget* parent);
-    // The card's column, for the lines under the top row.
+    DailyListCard(const RowMap& row, const DayBadge& badge, const QString& item, bool selected,
+                  QWidget* parent);
+    // The card's column, for the lines under the item.
     QVBoxLayout* lines() const { return m_lines; }
 
 private:
@@ -47,9 +49,6 @@ private:
     views::SelectionCheckbox* m_box;
     QVBoxLayout* m_lines;
 };
-
-// The line "نوع الصنف:" with the item, wrapping onto further lines when long.
-QWidget* itemLine(const QString& item, QWidget* parent);
 
 // What sets one daily list's sheet apart from the others.
 struct DailyListSheetSetup

@@ -10,10 +10,9 @@ namespace velto::home {
 TodaysInvoicesCard::TodaysInvoicesCard(const RowMap& row, const QDate& today, bool selected, QWidget* parent)
     : DailyListCard(row,
                     dayBadge(row.value(QStringLiteral("start_date")), today, QStringLiteral("قسط اليوم")),
-                    selected, parent)
+                    row.text(QStringLiteral("item_type")), selected, parent)
 {
     setObjectName(QStringLiteral("todaysInvoiceCard"));
-    lines()->addWidget(itemLine(row.text(QStringLiteral("item_type")), this));
     const QVariant start = row.value(QStringLiteral("start_date"));
     lines()->addWidget(views::iconLabelValueRow(
         QStringLiteral("calendar_today"), QStringLiteral("تاريخ القسط:"),
