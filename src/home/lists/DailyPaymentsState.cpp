@@ -14,20 +14,6 @@ namespace {
 
 const QString kStampFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
 
-double decimalOf(const QVariant& value)
-{
-    if (value.isNull() || !value.isValid())
-        return 0;
-    bool ok = false;
-    const double number = value.toString().trimmed().toDouble(&ok);
-    return ok ? number : 0;
-}
-
-QString textOr(const QVariant& value, const QString& fallback)
-{
-    return value.isNull() || !value.isValid() ? fallback : value.toString();
-}
-
 // Braced lists stay out of the coroutine (g++ 12).
 QList<Filter> dayFilters(const QString& userId, const QDateTime& start)
 {
@@ -41,12 +27,26 @@ QList<Filter> dayFilters(const QString& userId, const QDateTime& start)
 
 double paymentAmount(const RowMap& row)
 {
-    return decimalOf(row.value(QStringLiteral("amount_paid")));
+    return listDecimal(row.value(QStringLiteral("amount_paid")));
+}
+
+QString paymentItem(const RowMap& row)
+{
+    const QVariant item = row.embedded(QStringLiteral("installments")).value(QStringLiteral("item_type"));
+    return item.isNull() || !item.isValid() ? QStringLiteral("غير محدد") : item.toString();
 }
 
 DailyPaymentsState::DailyPaymentsState(AppContext& context, QObject* parent)
-    : QObject(parent), m_context(context), m_day(context.clock.now())
+    : DailyListState(context, parent), m_day(context.clock.now())
 {}
+
+double DailyPaymentsState::total() const
+{
+    double sum = 0.0;
+    for (const RowMap& row : rows())
+        sum += paymentAmount(row);
+    return sum;
+}
 
 QString DailyPaymentsState::dayText() const
 {
@@ -55,53 +55,38 @@ QString DailyPaymentsState::dayText() const
 
 QDate DailyPaymentsState::lastDay() const
 {
-    return m_context.clock.now().addDays(365).date();
+    return context().clock.now().addDays(365).date();
 }
 
 QCoro::Task<> DailyPaymentsState::loadDailyPayments()
 {
-    const std::optional<QString> userId = storedUserId(m_context.prefs);
+    AppContext& context = this->context();
+    const std::optional<QString> userId = storedUserId(context.prefs);
     if (!userId)
         co_return;
     const ResumeGuard guard(this);
     const quint64 generation = ++m_generation;
-    if (!m_error.isEmpty()) {
-        m_error.clear();
-        m_loading = true;
-        ++m_revision;
-        emit changed();
-    }
+    beginLoad();
     const QDateTime start(m_day.date(), QTime(0, 0));
     const QList<Filter> filters = dayFilters(*userId, start);
     const QString columns = QStringLiteral(
         "id, amount_paid, payment_date, notes, customers(cust_name), installments(item_type, remaining_amount)");
     // Ordered by the day alone, so the payments come in the order they were recorded.
-    Result<RowList> rows = co_await loadAllPages(m_context.backend, QStringLiteral("payments"), columns,
+    Result<RowList> rows = co_await loadAllPages(context.backend, QStringLiteral("payments"), columns,
                                                  filters, QStringLiteral("payment_date"), SortOrder::Asc);
     // A later day's load has started meanwhile: its answer is the one to show.
     if (guard.gone() || generation != m_generation)
         co_return;
-    m_loading = false;
-    if (!rows.ok()) {
-        diag::log(QStringLiteral("❌ تعذر تحميل تسديدات اليوم: ") + rows.error().message);
-        m_error = QStringLiteral("تعذر تحميل التسديدات، تحقق من الاتصال وحاول مرة أخرى.");
-        m_rows.clear();
-        m_total = 0;
-        ++m_revision;
-        emit changed();
-        co_return;
-    }
-    m_error.clear();
-    m_rows = std::move(rows).value();
-    m_total = 0.0;
-    for (const RowMap& row : std::as_const(m_rows)) {
-        m_total += paymentAmount(row);
+    finishLoad(std::move(rows), QStringLiteral("❌ تعذر تحميل تسديدات اليوم: "),
+               QStringLiteral("تعذر تحميل التسديدات، تحقق من الاتصال وحاول مرة أخرى."));
+}
+
+void DailyPaymentsState::rowsLoaded()
+{
+    for (const RowMap& row : rows())
         diag::log(QStringLiteral("remaining_amount = ") +
                   row.embedded(QStringLiteral("installments")).text(QStringLiteral("remaining_amount")));
-    }
-    diag::log(QStringLiteral("✅ Payments Loaded: ") + QString::number(m_rows.size()));
-    ++m_revision;
-    emit changed();
+    diag::log(QStringLiteral("✅ Payments Loaded: ") + QString::number(rows().size()));
 }
 
 QCoro::Task<> DailyPaymentsState::chooseDailyPaymentsDay(std::optional<QDate> picked)
@@ -112,37 +97,8 @@ QCoro::Task<> DailyPaymentsState::chooseDailyPaymentsDay(std::optional<QDate> pi
     if (day == m_day)
         co_return;
     m_day = day;
-    m_loading = true;
-    m_error.clear();
-    ++m_revision;
-    emit changed();
+    showLoading();
     co_await loadDailyPayments();
-}
-
-void DailyPaymentsState::setSelected(const QString& id, bool selected)
-{
-    m_selection.set(id, selected);
-    emit changed();
-}
-
-void DailyPaymentsState::toggle(const QString& id)
-{
-    m_selection.toggle(id);
-    emit changed();
-}
-
-void DailyPaymentsState::toggleAll()
-{
-    m_selection.toggleAll(m_rows);
-    emit changed();
-}
-
-void DailyPaymentsState::setPrintRunning(bool running)
-{
-    if (m_printRunning == running)
-        return;
-    m_printRunning = running;
-    emit changed();
 }
 
 receipts::ReportDocument dailyPaymentsReport(const RowList& selected)
@@ -167,14 +123,11 @@ receipts::ReportDocument dailyPaymentsReport(const RowList& selected)
     double paid = 0;
     for (const RowMap& row : selected) {
         const RowMap installment = row.embedded(QStringLiteral("installments"));
-        const RowMap customer = row.embedded(QStringLiteral("customers"));
         paid += paymentAmount(row);
         report.rows.append(
-            {ReportCell::amount(decimalOf(installment.value(QStringLiteral("remaining_amount")))),
-             ReportCell::amount(paymentAmount(row)),
-             ReportCell(reportItemText(
-                 textOr(installment.value(QStringLiteral("item_type")), QStringLiteral("غير محدد")))),
-             ReportCell(textOr(customer.value(QStringLiteral("cust_name")), QStringLiteral("غير معروف")))});
+            {ReportCell::amount(listDecimal(installment.value(QStringLiteral("remaining_amount")))),
+             ReportCell::amount(paymentAmount(row)), ReportCell(reportItemText(paymentItem(row))),
+             ReportCell(listCustomerName(row))});
     }
     report.totals =
         QList<ReportCell>{ReportCell(), ReportCell::amount(paid, receipts::ReportColours::totalBlue),

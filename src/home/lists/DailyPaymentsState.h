@@ -1,44 +1,29 @@
 #pragma once
 
 #include "core/RowMap.h"
-#include "home/lists/TodaysInvoicesState.h"
+#include "home/lists/DailyListState.h"
 #include "receipts/documents/DocumentPainter.h"
 #include "receipts/documents/PdfReportFrame.h"
-#include "receipts/documents/ReportSelection.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QDateTime>
-#include <QObject>
 
 #include <optional>
-
-namespace velto {
-struct AppContext;
-}
 
 namespace velto::home {
 
 // The payments recorded on one day (today when the list opens), their total, the ticks and the
 // report of the ticked ones. Every payment of the merchant counts, whoever took it.
-class DailyPaymentsState : public QObject, public receipts::ReportList
+class DailyPaymentsState : public DailyListState
 {
     Q_OBJECT
 public:
     explicit DailyPaymentsState(AppContext& context, QObject* parent = nullptr);
 
-    AppContext& context() const { return m_context; }
-    const RowList& rows() const { return m_rows; }
-    bool isLoading() const { return m_loading; }
-    // The Arabic text of a failed load, "" otherwise.
-    const QString& loadError() const { return m_error; }
-    bool isPrintRunning() const { return m_printRunning; }
-    // Goes up whenever the rows, the loading or the error change (not the ticks).
-    int listRevision() const { return m_revision; }
-    const ListSelection& selection() const { return m_selection; }
     // The sum of every listed payment.
-    double total() const { return m_total; }
+    double total() const;
     // The moment the list was opened, later the local midnight of the day picked.
     const QDateTime& day() const { return m_day; }
     QString dayText() const;
@@ -54,32 +39,17 @@ public:
     // loading, and its payments. The ticks stay.
     QCoro::Task<> chooseDailyPaymentsDay(std::optional<QDate> picked);
 
-    void setSelected(const QString& id, bool selected);
-    void toggle(const QString& id);
-    void toggleAll();
-
-    RowList listedRows() const override { return m_rows; }
-    QStringList selectedIds() const override { return m_selection.ids(); }
-    void setPrintRunning(bool running) override;
-
-signals:
-    void changed();
-
 private:
-    AppContext& m_context;
+    void rowsLoaded() override;
+
     QDateTime m_day;
-    RowList m_rows;
-    ListSelection m_selection;
-    double m_total = 0;
-    bool m_loading = true;
-    bool m_printRunning = false;
-    QString m_error;
-    int m_revision = 0;
     quint64 m_generation = 0;
 };
 
 // A payment row's amount as a decimal; missing or unreadable is 0.
 double paymentAmount(const RowMap& row);
+// The item of a payment's installment, "غير محدد" without one.
+QString paymentItem(const RowMap& row);
 
 // The report of the ticked payments: the day of the first, then remaining, paid, item and
 // customer (right), and the total paid under "المسددة".

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
-#include <QHash>
-#include <QWidget>
+#include "home/lists/ListSheetScaffold.h"
 
-class QVBoxLayout;
+#include <QCoro/QCoroTask>
+#include <QWidget>
 
 namespace velto {
 struct AppContext;
@@ -12,8 +11,6 @@ struct AppContext;
 
 namespace velto::home {
 
-class ListPrintButton;
-class SelectAllChip;
 class TodaysInvoicesCard;
 class TodaysInvoicesState;
 
@@ -22,32 +19,21 @@ QCoro::Task<> showTodaysInvoicesSheet(QWidget* anchor, AppContext& context);
 
 // "فواتير اليوم": the select-all chip, one card per contract opened today (placeholders while they
 // load, a message when there are none or the load failed) and the print button of the ticked ones.
-class TodaysInvoicesSheet : public QWidget
+class TodaysInvoicesSheet : public DailyListSheet
 {
     Q_OBJECT
 public:
     explicit TodaysInvoicesSheet(AppContext& context, QWidget* parent = nullptr);
 
     TodaysInvoicesState& state() const { return *m_state; }
-    SelectAllChip* selectAll() const { return m_selectAll; }
-    ListPrintButton* printButton() const { return m_print; }
     QList<TodaysInvoicesCard*> cards() const;
 
-    // The preview of the ticked contracts' report.
-    QCoro::Task<> print();
+protected:
+    void load() override;
+    DailyListCard* buildCard(const RowMap& row, const QDate& today, bool selected) override;
 
 private:
-    void render();
-    void renderList();
-
-    AppContext& m_context;
     TodaysInvoicesState* m_state;
-    SelectAllChip* m_selectAll;
-    ListPrintButton* m_print;
-    QWidget* m_column;
-    QVBoxLayout* m_rows;
-    QHash<QString, TodaysInvoicesCard*> m_cards;
-    int m_shownRevision = -1;
 };
 
 } // namespace velto::home

@@ -2,6 +2,7 @@
 // scripted backend: cards, ticks, select-all and the print button, the summary and its total, the
 // day chooser, the empty and failed lists with their retry, the report preview over the sheet, and
 // the due message's confirmation, no-phone dialog, failure snack and call.
+#include "DailyListsStore.h"
 #include "common/views/ListPieces.h"
 #include "home/lists/DailyPaymentCard.h"
 #include "home/lists/DailyPaymentsSheet.h"
@@ -15,7 +16,6 @@
 #include "home/lists/TodaysInvoicesState.h"
 #include "receipts/documents/ReportPreviewScreen.h"
 #include "support/FakeContext.h"
-#include "support/StoreFixture.h"
 #include "support/TestWindow.h"
 #include "ui/DatePicker.h"
 #include "ui/SheetLayer.h"
@@ -32,37 +32,12 @@ using namespace velto::home;
 
 namespace {
 
-struct Store
+// The store's lists under a window with the home page; the customer is "سارة محمود".
+struct Store : test::DailyListsStore
 {
-    test::StoreFixture store;
-    test::Account merchant = test::signUpMerchant(store.client(), QStringLiteral("7701234567"));
-    test::FakeContext fx{store.client(), store.prefs, store.clock};
-    QString customer;
     test::TestWindow window{test::TestWindowOptions{.homePage = true}};
 
-    Store()
-    {
-        test::must(store.prefs.setText(QStringLiteral("UserID"), merchant.id), "store the merchant");
-        customer = store.seed(QStringLiteral("customers"),
-                              {{"user_id", merchant.id}, {"cust_name", QStringLiteral("سارة محمود")}});
-    }
-    QString contract(const QString& item, const QVariant& remaining,
-                     const QString& start = QStringLiteral("2025-07-15"))
-    {
-        return store.seed(QStringLiteral("installments"), {{"user_id", merchant.id},
-                                                           {"customer_id", customer},
-                                                           {"item_type", item},
-                                                           {"remaining_amount", remaining},
-                                                           {"start_date", start}});
-    }
-    QString payment(const QString& installment, double amount, const QString& day)
-    {
-        return store.seed(QStringLiteral("payments"), {{"user_id", merchant.id},
-                                                       {"installment_id", installment},
-                                                       {"customer_id", customer},
-                                                       {"amount_paid", amount},
-                                                       {"payment_date", day}});
-    }
+    Store() : DailyListsStore(QStringLiteral("سارة محمود")) {}
     template <typename T> T* find() const
     {
         for (T* w : window.top.findChildren<T*>())
@@ -102,9 +77,9 @@ void DailyListsScreensTest::todaysInvoicesSheet()
 {
     Store s;
     const QString longItem = QStringLiteral("ثلاجة سامسونج ١٨ قدم بابين مع ضمان سنتين وتوصيل مجاني للمنزل");
-    s.contract(longItem, 1250000);
-    s.contract(QStringLiteral("غسالة"), 0);
-    s.contract(QStringLiteral("تلفاز"), QVariant());
+    s.contract(longItem, QStringLiteral("2025-07-15"), 1250000);
+    s.contract(QStringLiteral("غسالة"), QStringLiteral("2025-07-15"), 0);
+    s.contract(QStringLiteral("تلفاز"), QStringLiteral("2025-07-15"), QVariant());
     showTodaysInvoicesSheet(s.window.home, s.fx.context);
     QTRY_VERIFY(s.find<TodaysInvoicesSheet>());
     TodaysInvoicesSheet* sheet = s.find<TodaysInvoicesSheet>();
@@ -189,9 +164,9 @@ void DailyListsScreensTest::todaysInvoicesFailedLoadOffersRetry()
 void DailyListsScreensTest::dailyPaymentsSheet()
 {
     Store s;
-    const QString fridge = s.contract(QStringLiteral("ثلاجة"), 750000, QStringLiteral("2025-06-01"));
+    const QString fridge = s.contract(QStringLiteral("ثلاجة"), QStringLiteral("2025-06-01"), 750000);
     const QString tv = s.contract(QStringLiteral("تلفاز ذكي ٥٥ بوصة مع حامل جداري وتركيب مجاني في المنزل"),
-                                  300000, QStringLiteral("2025-06-01"));
+                                  QStringLiteral("2025-06-01"), 300000);
     s.payment(fridge, 50000, QStringLiteral("2025-07-15"));
     s.payment(tv, 125000.5, QStringLiteral("2025-07-15"));
     s.payment(tv, 30000, QStringLiteral("2025-07-12"));

@@ -2,11 +2,11 @@
 // failure or the requests themselves matter, the scripted backend: what each list holds, the pages
 // beyond the store's first thousand rows, a failed load that ends with an Arabic text and can be
 // tried again, the ticks, the day chooser and the two reports.
+#include "DailyListsStore.h"
 #include "home/lists/DailyPaymentsState.h"
 #include "home/lists/TodaysInvoicesState.h"
 #include "support/FakeContext.h"
 #include "support/PdfText.h"
-#include "support/StoreFixture.h"
 
 #include <QSet>
 #include <QTest>
@@ -16,48 +16,7 @@ using namespace velto::home;
 
 namespace {
 
-// The merchant signed in on the embedded store (today is 2025-07-15 on the fixture's clock), a
-// customer of its own and another merchant with a customer.
-struct Store
-{
-    test::StoreFixture store;
-    test::Account merchant = test::signUpMerchant(store.client(), QStringLiteral("7701234567"));
-    test::FakeContext fx{store.client(), store.prefs, store.clock};
-    QString customer;
-    QString stranger;
-
-    Store()
-    {
-        test::must(store.prefs.setText(QStringLiteral("UserID"), merchant.id), "store the merchant");
-        customer = store.seed(QStringLiteral("customers"),
-                              {{"user_id", merchant.id}, {"cust_name", QStringLiteral("سارة")}});
-        store.merchant(QStringLiteral("m2"));
-        stranger = store.seed(QStringLiteral("customers"),
-                              {{"user_id", "m2"}, {"cust_name", QStringLiteral("غريب")}});
-    }
-    QString contract(const QString& item, const QVariant& start, const QVariant& remaining,
-                     const QString& owner = {},
-                     const QString& createdAt = QStringLiteral("2025-07-15T09:00:00"))
-    {
-        const bool mine = owner.isEmpty();
-        return store.seed(QStringLiteral("installments"), {{"user_id", mine ? merchant.id : owner},
-                                                           {"customer_id", mine ? customer : stranger},
-                                                           {"item_type", item},
-                                                           {"remaining_amount", remaining},
-                                                           {"start_date", start},
-                                                           {"due_date", QStringLiteral("2025-08-15")},
-                                                           {"created_at", createdAt}});
-    }
-    QString payment(const QString& installment, double amount, const QString& day, const QString& owner = {})
-    {
-        const bool mine = owner.isEmpty();
-        return store.seed(QStringLiteral("payments"), {{"user_id", mine ? merchant.id : owner},
-                                                       {"installment_id", installment},
-                                                       {"customer_id", mine ? customer : stranger},
-                                                       {"amount_paid", amount},
-                                                       {"payment_date", day}});
-    }
-};
+using Store = test::DailyListsStore;
 
 QStringList idsOf(const RowList& rows)
 {
