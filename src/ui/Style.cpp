@@ -136,7 +136,7 @@ void makeFilled(QAbstractButton* button, const QColor& fill, int radius, const Q
 {
     button->setStyleSheet(
         QStringLiteral("%1 { background: %2; color: white; border: none; border-radius: "
-                       "%4px; padding: 8px %5px; } %1:disabled { background: %3; }")
+                       "%4px; padding: 8px %5px; text-align: center; } %1:disabled { background: %3; }")
             .arg(selfSelector(button), rgba(fill), rgba(disabled.isValid() ? disabled : Theme::outline))
             .arg(radius)
             .arg(sidePadding));

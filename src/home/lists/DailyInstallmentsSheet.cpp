@@ -6,6 +6,7 @@
 #include "core/Clock.h"
 #include "home/lists/DailyInstallmentCard.h"
 #include "home/lists/DueMessage.h"
+#include "home/lists/ListSheetChrome.h"
 #include "installments/receive/ReceiveInstallmentFlow.h"
 #include "installments/receive/ReceiveInstallmentSheet.h"
 #include "receipts/documents/ReportPreview.h"
@@ -227,20 +228,13 @@ QWidget* DailyInstallmentsSheet::buildBottomBar()
     auto* layout = new QVBoxLayout(bar);
     layout->setContentsMargins(16, 10, 16, 4);
     layout->setSpacing(12);
-    m_print = new QPushButton(bar);
+    m_print = new ListPrintButton(bar);
     m_print->setObjectName(QStringLiteral("printButton"));
-    m_print->setMinimumHeight(50);
-    m_print->setFont(ui::Theme::pixelFont(16, QFont::Bold));
-    ui::makeFilled(m_print, ui::Theme::primary, 14, ui::Theme::outline);
-    m_printRing = new ProgressRing(20, 2, ui::Theme::white, m_print);
-    m_printRing->hide();
     connect(m_print, &QPushButton::clicked, this, [this] { print(); });
     layout->addWidget(m_print);
-    m_reminders = new QPushButton(bar);
+    m_reminders = new ListPrintButton(QStringLiteral("notifications_active"), QStringLiteral("إرسال إشعار"),
+                                      ui::Theme::primaryDark, false, bar);
     m_reminders->setObjectName(QStringLiteral("remindersButton"));
-    m_reminders->setMinimumHeight(50);
-    m_reminders->setFont(ui::Theme::pixelFont(16, QFont::Bold));
-    ui::makeFilled(m_reminders, ui::Theme::primaryDark, 14, ui::Theme::outline);
     connect(m_reminders, &QPushButton::clicked, this, [this] { sendReminders(); });
     layout->addWidget(m_reminders);
     return bar;
@@ -265,24 +259,11 @@ void DailyInstallmentsSheet::refresh()
 
     const int selected = int(state.selectedIds().size());
     const bool printing = state.isPrintRunning();
-    m_print->setEnabled(selected > 0 && !printing);
-    m_print->setText(printing ? QStringLiteral("جاري الطباعة...")
-                              : QStringLiteral("طباعة (") + QString::number(selected) + QStringLiteral(")"));
-    m_print->setIcon(printing ? QIcon() : ui::icon(QStringLiteral("print"), ui::Theme::white, 22));
-    m_printRing->setVisible(printing);
-    if (printing) {
-        const int textWidth = m_print->fontMetrics().horizontalAdvance(m_print->text());
-        const int x = layoutDirection() == Qt::RightToLeft ? (m_print->width() + textWidth) / 2 + 8
-                                                           : (m_print->width() - textWidth) / 2 - 28;
-        m_printRing->move(x, (m_print->height() - 20) / 2);
-    }
+    m_print->show(selected, printing);
     const bool sending = state.isSendingReminders();
-    m_reminders->setEnabled(selected > 0 && !sending);
-    m_reminders->setText(
-        sending ? QString::number(qRound(state.reminderProgress() * 100)) + QStringLiteral("%")
-                : QStringLiteral("إرسال إشعار (") + QString::number(selected) + QStringLiteral(")"));
-    m_reminders->setIcon(sending ? QIcon()
-                                 : ui::icon(QStringLiteral("notifications_active"), ui::Theme::white, 22));
+    m_reminders->show(selected, sending,
+                      sending ? QString::number(qRound(state.reminderProgress() * 100)) + QStringLiteral("%")
+                              : QString());
 
     if (state.isLoading()) {
         m_body->setCurrentIndex(int(Body::Loading));

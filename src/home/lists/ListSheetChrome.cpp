@@ -81,33 +81,42 @@ void SelectAllChip::mouseReleaseEvent(QMouseEvent* event)
 }
 
 ListPrintButton::ListPrintButton(QWidget* parent)
-    : QPushButton(parent), m_ring(new ProgressRing(20, 2, ui::Theme::white, this))
+    : ListPrintButton(QStringLiteral("print"), QStringLiteral("طباعة"), ui::Theme::primary, true, parent)
+{}
+
+ListPrintButton::ListPrintButton(QString icon, QString label, const QColor& fill, bool ring, QWidget* parent)
+    : QPushButton(parent), m_iconName(std::move(icon)), m_label(std::move(label)),
+      m_ring(ring ? new ProgressRing(20, 2, ui::Theme::white, this) : nullptr)
 {
     setObjectName(QStringLiteral("printSelection"));
     setMinimumHeight(50);
     setFont(ui::Theme::pixelFont(16, QFont::Bold));
-    ui::makeFilled(this, ui::Theme::primary, 12);
-    m_ring->hide();
+    ui::makeFilled(this, fill, 12);
+    if (m_ring)
+        m_ring->hide();
     show(0, false);
 }
 
-void ListPrintButton::show(int selectedCount, bool running)
+void ListPrintButton::show(int selectedCount, bool running, const QString& runningText)
 {
-    if (selectedCount == m_count && running == m_running)
+    if (selectedCount == m_count && running == m_running && runningText == m_runningText)
         return;
     m_count = selectedCount;
     m_running = running;
+    m_runningText = runningText;
     const bool enabled = selectedCount > 0 && !running;
     setEnabled(enabled);
     if (running) {
         setIcon(QIcon());
-        setText(QStringLiteral("جاري الطباعة..."));
+        setText(runningText.isEmpty() ? QStringLiteral("جاري الطباعة...") : runningText);
     } else {
-        setIcon(ui::icon(QStringLiteral("print"), ui::Theme::white, 22));
-        setText(QStringLiteral("طباعة (") + QString::number(selectedCount) + QStringLiteral(")"));
+        setIcon(ui::icon(m_iconName, ui::Theme::white, 22));
+        setText(m_label + QStringLiteral(" (") + QString::number(selectedCount) + QStringLiteral(")"));
     }
-    m_ring->setVisible(running);
-    placeRing();
+    if (m_ring) {
+        m_ring->setVisible(running);
+        placeRing();
+    }
     if (enabled)
         ui::dropShadow(this, 12, 60, 3);
     else
@@ -122,6 +131,8 @@ void ListPrintButton::resizeEvent(QResizeEvent* event)
 
 void ListPrintButton::placeRing()
 {
+    if (!m_ring)
+        return;
     // Where the icon would stand: before the text in reading order.
     const int textWidth = fontMetrics().horizontalAdvance(text());
     const int gap = 10;

@@ -52,15 +52,17 @@ private:
     bool m_ticked = true;
 };
 
-// The full-width print button: "طباعة (n)" after the print icon while it can print, "جاري
-// الطباعة..." after a small ring while a print runs.
+// A list's full-width action button: "<label> (n)" after its icon while it can act, a running
+// text (after a small ring, when it has one) while its run goes on. The print button reads "طباعة"
+// and "جاري الطباعة..." with the ring.
 class ListPrintButton : public QPushButton
 {
     Q_OBJECT
 public:
     explicit ListPrintButton(QWidget* parent = nullptr);
-    // Enabled with at least one tick and no print running.
-    void show(int selectedCount, bool running);
+    ListPrintButton(QString icon, QString label, const QColor& fill, bool ring, QWidget* parent = nullptr);
+    // Enabled with at least one tick and no run going on; `runningText` replaces the print's own.
+    void show(int selectedCount, bool running, const QString& runningText = {});
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -68,9 +70,12 @@ protected:
 private:
     void placeRing();
 
+    QString m_iconName;
+    QString m_label;
     ProgressRing* m_ring;
     bool m_running = false;
     int m_count = -1;
+    QString m_runningText;
 };
 
 // A list card's frame: rounded, its fill and border following the selection over 300 ms. A tap

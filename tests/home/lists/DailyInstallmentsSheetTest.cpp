@@ -11,6 +11,7 @@
 #include "installments/receive/ReceiveInstallmentSheet.h"
 #include "support/TestWindow.h"
 #include "ui/DropDown.h"
+#include "ui/Theme.h"
 #include "ui/ToggleSwitch.h"
 #include "ui/VirtualColumn.h"
 
@@ -67,6 +68,8 @@ class DailyInstallmentsSheetTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { ui::Theme::apply(*qApp); }
+
     void lateSheet()
     {
         Open o;
