@@ -4,6 +4,7 @@
 #include "common/Identity.h"
 #include "common/Paging.h"
 #include "core/Clock.h"
+#include "home/reports/InstallmentReportRows.h"
 
 #include <QDateTime>
 
@@ -38,17 +39,10 @@ double figureValue(const HomeStatistics& figures, const QString& key)
     return ok && std::isfinite(value) ? value : 0;
 }
 
+// A row value read as a number, as the reports read it (missing or unreadable: 0).
 double readNumber(const QVariant& value)
 {
-    if (!value.isValid() || value.isNull())
-        return 0;
-    const QString text = value.toString().trimmed();
-    bool ok = false;
-    const qlonglong whole = text.toLongLong(&ok);
-    if (ok)
-        return double(whole);
-    const double decimal = text.toDouble(&ok);
-    return ok && std::isfinite(decimal) ? decimal : 0;
+    return reportNumber(value);
 }
 
 QDate calendarDay(const QVariant& value)

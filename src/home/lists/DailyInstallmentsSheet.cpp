@@ -352,23 +352,9 @@ QCoro::Task<> DailyInstallmentsSheet::print()
     };
     // The preview covers the whole window above this sheet (a page pushed on the navigator would
     // open behind it).
-    const QPointer<DailyInstallmentsSheet> self(this);
+    const QPointer<QWidget> self(this);
     const receipts::ShowPreviewPage show = [self](ui::Page* page) -> QCoro::Task<> {
-        if (!self) {
-            delete page;
-            co_return;
-        }
-        ui::SheetOptions options;
-        options.initial = 1.0;
-        options.min = 1.0;
-        options.max = 1.0;
-        options.dismissBelowMin = false;
-        options.barrierDismissible = false;
-        options.panel = false;
-        options.handle = false;
-        options.cornerRadius = 0;
-        options.maxWidth = QWIDGETSIZE_MAX;
-        co_await ui::showBottomSheet(self, page, options);
+        co_await showListPreview(self, page);
     };
     co_await receipts::preparePdfPreview(this, m_context, *m_state, content, dailyListReportFileName(kind),
                                          show);
