@@ -2,7 +2,6 @@
 
 #include "common/AppContext.h"
 #include "common/views/ListPieces.h"
-#include "common/views/ProgressRing.h"
 #include "core/Clock.h"
 #include "home/lists/DailyInstallmentCard.h"
 #include "home/lists/DueMessage.h"

@@ -17,10 +17,6 @@ class ToggleSwitch;
 class VirtualColumn;
 } // namespace velto::ui
 
-namespace velto {
-class ProgressRing;
-}
-
 namespace velto::views {
 class SelectionCheckbox;
 } // namespace velto::views
