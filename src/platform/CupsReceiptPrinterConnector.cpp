@@ -1,6 +1,7 @@
 #include "platform/CupsReceiptPrinterConnector.h"
 
 #include <QCoro/QCoroFuture>
+#include <QLibrary>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cups/cups.h>
@@ -10,6 +11,73 @@ namespace velto {
 namespace {
 
 const char* const jobTitle = "Velto receipt";
+
+// The libcups calls of this connector. libcups is opened at the first print, not when the
+// application starts: with Kerberos, GnuTLS and Avahi behind it, it is the start's largest load
+// that the start does not use.
+#define VELTO_CUPS_CALLS(X)                                                                                  \
+    X(cupsSetServer)                                                                                         \
+    X(cupsSetPasswordCB2)                                                                                    \
+    X(cupsServer)                                                                                            \
+    X(cupsEncryption)                                                                                        \
+    X(cupsDoRequest)                                                                                         \
+    X(cupsLastError)                                                                                         \
+    X(cupsLastErrorString)                                                                                   \
+    X(cupsCreateJob)                                                                                         \
+    X(cupsCancelJob2)                                                                                        \
+    X(cupsStartDocument)                                                                                     \
+    X(cupsWriteRequestData)                                                                                  \
+    X(cupsFinishDocument)                                                                                    \
+    X(httpConnect2)                                                                                          \
+    X(httpSetTimeout)                                                                                        \
+    X(httpClose)                                                                                             \
+    X(httpAssembleURI)                                                                                       \
+    X(ippPort)                                                                                               \
+    X(ippNewRequest)                                                                                         \
+    X(ippAddString)                                                                                          \
+    X(ippAddStrings)                                                                                         \
+    X(ippDelete)                                                                                             \
+    X(ippFindAttribute)                                                                                      \
+    X(ippGetBoolean)                                                                                         \
+    X(ippGetInteger)                                                                                         \
+    X(ippFirstAttribute)                                                                                     \
+    X(ippNextAttribute)                                                                                      \
+    X(ippGetName)                                                                                            \
+    X(ippGetString)
+
+struct CupsLibrary
+{
+#define VELTO_CUPS_POINTER(name) decltype(&::name) name = nullptr;
+    VELTO_CUPS_CALLS(VELTO_CUPS_POINTER)
+#undef VELTO_CUPS_POINTER
+    // Empty once every call is found; else why the library cannot be used.
+    QString missing;
+};
+
+CupsLibrary loadCups()
+{
+    CupsLibrary cups;
+    QLibrary library(QStringLiteral("cups"), 2);
+    if (!library.load()) {
+        cups.missing = library.errorString();
+        return cups;
+    }
+#define VELTO_CUPS_RESOLVE(name)                                                                             \
+    cups.name = reinterpret_cast<decltype(&::name)>(library.resolve(#name));                                 \
+    if (!cups.name && cups.missing.isEmpty())                                                                \
+        cups.missing = QStringLiteral("libcups: no ") + QLatin1String(#name);
+    VELTO_CUPS_CALLS(VELTO_CUPS_RESOLVE)
+#undef VELTO_CUPS_RESOLVE
+    // The library stays loaded for the life of the process (its calls are kept).
+    return cups;
+}
+
+// Loaded once, by the first thread that prints; the others wait for it.
+const CupsLibrary& cupsLibrary()
+{
+    static const CupsLibrary cups = loadCups();
+    return cups;
+}
 
 Error serviceDown(const QString& details = {})
 {
@@ -21,41 +89,47 @@ Error notFound()
     return Error::of(QLatin1String("printer_not_found"), QStringLiteral("الطابعة غير موجودة"));
 }
 
-Error jobFailure(const char* step)
+Error jobFailure(const CupsLibrary& cups, const char* step)
 {
     return Error::of(QLatin1String("print_job"), QStringLiteral("تعذر إرسال الإيصال إلى الطابعة"),
                      QString::fromLatin1(step) + QStringLiteral(": ") +
-                         QString::fromUtf8(cupsLastErrorString()));
+                         QString::fromUtf8(cups.cupsLastErrorString()));
 }
 
 // A connection of this thread's own to the scheduler, closed when it goes.
+// No connection when libcups cannot be opened; `missing` then says why.
 class Scheduler
 {
 public:
-    Scheduler()
+    Scheduler() : m_cups(cupsLibrary())
     {
+        if (!m_cups.missing.isEmpty())
+            return;
         // libcups keeps the server it found per thread; a pool thread may have asked long ago.
-        cupsSetServer(nullptr);
+        m_cups.cupsSetServer(nullptr);
         // Nobody could type a password on this thread: a scheduler asking for one is refused.
-        cupsSetPasswordCB2(
+        m_cups.cupsSetPasswordCB2(
             [](const char*, http_t*, const char*, const char*, void*) -> const char* { return nullptr; },
             nullptr);
-        m_http =
-            httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+        m_http = m_cups.httpConnect2(m_cups.cupsServer(), m_cups.ippPort(), nullptr, AF_UNSPEC,
+                                     m_cups.cupsEncryption(), 1, 5000, nullptr);
         if (m_http)
-            httpSetTimeout(m_http, 15.0, nullptr, nullptr);
+            m_cups.httpSetTimeout(m_http, 15.0, nullptr, nullptr);
     }
     ~Scheduler()
     {
         if (m_http)
-            httpClose(m_http);
+            m_cups.httpClose(m_http);
     }
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
 
+    const CupsLibrary& cups() const { return m_cups; }
     http_t* http() const { return m_http; }
+    Error down() const { return serviceDown(m_cups.missing); }
 
 private:
+    const CupsLibrary& m_cups;
     http_t* m_http = nullptr;
 };
 
@@ -79,30 +153,34 @@ bool validQueueName(const QByteArray& name)
 }
 
 // Whether the queue exists and would print a job now.
-Status checkQueue(http_t* http, const QByteArray& queue)
+Status checkQueue(const Scheduler& scheduler, const QByteArray& queue)
 {
     if (!validQueueName(queue))
         return notFound();
+    const CupsLibrary& cups = scheduler.cups();
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", queue.constData());
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    const QByteArray resource = QByteArrayLiteral("/printers/") + queue;
+    cups.httpAssembleURI(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", cups.ippPort(),
+                         resource.constData());
+    ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     static const char* const wanted[] = {"printer-is-accepting-jobs", "printer-state"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
-    ipp_t* response = cupsDoRequest(http, request, "/");
-    const ipp_status_t status = cupsLastError();
+    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
+                       wanted);
+    ipp_t* response = cups.cupsDoRequest(scheduler.http(), request, "/");
+    const ipp_status_t status = cups.cupsLastError();
     if (!response || !succeeded(status)) {
-        ippDelete(response);
+        cups.ippDelete(response);
         if (status == IPP_STATUS_ERROR_NOT_FOUND)
             return notFound();
-        return serviceDown(QString::fromUtf8(cupsLastErrorString()));
+        return serviceDown(QString::fromUtf8(cups.cupsLastErrorString()));
     }
-    ipp_attribute_t* accepting = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-    ipp_attribute_t* state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
-    const bool acceptsJobs = accepting && ippGetBoolean(accepting, 0);
-    const bool stopped = state && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED;
-    ippDelete(response);
+    ipp_attribute_t* accepting =
+        cups.ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    ipp_attribute_t* state = cups.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+    const bool acceptsJobs = accepting && cups.ippGetBoolean(accepting, 0);
+    const bool stopped = state && cups.ippGetInteger(state, 0) == IPP_PSTATE_STOPPED;
+    cups.ippDelete(response);
     if (!acceptsJobs)
         return Error::of(QLatin1String("printer_rejecting"), QStringLiteral("الطابعة لا تقبل مهام الطباعة"));
     if (stopped)
@@ -114,27 +192,28 @@ Result<QStringList> listQueues()
 {
     const Scheduler scheduler;
     if (!scheduler.http())
-        return serviceDown();
-    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                 "printer-name");
-    ipp_t* response = cupsDoRequest(scheduler.http(), request, "/");
-    const ipp_status_t status = cupsLastError();
+        return scheduler.down();
+    const CupsLibrary& cups = scheduler.cups();
+    ipp_t* request = cups.ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                      "printer-name");
+    ipp_t* response = cups.cupsDoRequest(scheduler.http(), request, "/");
+    const ipp_status_t status = cups.cupsLastError();
     QStringList names;
     if (status == IPP_STATUS_ERROR_NOT_FOUND) {
-        ippDelete(response);
+        cups.ippDelete(response);
         return names; // a scheduler without queues
     }
     if (!response || !succeeded(status)) {
-        ippDelete(response);
-        return serviceDown(QString::fromUtf8(cupsLastErrorString()));
+        cups.ippDelete(response);
+        return serviceDown(QString::fromUtf8(cups.cupsLastErrorString()));
     }
-    for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
-        const char* attributeName = ippGetName(a);
+    for (ipp_attribute_t* a = cups.ippFirstAttribute(response); a; a = cups.ippNextAttribute(response)) {
+        const char* attributeName = cups.ippGetName(a);
         if (attributeName && qstrcmp(attributeName, "printer-name") == 0)
-            names.append(QString::fromUtf8(ippGetString(a, 0, nullptr)));
+            names.append(QString::fromUtf8(cups.ippGetString(a, 0, nullptr)));
     }
-    ippDelete(response);
+    cups.ippDelete(response);
     return names;
 }
 
@@ -142,8 +221,8 @@ Status connectQueue(const QByteArray& queue)
 {
     const Scheduler scheduler;
     if (!scheduler.http())
-        return serviceDown();
-    return checkQueue(scheduler.http(), queue);
+        return scheduler.down();
+    return checkQueue(scheduler, queue);
 }
 
 Status printRaw(const QByteArray& queue, const QByteArray& bytes)
@@ -151,29 +230,31 @@ Status printRaw(const QByteArray& queue, const QByteArray& bytes)
     const Scheduler scheduler;
     http_t* http = scheduler.http();
     if (!http)
-        return serviceDown();
+        return scheduler.down();
+    const CupsLibrary& cups = scheduler.cups();
     // The queue may have gone, or stopped taking jobs, since it was chosen.
-    if (Status ready = checkQueue(http, queue); !ready)
+    if (Status ready = checkQueue(scheduler, queue); !ready)
         return ready;
 
-    const int job = cupsCreateJob(http, queue.constData(), jobTitle, 0, nullptr);
+    const int job = cups.cupsCreateJob(http, queue.constData(), jobTitle, 0, nullptr);
     if (job == 0) {
-        if (cupsLastError() == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS)
+        if (cups.cupsLastError() == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS)
             return Error::of(QLatin1String("printer_rejecting"),
                              QStringLiteral("الطابعة لا تقبل مهام الطباعة"));
-        return jobFailure("create job");
+        return jobFailure(cups, "create job");
     }
     const auto abandon = [&](const char* step) {
-        Error error = jobFailure(step);
-        cupsCancelJob2(http, queue.constData(), job, 0);
+        Error error = jobFailure(cups, step);
+        cups.cupsCancelJob2(http, queue.constData(), job, 0);
         return error;
     };
-    if (cupsStartDocument(http, queue.constData(), job, jobTitle, CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE)
+    if (cups.cupsStartDocument(http, queue.constData(), job, jobTitle, CUPS_FORMAT_RAW, 1) !=
+        HTTP_STATUS_CONTINUE)
         return abandon("start document");
     if (!bytes.isEmpty() &&
-        cupsWriteRequestData(http, bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE)
+        cups.cupsWriteRequestData(http, bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE)
         return abandon("write data");
-    if (!succeeded(cupsFinishDocument(http, queue.constData())))
+    if (!succeeded(cups.cupsFinishDocument(http, queue.constData())))
         return abandon("finish document");
     return {};
 }
