@@ -1,11 +1,11 @@
-#include "platform/CameraCaptureWindow.h"
 #include "platform/ImagePicker.h"
+#include "platform/MediaModule.h"
 
 #include <QApplication>
 #include <QCoro/QCoroSignal>
+#include <QDialog>
 #include <QFile>
 #include <QFileDialog>
-#include <QMediaDevices>
 #include <QPointer>
 #include <QStandardPaths>
 
@@ -20,35 +20,28 @@ QString choosePictureFile()
                                         QStringLiteral("الصور (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
 }
 
-// The rear camera when the machine says which one that is, else the first one listed.
-std::optional<QCameraDevice> preferredCamera()
-{
-    const QList<QCameraDevice> inputs = QMediaDevices::videoInputs();
-    if (inputs.isEmpty())
-        return std::nullopt;
-    for (const QCameraDevice& device : inputs) {
-        if (device.position() == QCameraDevice::BackFace)
-            return device;
-    }
-    return inputs.first();
-}
-
 QCoro::Task<Result<std::optional<QString>>> takeCameraShot()
 {
-    const auto device = preferredCamera();
-    if (!device)
+    QString why;
+    media::Media* media = media::loadMedia(&why);
+    if (!media)
+        co_return Error::of(QLatin1String("camera"), QStringLiteral("تعذر تشغيل الكاميرا"), why);
+    const QPointer<QDialog> window = media->createCameraWindow(QApplication::activeWindow());
+    if (!window)
         co_return Result<std::optional<QString>>::failure(QStringLiteral("no_camera"),
                                                           QStringLiteral("لا توجد كاميرا على هذا الجهاز"));
-    const QPointer<CameraCaptureWindow> window =
-        new CameraCaptureWindow(*device, QApplication::activeWindow());
     window->open();
     co_await qCoro(window.data(), &QDialog::finished);
     if (!window)
         co_return std::optional<QString>{};
     window->deleteLater();
-    if (window->failure())
-        co_return *window->failure();
-    co_return window->shotPath();
+    const QString failure = window->property(media::CameraFailureProperty).toString();
+    if (!failure.isEmpty())
+        co_return Error::of(QLatin1String("camera"), failure);
+    const QString shot = window->property(media::CameraShotProperty).toString();
+    if (shot.isEmpty())
+        co_return std::optional<QString>{};
+    co_return std::optional<QString>{shot};
 }
 
 } // namespace

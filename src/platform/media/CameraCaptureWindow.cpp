@@ -1,4 +1,6 @@
-#include "platform/CameraCaptureWindow.h"
+#include "platform/media/CameraCaptureWindow.h"
+
+#include "platform/MediaModule.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -8,7 +10,7 @@
 #include <QVBoxLayout>
 #include <QVideoWidget>
 
-namespace velto {
+namespace velto::media {
 
 CameraCaptureWindow::CameraCaptureWindow(const QCameraDevice& device, QWidget* parent)
     : QDialog(parent), m_camera(device), m_view(new QVideoWidget(this))
@@ -65,17 +67,18 @@ void CameraCaptureWindow::captured(int, const QImage& image)
         fail(QStringLiteral("could not save the shot to ") + path);
         return;
     }
-    m_shotPath = path;
+    setProperty(CameraShotProperty, path);
     accept();
 }
 
 void CameraCaptureWindow::fail(const QString& message)
 {
-    if (m_failure)
+    if (m_failed)
         return;
-    m_failure = Error::of(QLatin1String("camera"), message);
+    m_failed = true;
+    setProperty(CameraFailureProperty, message.isEmpty() ? QStringLiteral("camera") : message);
     // Queued: a camera that fails while it starts does so before the window is open and awaited.
     QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
 }
 
-} // namespace velto
+} // namespace velto::media
