@@ -154,8 +154,8 @@ private:
 class AppWindow : public QWidget
 {
 public:
-    AppWindow()
-        : m_settings(BuildSettings::load()), m_prefs(FilePreferenceStore::defaultPath()),
+    explicit AppWindow(BuildSettings settings)
+        : m_settings(std::move(settings)), m_prefs(FilePreferenceStore::defaultPath()),
           m_notifications(makeDesktopNotifications(this)), m_backends(m_prefs, m_clock, m_notifications.get())
     {
         setObjectName(QStringLiteral("AppWindow"));
@@ -271,12 +271,16 @@ private:
 
 int runApplication(int argc, char** argv)
 {
-    QApplication app(argc, argv);
     // No organisation name: the settings and data folders are then ".../velto", not ".../velto/velto".
     QApplication::setApplicationName(QStringLiteral("velto"));
+    // The store's file opens while the application and its window start.
+    BuildSettings settings = BuildSettings::load();
+    LocalBackendFactory::openAhead(settings);
+
+    QApplication app(argc, argv);
     ui::Theme::apply(app);
 
-    AppWindow window;
+    AppWindow window(std::move(settings));
     window.start();
     return app.exec();
 }

@@ -68,12 +68,30 @@ LocalBackendFactory::LocalBackendFactory(PreferenceStore& prefs, const Clock& cl
 
 LocalBackendFactory::~LocalBackendFactory() = default;
 
+namespace {
+
+// The options of the store a configuration query of these settings opens.
+Options configOptions(const BuildSettings& settings)
+{
+    return Options{settings.resolvedDataFile(), settings.appKey, settings.configBackendKey,
+                   sessionStorageLabel(settings.configBackendUrl)};
+}
+
+} // namespace
+
+void LocalBackendFactory::openAhead(const BuildSettings& settings)
+{
+    if (!settings.usesEmbeddedConfig())
+        return;
+    const Options options = configOptions(settings);
+    local::LocalBackendClient::openAhead(options.path, options.anonKey);
+}
+
 Result<std::unique_ptr<BackendClient>> LocalBackendFactory::configBackend(const BuildSettings& settings)
 {
     if (!settings.usesEmbeddedConfig())
         return noRemoteClient(settings.configBackendUrl);
-    Options options{settings.resolvedDataFile(), settings.appKey, settings.configBackendKey,
-                    sessionStorageLabel(settings.configBackendUrl)};
+    Options options = configOptions(settings);
     if (m_configClient || !m_opened || !sameOpening(options, m_openedOptions)) {
         auto opened = openLocal(options, m_prefs, m_clock);
         if (!opened)

@@ -33,6 +33,11 @@ public:
     Result<std::unique_ptr<BackendClient>> dataBackend(const AppConfig& config,
                                                        const BuildSettings& settings) override;
 
+    // Starts opening the store the first configuration query of these settings will open, on a
+    // thread of its own (local::LocalBackendClient::openAhead); nothing without the embedded
+    // configuration.
+    static void openAhead(const BuildSettings& settings);
+
 private:
     PreferenceStore& m_prefs;
     const Clock& m_clock;

@@ -12,7 +12,70 @@
 #include "backend/local/store/Schema.h"
 #include "core/Diagnostics.h"
 
+#include <future>
+#include <mutex>
+#include <optional>
+
 namespace velto::local {
+
+namespace {
+
+// Everything opening a store does to its file: open and migrate, bring the change capture up to
+// date, name the public key in the configuration row. No state of a client is touched.
+Status openStoreFile(Database& db, const QString& path, const QString& anonKey)
+{
+    if (auto st = db.open(path); !st)
+        return st;
+    // The triggers follow the schema of this build; the configuration row names this store.
+    Status st = installChangeCapture(db);
+    if (st)
+        st = ensureAppConfigRow(db, anonKey);
+    if (!st)
+        db.close();
+    return st;
+}
+
+struct AheadOpening
+{
+    QString path;
+    QString anonKey;
+    std::future<std::unique_ptr<Database>> opened; // nothing when the opening failed
+};
+
+std::mutex aheadLock;
+std::optional<AheadOpening> ahead;
+
+// The store opened ahead for `path` and `anonKey`, once; nothing when none was, or it failed.
+std::unique_ptr<Database> takeAhead(const QString& path, const QString& anonKey)
+{
+    std::optional<AheadOpening> taken;
+    {
+        const std::lock_guard<std::mutex> lock(aheadLock);
+        if (!ahead)
+            return nullptr;
+        taken = std::move(ahead);
+        ahead.reset();
+    }
+    std::unique_ptr<Database> db = taken->opened.get();
+    if (taken->path != path || taken->anonKey != anonKey)
+        return nullptr; // opened for another client: closed here
+    return db;
+}
+
+} // namespace
+
+void LocalBackendClient::openAhead(const QString& path, const QString& anonKey)
+{
+    const std::lock_guard<std::mutex> lock(aheadLock);
+    if (ahead)
+        return;
+    ahead = AheadOpening{path, anonKey, std::async(std::launch::async, [path, anonKey] {
+                             auto db = std::make_unique<Database>();
+                             if (!openStoreFile(*db, path, anonKey))
+                                 db.reset();
+                             return db;
+                         })};
+}
 
 struct LocalBackendClient::Impl
 {
@@ -51,14 +114,9 @@ Status LocalBackendClient::open()
 {
     if (d->db.isOpen())
         return {};
-    if (auto st = d->db.open(d->options.path); !st)
-        return st;
-    // The triggers follow the schema of this build; the configuration row names this store.
-    Status st = installChangeCapture(d->db);
-    if (st)
-        st = ensureAppConfigRow(d->db, d->options.anonKey);
-    if (!st) {
-        d->db.close();
+    if (std::unique_ptr<Database> opened = takeAhead(d->options.path, d->options.anonKey)) {
+        d->db = std::move(*opened);
+    } else if (Status st = openStoreFile(d->db, d->options.path, d->options.anonKey); !st) {
         return st;
     }
     d->engine = std::make_unique<QueryEngine>(d->db, d->clock, QueryEngine::Options{d->options.appKey});

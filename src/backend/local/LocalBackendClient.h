@@ -37,6 +37,13 @@ public:
     // Opens the store; every call fails until this has succeeded.
     Status open();
 
+    // Starts opening the store file `path` (with the configuration row naming `anonKey`) on a
+    // thread of its own. The next client that opens that file with that key takes the opened
+    // store instead of doing the work again, waiting for it if need be; when it failed, the
+    // client opens the file itself and reports why. The application calls this before it builds
+    // its window, so that reading the store's schema runs beside the window's start.
+    static void openAhead(const QString& path, const QString& anonKey);
+
     QCoro::Task<Result<RowList>> executeQuery(Query query) override;
     QCoro::Task<Result<QVariant>> rpc(const QString& name, const QVariantMap& params = {}) override;
     AuthClient& auth() override;

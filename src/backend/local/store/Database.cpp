@@ -287,6 +287,24 @@ Status checkIsDatabaseFile(const QString& path)
 
 } // namespace
 
+Database::Database(Database&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+Database& Database::operator=(Database&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_db = std::exchange(other.m_db, nullptr);
+        m_cache = std::move(other.m_cache);
+        m_path = std::move(other.m_path);
+        m_depth = std::exchange(other.m_depth, 0);
+        m_afterCommit = std::move(other.m_afterCommit);
+    }
+    return *this;
+}
+
 Status Database::open(const QString& path)
 {
     close();

@@ -78,6 +78,10 @@ public:
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
+    // Takes the other's connection (an open store may be opened on one thread and used on
+    // another, never on two at once); an open connection of this one is closed first.
+    Database(Database&& other) noexcept;
+    Database& operator=(Database&& other) noexcept;
 
     // Opens (creating if absent) and migrates the schema. A file that is not an SQLite
     // database is refused with a clear error and left untouched. ":memory:" is accepted.

@@ -6,6 +6,17 @@
 using namespace velto;
 using namespace velto::test;
 
+// The configuration row as the application reads it.
+auto readConfigRow(local::LocalBackendClient& c)
+{
+    return run(c.from(QStringLiteral("app_config"))
+                   .select(QStringLiteral("supabase_url, supabase_anon_key"))
+                   .eq(QStringLiteral("app_name"), QStringLiteral("velto"))
+                   .eq(QStringLiteral("env"), QStringLiteral("production"))
+                   .header(QStringLiteral("x-app-key"), QStringLiteral("test-app-key"))
+                   .maybeSingle());
+}
+
 // What the store promises when processes die or share the file.
 class StoreReliabilityTest : public QObject
 {
@@ -125,13 +136,17 @@ private slots:
     void fileThatIsNoStoreIsLeftAlone_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("text") << QByteArray("name,phone\nعلي,0770\n");
-        QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
-        QTest::newRow("almost a header") << QByteArray("SQLite format 2\0 and more", 25);
+        QTest::addColumn<bool>("openedAhead");
+        QTest::newRow("text") << QByteArray("name,phone\nعلي,0770\n") << false;
+        QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << false;
+        QTest::newRow("almost a header") << QByteArray("SQLite format 2\0 and more", 25) << false;
+        // The opening ahead fails on its thread; the client still says why.
+        QTest::newRow("text, opened ahead") << QByteArray("name,phone\nعلي,0770\n") << true;
     }
     void fileThatIsNoStoreIsLeftAlone()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(bool, openedAhead);
         StoreFixture store;
         {
             QFile f(store.path());
@@ -142,6 +157,8 @@ private slots:
         FakePreferenceStore prefs;
         local::LocalBackendClient::Options o;
         o.path = store.path();
+        if (openedAhead)
+            local::LocalBackendClient::openAhead(o.path, o.anonKey);
         local::LocalBackendClient client(o, prefs, clock);
         const Status st = client.open();
         QVERIFY(!st.ok());
@@ -163,14 +180,7 @@ private slots:
         StoreFixture store;
         FakeClock clock;
         FakePreferenceStore prefs;
-        const auto read = [&](local::LocalBackendClient& c) {
-            return run(c.from(QStringLiteral("app_config"))
-                           .select(QStringLiteral("supabase_url, supabase_anon_key"))
-                           .eq(QStringLiteral("app_name"), QStringLiteral("velto"))
-                           .eq(QStringLiteral("env"), QStringLiteral("production"))
-                           .header(QStringLiteral("x-app-key"), QStringLiteral("test-app-key"))
-                           .maybeSingle());
-        };
+        const auto read = &readConfigRow;
         {
             auto client = store.openClient(prefs, clock);
             auto row = read(*client);
@@ -185,6 +195,35 @@ private slots:
         auto row = read(*client);
         QVERIFY2(row.ok(), why(row));
         QCOMPARE((*row)->text(QStringLiteral("supabase_anon_key")), QStringLiteral("other-anon-key"));
+    }
+
+    // The application opens its store on a thread of its own while its window starts: the client
+    // that then opens the file with that key works on that store; a store opened ahead for another
+    // key is set aside and the client opens the file with its own.
+    void storeOpenedAheadServesTheClientWithItsKey()
+    {
+        StoreFixture store;
+        FakeClock clock;
+        FakePreferenceStore prefs;
+        local::LocalBackendClient::openAhead(store.path(), QStringLiteral("ahead-key"));
+        {
+            auto client =
+                store.openClient(prefs, clock, QStringLiteral("local"), QStringLiteral("ahead-key"));
+            auto row = readConfigRow(*client);
+            QVERIFY2(row.ok(), why(row));
+            QVERIFY(row->has_value());
+            QCOMPARE((*row)->text(QStringLiteral("supabase_anon_key")), QStringLiteral("ahead-key"));
+            QVERIFY(!store.addMerchant(QStringLiteral("07701234567"), QStringLiteral("secret1")).isEmpty());
+        }
+        local::LocalBackendClient::openAhead(store.path(), QStringLiteral("stale-key"));
+        auto client = store.openClient(prefs, clock, QStringLiteral("local"), QStringLiteral("fresh-key"));
+        auto row = readConfigRow(*client);
+        QVERIFY2(row.ok(), why(row));
+        QCOMPARE((*row)->text(QStringLiteral("supabase_anon_key")), QStringLiteral("fresh-key"));
+        // The same store: what the first client wrote is there.
+        auto merchants =
+            run(client->from(QStringLiteral("users_full_profile")).select(QStringLiteral("id")).execute());
+        QVERIFY2(merchants.ok(), why(merchants));
     }
 };
 
