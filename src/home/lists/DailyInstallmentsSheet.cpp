@@ -9,6 +9,7 @@
 #include "installments/receive/ReceiveInstallmentFlow.h"
 #include "installments/receive/ReceiveInstallmentSheet.h"
 #include "receipts/documents/ReportPreview.h"
+#include "ui/Animations.h"
 #include "ui/ChoiceChipGroup.h"
 #include "ui/DropDown.h"
 #include "ui/Icons.h"
@@ -20,12 +21,10 @@
 #include "ui/ToggleSwitch.h"
 #include "ui/VirtualColumn.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QPointer>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -72,18 +71,6 @@ DailyInstallmentsSheet::DailyInstallmentsSheet(AppContext& context, DailyListKin
     layout->addWidget(buildBottomBar());
     connect(m_state, &DailyInstallmentsState::changed, this, &DailyInstallmentsSheet::refresh);
     refresh();
-
-    // The content fades in over 500 ms as the sheet rises; the effect goes once it is opaque.
-    auto* fade = new QGraphicsOpacityEffect(this);
-    fade->setOpacity(0);
-    setGraphicsEffect(fade);
-    auto* opening = new QPropertyAnimation(fade, "opacity", this);
-    opening->setDuration(500);
-    opening->setStartValue(0.0);
-    opening->setEndValue(1.0);
-    opening->setEasingCurve(QEasingCurve::InOutCubic);
-    connect(opening, &QPropertyAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
-    opening->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 QWidget* DailyInstallmentsSheet::buildHeader()
@@ -396,6 +383,8 @@ QCoro::Task<> showDailyInstallmentsSheet(QWidget* anchor, AppContext& context, D
     options.max = 0.95;
     options.dismissBelowMin = false;
     sheet->state().open();
+    // The sheet fades in and grows from 95 % as it rises.
+    ui::fadeAndGrowIn(sheet, 500, 0.95, ui::easeOutBack(), QEasingCurve::InOutCubic);
     co_await ui::showBottomSheet(anchor, sheet, options);
 }
 
