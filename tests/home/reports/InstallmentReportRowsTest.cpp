@@ -5,6 +5,7 @@
 #include "home/reports/InstallmentReportRows.h"
 
 #include "support/FakeContext.h"
+#include "support/MerchantStore.h"
 #include "support/StoreFixture.h"
 
 #include <QTest>
@@ -21,20 +22,15 @@ QString k(const char* name)
 }
 
 // One merchant signed in on the store with its customers; contracts and payments added per test.
-struct Store
+struct Store : MerchantStore
 {
-    StoreFixture store;
-    FakePreferenceStore prefs;
-    FakeClock clock; // 2025-07-15 10:00
-    std::unique_ptr<local::LocalBackendClient> client = store.openClient(prefs, clock);
-    Account merchant = signUpMerchant(*client, QStringLiteral("7701234567"));
-    QString sara = insertReturningId(*client, k("customers"),
+    local::LocalBackendClient& client = store.client();
+    FakePreferenceStore& prefs = store.prefs;
+    FakeClock& clock = store.clock; // 2025-07-15 10:00
+    QString sara = insertReturningId(client, k("customers"),
                                      RowMap{{"user_id", merchant.id},
                                             {"cust_name", QStringLiteral("سارة")},
                                             {"cust_phone", QStringLiteral("07701112233")}});
-    FakeContext fx{*client, prefs, clock};
-
-    Store() { must(prefs.setText(k("UserID"), merchant.id), "identity"); }
 
     // A contract of Sara's: 1,000,000 selling price, 800,000 cost, started on `start`; `changes`
     // replace or add columns (a null value clears one).
@@ -54,7 +50,7 @@ struct Store
                    {"installment_type", QStringLiteral("monthly")}};
         for (int i = 0; i < changes.size(); ++i)
             row.insert(changes.keyAt(i), changes.valueAt(i));
-        return insertReturningId(*client, k("installments"), row);
+        return insertReturningId(client, k("installments"), row);
     }
     void pay(const QString& installment, double amount, const QVariant& date)
     {
@@ -122,7 +118,7 @@ private slots:
         s.contract(QStringLiteral("بلا متبقي"), QStringLiteral("2025-07-12"), QVariant());
         const QString odd = s.contract(QStringLiteral("غير رقمي"), QStringLiteral("2025-07-13"), 10);
         // A remaining amount that is not a number, as an old row may hold.
-        must(s.client->database().exec(
+        must(s.client.database().exec(
                  QStringLiteral("UPDATE installments SET remaining_amount = 'abc' WHERE id = '%1'").arg(odd)),
              "odd remaining");
         s.contract(QStringLiteral("بلا تاريخ"), QVariant(), 5000);

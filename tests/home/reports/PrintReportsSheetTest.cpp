@@ -7,6 +7,7 @@
 #include "home/reports/ReportChoiceRow.h"
 #include "receipts/documents/PrintDialog.h"
 #include "support/FakeContext.h"
+#include "support/MerchantStore.h"
 #include "support/PdfText.h"
 #include "support/StoreFixture.h"
 #include "support/TestWindow.h"
@@ -31,16 +32,13 @@ QString k(const char* name)
 }
 
 // A merchant signed in on the store with one open monthly contract.
-struct Store
+struct Store : MerchantStore
 {
-    StoreFixture store;
-    FakePreferenceStore prefs;
-    FakeClock clock;
-    std::unique_ptr<local::LocalBackendClient> client = store.openClient(prefs, clock);
-    Account merchant = signUpMerchant(*client, QStringLiteral("7701234567"));
-    QString customer = addCustomer(*client, merchant.id, QStringLiteral("سارة"));
-    QString contract = addContract(*client, merchant.id, customer, 1250000);
-    FakeContext fx{*client, prefs, clock};
+    local::LocalBackendClient& client = store.client();
+    FakePreferenceStore& prefs = store.prefs;
+    FakeClock& clock = store.clock; // 2025-07-15 10:00
+    QString customer = addCustomer(client, merchant.id, QStringLiteral("سارة"));
+    QString contract = addContract(client, merchant.id, customer, 1250000);
 
     Store() { must(prefs.setText(k("UserID"), merchant.id), "identity"); }
 };
@@ -207,7 +205,7 @@ private slots:
         QCOMPARE(snackText(window), QStringLiteral("لا توجد بيانات لطباعة كشف اليوم"));
         QCOMPARE(window.host->currentSnackBar()->options().durationSeconds, 4.0);
 
-        must(s.client->database().exec(k("UPDATE installments SET remaining_amount = 0")), "paid off");
+        must(s.client.database().exec(k("UPDATE installments SET remaining_amount = 0")), "paid off");
         QCoro::Task<> again = showPrintReportsSheet(window.home, s.fx.context, heldStep(printer));
         openSheet(window)->choiceRow(ReportChoice::ProfitRate)->click();
         QTRY_VERIFY(again.isReady());
