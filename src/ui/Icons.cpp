@@ -10,7 +10,7 @@ namespace velto::ui {
 
 QFont iconFont(int pixelSize)
 {
-    Theme::installFonts();
+    Theme::installIconFont();
     QFont f(QStringLiteral("Material Icons"));
     f.setPixelSize(pixelSize);
     f.setStyleStrategy(QFont::NoFontMerging);

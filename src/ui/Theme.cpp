@@ -53,16 +53,39 @@ QFont pixelFont(int pixelSize, QFont::Weight weight)
     return themed(f, weight);
 }
 
-void installFonts()
+namespace {
+
+void addFont(const char* file)
+{
+    if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
+        qWarning("Theme: could not load the font %s", file);
+}
+
+} // namespace
+
+void installTextFonts()
 {
     static const bool installed = [] {
-        for (const char* file :
-             {":/fonts/Tajawal-Regular.ttf", ":/fonts/Tajawal-Bold.ttf", ":/fonts/MaterialIcons-Regular.ttf"})
-            if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
-                qWarning("Theme: could not load the font %s", file);
+        addFont(":/fonts/Tajawal-Regular.ttf");
+        addFont(":/fonts/Tajawal-Bold.ttf");
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+void installIconFont()
+{
+    static const bool installed = [] {
+        addFont(":/fonts/MaterialIcons-Regular.ttf");
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void installFonts()
+{
+    installTextFonts();
+    installIconFont();
 }
 
 QString styleSheet()
@@ -110,7 +133,8 @@ QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }
 
 void apply(QApplication& app)
 {
-    installFonts();
+    // The icon font follows with the first icon (iconFont): the first screen shows none.
+    installTextFonts();
 
     QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Iraq));
     app.setLayoutDirection(Qt::RightToLeft);

@@ -129,7 +129,9 @@ QFont font(qreal pointSize = 11, QFont::Weight weight = QFont::Normal);
 // A font sized in pixels, as the screens' sizes are given.
 QFont pixelFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 
-// Registers the fonts compiled into the program (Tajawal and the Material icons); idempotent.
+// Register the fonts compiled into the program, each once: Tajawal, the Material icons, both.
+void installTextFonts();
+void installIconFont();
 void installFonts();
 
 // The style sheet of the common controls: primary buttons, outlined rounded line edits with a
