@@ -75,7 +75,7 @@ void BM_ColdStart(benchmark::State& state)
     state.counters["bare_median_ms"] = median(bareMs);
     state.counters["x_bare"] = median(appMs) / median(bareMs);
 }
-BENCHMARK(BM_ColdStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_ColdStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(31);
 
 } // namespace
 
