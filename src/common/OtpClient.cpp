@@ -2,14 +2,10 @@
 
 #include "backend/BackendClient.h"
 #include "core/BuildSettings.h"
+#include "platform/NetworkModule.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 
 namespace velto {
 
@@ -23,14 +19,9 @@ QString failureText(const char* prefix, const OtpClient::Answer& answer)
 
 } // namespace
 
-OtpClient::OtpClient(QString baseAddress, QString bearerKey, QNetworkAccessManager* network)
-    : m_base(std::move(baseAddress)), m_key(std::move(bearerKey)), m_network(network)
-{
-    if (!m_network) {
-        m_ownNetwork = std::make_unique<QNetworkAccessManager>();
-        m_network = m_ownNetwork.get();
-    }
-}
+OtpClient::OtpClient(QString baseAddress, QString bearerKey)
+    : m_base(std::move(baseAddress)), m_key(std::move(bearerKey)), m_http(true)
+{}
 
 OtpClient::OtpClient(BackendClient& backend) : m_backend(&backend) {}
 
@@ -48,7 +39,7 @@ std::unique_ptr<OtpClient> OtpClient::fromSettings(const BuildSettings& settings
 
 QCoro::Task<Result<OtpClient::Answer>> OtpClient::post(QString subPath, QJsonObject body) const
 {
-    if (!m_network) {
+    if (!m_http) {
         if (!m_backend)
             co_return Result<Answer>::failure(QStringLiteral("internal"), QStringLiteral("no backend"));
         const QString function = QStringLiteral("otp");
@@ -57,34 +48,15 @@ QCoro::Task<Result<OtpClient::Answer>> OtpClient::post(QString subPath, QJsonObj
             co_return reply.error();
         co_return Answer{reply->status, reply->body};
     }
-
-    QNetworkRequest request{QUrl(m_base + subPath)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setRawHeader("Authorization", "Bearer " + m_key.toUtf8());
-    QNetworkReply* reply = m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-
-    // The wait covers the whole exchange, not only silence on the line; a late answer is dropped
-    // with the aborted reply.
-    bool timedOut = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, reply, [reply, &timedOut] {
-        timedOut = true;
-        reply->abort();
-    });
-    timer.start(m_timeout);
-    co_await reply;
-    timer.stop();
-    reply->deleteLater();
-
-    if (timedOut)
-        co_return Result<Answer>::failure(
-            QStringLiteral("timeout"),
-            QStringLiteral("TimeoutException after %1 ms: no answer").arg(m_timeout.count()));
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        co_return Result<Answer>::failure(QStringLiteral("network"), reply->errorString());
-    co_return Answer{status.toInt(), reply->readAll()};
+    QString why;
+    net::Network* network = net::loadNetwork(&why);
+    if (!network)
+        co_return net::unavailable(QLatin1String("network"), why);
+    auto answer = co_await network->postJson(QUrl(m_base + subPath), m_key.toUtf8(),
+                                             QJsonDocument(body).toJson(QJsonDocument::Compact), m_timeout);
+    if (!answer)
+        co_return answer.error();
+    co_return Answer{answer->status, answer->body};
 }
 
 QCoro::Task<Status> OtpClient::sendOtp(QString phone) const

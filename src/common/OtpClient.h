@@ -8,8 +8,6 @@
 
 #include <chrono>
 
-class QNetworkAccessManager;
-
 namespace velto {
 
 class BackendClient;
@@ -25,7 +23,7 @@ public:
     static constexpr std::chrono::milliseconds DefaultTimeout{20000};
 
     // HTTP: `baseAddress` is the backend's address followed by "/functions/v1/otp".
-    OtpClient(QString baseAddress, QString bearerKey, QNetworkAccessManager* network = nullptr);
+    OtpClient(QString baseAddress, QString bearerKey);
     // Embedded: the backend's local `otp` function.
     explicit OtpClient(BackendClient& backend);
     ~OtpClient();
@@ -58,8 +56,7 @@ private:
     QString m_base;
     QString m_key;
     QPointer<BackendClient> m_backend;
-    QNetworkAccessManager* m_network = nullptr;
-    std::unique_ptr<QNetworkAccessManager> m_ownNetwork;
+    bool m_http = false;
     std::chrono::milliseconds m_timeout = DefaultTimeout;
 };
 

@@ -1,19 +1,12 @@
 #pragma once
 
+#include "platform/NetworkState.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QStringList>
 
 namespace velto {
-
-// What the system reports of the computer's network connection. Only the loss of every network
-// is acted on; a system that cannot tell reports Unknown, which counts as connected.
-enum class NetworkState
-{
-    Unknown,
-    NoNetwork,
-    Connected
-};
 
 // The network connection as the system reports it, with its changes, and the name lookup that
 // tells whether the internet answers.

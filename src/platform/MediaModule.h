@@ -57,11 +57,10 @@ public:
     virtual QDialog* createCameraWindow(QWidget* parent) = 0;
 };
 
-// The module's entry: a function of this name and type, exported unmangled.
+// The module's entry: a function of this name returning the service, exported unmangled.
 inline constexpr char EntryName[] = "veltoMediaModule";
-using Entry = Media* (*)();
 
-// Opens the module once, from this program's folder or where the build put it; nothing (with the
+// Opens the module once (openModuleEntry); nothing (with the
 // reason in `why`) when it cannot be opened. The module stays open for the life of the process.
 Media* loadMedia(QString* why = nullptr);
 

@@ -1,7 +1,7 @@
 #include "backend/local/services/Passwords.h"
 
 #include <QCryptographicHash>
-#include <QPasswordDigestor>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -24,11 +24,36 @@ QByteArray randomBytes(int count)
 
 QByteArray derive(const QString& password, const QByteArray& salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
-                                              KeyBytes);
+    return pbkdf2Sha256(password.toUtf8(), salt, iterations, KeyBytes);
 }
 
 } // namespace
+
+QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations, int keyBytes)
+{
+    QByteArray key;
+    if (iterations < 1 || keyBytes < 1)
+        return key;
+    QMessageAuthenticationCode hmac(QCryptographicHash::Sha256, password);
+    for (quint32 block = 1; key.size() < keyBytes; ++block) {
+        const char index[4] = {char(block >> 24), char(block >> 16), char(block >> 8), char(block)};
+        hmac.reset();
+        hmac.addData(salt);
+        hmac.addData(index, 4);
+        QByteArray u = hmac.result();
+        QByteArray t = u;
+        for (int round = 1; round < iterations; ++round) {
+            hmac.reset();
+            hmac.addData(u);
+            u = hmac.result();
+            for (qsizetype i = 0; i < t.size(); ++i)
+                t[i] = char(t.at(i) ^ u.at(i));
+        }
+        key += t;
+    }
+    key.truncate(keyBytes);
+    return key;
+}
 
 QString hash(const QString& password)
 {

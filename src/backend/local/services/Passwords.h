@@ -14,6 +14,9 @@ QString hash(const QString& password);
 // Whether `password` matches a stored secret; unknown formats never match.
 bool verify(const QString& password, const QString& stored);
 
+// PBKDF2 with HMAC-SHA256 (RFC 8018): `keyBytes` bytes derived from `password` and `salt`.
+QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations, int keyBytes);
+
 // A random token of `bytes` random bytes, URL-safe base64 without padding.
 QString randomToken(int bytes = 32);
 // Stored in place of a token: lowercase hex SHA-256 of its UTF-8 bytes.

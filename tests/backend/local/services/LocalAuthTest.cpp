@@ -1,5 +1,6 @@
 #include "backend/local/services/LocalAuth.h"
 
+#include "backend/local/services/Passwords.h"
 #include "core/Diagnostics.h"
 #include "support/StoreFixture.h"
 
@@ -24,6 +25,47 @@ private slots:
         m_client.reset();
         m_store.reset();
         diag::setSink({});
+    }
+
+    // The keys of stored secrets are PBKDF2-HMAC-SHA256 as published: a secret stored by any
+    // earlier build still verifies.
+    void secretKeysFollowThePublishedDerivation_data()
+    {
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QByteArray>("salt");
+        QTest::addColumn<int>("iterations");
+        QTest::addColumn<QByteArray>("keyHex");
+        QTest::newRow("one round") << QByteArray("password") << QByteArray("salt") << 1
+                                   << QByteArray(
+                                          "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
+        QTest::newRow("4096 rounds")
+            << QByteArray("password") << QByteArray("salt") << 4096
+            << QByteArray("c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a");
+        QTest::newRow("two blocks")
+            << QByteArray("passwd") << QByteArray("salt") << 1
+            << QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                          "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
+        QTest::newRow("arabic secret, the policy's rounds")
+            << QStringLiteral("كلمة-السر").toUtf8() << QByteArray::fromHex("000102030405060708090a0b0c0d0e0f")
+            << local::Passwords::Iterations
+            << QByteArray("ca13c10e9edb5c730e24caaa039fec0210658057f7ee996e2d43c09105727483");
+    }
+    void secretKeysFollowThePublishedDerivation()
+    {
+        QFETCH(QByteArray, password);
+        QFETCH(QByteArray, salt);
+        QFETCH(int, iterations);
+        QFETCH(QByteArray, keyHex);
+        const QByteArray key = QByteArray::fromHex(keyHex);
+        QCOMPARE(local::Passwords::pbkdf2Sha256(password, salt, iterations, int(key.size())).toHex(), keyHex);
+        if (iterations == local::Passwords::Iterations) {
+            const QString stored =
+                QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+                    .arg(iterations)
+                    .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(key.toBase64()));
+            QVERIFY(local::Passwords::verify(QString::fromUtf8(password), stored));
+            QVERIFY(!local::Passwords::verify(QStringLiteral("كلمة-السر2"), stored));
+        }
     }
 
     void signUpAnswersSignedInAndStoresOnlyDigests()
