@@ -1,7 +1,8 @@
 #pragma once
 
 // The cold-start harness's children: each reports on standard output the moment its first screen
-// gets its first paint, then ends at once (the measure is the way there, not the way out).
+// has been painted the first time, then ends at once (the measure is the way there, not the way
+// out).
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -29,17 +30,26 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+        if (!m_seen && event->type() == QEvent::Paint && watched->isWidgetType() &&
             m_isFirstScreen(static_cast<const QWidget*>(watched))) {
-            std::fputs(PaintedLine, stdout);
-            std::fflush(stdout);
-            ::_exit(0);
+            // The frame is painted once this paint (the screen and what lies on it) has run and
+            // gone to the window: the call posted now runs right after.
+            m_seen = true;
+            QMetaObject::invokeMethod(
+                this,
+                [] {
+                    std::fputs(PaintedLine, stdout);
+                    std::fflush(stdout);
+                    ::_exit(0);
+                },
+                Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     std::function<bool(const QWidget*)> m_isFirstScreen;
+    bool m_seen = false;
 };
 
 } // namespace velto::bench
