@@ -82,6 +82,12 @@ Result<QueryEngine::Fetched> QueryEngine::run(const Plan& plan, const QString& p
 
     const RowDecoder decoder(plan, shared);
     Fetched out;
+    // A page's limit: its rows are reserved at once, and a next page can only continue after
+    // the last row of a full page, so only that row's order keys are read.
+    const qint64 limit = plan.windowParam >= 0 ? params.at(plan.windowParam).toLongLong() : -1;
+    constexpr qint64 MaxReserved = 10000;
+    if (limit > 0)
+        out.rows.reserve(qMin(limit, MaxReserved));
     QList<QStringList> keys(plan.toMany.size());
     while (stmt->next()) {
         out.rows.append(decoder.row(*stmt));
@@ -89,11 +95,9 @@ Result<QueryEngine::Fetched> QueryEngine::run(const Plan& plan, const QString& p
             keys[t].append(keyText(*stmt, plan.toMany.at(t).keyIndex));
         if (plan.parentKeyIndex >= 0)
             out.parentKeys.append(keyText(*stmt, plan.parentKeyIndex));
-        if (!plan.orderKeyIndexes.isEmpty()) {
-            out.lastOrderKeys.clear();
+        if (!plan.orderKeyIndexes.isEmpty() && out.rows.size() == limit)
             for (int i : plan.orderKeyIndexes)
                 out.lastOrderKeys.append(stmt->raw(i));
-        }
     }
     if (stmt->error())
         return *stmt->error();
