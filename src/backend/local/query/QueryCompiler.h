@@ -132,9 +132,12 @@ private:
     // The rows: those of the parents' keys (a to-many statement), the row rule, then the given
     // rows or the request's filters on the embed at `path`.
     static void keepRowsOfParents(Scope& scope, const QString& groupColumn, SqlText& where);
-    void addRowRule(const TableDef& table, bool root, SqlText& where) const;
+    RowSecurity::Predicate addRowRule(const TableDef& table, bool root, SqlText& where) const;
     static void keepRowids(const QVariantList& rowids, SqlText& where);
-    Status addFilters(Scope& scope, int node, const QStringList& path, SqlText& into);
+    // A filter that says exactly what the row rule `held` already says adds nothing to the
+    // statement (a merchant's list filtered by its own user_id): it is checked, not repeated.
+    Status addFilters(Scope& scope, int node, const QStringList& path, SqlText& into,
+                      const RowSecurity::Predicate* held = nullptr);
 
     // The order, and for a page the keys that let the next page continue after its last row.
     Result<Ordering> addOrder(Scope& scope);
