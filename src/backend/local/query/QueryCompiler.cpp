@@ -512,6 +512,7 @@ void QueryCompiler::continueAfterRow(Scope& scope, const Ordering& ordering, con
     if (!after || after->size() != keyExprs.size())
         return;
     QStringList marks(keyExprs.size(), QStringLiteral("?"));
+    scope.plan->afterParam = int(where.params.size()); // within `where` until it is written
     where.append(
         QStringLiteral(" AND (%1) %2 (%3)")
             .arg(keyExprs.join(QStringLiteral(", ")),
@@ -530,6 +531,13 @@ void QueryCompiler::writeSelectList(Scope& scope)
                                           ? QStringLiteral("NULL")
                                           : scope.selectExprs.join(QStringLiteral(", "))),
                                  scope.selectParams);
+}
+
+void QueryCompiler::writeWhere(Scope& scope, const SqlText& where)
+{
+    if (scope.plan->continued)
+        scope.plan->afterParam += int(scope.plan->statement.params.size());
+    scope.plan->statement.append(where);
 }
 
 SqlText QueryCompiler::pageRequest(const Scope& scope, const TableDef& table, const SqlText& where,
@@ -554,7 +562,7 @@ void QueryCompiler::choosePageOnMainTable(Scope& scope, const TableDef& table, c
     SqlText& statement = scope.plan->statement;
     statement.append(QStringLiteral(" FROM (SELECT t0.rowid AS page_rowid FROM %1 t0 WHERE ")
                          .arg(sqlIdentifier(table.name)));
-    statement.append(where);
+    writeWhere(scope, where);
     statement.append(order);
     scope.plan->windowParam = int(statement.params.size());
     statement.append(QStringLiteral(" LIMIT ? OFFSET ?) page JOIN %1 t0 ON t0.rowid = page.page_rowid")
@@ -571,7 +579,7 @@ void QueryCompiler::joinThenFilter(Scope& scope, const TableDef& table, const Sq
     statement.append(QStringLiteral(" FROM %1 t0").arg(sqlIdentifier(table.name)));
     statement.append(scope.joins);
     statement.append(QStringLiteral(" WHERE "));
-    statement.append(where);
+    writeWhere(scope, where);
     statement.append(order);
     if (paged) {
         scope.plan->windowParam = int(statement.params.size());

@@ -80,6 +80,9 @@ struct Plan
     int windowParam = -1;
     QList<int> orderKeyIndexes;
     bool continued = false;
+    // A continued page: the parameter holding the first of the order keys it continues after
+    // (the others follow), so that the next page of the same request reuses the statement.
+    int afterParam = -1;
     // A page's request apart from its window and the form of its statement: the same page
     // after page. `pageInOrder`: the page is windowed after the joins, which is quick only where
     // an index walks its order.
@@ -149,6 +152,7 @@ private:
     static SqlText pageRequest(const Scope& scope, const TableDef& table, const SqlText& where,
                                const SqlText& order);
     static void writeSelectList(Scope& scope);
+    static void writeWhere(Scope& scope, const SqlText& where);
     static void choosePageOnMainTable(Scope& scope, const TableDef& table, const SqlText& where,
                                       const SqlText& order);
     static void joinThenFilter(Scope& scope, const TableDef& table, const SqlText& where,
