@@ -84,5 +84,9 @@ QVariant jsonToVariant(const QJsonValue& value);
 
 } // namespace velto
 
+// A row moves in memory as its two pointers: a growing list of rows moves them without
+// touching each row's values.
+Q_DECLARE_TYPEINFO(velto::RowMap, Q_RELOCATABLE_TYPE);
+
 Q_DECLARE_METATYPE(velto::RowMap)
 Q_DECLARE_METATYPE(velto::RowList)

@@ -69,6 +69,20 @@ bool isTextual(ColumnType type)
     }
 }
 
+// Whether a filter's condition is the row rule's own, text and values alike.
+bool sameCondition(const SqlText& filter, const RowSecurity::Predicate& rule)
+{
+    if (filter.sql != rule.sql || filter.params.size() != rule.params.size())
+        return false;
+    for (qsizetype i = 0; i < filter.params.size(); ++i) {
+        const QVariant& a = filter.params.at(i);
+        const QVariant& b = rule.params.at(i);
+        if (a.metaType() != b.metaType() || a != b)
+            return false;
+    }
+    return true;
+}
+
 // The statement's LIMIT and OFFSET values. A page that continues after a row skips nothing.
 QVariantList pageWindow(const Query& query, bool continued)
 {
@@ -372,7 +386,7 @@ Result<PlanNode::Field> QueryCompiler::joinToOneEmbed(Scope& scope, int node, co
                                                                RowSecurity::Action::Select, embedContext());
     on.append(QStringLiteral(" AND ") + rule.sql, rule.params);
     // A filter on an embedded column restricts the embed only: the parent row stays.
-    if (auto st = addFilters(scope, childIndex, childPath, on); !st)
+    if (auto st = addFilters(scope, childIndex, childPath, on, &rule); !st)
         return st.error();
     scope.joins.append(on);
     scope.plan->nodes[childIndex].presenceIndex = scope.addSelect(child.alias + QStringLiteral(".rowid"));
@@ -410,12 +424,13 @@ void QueryCompiler::keepRowsOfParents(Scope& scope, const QString& groupColumn, 
     where.append(expr + QStringLiteral(" IN (SELECT value FROM json_each(?)) AND "), {QVariant()});
 }
 
-void QueryCompiler::addRowRule(const TableDef& table, bool root, SqlText& where) const
+RowSecurity::Predicate QueryCompiler::addRowRule(const TableDef& table, bool root, SqlText& where) const
 {
     const RowSecurity::Context context = root ? m_context : embedContext();
-    const RowSecurity::Predicate rule =
+    RowSecurity::Predicate rule =
         RowSecurity::predicate(m_caller, table, QStringLiteral("t0"), RowSecurity::Action::Select, context);
     where.append(rule.sql, rule.params);
+    return rule;
 }
 
 void QueryCompiler::keepRowids(const QVariantList& rowids, SqlText& where)
@@ -424,7 +439,8 @@ void QueryCompiler::keepRowids(const QVariantList& rowids, SqlText& where)
                  {jsonArrayText(rowids)});
 }
 
-Status QueryCompiler::addFilters(Scope& scope, int node, const QStringList& path, SqlText& into)
+Status QueryCompiler::addFilters(Scope& scope, int node, const QStringList& path, SqlText& into,
+                                 const RowSecurity::Predicate* held)
 {
     for (const Filter& f : scope.query->filters) {
         if (filterPath(f) != path)
@@ -432,6 +448,8 @@ Status QueryCompiler::addFilters(Scope& scope, int node, const QStringList& path
         auto sql = filterSql(scope, node, f);
         if (!sql)
             return sql.error();
+        if (held && sameCondition(*sql, *held))
+            continue;
         into.append(QStringLiteral(" AND "));
         into.append(*sql);
     }
@@ -494,6 +512,7 @@ void QueryCompiler::continueAfterRow(Scope& scope, const Ordering& ordering, con
     if (!after || after->size() != keyExprs.size())
         return;
     QStringList marks(keyExprs.size(), QStringLiteral("?"));
+    scope.plan->afterParam = int(where.params.size()); // within `where` until it is written
     where.append(
         QStringLiteral(" AND (%1) %2 (%3)")
             .arg(keyExprs.join(QStringLiteral(", ")),
@@ -512,6 +531,13 @@ void QueryCompiler::writeSelectList(Scope& scope)
                                           ? QStringLiteral("NULL")
                                           : scope.selectExprs.join(QStringLiteral(", "))),
                                  scope.selectParams);
+}
+
+void QueryCompiler::writeWhere(Scope& scope, const SqlText& where)
+{
+    if (scope.plan->continued)
+        scope.plan->afterParam += int(scope.plan->statement.params.size());
+    scope.plan->statement.append(where);
 }
 
 SqlText QueryCompiler::pageRequest(const Scope& scope, const TableDef& table, const SqlText& where,
@@ -536,7 +562,7 @@ void QueryCompiler::choosePageOnMainTable(Scope& scope, const TableDef& table, c
     SqlText& statement = scope.plan->statement;
     statement.append(QStringLiteral(" FROM (SELECT t0.rowid AS page_rowid FROM %1 t0 WHERE ")
                          .arg(sqlIdentifier(table.name)));
-    statement.append(where);
+    writeWhere(scope, where);
     statement.append(order);
     scope.plan->windowParam = int(statement.params.size());
     statement.append(QStringLiteral(" LIMIT ? OFFSET ?) page JOIN %1 t0 ON t0.rowid = page.page_rowid")
@@ -553,7 +579,7 @@ void QueryCompiler::joinThenFilter(Scope& scope, const TableDef& table, const Sq
     statement.append(QStringLiteral(" FROM %1 t0").arg(sqlIdentifier(table.name)));
     statement.append(scope.joins);
     statement.append(QStringLiteral(" WHERE "));
-    statement.append(where);
+    writeWhere(scope, where);
     statement.append(order);
     if (paged) {
         scope.plan->windowParam = int(statement.params.size());
@@ -593,10 +619,10 @@ QueryCompiler::compilePlan(const TableDef& table, const QList<SelectItem>& items
     SqlText where;
     if (!groupColumn.isEmpty())
         keepRowsOfParents(scope, groupColumn, where);
-    addRowRule(table, root, where);
+    const RowSecurity::Predicate rule = addRowRule(table, root, where);
     if (rowids)
         keepRowids(*rowids, where);
-    else if (auto st = addFilters(scope, 0, path, where); !st)
+    else if (auto st = addFilters(scope, 0, path, where, &rule); !st)
         return st.error();
 
     auto ordering = addOrder(scope);

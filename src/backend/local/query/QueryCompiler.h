@@ -80,6 +80,9 @@ struct Plan
     int windowParam = -1;
     QList<int> orderKeyIndexes;
     bool continued = false;
+    // A continued page: the parameter holding the first of the order keys it continues after
+    // (the others follow), so that the next page of the same request reuses the statement.
+    int afterParam = -1;
     // A page's request apart from its window and the form of its statement: the same page
     // after page. `pageInOrder`: the page is windowed after the joins, which is quick only where
     // an index walks its order.
@@ -132,9 +135,12 @@ private:
     // The rows: those of the parents' keys (a to-many statement), the row rule, then the given
     // rows or the request's filters on the embed at `path`.
     static void keepRowsOfParents(Scope& scope, const QString& groupColumn, SqlText& where);
-    void addRowRule(const TableDef& table, bool root, SqlText& where) const;
+    RowSecurity::Predicate addRowRule(const TableDef& table, bool root, SqlText& where) const;
     static void keepRowids(const QVariantList& rowids, SqlText& where);
-    Status addFilters(Scope& scope, int node, const QStringList& path, SqlText& into);
+    // A filter that says exactly what the row rule `held` already says adds nothing to the
+    // statement (a merchant's list filtered by its own user_id): it is checked, not repeated.
+    Status addFilters(Scope& scope, int node, const QStringList& path, SqlText& into,
+                      const RowSecurity::Predicate* held = nullptr);
 
     // The order, and for a page the keys that let the next page continue after its last row.
     Result<Ordering> addOrder(Scope& scope);
@@ -146,6 +152,7 @@ private:
     static SqlText pageRequest(const Scope& scope, const TableDef& table, const SqlText& where,
                                const SqlText& order);
     static void writeSelectList(Scope& scope);
+    static void writeWhere(Scope& scope, const SqlText& where);
     static void choosePageOnMainTable(Scope& scope, const TableDef& table, const SqlText& where,
                                       const SqlText& order);
     static void joinThenFilter(Scope& scope, const TableDef& table, const SqlText& where,

@@ -7,9 +7,12 @@
 #include "backend/local/store/Database.h"
 #include "core/Clock.h"
 
+#include <QDataStream>
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <optional>
 #include <sqlite3.h>
 
 namespace velto::local {
@@ -82,6 +85,12 @@ Result<QueryEngine::Fetched> QueryEngine::run(const Plan& plan, const QString& p
 
     const RowDecoder decoder(plan, shared);
     Fetched out;
+    // A page's limit: its rows are reserved at once, and a next page can only continue after
+    // the last row of a full page, so only that row's order keys are read.
+    const qint64 limit = plan.windowParam >= 0 ? params.at(plan.windowParam).toLongLong() : -1;
+    constexpr qint64 MaxReserved = 10000;
+    if (limit > 0)
+        out.rows.reserve(qMin(limit, MaxReserved));
     QList<QStringList> keys(plan.toMany.size());
     while (stmt->next()) {
         out.rows.append(decoder.row(*stmt));
@@ -89,11 +98,9 @@ Result<QueryEngine::Fetched> QueryEngine::run(const Plan& plan, const QString& p
             keys[t].append(keyText(*stmt, plan.toMany.at(t).keyIndex));
         if (plan.parentKeyIndex >= 0)
             out.parentKeys.append(keyText(*stmt, plan.parentKeyIndex));
-        if (!plan.orderKeyIndexes.isEmpty()) {
-            out.lastOrderKeys.clear();
+        if (!plan.orderKeyIndexes.isEmpty() && out.rows.size() == limit)
             for (int i : plan.orderKeyIndexes)
                 out.lastOrderKeys.append(stmt->raw(i));
-        }
     }
     if (stmt->error())
         return *stmt->error();
@@ -180,6 +187,68 @@ Result<RowList> QueryEngine::select(const TableDef& table, const Query& query, c
         if (portal)
             context.portalCustomer = portal->toLongLong() != 0;
     }
+    // The next page of a request whose statement is known: only the keys it continues after
+    // and its window change.
+    const QByteArray shape = rowids ? QByteArray() : requestShape(table, query, caller, context);
+    std::optional<Plan> plan;
+    QString request;
+    auto shared = std::make_shared<SharedValues>();
+    if (!shape.isEmpty() && query.limit) {
+        for (auto cursor = m_cursors.cbegin(); cursor != m_cursors.cend(); ++cursor) {
+            if (cursor->shape != shape || !cursor->continuedPlan ||
+                query.offset.value_or(0) != cursor->nextOffset || totalChanges() != cursor->changes ||
+                m_db.dataVersion() != cursor->dataVersion)
+                continue;
+            const Plan& known = *cursor->continuedPlan;
+            const qsizetype keys = cursor->lastKeys.size();
+            if (keys != known.orderKeyIndexes.size() || known.afterParam < 0 ||
+                known.afterParam + keys > known.statement.params.size() || known.windowParam < 0 ||
+                known.windowParam + 2 > known.statement.params.size())
+                break;
+            plan = known;
+            for (qsizetype k = 0; k < keys; ++k)
+                plan->statement.params[known.afterParam + k] = cursor->lastKeys.at(k);
+            plan->statement.params[known.windowParam] = qMax<qint64>(0, *query.limit);
+            plan->statement.params[known.windowParam + 1] = qint64(0);
+            request = cursor.key();
+            if (cursor->shared)
+                shared = cursor->shared;
+            break;
+        }
+    }
+    if (!plan) {
+        auto compiled = compilePage(table, query, caller, context, rowids, shape, request, shared);
+        if (!compiled)
+            return compiled.error();
+        plan = std::move(*compiled);
+    }
+    auto fetched = run(*plan, {}, shared.get());
+    if (!fetched)
+        return fetched.error();
+    if (!request.isEmpty()) {
+        m_cursors.remove(request);
+        if (query.limit && *query.limit > 0 && fetched->rows.size() == *query.limit) {
+            constexpr int MaxCursors = 8;
+            if (m_cursors.size() >= MaxCursors)
+                m_cursors.erase(m_cursors.begin());
+            PageCursor next{query.offset.value_or(0) + *query.limit,
+                            fetched->lastOrderKeys,
+                            totalChanges(),
+                            m_db.dataVersion(),
+                            shared,
+                            shape,
+                            plan->continued ? std::make_shared<const Plan>(std::move(*plan)) : nullptr};
+            m_cursors.insert(request, std::move(next));
+        }
+    }
+    return std::move(fetched->rows);
+}
+
+Result<Plan> QueryEngine::compilePage(const TableDef& table, const Query& query, const Caller& caller,
+                                      const RowSecurity::Context& context, const QVariantList* rowids,
+                                      const QByteArray& shape, QString& request,
+                                      std::shared_ptr<SharedValues>& shared)
+{
     QueryCompiler compiler(m_schema, caller, context);
     // A page windowed after its joins where no index walks its order would join every row
     // before sorting; such a page is chosen on the main table first.
@@ -196,17 +265,18 @@ Result<RowList> QueryEngine::select(const TableDef& table, const Query& query, c
     if (!plan)
         return plan.error();
 
-    QString request;
-    auto shared = std::make_shared<SharedValues>();
     if (plan->windowParam >= 0 && !plan->orderKeyIndexes.isEmpty()) {
         // The request without its window: the same text and values page after page.
         request = plan->pageRequest.sql;
         for (const QVariant& param : std::as_const(plan->pageRequest.params))
             request += QLatin1Char('\x1f') + QString::fromLatin1(param.typeName()) + QLatin1Char(':') +
                        param.toString();
+        // The same statement may come from requests whose rows differ in shape (the names of
+        // an embed's columns): only the same request continues, with the rows it shares.
         const auto cursor = m_cursors.constFind(request);
-        if (cursor != m_cursors.cend() && query.offset.value_or(0) == cursor->nextOffset &&
-            totalChanges() == cursor->changes && m_db.dataVersion() == cursor->dataVersion) {
+        if (cursor != m_cursors.cend() && cursor->shape == shape &&
+            query.offset.value_or(0) == cursor->nextOffset && totalChanges() == cursor->changes &&
+            m_db.dataVersion() == cursor->dataVersion) {
             auto continued = compile(&cursor->lastKeys);
             if (continued && continued->continued) {
                 plan = std::move(continued);
@@ -215,21 +285,25 @@ Result<RowList> QueryEngine::select(const TableDef& table, const Query& query, c
             }
         }
     }
-    auto fetched = run(*plan, {}, shared.get());
-    if (!fetched)
-        return fetched.error();
-    if (!request.isEmpty()) {
-        m_cursors.remove(request);
-        if (query.limit && *query.limit > 0 && fetched->rows.size() == *query.limit) {
-            constexpr int MaxCursors = 8;
-            if (m_cursors.size() >= MaxCursors)
-                m_cursors.erase(m_cursors.begin());
-            m_cursors.insert(request,
-                             PageCursor{query.offset.value_or(0) + *query.limit, fetched->lastOrderKeys,
-                                        totalChanges(), m_db.dataVersion(), shared});
-        }
-    }
-    return std::move(fetched->rows);
+    return plan;
+}
+
+QByteArray QueryEngine::requestShape(const TableDef& table, const Query& query, const Caller& caller,
+                                     const RowSecurity::Context& context)
+{
+    QByteArray shape;
+    QDataStream out(&shape, QIODevice::WriteOnly);
+    out << table.name << query.columns << caller.uid << caller.service << context.appKeyValid
+        << context.portalCustomer.has_value() << context.portalCustomer.value_or(false)
+        << query.limit.has_value() << query.offset.has_value() << qint64(query.filters.size());
+    for (const Filter& f : query.filters)
+        out << f.column << qint32(f.op) << f.value;
+    out << qint64(query.order.size());
+    for (const OrderBy& o : query.order)
+        out << o.column << qint32(o.direction) << qint32(o.nulls);
+    if (out.status() != QDataStream::Ok)
+        return {};
+    return shape;
 }
 
 bool QueryEngine::indexWalksOrder(const Plan& plan)

@@ -2,8 +2,10 @@
 
 #include "backend/Query.h"
 #include "backend/local/query/Caller.h"
+#include "backend/local/query/RowSecurity.h"
 #include "core/Result.h"
 
+#include <QByteArray>
 #include <QHash>
 
 #include <memory>
@@ -43,6 +45,13 @@ private:
     Result<Fetched> run(const Plan& plan, const QString& parentKeys, SharedValues* shared);
     Result<RowList> select(const TableDef& table, const Query& query, const Caller& caller,
                            const QVariantList* rowids);
+    // A select's statement compiled from the request; `request` receives its page request when
+    // a next page can continue after its last row, and a continued page takes the rows its
+    // cursor shares.
+    Result<Plan> compilePage(const TableDef& table, const Query& query, const Caller& caller,
+                             const RowSecurity::Context& context, const QVariantList* rowids,
+                             const QByteArray& shape, QString& request,
+                             std::shared_ptr<SharedValues>& shared);
     // The written rows in the request's select shape, when it asks for them.
     Status returning(const TableDef& table, const Query& query, const Caller& caller,
                      const QVariantList& rowids, RowList& out);
@@ -62,7 +71,16 @@ private:
         qint64 dataVersion = -1;
         // What the pages so far share; valid as long as the cursor is.
         std::shared_ptr<SharedValues> shared;
+        // The request as the client put it (see requestShape) and, once a page continued, its
+        // statement: the pages after it differ only in the keys they continue after.
+        QByteArray shape;
+        std::shared_ptr<const Plan> continuedPlan;
     };
+    // Everything a select's statement and rows are built from apart from its window: the table,
+    // select text, filters, order, the caller and the rules' context. Empty when a value cannot
+    // be written down whole.
+    static QByteArray requestShape(const TableDef& table, const Query& query, const Caller& caller,
+                                   const RowSecurity::Context& context);
     qint64 totalChanges() const;
     // Whether SQLite reads the statement's rows in its order from an index (no sort of its own);
     // asked once per statement text.

@@ -36,6 +36,8 @@ QVariant decodeColumn(const Statement& stmt, int i, const ColumnDef& column)
     case ColumnType::Numeric:
         if (type == SQLITE_INTEGER)
             return qint64(sqlite3_column_int64(h, i));
+        if (type == SQLITE_FLOAT)
+            return decodeStored(column, sqlite3_column_double(h, i));
         break;
     case ColumnType::Boolean:
         if (type == SQLITE_INTEGER)

@@ -80,6 +80,42 @@ private slots:
         QCOMPARE(names(first), (QStringList{"غيرها", "سارة"}));
     }
 
+    // Two requests that read the same rows but name an embed's column differently are two
+    // lists: a page of one never continues the other's, nor takes the rows it embeds.
+    void aPageContinuesOnlyItsOwnRequest()
+    {
+        StoreFixture f{StoreFixture::Memory};
+        f.merchant(QStringLiteral("m1"));
+        const QString customer = f.seed("customers", {{"user_id", "m1"}, {"cust_name", "سارة"}});
+        for (int i = 0; i < 6; ++i)
+            f.seed("installments", {{"user_id", "m1"},
+                                    {"customer_id", customer},
+                                    {"created_at", QStringLiteral("2025-01-01T00:00:0%1").arg(i)}});
+        const auto page = [&](const char* select, qint64 from) {
+            return f.rows(f.from("installments")
+                              .select(select)
+                              .eq("user_id", "m1")
+                              .order("created_at", SortOrder::Desc)
+                              .range(from, from + 1));
+        };
+        QStringList ids;
+        for (qint64 from = 0; from < 6; from += 2) {
+            const char* select = from == 2 ? "id, customers(name:cust_name)" : "id, customers(cust_name)";
+            const RowList rows = page(select, from);
+            QCOMPARE(rows.size(), 2);
+            for (const RowMap& r : rows) {
+                const RowMap embedded = r.embedded(QStringLiteral("customers"));
+                QCOMPARE(embedded.keys(), QStringList{QString::fromLatin1(from == 2 ? "name" : "cust_name")});
+                ids << r.text(QStringLiteral("id"));
+            }
+        }
+        QCOMPARE(ids, StoreFixture::texts(f.rows(f.from("installments")
+                                                     .select("id")
+                                                     .eq("user_id", "m1")
+                                                     .order("created_at", SortOrder::Desc)),
+                                          "id"));
+    }
+
     // Read page after page, a list holds the rows of one read in the same order, whether an
     // index walks the order or not, with ties on the order, and with two lists paged in turn.
     void pagesHoldTheRowsOfOneRead_data()
