@@ -1,7 +1,6 @@
 #include "backend/local/services/PaymentProcedures.h"
 
 #include "backend/ErrorCodes.h"
-#include "backend/local/query/QueryEngine.h"
 #include "backend/local/store/Database.h"
 #include "core/Clock.h"
 #include "core/Diagnostics.h"
@@ -190,24 +189,37 @@ Result<QVariant> PaymentProcedures::savePayment(const QVariantMap& p, const Call
                     .arg(*claimed, 0, 'f', 2));
         }
 
-        Query insert;
-        insert.table = QStringLiteral("payments");
-        insert.kind = QueryKind::Insert;
-        insert.returning = true;
-        insert.columns = QStringLiteral("id");
-        QString notes = p.value(QStringLiteral("p_notes")).toString();
-        insert.rows = {RowMap{{QStringLiteral("installment_id"), *installmentId},
-                              {QStringLiteral("customer_id"), customerId},
-                              {QStringLiteral("group_id"), isBlank(groupId) ? QVariant() : groupId},
-                              {QStringLiteral("delegate_id"), delegateId},
-                              {QStringLiteral("amount_paid"), *amountValue},
-                              {QStringLiteral("payment_date"), *paymentDate},
-                              {QStringLiteral("notes"), notes},
-                              {QStringLiteral("user_id"), caller.uid},
-                              {QStringLiteral("created_at"), now.toUTC().toString(Qt::ISODateWithMs)}}};
-        auto inserted = m_engine.execute(insert, Caller::system());
-        if (!inserted)
-            return inserted.error();
+        // The payment row as the query engine would store it (every value coerced for its
+        // column, the id from the column's default), written by one statement of the procedure's
+        // own: no savepoint, no statement text built per call, no second read for the id.
+        auto customerValue = m_args.coerced("payments", "customer_id", customerId);
+        if (!customerValue)
+            return customerValue.error();
+        auto groupValue = m_args.coerced("payments", "group_id", isBlank(groupId) ? QVariant() : groupId);
+        if (!groupValue)
+            return groupValue.error();
+        auto notesValue = m_args.coerced("payments", "notes", p.value(QStringLiteral("p_notes")).toString());
+        if (!notesValue)
+            return notesValue.error();
+        auto ownerValue = m_args.coerced("payments", "user_id", caller.uid);
+        if (!ownerValue)
+            return ownerValue.error();
+        auto createdValue = m_args.coerced("payments", "created_at", now);
+        if (!createdValue)
+            return createdValue.error();
+        auto insert = m_db.prepare(QStringLiteral(
+            "INSERT INTO payments (installment_id, customer_id, group_id, delegate_id, amount_paid, "
+            "payment_date, notes, user_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"));
+        if (!insert)
+            return insert.error();
+        insert->bindAll({*installmentId, *customerValue, *groupValue, delegateId, *amountValue, *paymentDate,
+                         *notesValue, *ownerValue, *createdValue});
+        QVariant paymentId;
+        while (insert->next())
+            paymentId = m_args.decoded("payments", "id", insert->raw(0));
+        if (insert->error())
+            return *insert->error();
+        insert = Statement();
 
         auto remainingValue = m_args.coerced("installments", "remaining_amount", remaining);
         if (!remainingValue)
@@ -217,8 +229,6 @@ Result<QVariant> PaymentProcedures::savePayment(const QVariantMap& p, const Call
                 {*remainingValue, *dueDate, *installmentId});
             !s)
             return s;
-        const QVariant paymentId =
-            inserted->isEmpty() ? QVariant() : inserted->first().value(QStringLiteral("id"));
         reply = success(
             {{QStringLiteral("payment_id"), paymentId}, {QStringLiteral("remaining_amount"), remaining}});
         return {};

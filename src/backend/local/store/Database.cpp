@@ -326,8 +326,11 @@ Status Database::open(const QString& path)
     m_cache = std::make_shared<StatementCache>();
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 10000);
-    Status st =
-        exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;"));
+    // A payment touches a contract, its key and the indexes of the payments, each at a place of
+    // its own: SQLite's default cache (2 MB) holds too few of a large store's pages, and every
+    // page it forgot is read from the file again.
+    Status st = exec(QStringLiteral(
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-32768;"));
     if (!st) {
         close();
         return st;

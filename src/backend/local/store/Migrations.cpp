@@ -10,6 +10,7 @@ const QList<Migration>& migrations()
         {1, "public schema", &createPublicSchema},
         {2, "internal schema", &createInternalSchema},
         {3, "rules that keep rows with their owners and phones with one account", &createStoreRules},
+        {4, "indexes of rarely set references hold only the rows that set them", &makeReferenceIndexesSparse},
     };
     return list;
 }

@@ -269,22 +269,26 @@ void definePublicTables(Schema& schema)
         // from being deleted.
         ForeignKeyDef group = fk("payments_group_id_fkey", "group_id", "groups");
         group.enforced = false;
-        schema.addTable(table("payments",
-                              {
-                                  idColumn(),
-                                  col("installment_id", T::Uuid),
-                                  col("customer_id", T::Uuid),
-                                  col("group_id", T::Uuid),
-                                  col("delegate_id", T::Uuid),
-                                  col("amount_paid", T::Numeric),
-                                  col("payment_date", T::Date),
-                                  col("notes"),
-                                  owner(),
-                                  createdAt(),
-                              },
-                              {fk("payments_installment_id_fkey", "installment_id", "installments"),
-                               fk("payments_customer_id_fkey", "customer_id", "customers"), group,
-                               fk("payments_delegate_id_fkey", "delegate_id", "delegates")}));
+        group.sparse = true;
+        // Only a delegate's collections name one.
+        ForeignKeyDef delegate = fk("payments_delegate_id_fkey", "delegate_id", "delegates");
+        delegate.sparse = true;
+        schema.addTable(
+            table("payments",
+                  {
+                      idColumn(),
+                      col("installment_id", T::Uuid),
+                      col("customer_id", T::Uuid),
+                      col("group_id", T::Uuid),
+                      col("delegate_id", T::Uuid),
+                      col("amount_paid", T::Numeric),
+                      col("payment_date", T::Date),
+                      col("notes"),
+                      owner(),
+                      createdAt(),
+                  },
+                  {fk("payments_installment_id_fkey", "installment_id", "installments"),
+                   fk("payments_customer_id_fkey", "customer_id", "customers"), group, delegate}));
     }
     // The archives keep copies, so they refer to nothing; an archived id is archived once.
     schema.addTable(table("payments_delete", {
@@ -505,6 +509,22 @@ BEGIN
    WHERE "customer_profile_id" IS NULL AND velto_stored_phone("phone") = NEW."phone";
 END;
 )sql"));
+}
+
+Status makeReferenceIndexesSparse(Database& db)
+{
+    for (const TableDef& t : Schema::instance().tables())
+        for (const ForeignKeyDef& fk : t.foreignKeys) {
+            if (!fk.sparse)
+                continue;
+            const QString name =
+                sqlIdentifier(t.name + QLatin1Char('_') + fk.column + QStringLiteral("_idx"));
+            if (auto st = db.exec(QStringLiteral("DROP INDEX IF EXISTS ") + name); !st)
+                return st;
+            if (auto st = db.exec(Schema::sparseIndexSql(t, fk)); !st)
+                return st;
+        }
+    return {};
 }
 
 } // namespace velto::local

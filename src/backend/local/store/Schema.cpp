@@ -247,6 +247,14 @@ QStringList Schema::ddl(const TableDef& t)
             indexes.append({fk.column});
     }
     for (const QStringList& idx : indexes) {
+        const ForeignKeyDef* sparse = nullptr;
+        for (const ForeignKeyDef& fk : t.foreignKeys)
+            if (fk.sparse && idx == QStringList{fk.column})
+                sparse = &fk;
+        if (sparse) {
+            out.append(sparseIndexSql(t, *sparse));
+            continue;
+        }
         QStringList cols;
         for (const QString& c : idx)
             cols.append(quoted(c));
@@ -256,6 +264,13 @@ QStringList Schema::ddl(const TableDef& t)
                      quoted(t.name), cols.join(QStringLiteral(", "))));
     }
     return out;
+}
+
+QString Schema::sparseIndexSql(const TableDef& t, const ForeignKeyDef& fk)
+{
+    return QStringLiteral("CREATE INDEX %1 ON %2 (%3) WHERE %3 IS NOT NULL")
+        .arg(quoted(t.name + QLatin1Char('_') + fk.column + QStringLiteral("_idx")), quoted(t.name),
+             quoted(fk.column));
 }
 
 } // namespace velto::local

@@ -75,6 +75,10 @@ struct ForeignKeyDef
     // Kept for embedding only: the data is not constrained (payments.group_id must not block
     // deleting a group).
     bool enforced = true;
+    // Most rows leave the reference empty: its index holds only the rows that set it (every
+    // lookup by the column, the key's own checks included, names a value), so a write that
+    // leaves it empty does not touch the index.
+    bool sparse = false;
 
     bool isNamed(const QString& n) const { return n == name || aliases.contains(n); }
 };
@@ -149,6 +153,8 @@ public:
     // CREATE TABLE and CREATE INDEX statements of one table (quoted identifiers; the column
     // types chosen so SQLite's affinity keeps each value in its stored form).
     static QStringList ddl(const TableDef& table);
+    // The CREATE INDEX statement of a sparse reference's index (see ForeignKeyDef::sparse).
+    static QString sparseIndexSql(const TableDef& table, const ForeignKeyDef& fk);
 
 private:
     Schema();
