@@ -39,12 +39,6 @@ double figureValue(const HomeStatistics& figures, const QString& key)
     return ok && std::isfinite(value) ? value : 0;
 }
 
-// A row value read as a number, as the reports read it (missing or unreadable: 0).
-double readNumber(const QVariant& value)
-{
-    return reportNumber(value);
-}
-
 QDate calendarDay(const QVariant& value)
 {
     if (value.metaType().id() == QMetaType::QDate)
@@ -70,7 +64,7 @@ void countInstallments(const RowList& contracts, const QDate& today, HomeStatist
     const QString dueDate = QStringLiteral("due_date");
     qint64 open = 0, started = 0, due = 0, late = 0;
     for (const RowMap& row : contracts) {
-        if (!(readNumber(row.value(remaining)) > 0))
+        if (!(reportNumber(row.value(remaining)) > 0))
             continue;
         ++open;
         if (calendarDay(row.value(startDate)) == today)
@@ -94,7 +88,7 @@ double sumPaymentAmounts(const RowList& payments)
     const QString amount = QStringLiteral("amount_paid");
     double sum = 0.0;
     for (const RowMap& row : payments)
-        sum += readNumber(row.value(amount));
+        sum += reportNumber(row.value(amount));
     return sum;
 }
 

@@ -9,7 +9,6 @@
 #include "installments/receive/ReceiveInstallmentFlow.h"
 #include "installments/receive/ReceiveInstallmentSheet.h"
 #include "receipts/documents/ReportPreview.h"
-#include "ui/Animations.h"
 #include "ui/ChoiceChipGroup.h"
 #include "ui/DropDown.h"
 #include "ui/Icons.h"
@@ -383,9 +382,7 @@ QCoro::Task<> showDailyInstallmentsSheet(QWidget* anchor, AppContext& context, D
     options.max = 0.95;
     options.dismissBelowMin = false;
     sheet->state().open();
-    // The sheet fades in and grows from 95 % as it rises.
-    ui::fadeAndGrowIn(sheet, 500, 0.95, ui::easeOutBack(), QEasingCurve::InOutCubic);
-    co_await ui::showBottomSheet(anchor, sheet, options);
+    co_await openListSheet(anchor, sheet, options);
 }
 
 } // namespace velto::home

@@ -28,6 +28,12 @@ ui::SheetOptions dailyListSheetOptions()
     return options;
 }
 
+QCoro::Task<> openListSheet(QWidget* anchor, QWidget* sheet, const ui::SheetOptions& options)
+{
+    ui::fadeAndGrowIn(sheet, 500, 0.95, ui::easeOutBack(), QEasingCurve::InOutCubic);
+    co_await ui::showBottomSheet(anchor, sheet, options);
+}
+
 QCoro::Task<> showListPreview(QPointer<QWidget> host, ui::Page* page)
 {
     if (!host) {

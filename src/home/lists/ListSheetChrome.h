@@ -28,6 +28,10 @@ namespace velto::home {
 // snapping; a handle of 60 by 5.
 ui::SheetOptions dailyListSheetOptions();
 
+// `sheet` in a list's sheet over `anchor`'s window, fading in and growing from 95 % over 500 ms
+// as it rises; completes when it closes.
+QCoro::Task<> openListSheet(QWidget* anchor, QWidget* sheet, const ui::SheetOptions& options);
+
 // The report preview of a list, over the list's sheet and the whole window; completes when it
 // closes.
 QCoro::Task<> showListPreview(QPointer<QWidget> host, ui::Page* page);

@@ -2,7 +2,6 @@
 
 #include "common/views/ListPieces.h"
 #include "home/lists/DailyListState.h"
-#include "ui/Animations.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
 #include "ui/Page.h"
@@ -197,9 +196,7 @@ QCoro::Task<> DailyListSheet::print()
 
 QCoro::Task<> showDailyListSheet(QWidget* anchor, DailyListSheet* sheet)
 {
-    ui::fadeAndGrowIn(sheet, 500, 0.95, ui::easeOutBack(), QEasingCurve::InOutCubic);
-    const ui::SheetOptions options = dailyListSheetOptions();
-    co_await ui::showBottomSheet(anchor, sheet, options);
+    co_await openListSheet(anchor, sheet, dailyListSheetOptions());
 }
 
 } // namespace velto::home

@@ -195,9 +195,7 @@ Result<RowList> QueryEngine::select(const TableDef& table, const Query& query, c
     auto shared = std::make_shared<SharedValues>();
     if (!shape.isEmpty() && query.limit) {
         for (auto cursor = m_cursors.cbegin(); cursor != m_cursors.cend(); ++cursor) {
-            if (cursor->shape != shape || !cursor->continuedPlan ||
-                query.offset.value_or(0) != cursor->nextOffset || totalChanges() != cursor->changes ||
-                m_db.dataVersion() != cursor->dataVersion)
+            if (!cursor->continuedPlan || !continues(*cursor, shape, query))
                 continue;
             const Plan& known = *cursor->continuedPlan;
             const qsizetype keys = cursor->lastKeys.size();
@@ -274,9 +272,7 @@ Result<Plan> QueryEngine::compilePage(const TableDef& table, const Query& query,
         // The same statement may come from requests whose rows differ in shape (the names of
         // an embed's columns): only the same request continues, with the rows it shares.
         const auto cursor = m_cursors.constFind(request);
-        if (cursor != m_cursors.cend() && cursor->shape == shape &&
-            query.offset.value_or(0) == cursor->nextOffset && totalChanges() == cursor->changes &&
-            m_db.dataVersion() == cursor->dataVersion) {
+        if (cursor != m_cursors.cend() && continues(*cursor, shape, query)) {
             auto continued = compile(&cursor->lastKeys);
             if (continued && continued->continued) {
                 plan = std::move(continued);
@@ -286,6 +282,12 @@ Result<Plan> QueryEngine::compilePage(const TableDef& table, const Query& query,
         }
     }
     return plan;
+}
+
+bool QueryEngine::continues(const PageCursor& cursor, const QByteArray& shape, const Query& query)
+{
+    return cursor.shape == shape && query.offset.value_or(0) == cursor.nextOffset &&
+           totalChanges() == cursor.changes && m_db.dataVersion() == cursor.dataVersion;
 }
 
 QByteArray QueryEngine::requestShape(const TableDef& table, const Query& query, const Caller& caller,

@@ -81,6 +81,9 @@ private:
     // be written down whole.
     static QByteArray requestShape(const TableDef& table, const Query& query, const Caller& caller,
                                    const RowSecurity::Context& context);
+    // Whether the request of `shape` asking for `query`'s page is the next page of `cursor`, with
+    // nothing written to the store since.
+    bool continues(const PageCursor& cursor, const QByteArray& shape, const Query& query);
     qint64 totalChanges() const;
     // Whether SQLite reads the statement's rows in its order from an index (no sort of its own);
     // asked once per statement text.

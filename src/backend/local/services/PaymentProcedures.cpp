@@ -6,6 +6,8 @@
 #include "core/Diagnostics.h"
 
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 namespace velto::local {
 
@@ -191,29 +193,29 @@ Result<QVariant> PaymentProcedures::savePayment(const QVariantMap& p, const Call
 
         // The payment row as the query engine would store it (every value coerced for its
         // column, the id from the column's default), written by one statement of the procedure's
-        // own: no savepoint, no statement text built per call, no second read for the id.
-        auto customerValue = m_args.coerced("payments", "customer_id", customerId);
-        if (!customerValue)
-            return customerValue.error();
-        auto groupValue = m_args.coerced("payments", "group_id", isBlank(groupId) ? QVariant() : groupId);
-        if (!groupValue)
-            return groupValue.error();
-        auto notesValue = m_args.coerced("payments", "notes", p.value(QStringLiteral("p_notes")).toString());
-        if (!notesValue)
-            return notesValue.error();
-        auto ownerValue = m_args.coerced("payments", "user_id", caller.uid);
-        if (!ownerValue)
-            return ownerValue.error();
-        auto createdValue = m_args.coerced("payments", "created_at", now);
-        if (!createdValue)
-            return createdValue.error();
+        // own: no savepoint, no statement text built per call, no second read for the id. The
+        // amount and the date are in their stored form already; these five come to it here.
+        const std::pair<const char*, QVariant> given[] = {
+            {"customer_id", customerId},
+            {"group_id", isBlank(groupId) ? QVariant() : groupId},
+            {"notes", p.value(QStringLiteral("p_notes")).toString()},
+            {"user_id", caller.uid},
+            {"created_at", now},
+        };
+        QVariant asStored[std::size(given)];
+        for (std::size_t i = 0; i < std::size(given); ++i) {
+            auto value = m_args.coerced("payments", given[i].first, given[i].second);
+            if (!value)
+                return value.error();
+            asStored[i] = *value;
+        }
         auto insert = m_db.prepare(QStringLiteral(
             "INSERT INTO payments (installment_id, customer_id, group_id, delegate_id, amount_paid, "
             "payment_date, notes, user_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"));
         if (!insert)
             return insert.error();
-        insert->bindAll({*installmentId, *customerValue, *groupValue, delegateId, *amountValue, *paymentDate,
-                         *notesValue, *ownerValue, *createdValue});
+        insert->bindAll({*installmentId, asStored[0], asStored[1], delegateId, *amountValue, *paymentDate,
+                         asStored[2], asStored[3], asStored[4]});
         QVariant paymentId;
         while (insert->next())
             paymentId = m_args.decoded("payments", "id", insert->raw(0));

@@ -517,8 +517,7 @@ Status makeReferenceIndexesSparse(Database& db)
         for (const ForeignKeyDef& fk : t.foreignKeys) {
             if (!fk.sparse)
                 continue;
-            const QString name =
-                sqlIdentifier(t.name + QLatin1Char('_') + fk.column + QStringLiteral("_idx"));
+            const QString name = sqlIdentifier(Schema::indexName(t, {fk.column}));
             if (auto st = db.exec(QStringLiteral("DROP INDEX IF EXISTS ") + name); !st)
                 return st;
             if (auto st = db.exec(Schema::sparseIndexSql(t, fk)); !st)

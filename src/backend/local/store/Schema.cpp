@@ -258,19 +258,21 @@ QStringList Schema::ddl(const TableDef& t)
         QStringList cols;
         for (const QString& c : idx)
             cols.append(quoted(c));
-        out.append(
-            QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                .arg(quoted(t.name + QLatin1Char('_') + idx.join(QLatin1Char('_')) + QStringLiteral("_idx")),
-                     quoted(t.name), cols.join(QStringLiteral(", "))));
+        out.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                       .arg(quoted(indexName(t, idx)), quoted(t.name), cols.join(QStringLiteral(", "))));
     }
     return out;
+}
+
+QString Schema::indexName(const TableDef& t, const QStringList& columns)
+{
+    return t.name + QLatin1Char('_') + columns.join(QLatin1Char('_')) + QStringLiteral("_idx");
 }
 
 QString Schema::sparseIndexSql(const TableDef& t, const ForeignKeyDef& fk)
 {
     return QStringLiteral("CREATE INDEX %1 ON %2 (%3) WHERE %3 IS NOT NULL")
-        .arg(quoted(t.name + QLatin1Char('_') + fk.column + QStringLiteral("_idx")), quoted(t.name),
-             quoted(fk.column));
+        .arg(quoted(indexName(t, {fk.column})), quoted(t.name), quoted(fk.column));
 }
 
 } // namespace velto::local

@@ -153,6 +153,8 @@ public:
     // CREATE TABLE and CREATE INDEX statements of one table (quoted identifiers; the column
     // types chosen so SQLite's affinity keeps each value in its stored form).
     static QStringList ddl(const TableDef& table);
+    // The name of the table's index over `columns` (unquoted).
+    static QString indexName(const TableDef& table, const QStringList& columns);
     // The CREATE INDEX statement of a sparse reference's index (see ForeignKeyDef::sparse).
     static QString sparseIndexSql(const TableDef& table, const ForeignKeyDef& fk);
 

@@ -6,6 +6,8 @@
 using namespace velto;
 using namespace velto::test;
 
+namespace {
+
 // The configuration row as the application reads it.
 auto readConfigRow(local::LocalBackendClient& c)
 {
@@ -16,6 +18,8 @@ auto readConfigRow(local::LocalBackendClient& c)
                    .header(QStringLiteral("x-app-key"), QStringLiteral("test-app-key"))
                    .maybeSingle());
 }
+
+} // namespace
 
 // What the store promises when processes die or share the file.
 class StoreReliabilityTest : public QObject
