@@ -1,5 +1,6 @@
 #include "backend/local/services/AccountProcedures.h"
 
+#include "backend/local/services/ProcedureRunner.h"
 #include "backend/local/store/Database.h"
 #include "backend/local/store/Schema.h"
 #include "core/Clock.h"
@@ -49,7 +50,7 @@ QList<const TableDef*> childrenFirst(const QList<const TableDef*>& tables)
 } // namespace
 
 AccountProcedures::AccountProcedures(Database& db, const Clock& clock, const Schema& schema)
-    : m_db(db), m_clock(clock), m_schema(schema)
+    : m_db(db), m_runner(db), m_clock(clock), m_schema(schema)
 {}
 
 bool AccountProcedures::handles(const QString& name)
@@ -104,11 +105,9 @@ Result<QVariant> AccountProcedures::emailByPhone(const QString& name, const QVar
 
 Result<QVariant> AccountProcedures::deleteUserAccount(const QVariantMap& p, const Caller& caller)
 {
-    if (auto st = requireParams(DeleteUserAccount, p, {QStringLiteral("p_user_id")}); !st)
-        return st.error();
     // Only the signed-in account itself, whatever id the client sends.
-    if (!callerIsUser(p, caller))
-        return QVariant(refusal("user_id_mismatch"));
+    if (auto answer = ProcedureRunner::admit(DeleteUserAccount, p, caller, {QStringLiteral("p_user_id")}))
+        return *answer;
     const QVariant reason = p.value(QStringLiteral("p_reason"));
 
     QList<const TableDef*> owned;
@@ -118,11 +117,11 @@ Result<QVariant> AccountProcedures::deleteUserAccount(const QVariantMap& p, cons
             owned.append(&t);
     const QList<const TableDef*> order = childrenFirst(owned);
 
-    Status st = m_db.transaction([&]() -> Status {
+    auto reply = m_runner.transaction([&]() -> Result<QVariantMap> {
         // Deferred checks let rows that refer to each other go in one pass; the commit still
         // refuses anything left dangling.
         if (auto s = m_db.exec(QStringLiteral("PRAGMA defer_foreign_keys = ON")); !s)
-            return s;
+            return s.error();
         for (const TableDef* t : order) {
             const bool profile = t->name == QLatin1String("users_full_profile");
             const QString key = profile && !t->column(QStringLiteral("user_id")) ? QStringLiteral("id")
@@ -135,7 +134,7 @@ Result<QVariant> AccountProcedures::deleteUserAccount(const QVariantMap& p, cons
             if (profile && key != QLatin1String("id"))
                 args << caller.uid;
             if (auto s = m_db.run(sql, args); !s)
-                return s;
+                return s.error();
         }
         const QString r = reason.isNull() ? QString() : reason.toString().trimmed();
         if (auto s = m_db.run(
@@ -143,13 +142,14 @@ Result<QVariant> AccountProcedures::deleteUserAccount(const QVariantMap& p, cons
                 {caller.uid, r.isEmpty() ? QVariant() : QVariant(r),
                  m_clock.now().toUTC().toString(Qt::ISODateWithMs)});
             !s)
-            return s;
-        return m_db.run(QStringLiteral("DELETE FROM auth_users WHERE id = ?"), {caller.uid});
+            return s.error();
+        if (auto s = m_db.run(QStringLiteral("DELETE FROM auth_users WHERE id = ?"), {caller.uid}); !s)
+            return s.error();
+        return success();
     });
-    if (!st)
-        return st.error();
-    diag::log(QStringLiteral("✅ تم حذف الحساب وكل بياناته"));
-    return QVariant(success());
+    if (reply)
+        diag::log(QStringLiteral("✅ تم حذف الحساب وكل بياناته"));
+    return reply;
 }
 
 } // namespace velto::local

@@ -2,6 +2,7 @@
 
 #include "backend/local/query/Caller.h"
 #include "backend/local/services/ProcedureArguments.h"
+#include "backend/local/services/ProcedureRunner.h"
 #include "core/Result.h"
 
 #include <QVariantMap>
@@ -30,6 +31,7 @@ private:
     Result<QVariant> deleteUserAccount(const QVariantMap& p, const Caller& caller);
 
     Database& m_db;
+    ProcedureRunner m_runner;
     const Clock& m_clock;
     const Schema& m_schema;
 };

@@ -1,6 +1,7 @@
 #include "backend/local/services/ArchiveProcedures.h"
 
 #include "backend/local/query/QueryEngine.h"
+#include "backend/local/services/ProcedureRunner.h"
 #include "backend/local/store/Database.h"
 #include "core/Clock.h"
 
@@ -50,7 +51,7 @@ void addAll(RowMap& into, const RowMap& from)
 
 ArchiveProcedures::ArchiveProcedures(Database& db, QueryEngine& engine, const Clock& clock,
                                      const Schema& schema)
-    : m_db(db), m_engine(engine), m_clock(clock), m_args(schema)
+    : m_db(db), m_runner(db), m_engine(engine), m_clock(clock), m_args(schema)
 {}
 
 bool ArchiveProcedures::handles(const QString& name)
@@ -117,18 +118,15 @@ Status ArchiveProcedures::archivePayments(const QVariant& installmentId, const C
 
 Result<QVariant> ArchiveProcedures::deleteInstallment(const QVariantMap& p, const Caller& caller)
 {
-    if (auto st = requireParams(DeleteInstallmentWithArchive, p,
-                                {QStringLiteral("p_installment_id"), QStringLiteral("p_user_id")});
-        !st)
-        return st.error();
-    if (!callerIsUser(p, caller))
-        return QVariant(refusal("user_id_mismatch"));
+    if (auto answer =
+            ProcedureRunner::admit(DeleteInstallmentWithArchive, p, caller,
+                                   {QStringLiteral("p_installment_id"), QStringLiteral("p_user_id")}))
+        return *answer;
     auto installmentId = m_args.coerced("installments", "id", p.value(QStringLiteral("p_installment_id")));
     if (!installmentId)
         return installmentId.error();
 
-    QVariant reply;
-    Status st = m_db.transaction([&]() -> Status {
+    return m_runner.transaction([&]() -> Result<QVariantMap> {
         // The names come from the merchant's own customer and group only.
         auto contract = m_db.prepare(
             QStringLiteral("SELECT i.%1, i.user_id, c.cust_name, g.group_name FROM installments i "
@@ -144,10 +142,8 @@ Result<QVariant> ArchiveProcedures::deleteInstallment(const QVariantMap& p, cons
             return *contract->error();
         // Another merchant's contract looks exactly like a missing one.
         const int owner = int(ContractCopied.size());
-        if (!found || idText(contract->raw(owner)) != caller.uid) {
-            reply = refusal("installment_not_found");
-            return {};
-        }
+        if (!found || idText(contract->raw(owner)) != caller.uid)
+            return refusal("installment_not_found");
         RowMap archive = storedRow(m_args, *contract, "installments", ContractCopied);
         // What each payment's archive row carries of its contract.
         RowMap names{
@@ -160,31 +156,25 @@ Result<QVariant> ArchiveProcedures::deleteInstallment(const QVariantMap& p, cons
         // Only a finished contract is deleted; a remaining amount that is missing or no number
         // counts as nothing left.
         const std::optional<double> remaining = number(archive.value(QStringLiteral("remaining_amount")));
-        if (remaining && *remaining > 0) {
-            reply = refusal("remaining_not_zero");
-            return {};
-        }
+        if (remaining && *remaining > 0)
+            return refusal("remaining_not_zero");
 
         int archived = 0;
         if (auto s = archivePayments(*installmentId, caller, names, archived); !s)
-            return s;
+            return s.error();
 
         addAll(archive, names);
         archive.insert(QStringLiteral("id"), *installmentId);
         archive.insert(QStringLiteral("user_id"), caller.uid);
         archive.insert(QStringLiteral("date_delete"), deletedAt());
         if (auto s = insertArchive(QStringLiteral("installments_delete"), {archive}); !s)
-            return s;
+            return s.error();
         if (auto s = m_db.run(QStringLiteral("DELETE FROM installments WHERE id = ? AND user_id = ?"),
                               {*installmentId, caller.uid});
             !s)
-            return s;
-        reply = success({{QStringLiteral("archived_payments"), archived}});
-        return {};
+            return s.error();
+        return success({{QStringLiteral("archived_payments"), archived}});
     });
-    if (!st)
-        return st.error();
-    return reply;
 }
 
 } // namespace velto::local

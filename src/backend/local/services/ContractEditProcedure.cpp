@@ -1,6 +1,7 @@
 #include "backend/local/services/ContractEditProcedure.h"
 
 #include "backend/local/query/QueryEngine.h"
+#include "backend/local/services/ProcedureRunner.h"
 #include "backend/local/store/Database.h"
 #include "core/Clock.h"
 
@@ -24,7 +25,7 @@ double roundMoney(double v)
 
 ContractEditProcedure::ContractEditProcedure(Database& db, QueryEngine& engine, const Clock& clock,
                                              const Schema& schema)
-    : m_db(db), m_engine(engine), m_clock(clock), m_args(schema)
+    : m_db(db), m_runner(db), m_engine(engine), m_clock(clock), m_args(schema)
 {}
 
 bool ContractEditProcedure::handles(const QString& name)
@@ -56,10 +57,8 @@ Result<QVariant> ContractEditProcedure::saveEdit(const QVariantMap& p, const Cal
 {
     const QStringList required{QStringLiteral("p_installment_id"), QStringLiteral("p_user_id"),
                                QStringLiteral("p_changes")};
-    if (auto st = requireParams(SaveInstallmentEdit, p, required); !st)
-        return st.error();
-    if (!callerIsUser(p, caller))
-        return QVariant(refusal("user_id_mismatch"));
+    if (auto answer = ProcedureRunner::admit(SaveInstallmentEdit, p, caller, required))
+        return *answer;
     auto installmentId = m_args.coerced("installments", "id", p.value(QStringLiteral("p_installment_id")));
     if (!installmentId)
         return installmentId.error();
@@ -84,8 +83,7 @@ Result<QVariant> ContractEditProcedure::saveEdit(const QVariantMap& p, const Cal
     if (!price || *price <= 0 || !total || *total < *price)
         return QVariant(refusal("invalid_amount"));
 
-    QVariant reply;
-    Status st = m_db.transaction([&]() -> Status {
+    return m_runner.transaction([&]() -> Result<QVariantMap> {
         Query read;
         read.table = QStringLiteral("installments");
         read.filters = {Filter{QStringLiteral("id"), FilterOp::Eq, *installmentId}};
@@ -93,10 +91,8 @@ Result<QVariant> ContractEditProcedure::saveEdit(const QVariantMap& p, const Cal
         if (!stored)
             return stored.error();
         // Another merchant's contract looks exactly like a missing one.
-        if (stored->isEmpty() || idText(stored->first().value(QStringLiteral("user_id"))) != caller.uid) {
-            reply = refusal("installment_not_found");
-            return {};
-        }
+        if (stored->isEmpty() || idText(stored->first().value(QStringLiteral("user_id"))) != caller.uid)
+            return refusal("installment_not_found");
         const RowMap before = stored->first();
 
         auto paid = m_db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_paid), 0) FROM payments "
@@ -129,12 +125,8 @@ Result<QVariant> ContractEditProcedure::saveEdit(const QVariantMap& p, const Cal
                           Filter{QStringLiteral("user_id"), FilterOp::Eq, caller.uid}};
         if (auto updated = m_engine.execute(update, Caller::system()); !updated)
             return updated.error();
-        reply = success({{QStringLiteral("remaining_amount"), remaining}});
-        return {};
+        return success({{QStringLiteral("remaining_amount"), remaining}});
     });
-    if (!st)
-        return st.error();
-    return reply;
 }
 
 } // namespace velto::local

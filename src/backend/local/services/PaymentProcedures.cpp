@@ -1,6 +1,7 @@
 #include "backend/local/services/PaymentProcedures.h"
 
 #include "backend/ErrorCodes.h"
+#include "backend/local/services/ProcedureRunner.h"
 #include "backend/local/store/Database.h"
 #include "core/Clock.h"
 #include "core/Diagnostics.h"
@@ -31,7 +32,7 @@ constexpr double MoneyEpsilon = 1e-6;
 
 PaymentProcedures::PaymentProcedures(Database& db, QueryEngine& engine, const Clock& clock,
                                      const Schema& schema)
-    : m_db(db), m_engine(engine), m_clock(clock), m_args(schema)
+    : m_db(db), m_runner(db), m_engine(engine), m_clock(clock), m_args(schema)
 {}
 
 bool PaymentProcedures::handles(const QString& name)
@@ -57,11 +58,9 @@ Result<QVariant> PaymentProcedures::savePayment(const QVariantMap& p, const Call
                          QStringLiteral("p_user_id"),      QStringLiteral("p_due_date")};
     if (delegate)
         required << QStringLiteral("p_delegate_id");
-    if (auto st = requireParams(delegate ? SavePaymentDelegate : SavePaymentTx, p, required); !st)
-        return st.error();
-
-    if (!callerIsUser(p, caller))
-        return QVariant(refusal("user_id_mismatch"));
+    if (auto answer =
+            ProcedureRunner::admit(delegate ? SavePaymentDelegate : SavePaymentTx, p, caller, required))
+        return *answer;
 
     auto amountValue = m_args.coerced("payments", "amount_paid", p.value(QStringLiteral("p_amount_paid")));
     if (!amountValue)
@@ -79,8 +78,7 @@ Result<QVariant> PaymentProcedures::savePayment(const QVariantMap& p, const Call
     if (!installmentId)
         return installmentId.error();
 
-    QVariant reply;
-    Status st = m_db.transaction([&]() -> Status {
+    return m_runner.transaction([&]() -> Result<QVariantMap> {
         auto row = m_db.prepare(QStringLiteral("SELECT user_id, customer_id, group_id, remaining_amount, "
                                                "total_with_interest FROM installments WHERE id = ?"));
         if (!row)
@@ -89,14 +87,11 @@ Result<QVariant> PaymentProcedures::savePayment(const QVariantMap& p, const Call
         if (!row->next()) {
             if (row->error())
                 return *row->error();
-            reply = refusal("installment_not_found");
-            return {};
+            return refusal("installment_not_found");
         }
         // Another merchant's contract looks exactly like a missing one.
-        if (idText(row->raw(0)) != caller.uid) {
-            reply = refusal("installment_not_found");
-            return {};
-        }
+        if (idText(row->raw(0)) != caller.uid)
+            return refusal("installment_not_found");
         const QVariant customerId = m_args.decoded("installments", "customer_id", row->raw(1));
         const QVariant groupId = m_args.decoded("installments", "group_id", row->raw(2));
         std::optional<double> stored =
@@ -105,10 +100,8 @@ Result<QVariant> PaymentProcedures::savePayment(const QVariantMap& p, const Call
             number(m_args.decoded("installments", "total_with_interest", row->raw(4)));
         row = Statement();
 
-        if (idText(customerId) != idText(p.value(QStringLiteral("p_customer_id")))) {
-            reply = refusal("customer_mismatch");
-            return {};
-        }
+        if (idText(customerId) != idText(p.value(QStringLiteral("p_customer_id"))))
+            return refusal("customer_mismatch");
         // The screen's copy of the group goes stale once the contract is edited: the payment
         // takes the stored group, as it takes the stored remaining amount, and a difference is
         // only noted.
@@ -135,10 +128,8 @@ Result<QVariant> PaymentProcedures::savePayment(const QVariantMap& p, const Call
                 return *d->error();
             const bool active = found && idText(d->raw(0)) == caller.uid &&
                                 m_args.decoded("delegates", "isactive", d->raw(1)).toBool();
-            if (!active) {
-                reply = refusal("delegate_inactive");
-                return {};
-            }
+            if (!active)
+                return refusal("delegate_inactive");
             delegateId = *delegateKey;
         }
 
@@ -152,10 +143,8 @@ Result<QVariant> PaymentProcedures::savePayment(const QVariantMap& p, const Call
                 return paid.error();
             stored = total ? std::optional<double>(*total - paid->toDouble()) : std::optional<double>(0.0);
         }
-        if (*amount > *stored + MoneyEpsilon) {
-            reply = refusal("amount_exceeds_remaining");
-            return {};
-        }
+        if (*amount > *stored + MoneyEpsilon)
+            return refusal("amount_exceeds_remaining");
 
         const QDateTime now = m_clock.now();
         // Only the merchant's own payments count, also in a file that holds rows from before
@@ -171,10 +160,8 @@ Result<QVariant> PaymentProcedures::savePayment(const QVariantMap& p, const Call
             if (!at.isValid())
                 continue;
             const qint64 age = at.msecsTo(now);
-            if (age >= 0 && age < DuplicateWindowMs) {
-                reply = refusal("duplicate");
-                return {};
-            }
+            if (age >= 0 && age < DuplicateWindowMs)
+                return refusal("duplicate");
         }
         if (recent->error())
             return *recent->error();
@@ -230,30 +217,22 @@ Result<QVariant> PaymentProcedures::savePayment(const QVariantMap& p, const Call
                 QStringLiteral("UPDATE installments SET remaining_amount = ?, due_date = ? WHERE id = ?"),
                 {*remainingValue, *dueDate, *installmentId});
             !s)
-            return s;
-        reply = success(
+            return s.error();
+        return success(
             {{QStringLiteral("payment_id"), paymentId}, {QStringLiteral("remaining_amount"), remaining}});
-        return {};
     });
-    if (!st)
-        return st.error();
-    return reply;
 }
 
 Result<QVariant> PaymentProcedures::restorePayment(const QVariantMap& p, const Caller& caller)
 {
-    if (auto st =
-            requireParams(RestorePaymentTx, p, {QStringLiteral("p_payment_id"), QStringLiteral("p_user_id")});
-        !st)
-        return st.error();
-    if (!callerIsUser(p, caller))
-        return QVariant(refusal("user_id_mismatch"));
+    if (auto answer = ProcedureRunner::admit(RestorePaymentTx, p, caller,
+                                             {QStringLiteral("p_payment_id"), QStringLiteral("p_user_id")}))
+        return *answer;
     auto paymentId = m_args.coerced("payments", "id", p.value(QStringLiteral("p_payment_id")));
     if (!paymentId)
         return paymentId.error();
 
-    QVariant reply;
-    Status st = m_db.transaction([&]() -> Status {
+    return m_runner.transaction([&]() -> Result<QVariantMap> {
         auto row = m_db.prepare(
             QStringLiteral("SELECT user_id, installment_id, amount_paid FROM payments WHERE id = ?"));
         if (!row)
@@ -262,14 +241,13 @@ Result<QVariant> PaymentProcedures::restorePayment(const QVariantMap& p, const C
         if (!row->next() || idText(row->raw(0)) != caller.uid) {
             if (row->error())
                 return *row->error();
-            reply = refusal("payment_not_found");
-            return {};
+            return refusal("payment_not_found");
         }
         const QVariant installmentId = row->raw(1);
         const double amount = number(m_args.decoded("payments", "amount_paid", row->raw(2))).value_or(0);
         row = Statement();
         if (auto s = m_db.run(QStringLiteral("DELETE FROM payments WHERE id = ?"), {*paymentId}); !s)
-            return s;
+            return s.error();
         auto contract = m_db.prepare(
             QStringLiteral("SELECT remaining_amount FROM installments WHERE id = ? AND user_id = ?"));
         if (!contract)
@@ -287,16 +265,12 @@ Result<QVariant> PaymentProcedures::restorePayment(const QVariantMap& p, const C
                                  "UPDATE installments SET remaining_amount = ? WHERE id = ? AND user_id = ?"),
                              {*value, installmentId, caller.uid});
                 !s)
-                return s;
+                return s.error();
         } else if (contract->error()) {
             return *contract->error();
         }
-        reply = success();
-        return {};
+        return success();
     });
-    if (!st)
-        return st.error();
-    return reply;
 }
 
 } // namespace velto::local

@@ -2,6 +2,7 @@
 
 #include "backend/local/query/Caller.h"
 #include "backend/local/services/ProcedureArguments.h"
+#include "backend/local/services/ProcedureRunner.h"
 #include "core/Result.h"
 
 #include <QVariantMap>
@@ -40,6 +41,7 @@ private:
     Result<QVariant> restorePayment(const QVariantMap& p, const Caller& caller);
 
     Database& m_db;
+    ProcedureRunner m_runner;
     QueryEngine& m_engine;
     const Clock& m_clock;
     ProcedureArguments m_args;

@@ -1,5 +1,6 @@
 #include "backend/local/services/PaymentTrash.h"
 
+#include "backend/local/services/ProcedureRunner.h"
 #include "backend/local/store/Database.h"
 #include "core/Clock.h"
 
@@ -14,7 +15,7 @@ const QString MovePaymentToTrash = QStringLiteral("move_payment_to_trash");
 } // namespace
 
 PaymentTrash::PaymentTrash(Database& db, const Clock& clock, const Schema& schema)
-    : m_db(db), m_clock(clock), m_args(schema)
+    : m_db(db), m_runner(db), m_clock(clock), m_args(schema)
 {}
 
 bool PaymentTrash::handles(const QString& name)
@@ -24,10 +25,9 @@ bool PaymentTrash::handles(const QString& name)
 
 Result<QVariant> PaymentTrash::call(const QString& name, const QVariantMap& p, const Caller& caller)
 {
-    if (auto st = requireParams(name, p, {QStringLiteral("p_payment_id"), QStringLiteral("p_user_id")}); !st)
-        return st.error();
-    if (!callerIsUser(p, caller))
-        return QVariant(refusal("user_id_mismatch"));
+    if (auto answer = ProcedureRunner::admit(name, p, caller,
+                                             {QStringLiteral("p_payment_id"), QStringLiteral("p_user_id")}))
+        return *answer;
     auto paymentId = m_args.coerced("payments", "id", p.value(QStringLiteral("p_payment_id")));
     if (!paymentId)
         return paymentId.error();
@@ -36,8 +36,7 @@ Result<QVariant> PaymentTrash::call(const QString& name, const QVariantMap& p, c
     if (!deletedAt)
         return deletedAt.error();
 
-    QVariant reply;
-    Status st = m_db.transaction([&]() -> Status {
+    return m_runner.transaction([&]() -> Result<QVariantMap> {
         // The contract's own row decides, as stored now: a payment may leave only a paid-off
         // contract, since the bin gives nothing back to the customer.
         auto row = m_db.prepare(QStringLiteral(
@@ -49,17 +48,14 @@ Result<QVariant> PaymentTrash::call(const QString& name, const QVariantMap& p, c
         if (!row->next() || idText(row->raw(0)) != caller.uid) {
             if (row->error())
                 return *row->error();
-            reply = refusal("payment_not_found");
-            return {};
+            return refusal("payment_not_found");
         }
         const bool contractExists = !row->raw(1).isNull();
         const double remaining =
             number(m_args.decoded("installments", "remaining_amount", row->raw(2))).value_or(0);
         row = Statement();
-        if (contractExists && remaining > 0) {
-            reply = refusal("remaining_not_zero");
-            return {};
-        }
+        if (contractExists && remaining > 0)
+            return refusal("remaining_not_zero");
         const QString archive = QStringLiteral(
             "INSERT INTO payments_delete (id, customer_name, item_type, payment_date, amount_paid, notes, "
             "created_at, delegate_id, user_id, group_name, date_delete, type) "
@@ -69,17 +65,13 @@ Result<QVariant> PaymentTrash::call(const QString& name, const QVariantMap& p, c
             "LEFT JOIN installments i ON i.id = p.installment_id AND i.user_id = p.user_id "
             "LEFT JOIN groups g ON g.id = p.group_id AND g.user_id = p.user_id WHERE p.id = ?");
         if (auto s = m_db.run(archive, {*deletedAt, QStringLiteral("حذف الدفعة"), *paymentId}); !s)
-            return s;
+            return s.error();
         if (auto s = m_db.run(QStringLiteral("DELETE FROM payments WHERE id = ? AND user_id = ?"),
                               {*paymentId, caller.uid});
             !s)
-            return s;
-        reply = success();
-        return {};
+            return s.error();
+        return success();
     });
-    if (!st)
-        return st.error();
-    return reply;
 }
 
 } // namespace velto::local

@@ -2,6 +2,7 @@
 
 #include "backend/local/query/Caller.h"
 #include "backend/local/services/ProcedureArguments.h"
+#include "backend/local/services/ProcedureRunner.h"
 #include "core/Result.h"
 
 #include <QVariantMap>
@@ -32,6 +33,7 @@ public:
 
 private:
     Database& m_db;
+    ProcedureRunner m_runner;
     const Clock& m_clock;
     ProcedureArguments m_args;
 };
