@@ -4,6 +4,7 @@
 #include "installments/account/InstallmentDetailsState.h"
 
 #include "common/PreferenceKeys.h"
+#include "installments/InstallmentCardTexts.h"
 #include "installments/account/InstallmentEditState.h"
 #include "support/FakeContext.h"
 #include "support/StoreFixture.h"
@@ -69,13 +70,35 @@ struct FakeShop
         stored.insert(QStringLiteral("user_id"), uid);
         fx.backend.tables[QStringLiteral("installments")].append(stored);
     }
+    // A payment taken, as the store takes one: the contract owes that much less.
     void addPayment(double amount)
     {
+        const double remaining = contract.value(QStringLiteral("remaining_amount")).toDouble() - amount;
+        contract.insert(QStringLiteral("remaining_amount"), remaining);
+        fx.backend.tables[QStringLiteral("installments")].first().insert(QStringLiteral("remaining_amount"),
+                                                                         remaining);
         fx.backend.tables[QStringLiteral("payments")].append(
             RowMap{{"installment_id", QStringLiteral("k1")},
                    {"user_id", uid},
                    {"amount_paid", amount},
                    {"payment_date", QStringLiteral("2025-07-10")}});
+    }
+};
+
+// A signed-in merchant's contract of 1,000,000 on an embedded store.
+struct StoreShop
+{
+    test::StoreFixture store;
+    test::Account merchant = test::signUpMerchant(store.client(), QStringLiteral("7701234567"));
+    test::FakeContext fx{store.client(), store.prefs, store.clock};
+    QString customer;
+    QString id;
+
+    StoreShop()
+    {
+        test::must(store.prefs.setText(prefkey::UserID, merchant.id), "store the merchant");
+        customer = test::addCustomer(store.client(), merchant.id);
+        id = test::addContract(store.client(), merchant.id, customer, 1000000);
     }
 };
 
@@ -326,12 +349,8 @@ private slots:
     // overwritten, and a second edit starts from the first.
     void editsOverTheStoreKeepPaymentsAndEachOther()
     {
-        test::StoreFixture store;
-        const test::Account merchant = test::signUpMerchant(store.client(), QStringLiteral("7701234567"));
-        test::FakeContext fx{store.client(), store.prefs, store.clock};
-        test::must(store.prefs.setText(prefkey::UserID, merchant.id), "store the merchant");
-        const QString customer = test::addCustomer(store.client(), merchant.id);
-        const QString id = test::addContract(store.client(), merchant.id, customer, 1000000);
+        StoreShop shop;
+        auto& [store, merchant, fx, customer, id] = shop;
         const RowMap opened{{"id", id},
                             {"customer_id", customer},
                             {"total_with_interest", 1000000},
@@ -388,6 +407,55 @@ private slots:
                      {id})
                      .toLongLong(),
                  qint64(2));
+    }
+
+    // A paid-off contract one of whose payments went to the bin owes nothing still: an edit of
+    // its note alone leaves it paid off and not late, and the form's success follows the save.
+    void aNoteEditLeavesAPaidOffContractPaidOff()
+    {
+        StoreShop shop;
+        auto& [store, merchant, fx, customer, id] = shop;
+        QString firstPayment;
+        for (int i = 1; i <= 4; ++i) {
+            store.clock.advanceMs(60'000);
+            // The next due day has passed: anything still owed would be late.
+            auto paid = test::run(store.client().rpc(
+                QStringLiteral("save_payment_tx_v2"),
+                test::paymentParams(merchant.id, id, customer, {}, 250000, 1000000 - i * 250000.0,
+                                    QStringLiteral("2025-07-15"), QStringLiteral("2025-07-01"))));
+            QVERIFY2(paid.ok() && paid->toMap().value(QStringLiteral("success")).toBool(), test::why(paid));
+            if (firstPayment.isEmpty())
+                firstPayment = paid->toMap().value(QStringLiteral("payment_id")).toString();
+        }
+        auto binned = test::run(store.client().rpc(QStringLiteral("move_payment_to_trash"),
+                                                   QVariantMap{{QStringLiteral("p_payment_id"), firstPayment},
+                                                               {QStringLiteral("p_user_id"), merchant.id}}));
+        QVERIFY2(binned.ok() && binned->toMap().value(QStringLiteral("success")).toBool(), test::why(binned));
+
+        InstallmentDetailsState details(fx.context, RowMap{{"id", id}, {"customer_id", customer}});
+        InstallmentEditState form(details);
+        test::run(form.open());
+        QCOMPARE(form.text(Field::Paid), QStringLiteral("750,000"));
+        QCOMPARE(form.text(Field::Remaining), QStringLiteral("0"));
+        form.setText(Field::Notes, QStringLiteral("ملاحظة جديدة"));
+        // The form's own figure after a change of the total is the one the store will keep.
+        form.setText(Field::Total, QStringLiteral("1,100,000"));
+        QCOMPARE(form.text(Field::Remaining), QStringLiteral("100,000"));
+        form.setText(Field::Total, QStringLiteral("1,000,000"));
+        QCOMPARE(form.text(Field::Remaining), QStringLiteral("0"));
+        QSignalSpy messages(&details, &InstallmentDetailsState::message);
+        test::run(form.saveInstallmentEdit());
+
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().at(0).toString(), QStringLiteral("تم تعديل البيانات بنجاح"));
+        QCOMPARE(messages.first().at(1).toBool(), false);
+        QCOMPARE(test::scalar(
+                     store.client().database(),
+                     QStringLiteral("SELECT remaining_amount || '|' || notes FROM installments WHERE id = ?"),
+                     {id})
+                     .toString(),
+                 QStringLiteral("0|ملاحظة جديدة"));
+        QCOMPARE(installmentDueStatus(details.row(), store.clock.now().date()).state, DueState::Finished);
     }
 };
 

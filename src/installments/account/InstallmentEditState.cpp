@@ -141,7 +141,7 @@ void InstallmentEditState::recomputeTotalAndRemaining()
     }
     const double total = price + rate * price / 100;
     setField(Field::Total, contractAmountText(total));
-    setField(Field::Remaining, contractAmountText(std::max(0.0, total - m_details.totalPaid())));
+    setField(Field::Remaining, contractAmountText(remainingWithTotal(total)));
 }
 
 void InstallmentEditState::recomputeRateAndRemaining()
@@ -152,7 +152,19 @@ void InstallmentEditState::recomputeRateAndRemaining()
         setField(Field::Rate, QString::number((total / price - 1) * 100, 'f', 2));
     else
         setField(Field::Rate, {});
-    setField(Field::Remaining, contractAmountText(std::max(0.0, total - m_details.totalPaid())));
+    setField(Field::Remaining, contractAmountText(remainingWithTotal(total)));
+}
+
+double InstallmentEditState::remainingWithTotal(double total) const
+{
+    // A payment moved to the bin leaves what is owed as it was, so the payments alone do not tell
+    // it; an old row without a remaining amount or a total owes the total less the payments.
+    const RowMap& row = m_details.row();
+    const QVariant storedRemaining = row.value(QStringLiteral("remaining_amount"));
+    const QVariant storedTotal = row.value(QStringLiteral("total_with_interest"));
+    if (storedRemaining.isNull() || storedTotal.isNull())
+        return std::max(0.0, total - m_details.totalPaid());
+    return std::max(0.0, storedAmount(storedRemaining) + total - storedAmount(storedTotal));
 }
 
 std::optional<QString> InstallmentEditState::refusal() const

@@ -73,6 +73,9 @@ signals:
 
 private:
     void setField(Field field, const QString& text);
+    // What the contract owes with `total` in place of the stored total, as the store works it out
+    // at the save: the stored remaining amount moved by the change of the total, never below 0.
+    double remainingWithTotal(double total) const;
 
     InstallmentDetailsState& m_details;
     QHash<Field, QString> m_texts;

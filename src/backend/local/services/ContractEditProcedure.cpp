@@ -95,12 +95,26 @@ Result<QVariant> ContractEditProcedure::saveEdit(const QVariantMap& p, const Cal
             return refusal("installment_not_found");
         const RowMap before = stored->first();
 
-        auto paid = m_db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_paid), 0) FROM payments "
-                                               "WHERE installment_id = ? AND user_id = ?"),
-                                {*installmentId, caller.uid});
-        if (!paid)
-            return paid.error();
-        const double remaining = std::max(0.0, roundMoney(*total - paid->toDouble()));
+        // The edit moves what is owed by the change of the total and by nothing else: the row is
+        // read inside the write transaction, so a payment taken while the form was open keeps
+        // its effect, and so does a payment moved to the bin (it left the remaining amount as
+        // it was). An old row without a remaining amount or a total owes the new total less the
+        // payments the store holds.
+        const std::optional<double> storedRemaining =
+            number(before.value(QStringLiteral("remaining_amount")));
+        const std::optional<double> storedTotal = number(before.value(QStringLiteral("total_with_interest")));
+        double owed = 0;
+        if (storedRemaining && storedTotal) {
+            owed = *storedRemaining + *total - *storedTotal;
+        } else {
+            auto paid = m_db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_paid), 0) FROM payments "
+                                                   "WHERE installment_id = ? AND user_id = ?"),
+                                    {*installmentId, caller.uid});
+            if (!paid)
+                return paid.error();
+            owed = *total - paid->toDouble();
+        }
+        const double remaining = std::max(0.0, roundMoney(owed));
         auto remainingValue = m_args.coerced("installments", "remaining_amount", remaining);
         if (!remainingValue)
             return remainingValue.error();

@@ -23,8 +23,9 @@ class Schema;
 // `save_installment_edit(p_installment_id, p_user_id, p_changes)`: `p_changes` holds only the
 // editable columns. The store refuses a purchase price that is not above zero and a total below
 // it (such an edit would wipe the customer's debt), and works the remaining amount out itself
-// from the new total less the payments it holds, never below zero: a payment taken while the
-// form was open is never overwritten. Another merchant's contract looks missing.
+// on the stored row: the stored remaining amount moved by the change of the total, never below
+// zero, whatever the form sent. A payment taken while the form was open, or one moved to the
+// bin, keeps its effect. Another merchant's contract looks missing.
 class ContractEditProcedure
 {
 public:

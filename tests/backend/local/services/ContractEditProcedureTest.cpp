@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 using namespace velto;
 using namespace velto::test;
 
@@ -56,9 +58,21 @@ QJsonObject jsonOf(const QVariant& value)
     return QJsonDocument::fromJson(value.toString().toUtf8()).object();
 }
 
+// Payments on a contract of 1,000,000, then an edit of its total, and what it owes afterwards.
+struct Movement
+{
+    int payments = 0;
+    double each = 0;
+    int binned = 0;         // of those payments, moved to the bin before the edit
+    bool whileOpen = false; // taken after the form read the contract: it sends the older figures
+    double newTotal = 1000000;
+    double remaining = 0;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Edit)
+Q_DECLARE_METATYPE(Movement)
 
 class ContractEditProcedureTest : public QObject
 {
@@ -174,6 +188,68 @@ private slots:
             m_a->database(),
             QStringLiteral("SELECT after_data FROM installments_edit_log WHERE installment_id = ?"), {id}));
         QCOMPARE(after.value(QStringLiteral("remaining_amount")).toDouble(), remaining);
+    }
+
+    // The edit moves what is owed by the change of the total, on the row as stored when it
+    // saves: a payment moved to the bin (which gives the customer nothing back) and a payment
+    // taken while the form was open keep their effect, whatever figures the form sends.
+    void anEditMovesWhatIsOwedByTheChangeOfTheTotal_data()
+    {
+        QTest::addColumn<Movement>("m");
+        QTest::newRow("only the note, after a paid-off contract's payment went to the bin")
+            << Movement{.payments = 4, .each = 250000, .binned = 1, .remaining = 0};
+        QTest::newRow("a payment taken while the form was open")
+            << Movement{.payments = 1, .each = 300000, .whileOpen = true, .remaining = 700000};
+        QTest::newRow("a raised total, a payment taken while the form was open") << Movement{
+            .payments = 1, .each = 300000, .whileOpen = true, .newTotal = 1200000, .remaining = 900000};
+        QTest::newRow("a total raised by 100,000 on a paid-off contract")
+            << Movement{.payments = 4, .each = 250000, .newTotal = 1100000, .remaining = 100000};
+        QTest::newRow("a total raised by 100,000 after a payment went to the bin")
+            << Movement{.payments = 4, .each = 250000, .binned = 2, .newTotal = 1100000, .remaining = 100000};
+        QTest::newRow("a total lowered by more than is owed")
+            << Movement{.payments = 1, .each = 900000, .newTotal = 800000, .remaining = 0};
+    }
+    void anEditMovesWhatIsOwedByTheChangeOfTheTotal()
+    {
+        QFETCH(Movement, m);
+        const QString id = addContract(*m_a, m_merchantA.id, m_customerA, 1000000);
+        const auto storedRemaining = [&] {
+            return scalar(m_a->database(),
+                          QStringLiteral("SELECT remaining_amount FROM installments WHERE id = ?"), {id})
+                .toDouble();
+        };
+        // What the form shows once it has read the contract: the stored figure moved by the change.
+        double shown = storedRemaining() + m.newTotal - 1000000;
+        QStringList paymentIds;
+        for (int i = 0; i < m.payments; ++i) {
+            m_clock.advanceMs(60'000);
+            auto paid = run(m_a->rpc(
+                QStringLiteral("save_payment_tx_v2"),
+                paymentParams(m_merchantA.id, id, m_customerA, {}, m.each, 1000000 - (i + 1) * m.each)));
+            QVERIFY2(paid.ok() && paid->toMap().value(QStringLiteral("success")).toBool(), why(paid));
+            paymentIds.append(paid->toMap().value(QStringLiteral("payment_id")).toString());
+        }
+        for (int i = 0; i < m.binned; ++i) {
+            auto binned = run(m_a->rpc(QStringLiteral("move_payment_to_trash"),
+                                       {{QStringLiteral("p_payment_id"), paymentIds.at(i)},
+                                        {QStringLiteral("p_user_id"), m_merchantA.id}}));
+            QVERIFY2(binned.ok() && binned->toMap().value(QStringLiteral("success")).toBool(), why(binned));
+        }
+        if (!m.whileOpen)
+            shown = storedRemaining() + m.newTotal - 1000000;
+
+        QVariantMap changes = changesOf(Edit{.price = 500000, .total = m.newTotal});
+        changes.insert(QStringLiteral("remaining_amount"), std::max(0.0, shown));
+        auto reply = run(m_a->rpc(kProcedure, {{QStringLiteral("p_installment_id"), id},
+                                               {QStringLiteral("p_user_id"), m_merchantA.id},
+                                               {QStringLiteral("p_changes"), changes}}));
+        QVERIFY2(reply.ok() && reply->toMap().value(QStringLiteral("success")).toBool(), why(reply));
+        QCOMPARE(reply->toMap().value(QStringLiteral("remaining_amount")).toDouble(), m.remaining);
+        QCOMPARE(storedRemaining(), m.remaining);
+        QCOMPARE(scalar(m_a->database(),
+                        QStringLiteral("SELECT total_with_interest FROM installments WHERE id = ?"), {id})
+                     .toDouble(),
+                 m.newTotal);
     }
 
     // The log keeps the stored row as it was, photo included, and the change as sent: a change
