@@ -359,7 +359,10 @@ Result<AuthUser> LocalAuth::updatePasswordNow(const QString& newPassword)
                 !s)
                 return s;
         }
-        return {};
+        // Whoever knew the old password is signed out everywhere else, as at a sign-out there;
+        // this session (and the windows that share it) goes on.
+        return m_db.run(QStringLiteral("DELETE FROM auth_sessions WHERE user_id = ? AND id <> ?"),
+                        {uid, m_current->sessionId});
     });
     if (!st)
         return st.error();

@@ -4,7 +4,8 @@ using namespace velto;
 using namespace velto::test;
 
 // Two windows hold one session (they share the stored sign-in); when one signs out or deletes
-// the account, the other can no longer write, even though its access token has not run out.
+// the account, the other can no longer write, even though its access token has not run out. A
+// password change ends the sessions of other devices.
 class SessionEndTest : public QObject
 {
     Q_OBJECT
@@ -50,6 +51,42 @@ private slots:
         QCOMPARE(paid->toMap().value(QStringLiteral("error")).toString(), QStringLiteral("user_id_mismatch"));
         // The window forgets the session, as at a sign-out of its own.
         QVERIFY(!second->auth().currentUser());
+    }
+
+    // A changed password signs the account out on every other device, as someone who knew the
+    // old one may hold a session there; the session that changed it, and the windows sharing it,
+    // go on.
+    void aPasswordChangeEndsTheOtherSessions()
+    {
+        StoreFixture store;
+        FakeClock clock;
+        FakePreferenceStore here, elsewhere;
+        auto changing = store.openClient(here, clock);
+        const Account merchant = signUpMerchant(*changing, QStringLiteral("7701234567"));
+        auto window = store.openClient(here, clock);
+        auto other = store.openClient(elsewhere, clock);
+        must(run(other->auth().signInWithPassword(merchant.email, merchant.password)), "sign in elsewhere");
+        addGroup(*other, merchant.id, QStringLiteral("قبل"));
+
+        must(run(changing->auth().updatePassword(QStringLiteral("New-pass-2"))), "change the password");
+        clock.advanceMs(1000); // well within the access token's hour
+
+        const auto written =
+            run(other->from(QStringLiteral("groups"))
+                    .insert(RowMap{{"user_id", merchant.id}, {"group_name", QStringLiteral("بعد")}})
+                    .execute());
+        QCOMPARE(written.ok() ? QString() : written.error().code, QStringLiteral("42501"));
+        QVERIFY(!other->auth().currentUser());
+        QCOMPARE(scalar(changing->database(), QStringLiteral("SELECT COUNT(*) FROM groups WHERE user_id = ?"),
+                        {merchant.id})
+                     .toInt(),
+                 1);
+        addGroup(*changing, merchant.id, QStringLiteral("هنا"));
+        addGroup(*window, merchant.id, QStringLiteral("نافذة"));
+        // Only the new password opens a session again.
+        QVERIFY(!run(other->auth().signInWithPassword(merchant.email, merchant.password)).ok());
+        must(run(other->auth().signInWithPassword(merchant.email, QStringLiteral("New-pass-2"))),
+             "sign in with the new password");
     }
 };
 
