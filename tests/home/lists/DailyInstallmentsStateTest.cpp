@@ -324,11 +324,16 @@ private slots:
         FakePreferenceStore otherPrefs;
         auto other = s.store.openClient(otherPrefs, s.clock);
         const Account rival = signUpMerchant(*other, QStringLiteral("7709998887"));
-        insertReturningId(*other, QStringLiteral("customer_links"),
-                          RowMap{{"user_id", rival.id},
-                                 {"customer_table_id", addCustomer(*other, rival.id, QStringLiteral("علي"))},
-                                 {"phone", QStringLiteral("07501110002")},
-                                 {"is_active", true}});
+        const QString rivalLink = insertReturningId(
+            *other, QStringLiteral("customer_links"),
+            RowMap{{"user_id", rival.id},
+                   {"customer_table_id", addCustomer(*other, rival.id, QStringLiteral("علي"))},
+                   {"phone", QStringLiteral("07501110002")},
+                   {"is_active", true}});
+        // The customer approved it.
+        must(s.client->database().run(QStringLiteral("UPDATE customer_links SET is_active = 1 WHERE id = ?"),
+                                      {rivalLink}),
+             "approve the rival's link");
         const QString omarPortal = s.link(omar, QStringLiteral("7501110003"), true);
         const QString r1 = s.contract(sara, "2026-03-04", 1000, "monthly", {}, 125000, QVariant());
         const QString r2 = s.contract(ali, "2026-03-03", 1000, "monthly");

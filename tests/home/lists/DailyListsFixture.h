@@ -109,6 +109,13 @@ struct Ledger
                                  {"customer_table_id", customer},
                                  {"phone", QStringLiteral("0") + national},
                                  {"is_active", QVariant(active)}});
+        // A link to a customer who signed up starts pending: the customer approves it.
+        if (active)
+            must(run(portal->from(QStringLiteral("customer_links"))
+                         .update(RowMap{{"is_active", true}})
+                         .eq(QStringLiteral("customer_table_id"), customer)
+                         .execute()),
+                 "approve the link");
         return account.id;
     }
     RowList notices()

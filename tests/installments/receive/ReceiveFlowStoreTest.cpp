@@ -204,6 +204,13 @@ private slots:
                                  {"customer_table_id", s.customer},
                                  {"phone", QStringLiteral("07501110001")},
                                  {"is_active", QVariant(approved)}});
+        // A link to a customer who signed up starts pending: the customer approves it.
+        if (approved)
+            must(run(portal->from(QStringLiteral("customer_links"))
+                         .update(RowMap{{"is_active", true}})
+                         .eq(QStringLiteral("customer_table_id"), s.customer)
+                         .execute()),
+                 "approve the link");
         const QString id = addContract(*s.client, s.merchant.id, s.customer, 10000);
         QCOMPARE(s.receive(id, QStringLiteral("2,500")).kind, PaymentOutcome::Kind::Saved);
 

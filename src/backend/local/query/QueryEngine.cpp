@@ -369,6 +369,8 @@ Result<RowList> QueryEngine::insert(const TableDef& table, const Query& query, c
     QVariantList rowids;
     RowList returned;
     Status st = m_db.transaction([&]() -> Status {
+        if (auto allowed = RowSecurity::checkInsert(m_db, caller, table); !allowed)
+            return allowed;
         for (const RowMap& row : query.rows) {
             if (auto allowed = RowSecurity::checkWrite(caller, table, RowSecurity::Action::Insert, row);
                 !allowed)

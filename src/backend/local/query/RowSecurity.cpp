@@ -19,6 +19,7 @@ enum class Kind
     PortalSessions,
     News,
     CustomerFeedback,
+    Archive, // payments_delete, installments_delete: written by the store's procedures only
     AppConfig,
     AppUpdates,
     Closed,
@@ -37,6 +38,8 @@ Kind kindOf(const TableDef& t)
         {QStringLiteral("news"), Kind::News},
         {QStringLiteral("newsCustomer"), Kind::News},
         {QStringLiteral("customer_feedback"), Kind::CustomerFeedback},
+        {QStringLiteral("payments_delete"), Kind::Archive},
+        {QStringLiteral("installments_delete"), Kind::Archive},
         {QStringLiteral("app_config"), Kind::AppConfig},
         {QStringLiteral("app_updates"), Kind::AppUpdates},
     };
@@ -69,6 +72,26 @@ Predicate either(const Predicate& a, const Predicate& b)
 {
     return {QLatin1Char('(') + a.sql + QStringLiteral(" OR ") + b.sql + QLatin1Char(')'),
             a.params + b.params};
+}
+
+Predicate both(const Predicate& a, const Predicate& b)
+{
+    return {QLatin1Char('(') + a.sql + QStringLiteral(" AND ") + b.sql + QLatin1Char(')'),
+            a.params + b.params};
+}
+
+// The caller has a merchant profile: merchant tables take writes from merchant accounts only, so
+// a portal customer creates no row there, not even in its own name.
+Predicate merchantAccount(const QString& uid)
+{
+    return {QStringLiteral("EXISTS (SELECT 1 FROM \"users_full_profile\" m WHERE m.\"id\" = ?)"), {uid}};
+}
+
+// The caller has no portal profile: a portal customer makes no merchant profile of itself.
+Predicate noPortalProfile(const QString& uid)
+{
+    return {QStringLiteral("NOT EXISTS (SELECT 1 FROM \"Customer_full_profile\" c WHERE c.\"id\" = ?)"),
+            {uid}};
 }
 
 // Merchants that have a link, pending or active, to the portal customer.
@@ -146,6 +169,8 @@ Predicate selectRows(const Caller& caller, const TableDef& t, const QString& ali
             {uid}};
     case Kind::CustomerFeedback:
         return ownedBy(alias, "customer_id", uid);
+    case Kind::Archive:
+        return ownedBy(alias, "user_id", uid);
     case Kind::AppConfig:
         return context.appKeyValid ? all() : none();
     case Kind::AppUpdates:
@@ -174,7 +199,7 @@ Predicate changeRows(const Caller& caller, const TableDef& t, const QString& ali
     switch (kindOf(t)) {
     case Kind::MerchantOwned:
     case Kind::ContractRows:
-        return ownedBy(alias, "user_id", uid);
+        return both(ownedBy(alias, "user_id", uid), merchantAccount(uid));
     case Kind::MerchantProfile:
     case Kind::CustomerProfile:
         return ownedBy(alias, "id", uid);
@@ -183,14 +208,15 @@ Predicate changeRows(const Caller& caller, const TableDef& t, const QString& ali
         // of them; the merchant writes the rest of its own links, never the switch.
         if (action == Action::Update && context.writtenColumns.contains(QStringLiteral("is_active")))
             return context.writtenColumns.size() == 1 ? ownedBy(alias, "customer_profile_id", uid) : none();
-        return ownedBy(alias, "user_id", uid);
+        return both(ownedBy(alias, "user_id", uid), merchantAccount(uid));
     case Kind::PortalAccounts:
         // One portal account per phone, shared by the merchants that link it: a merchant only
         // sets the code of an account that has none (taking it over), and changes nothing else;
         // an account is not deleted by a client.
         if (action == Action::Update && context.writtenColumns.contains(QStringLiteral("password")) &&
             portalCodeColumns(context.writtenColumns))
-            return {QStringLiteral("(%1 IS NULL OR trim(%1) = '')").arg(col(alias, "password")), {}};
+            return both({QStringLiteral("(%1 IS NULL OR trim(%1) = '')").arg(col(alias, "password")), {}},
+                        merchantAccount(uid));
         return none();
     default:
         return none();
@@ -210,6 +236,26 @@ bool sameId(const RowMap& values, const char* column, const QString& uid)
     return v.isValid() && !v.isNull() && v.toString() == uid;
 }
 
+// Who may insert at all; the new row's own columns are checkWrite's.
+Predicate insertRows(const Caller& caller, const TableDef& t)
+{
+    if (caller.isAnonymous())
+        return none();
+    switch (kindOf(t)) {
+    case Kind::MerchantOwned:
+    case Kind::ContractRows:
+    case Kind::Links:
+    case Kind::PortalAccounts:
+        return merchantAccount(caller.uid);
+    case Kind::MerchantProfile:
+        return noPortalProfile(caller.uid);
+    case Kind::Archive:
+        return none();
+    default:
+        return all();
+    }
+}
+
 } // namespace
 
 Predicate predicate(const Caller& caller, const TableDef& table, const QString& alias, Action action,
@@ -220,7 +266,7 @@ Predicate predicate(const Caller& caller, const TableDef& table, const QString& 
     if (action == Action::Select)
         return selectRows(caller, table, alias, context);
     if (action == Action::Insert)
-        return caller.isAnonymous() ? none() : all();
+        return insertRows(caller, table);
     return changeRows(caller, table, alias, action, context);
 }
 
@@ -302,6 +348,19 @@ Status checkWrite(const Caller& caller, const TableDef& table, Action action, co
     default:
         return denied(table);
     }
+}
+
+Status checkInsert(Database& db, const Caller& caller, const TableDef& table)
+{
+    const Predicate p = predicate(caller, table, sqlIdentifier(table.name), Action::Insert);
+    if (p.sql == QLatin1String("1"))
+        return {};
+    if (p.sql == QLatin1String("0"))
+        return denied(table);
+    auto allowed = db.scalar(QStringLiteral("SELECT ") + p.sql, p.params);
+    if (!allowed)
+        return allowed.error();
+    return allowed->toLongLong() != 0 ? Status{} : Status{denied(table)};
 }
 
 namespace {

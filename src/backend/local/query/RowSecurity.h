@@ -59,6 +59,9 @@ std::optional<Predicate> columnCondition(const Caller& caller, const TableDef& t
 // The check of a written row (insert) or of written values (update): the error 42501 when the
 // caller may not write them.
 Status checkWrite(const Caller& caller, const TableDef& table, Action action, const RowMap& values);
+// Whether the caller may insert into `table` at all (a merchant table takes rows from merchant
+// accounts only): the error 42501 when not. The new row's own values are checkWrite's.
+Status checkInsert(Database& db, const Caller& caller, const TableDef& table);
 // Whether a caller may see one row (realtime delivery checks each changed row with this).
 bool canSeeRow(Database& db, const Caller& caller, const TableDef& table, const RowMap& row);
 // The row as the caller may see it: the columns a query would show as NULL are NULL here too.

@@ -30,5 +30,8 @@ Status createInternalSchema(Database& db);
 Status createStoreRules(Database& db);
 // Rebuilds the indexes of references most rows leave empty so they hold only the rows that set them.
 Status makeReferenceIndexesSparse(Database& db);
+// Keys the archives by their merchant and the archived row's id, so one account's ids never block
+// another's archive.
+Status keyArchivesByOwner(Database& db);
 
 } // namespace velto::local

@@ -1,3 +1,4 @@
+#include "backend/ErrorCodes.h"
 #include "backend/local/store/Database.h"
 #include "backend/local/store/Migrations.h"
 #include "backend/local/store/Schema.h"
@@ -81,6 +82,14 @@ QStringList key(std::initializer_list<const char*> columns)
     for (const char* c : columns)
         k.append(QString::fromLatin1(c));
     return k;
+}
+
+// An archive of copies of a merchant's rows, keyed by the merchant and the copied row's id.
+TableDef archiveTable(const char* name, QList<ColumnDef> columns)
+{
+    TableDef t = table(name, std::move(columns), {}, {key({"user_id", "id"})});
+    t.primaryKey.clear();
+    return t;
 }
 
 // A profile row is keyed by the account's authentication id, which the client writes.
@@ -290,40 +299,42 @@ void definePublicTables(Schema& schema)
                   {fk("payments_installment_id_fkey", "installment_id", "installments"),
                    fk("payments_customer_id_fkey", "customer_id", "customers"), group, delegate}));
     }
-    // The archives keep copies, so they refer to nothing; an archived id is archived once.
-    schema.addTable(table("payments_delete", {
-                                                 required(col("id", T::Uuid)),
-                                                 col("customer_name"),
-                                                 col("item_type"),
-                                                 col("payment_date", T::Date),
-                                                 col("amount_paid", T::Numeric),
-                                                 col("notes"),
-                                                 col("created_at", T::TimestampTz),
-                                                 col("delegate_id", T::Uuid),
-                                                 owner(),
-                                                 col("group_name"),
-                                                 col("date_delete", T::Timestamp),
-                                                 col("type"),
-                                             }));
-    schema.addTable(table("installments_delete", {
-                                                     required(col("id", T::Uuid)),
-                                                     col("customer_name"),
-                                                     col("sponsor_name"),
-                                                     col("group_name"),
-                                                     col("item_type"),
-                                                     col("notes"),
-                                                     col("sale_price", T::Numeric),
-                                                     col("interest_rate", T::Numeric),
-                                                     col("total_with_interest", T::Numeric),
-                                                     col("monthly_payment", T::Numeric),
-                                                     col("remaining_amount", T::Numeric),
-                                                     col("start_date", T::Date),
-                                                     col("due_date", T::Date),
-                                                     owner(),
-                                                     col("created_at", T::TimestampTz),
-                                                     col("image_base64"),
-                                                     col("date_delete", T::Timestamp),
-                                                 }));
+    // The archives keep copies, so they refer to nothing. Each row is the copy of one of its
+    // merchant's rows, so an id is archived once per merchant: another account's rows can never
+    // take a merchant's ids (in SQL, PRIMARY KEY (user_id, id)).
+    schema.addTable(archiveTable("payments_delete", {
+                                                        required(col("id", T::Uuid)),
+                                                        col("customer_name"),
+                                                        col("item_type"),
+                                                        col("payment_date", T::Date),
+                                                        col("amount_paid", T::Numeric),
+                                                        col("notes"),
+                                                        col("created_at", T::TimestampTz),
+                                                        col("delegate_id", T::Uuid),
+                                                        owner(),
+                                                        col("group_name"),
+                                                        col("date_delete", T::Timestamp),
+                                                        col("type"),
+                                                    }));
+    schema.addTable(archiveTable("installments_delete", {
+                                                            required(col("id", T::Uuid)),
+                                                            col("customer_name"),
+                                                            col("sponsor_name"),
+                                                            col("group_name"),
+                                                            col("item_type"),
+                                                            col("notes"),
+                                                            col("sale_price", T::Numeric),
+                                                            col("interest_rate", T::Numeric),
+                                                            col("total_with_interest", T::Numeric),
+                                                            col("monthly_payment", T::Numeric),
+                                                            col("remaining_amount", T::Numeric),
+                                                            col("start_date", T::Date),
+                                                            col("due_date", T::Date),
+                                                            owner(),
+                                                            col("created_at", T::TimestampTz),
+                                                            col("image_base64"),
+                                                            col("date_delete", T::Timestamp),
+                                                        }));
     // The log outlives the contract it describes.
     schema.addTable(table("installments_edit_log", {
                                                        idColumn(),
@@ -358,18 +369,20 @@ void definePublicTables(Schema& schema)
             DerivedColumn{QStringLiteral("customer_profile_id"), QStringLiteral("phone"),
                           QStringLiteral("(SELECT \"id\" FROM \"Customer_full_profile\" WHERE \"phone\" = "
                                          "velto_stored_phone(?) ORDER BY rowid LIMIT 1)")});
-        // Consent is the portal customer's: a link to a phone whose portal account has a code
-        // that someone else set (another merchant, or the customer) starts pending, whatever the
-        // client sends. The merchant that has just set the code itself hands it to the customer,
-        // so its link may start active.
+        // Consent is the portal customer's: a link starts pending, whatever the client sends, when
+        // the phone's customer has signed up to the portal (whether or not a code is set), or when
+        // the phone's portal account has a code that someone else set (another merchant, or the
+        // customer). The merchant that has just set the code of a phone nobody signed up with
+        // hands the code to the customer itself, so its link may start active.
         links.insertRules.append(InsertRule{
             QStringLiteral("is_active"),
             {QStringLiteral("is_active"), QStringLiteral("phone"), QStringLiteral("phone"),
-             QStringLiteral("user_id"), QStringLiteral("is_active")},
+             QStringLiteral("phone"), QStringLiteral("user_id"), QStringLiteral("is_active")},
             QStringLiteral(
-                "CASE WHEN ? AND EXISTS (SELECT 1 FROM \"customer_accounts\" a WHERE (a.\"username\" = ? OR "
-                "velto_stored_phone(a.\"username\") = velto_stored_phone(?)) AND trim(COALESCE(a.\"password\", "
-                "'')) <> '' AND a.\"user_id\" IS NOT ?) THEN 0 ELSE ? END")});
+                "CASE WHEN ? AND (EXISTS (SELECT 1 FROM \"Customer_full_profile\" p WHERE p.\"phone\" = "
+                "velto_stored_phone(?)) OR EXISTS (SELECT 1 FROM \"customer_accounts\" a WHERE (a.\"username\" = ? "
+                "OR velto_stored_phone(a.\"username\") = velto_stored_phone(?)) AND trim(COALESCE(a.\"password\", "
+                "'')) <> '' AND a.\"user_id\" IS NOT ?)) THEN 0 ELSE ? END")});
         schema.addTable(std::move(links));
     }
     schema.addTable(table("customer_accounts",
@@ -523,6 +536,67 @@ Status makeReferenceIndexesSparse(Database& db)
             if (auto st = db.exec(Schema::sparseIndexSql(t, fk)); !st)
                 return st;
         }
+    return {};
+}
+
+namespace {
+
+// Rebuilds `t` in its current definition with its rows and its triggers: SQLite changes no key of
+// a table in place.
+Status rebuildTable(Database& db, const TableDef& t)
+{
+    const QString name = sqlIdentifier(t.name);
+    const QString rebuilt = sqlIdentifier(t.name + QStringLiteral("_rebuilt"));
+    QStringList triggers;
+    QStringList kept;
+    {
+        auto stmt = db.prepare(QStringLiteral(
+            "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? AND sql IS NOT NULL"));
+        if (!stmt)
+            return stmt.error();
+        stmt->bind(1, t.name);
+        while (stmt->next())
+            triggers.append(stmt->text(0));
+        if (stmt->error())
+            return *stmt->error();
+        // The columns the file's table has of the current ones.
+        auto columns = db.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+        if (!columns)
+            return columns.error();
+        columns->bind(1, t.name);
+        while (columns->next())
+            if (t.column(columns->text(0)))
+                kept.append(sqlIdentifier(columns->text(0)));
+        if (columns->error())
+            return *columns->error();
+    }
+    QStringList ddl = Schema::ddl(t);
+    QString create = ddl.takeFirst();
+    const QString head = QStringLiteral("CREATE TABLE ") + name;
+    if (!create.startsWith(head))
+        return Error::of(errc::Internal, QStringLiteral("unexpected table text of %1").arg(t.name));
+    create.replace(0, head.size(), QStringLiteral("CREATE TABLE ") + rebuilt);
+    QStringList steps{create,
+                      QStringLiteral("INSERT INTO %1 (%3) SELECT %3 FROM %2")
+                          .arg(rebuilt, name, kept.join(QStringLiteral(", "))),
+                      QStringLiteral("DROP TABLE ") + name,
+                      QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(rebuilt, name)};
+    steps += ddl;
+    steps += triggers;
+    for (const QString& sql : std::as_const(steps))
+        if (auto st = db.exec(sql); !st)
+            return st;
+    return {};
+}
+
+} // namespace
+
+Status keyArchivesByOwner(Database& db)
+{
+    for (const char* archive : {"payments_delete", "installments_delete"})
+        if (const TableDef* t = Schema::instance().table(QString::fromLatin1(archive)))
+            if (auto st = rebuildTable(db, *t); !st)
+                return st;
     return {};
 }
 

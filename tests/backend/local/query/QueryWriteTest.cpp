@@ -121,9 +121,10 @@ private slots:
         f.merchant("m1");
         for (const char* id : {"C1", "C2"})
             f.seed("customers", {{"id", id}, {"user_id", "m1"}});
-        QVERIFY(f.run(f.from(table).insert(first), Caller::user("m1")).ok());
-        QCOMPARE(failure(f.run(f.from(table).insert(second), Caller::user("m1"))).code,
-                 QStringLiteral("23505"));
+        // Only the store's procedures write the archives.
+        const Caller writer = table.endsWith("_delete") ? Caller::system() : Caller::user("m1");
+        QVERIFY(f.run(f.from(table).insert(first), writer).ok());
+        QCOMPARE(failure(f.run(f.from(table).insert(second), writer)).code, QStringLiteral("23505"));
         // The same delegate name under another merchant is fine.
         if (table == "delegates") {
             f.merchant("m2");

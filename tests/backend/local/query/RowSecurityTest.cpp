@@ -47,6 +47,8 @@ struct World
                                           {"customer_table_id", customerA},
                                           {"phone", "07701112222"},
                                           {"is_active", true}});
+        // P signed up before A linked it, so the link started pending; P approved it.
+        f.rows(f.from("customer_links").update(RowMap{{"is_active", true}}).eq("id", linkA));
         linkB = f.seed("customer_links",
                        {{"user_id", "B"}, {"customer_table_id", customerB}, {"phone", "07701112222"}});
         f.seed("groups", {{"user_id", "A"}, {"group_name", "ga"}});

@@ -87,6 +87,10 @@ private slots:
                                      {"customer_table_id", addCustomer(*m_client, merchant.id)},
                                      {"phone", phone},
                                      {"is_active", on}});
+        // Links to customers who signed up start pending; these two the customers approved.
+        must(m_client->database().run(QStringLiteral("UPDATE customer_links SET is_active = 1 WHERE phone IN "
+                                                     "('07501110001', '07501110003')")),
+             "approve the links");
         if (!signedIn)
             must(run(m_client->auth().signOut()), "sign out");
 

@@ -346,6 +346,55 @@ private slots:
         QCOMPARE(codeOf(upserted), QStringLiteral("42501"));
     }
 
+    // No merchant reaches a customer who signed up to the portal alone without the customer's
+    // approval: a link to the phone of an existing portal profile starts pending, whatever the
+    // client sends and whether or not a code is set. A phone nobody signed up with gets the code
+    // the merchant sets, and its link is active at once.
+    void aLinkToASignedUpCustomerStartsPending_data()
+    {
+        QTest::addColumn<bool>("signedUp");
+        QTest::addColumn<bool>("storedForm"); // the link's phone as "+964…" rather than "07…"
+        QTest::addColumn<bool>("setsCode");   // the merchant sets the portal code, as linking does
+        QTest::addColumn<bool>("active");
+        QTest::newRow("nobody signed up, the merchant sets the code") << false << false << true << true;
+        QTest::newRow("signed up, no portal account") << true << false << false << false;
+        QTest::newRow("signed up, the merchant sets the code itself") << true << false << true << false;
+        QTest::newRow("signed up, the phone in its stored form") << true << true << false << false;
+    }
+    void aLinkToASignedUpCustomerStartsPending()
+    {
+        QFETCH(bool, signedUp);
+        QFETCH(bool, storedForm);
+        QFETCH(bool, setsCode);
+        QFETCH(bool, active);
+        static int serial = 0;
+        const QString national = QStringLiteral("750444%1").arg(++serial, 4, 10, QLatin1Char('0'));
+        FakePreferenceStore prefs;
+        auto device = m_store.openClient(prefs, m_clock);
+        if (signedUp)
+            signUpPortalCustomer(*device, national);
+        const QString phone = (storedForm ? QStringLiteral("+964") : QStringLiteral("0")) + national;
+        const QString customer = addCustomer(*m_b, m_merchantB.id, QStringLiteral("زبون"));
+        const qint64 before = count(QStringLiteral("customer_links"));
+        if (setsCode) {
+            must(linkToPortal(*m_b, m_merchantB.id, customer, phone, QStringLiteral("5678")), "link");
+        } else {
+            must(run(m_b->from(QStringLiteral("customer_links"))
+                         .insert(RowMap{{"customer_table_id", customer},
+                                        {"user_id", m_merchantB.id},
+                                        {"phone", phone},
+                                        {"is_active", true}})
+                         .execute()),
+                 "link");
+        }
+        QCOMPARE(count(QStringLiteral("customer_links")), before + 1);
+        QCOMPARE(scalar(m_b->database(),
+                        QStringLiteral("SELECT is_active FROM customer_links WHERE customer_table_id = ?"),
+                        {customer})
+                     .toBool(),
+                 active);
+    }
+
     // Consent is the portal customer's: a merchant's link to a phone whose account has a code
     // set by someone else starts pending whatever the client sends, and only the customer
     // switches it on.
@@ -354,7 +403,7 @@ private slots:
         const QString phone = QStringLiteral("0") + m_customer.phone.mid(4);
         const QString customerA = addCustomer(*m_a, m_merchantA.id, QStringLiteral("زبون أ"));
         const QString customerB = addCustomer(*m_b, m_merchantB.id, QStringLiteral("زبون ب"));
-        // A prepares the portal account: its link is active at once.
+        // A prepares the portal account; the customer signed up alone, so even A's link waits.
         must(linkToPortal(*m_a, m_merchantA.id, customerA, phone, QStringLiteral("4321")), "A links");
         const auto isActive = [&](const QString& customerId) {
             return scalar(m_a->database(),
@@ -362,7 +411,7 @@ private slots:
                           {customerId})
                 .toInt();
         };
-        QCOMPARE(isActive(customerA), 1);
+        QCOMPARE(isActive(customerA), 0);
 
         // B links the same phone and claims an active link: it is pending.
         const RowMap claimed = must(run(m_b->from(QStringLiteral("customer_links"))

@@ -1,4 +1,5 @@
 #include "backend/local/store/Database.h"
+#include "backend/local/store/Schema.h"
 #include "support/StoreFixture.h"
 
 #include <QTemporaryDir>
@@ -67,6 +68,79 @@ private slots:
         must(db.exec(QStringLiteral(
                  "DELETE FROM payments WHERE id = 'p1'; DELETE FROM delegates WHERE id = 'd1'")),
              "delete a delegate without payments");
+    }
+
+    // A file from before the archives were keyed by their merchant keeps its copies, its change
+    // capture and its realtime triggers, and from then on an id is archived once per merchant.
+    void archivesOfAnOlderFileAreKeyedByTheirMerchant()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.db"));
+        QHash<QString, QStringList> triggers;
+        const auto triggersOf = [](Database& db, const QString& table) {
+            QStringList names;
+            auto stmt =
+                must(db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' "
+                                               "AND tbl_name = ? ORDER BY name")),
+                     "list the triggers");
+            stmt.bind(1, table);
+            while (stmt.next())
+                names.append(stmt.text(0));
+            return names;
+        };
+        {
+            Database old;
+            must(old.open(path), "open the store");
+            for (const char* name : {"payments_delete", "installments_delete"}) {
+                const QString table = QString::fromLatin1(name);
+                // The archive as it was: keyed by the archived id alone.
+                local::TableDef before = *local::Schema::instance().table(table);
+                before.primaryKey = QStringLiteral("id");
+                before.uniqueKeys.clear();
+                QStringList sql;
+                auto stmt = must(old.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = "
+                                                            "'trigger' AND tbl_name = ?")),
+                                 "read the triggers");
+                stmt.bind(1, table);
+                while (stmt.next())
+                    sql.append(stmt.text(0));
+                stmt = {};
+                must(old.exec(QStringLiteral("DROP TABLE ") + local::sqlIdentifier(table)),
+                     "drop the archive");
+                for (const QString& statement : local::Schema::ddl(before) + sql)
+                    must(old.exec(statement), "make the archive as it was");
+                // Something to capture each change, as the store's own triggers do.
+                must(old.exec(
+                         QStringLiteral("CREATE TRIGGER \"%1_seen\" AFTER INSERT ON \"%1\" BEGIN SELECT 1; "
+                                        "END")
+                             .arg(table)),
+                     "a trigger of the file's");
+                must(old.run(
+                         QStringLiteral("INSERT INTO %1 (id, user_id, item_type) VALUES ('k1', 'u1', 'tv')")
+                             .arg(local::sqlIdentifier(table))),
+                     "an archived copy");
+                triggers.insert(table, triggersOf(old, table));
+            }
+            must(old.exec(QStringLiteral("PRAGMA user_version = 4")), "the file's version");
+        }
+        Database db;
+        must(db.open(path), "open the store");
+        QVERIFY(must(db.scalar(QStringLiteral("PRAGMA user_version")), "version").toInt() >= 5);
+        for (const char* name : {"payments_delete", "installments_delete"}) {
+            const QString table = local::sqlIdentifier(QString::fromLatin1(name));
+            QCOMPARE(triggersOf(db, QString::fromLatin1(name)), triggers.value(QString::fromLatin1(name)));
+            QCOMPARE(
+                must(db.scalar(QStringLiteral("SELECT item_type FROM %1 WHERE id = 'k1' AND user_id = 'u1'")
+                                   .arg(table)),
+                     "the copy")
+                    .toString(),
+                QStringLiteral("tv"));
+            must(db.run(QStringLiteral("INSERT INTO %1 (id, user_id) VALUES ('k1', 'u2')").arg(table)),
+                 "the same id under another merchant");
+            const Status again =
+                db.run(QStringLiteral("INSERT INTO %1 (id, user_id) VALUES ('k1', 'u1')").arg(table));
+            QCOMPARE(again.ok() ? QString() : again.error().code, QStringLiteral("23505"));
+        }
     }
 };
 
