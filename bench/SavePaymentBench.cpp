@@ -86,6 +86,11 @@ Store& store()
                                            QStringLiteral("Secret-123"))),
                        "sign up")
                       .id;
+        // A merchant account: its profile first, as the sign-up writes it.
+        must(run(c.from(QStringLiteral("users_full_profile"))
+                     .insert(RowMap{{"id", st->uid}, {"email", QStringLiteral("9647701234567@velto.app")}})
+                     .execute()),
+             "profile");
         st->delegateId = must(run(c.from(QStringLiteral("delegates"))
                                       .insert(RowMap{{"user_id", st->uid},
                                                      {"username", QStringLiteral("مندوب")},
