@@ -26,7 +26,7 @@ QWidget* backBar(Page* page, const QString& title, QLabel** titleLabel)
     back->setIcon(icon(QStringLiteral("arrow_forward"), Theme::white, 24));
     back->setIconSize(QSize(24, 24));
     back->setFixedSize(40, 40);
-    QObject::connect(back, &QToolButton::clicked, page, [page] { page->finish(); });
+    QObject::connect(back, &QToolButton::clicked, page, [page] { page->goBack(); });
     QLabel* shown = centredLabel(title, 20, QFont::Bold, bar);
     shown->setObjectName(QStringLiteral("title"));
     setTextColour(shown, Theme::white);
