@@ -1,6 +1,7 @@
 #include "receipts/print/HandheldReceiptBar.h"
 
 #include "receipts/MobileReceiptPrintState.h"
+#include "ui/BackBar.h"
 #include "ui/FilledButton.h"
 #include "ui/Icons.h"
 #include "ui/Style.h"
@@ -97,6 +98,12 @@ HandheldReceiptBar::HandheldReceiptBar(QWidget* parent) : QWidget(parent)
             [this] { emit widthAsked(MobileReceiptPrintState::narrowWidth); });
     connect(m_wide, &QAction::triggered, this,
             [this] { emit widthAsked(MobileReceiptPrintState::wideWidth); });
+}
+
+void HandheldReceiptBar::addBackButton(ui::Page* page)
+{
+    if (auto* row = qobject_cast<QHBoxLayout*>(layout()))
+        row->insertWidget(0, ui::backButton(page, ui::Theme::textColor, this));
 }
 
 void HandheldReceiptBar::showChoices(bool builtInPrinter, int receiptWidth)
