@@ -102,8 +102,12 @@ HandheldReceiptBar::HandheldReceiptBar(QWidget* parent) : QWidget(parent)
 
 void HandheldReceiptBar::addBackButton(ui::Page* page)
 {
-    if (auto* row = qobject_cast<QHBoxLayout*>(layout()))
-        row->insertWidget(0, ui::backButton(page, ui::Theme::textColor, this));
+    if (auto* row = qobject_cast<QHBoxLayout*>(layout())) {
+        // Narrow: the bar keeps to a handheld's width with its switch and three buttons.
+        QToolButton* back = ui::backButton(page, ui::Theme::textColor, this);
+        back->setFixedSize(28, 40);
+        row->insertWidget(0, back);
+    }
 }
 
 void HandheldReceiptBar::showChoices(bool builtInPrinter, int receiptWidth)
