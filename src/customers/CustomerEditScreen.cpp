@@ -25,8 +25,7 @@ CustomerEditScreen::CustomerEditScreen(AppContext& context, QString customerId, 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(customerFormTitleBar(
-        title(), true, [this] { finish(); }, this));
+    column->addWidget(customerFormTitleBar(title(), true, this, this));
     m_pages = new QStackedLayout;
     column->addLayout(m_pages, 1);
     m_loadingView = customerFormScroll(m_skeleton, this);

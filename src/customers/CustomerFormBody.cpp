@@ -9,6 +9,7 @@
 #include "ui/Icons.h"
 #include "ui/LabelledField.h"
 #include "ui/PushButton.h"
+#include "ui/ShadowLayer.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
@@ -96,7 +97,7 @@ CustomerFormBody::CustomerFormBody(const Options& options, QWidget* parent)
     m_save->setIconSize(QSize(22, 22));
     m_save->setCursor(Qt::PointingHandCursor);
     ui::makeGradientFilled(m_save, ui::Theme::primary, ui::Theme::primaryDark, 12);
-    ui::dropShadow(m_save, 14, 60, 4);
+    ui::shadowBehind(m_save, 12, 14, 60, 4);
     connect(m_save, &QPushButton::clicked, this, &CustomerFormBody::saveRequested);
     column->addWidget(m_save);
 }

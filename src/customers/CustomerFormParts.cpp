@@ -1,6 +1,7 @@
 #include "customers/CustomerFormParts.h"
 
 #include "customers/CustomerRecord.h"
+#include "ui/BackBar.h"
 #include "ui/Icons.h"
 #include "ui/LabelledField.h"
 #include "ui/Overlays.h"
@@ -8,7 +9,6 @@
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,8 +46,7 @@ QWidget* customerFormSectionTitle(const QString& title, QWidget* parent)
     return row;
 }
 
-QWidget* customerFormTitleBar(const QString& title, bool arrowAtEnd, std::function<void()> back,
-                              QWidget* parent)
+QWidget* customerFormTitleBar(const QString& title, bool centredTitle, ui::Page* page, QWidget* parent)
 {
     auto* bar = new QWidget(parent);
     bar->setObjectName(QStringLiteral("formTitleBar"));
@@ -56,29 +55,18 @@ QWidget* customerFormTitleBar(const QString& title, bool arrowAtEnd, std::functi
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(8);
-    auto* arrow = new QToolButton(bar);
-    arrow->setObjectName(QStringLiteral("backButton"));
-    arrow->setAccessibleName(QStringLiteral("رجوع"));
-    arrow->setCursor(Qt::PointingHandCursor);
-    // Material arrows are not mirrored: "back" points right when reading right to left.
-    const bool rtl =
-        (parent ? parent->layoutDirection() : QApplication::layoutDirection()) == Qt::RightToLeft;
-    arrow->setIcon(
-        ui::icon(rtl ? QStringLiteral("arrow_forward") : QStringLiteral("arrow_back"), ui::Theme::black, 24));
-    arrow->setIconSize(QSize(24, 24));
+    QToolButton* arrow = ui::backButton(page, ui::Theme::black, bar);
     arrow->setFixedSize(44, 44);
     ui::makeBare(arrow);
-    QObject::connect(arrow, &QToolButton::clicked, bar, std::move(back));
     auto* label = ui::textLabel(title, 18, QFont::Bold, bar);
     label->setWordWrap(false);
-    if (arrowAtEnd) {
-        // As wide as the arrow on the other side, so the title stands in the middle.
-        row->addSpacing(arrow->width());
-        row->addWidget(label, 1, Qt::AlignCenter);
+    row->addWidget(arrow);
+    if (centredTitle) {
         label->setAlignment(Qt::AlignCenter);
-        row->addWidget(arrow);
+        row->addWidget(label, 1, Qt::AlignCenter);
+        // As wide as the arrow, so the title stands in the middle.
+        row->addSpacing(arrow->width());
     } else {
-        row->addWidget(arrow);
         row->addWidget(label, 1);
     }
     return bar;

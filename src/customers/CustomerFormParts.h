@@ -19,6 +19,10 @@ namespace velto::ui {
 class LabelledField;
 }
 
+namespace velto::ui {
+class Page;
+}
+
 namespace velto::customers {
 
 // The pieces both customer forms are built of.
@@ -30,10 +34,9 @@ ui::LabelledField* customerTextField(const QString& column, const QString& icon,
 // A section's title: a short accent bar (4 by 24) and the title in bold 16-pixel text.
 QWidget* customerFormSectionTitle(const QString& title, QWidget* parent = nullptr);
 
-// The title bar of a form's page, on the page's light grey. The back arrow (pointing with the reading
-// direction's "back") stands in front of the title, or with `arrowAtEnd` at the bar's far end with
-// the title centred.
-QWidget* customerFormTitleBar(const QString& title, bool arrowAtEnd, std::function<void()> back,
+// The title bar of a form's page, on the page's light grey: `page`'s back arrow at the reading start,
+// as on every page, then the title, or with `centredTitle` the title in the bar's middle.
+QWidget* customerFormTitleBar(const QString& title, bool centredTitle, ui::Page* page,
                               QWidget* parent = nullptr);
 
 // The scrolling area of a form: `body` in the readable column with 20 pixels of margin, on the

@@ -24,8 +24,7 @@ CustomerFormScreen::CustomerFormScreen(AppContext& context, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(customerFormTitleBar(
-        title(), false, [this] { finish(); }, this));
+    column->addWidget(customerFormTitleBar(title(), false, this, this));
     column->addWidget(customerFormScroll(m_body, this), 1);
 
     connect(m_body, &CustomerFormBody::fieldEdited, m_state, &CustomerFormState::setField);

@@ -3,7 +3,7 @@
 namespace velto::debtbooks {
 
 DebtBooksHomeShell::DebtBooksHomeShell(AppContext&, QWidget* parent)
-    : PlaceholderPage(QStringLiteral("دفاتر الديون"), parent)
+    : PlaceholderPage(QStringLiteral("دفاتر الديون"), parent, Shown::Pushed)
 {}
 
 } // namespace velto::debtbooks

@@ -23,6 +23,9 @@ constexpr int kShadowRoom = 12;
 constexpr int kShadowBelow = 24;
 constexpr int kRadius = 24;
 constexpr int kPeriodMs = 2000;
+// The card pulses three times when it comes into view or the pointer comes over it, then rests:
+// an endless pulse kept the window repainting (and a core busy) while nobody looked.
+constexpr int kLegsPerShowing = 6;
 
 // The round badge with the book, its own glow and the small dot that moves with the pulse.
 class PromoBadge : public QWidget
@@ -118,6 +121,8 @@ DebtBooksPromoCard::DebtBooksPromoCard(const QString& title, const QString& subt
         update();
     });
     connect(m_controller, &QVariantAnimation::finished, this, [this] {
+        if (--m_legsLeft <= 0)
+            return;
         m_controller->setDirection(m_controller->direction() == QAbstractAnimation::Forward
                                        ? QAbstractAnimation::Backward
                                        : QAbstractAnimation::Forward);
@@ -173,10 +178,21 @@ bool DebtBooksPromoCard::isPulsing() const
 void DebtBooksPromoCard::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_legsLeft = kLegsPerShowing;
     if (m_controller->state() == QAbstractAnimation::Paused)
         m_controller->resume();
     else if (m_controller->state() == QAbstractAnimation::Stopped)
         m_controller->start();
+}
+
+void DebtBooksPromoCard::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    if (m_controller->state() != QAbstractAnimation::Stopped)
+        return;
+    m_legsLeft = kLegsPerShowing;
+    m_controller->setDirection(QAbstractAnimation::Forward);
+    m_controller->start();
 }
 
 void DebtBooksPromoCard::hideEvent(QHideEvent* event)

@@ -37,6 +37,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
 
 private:
     qreal eased() const;
@@ -44,6 +45,8 @@ private:
 
     std::function<void()> m_action;
     qreal m_pulse = 0;
+    // Legs (one way or back) still to run before the card rests.
+    int m_legsLeft = 0;
     QVariantAnimation* m_controller;
     ui::TransformEffect* m_scale;
     QWidget* m_badge;

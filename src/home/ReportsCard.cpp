@@ -107,12 +107,31 @@ DocumentAnimation::DocumentAnimation(int size, QWidget* parent)
     m_run->setStartValue(0.0);
     m_run->setEndValue(1.0);
     m_run->setDuration(2400);
-    m_run->setLoopCount(-1);
+    m_run->setLoopCount(3);
     connect(m_run, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_progress = v.toReal();
         update();
     });
     m_run->start();
+}
+
+bool DocumentAnimation::isRunning() const
+{
+    return m_run->state() == QAbstractAnimation::Running;
+}
+
+void DocumentAnimation::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_run->state() == QAbstractAnimation::Stopped)
+        m_run->start();
+}
+
+void DocumentAnimation::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    if (m_run->state() == QAbstractAnimation::Stopped)
+        m_run->start();
 }
 
 void DocumentAnimation::paintEvent(QPaintEvent*)

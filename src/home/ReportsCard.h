@@ -29,16 +29,20 @@ private:
     QLabel* m_badge;
 };
 
-// A page of a document whose lines write themselves one after another, over and over: the
-// reports card's picture.
+// A page of a document whose lines write themselves one after another, a few times each time it
+// comes into view or the pointer comes over it (an endless run kept a core busy): the reports
+// card's picture.
 class DocumentAnimation : public QWidget
 {
     Q_OBJECT
 public:
     explicit DocumentAnimation(int size, QWidget* parent = nullptr);
+    bool isRunning() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
 
 private:
     qreal m_progress = 0;

@@ -100,6 +100,11 @@ QSize QtDesktopWindow::size() const
     return m_window ? m_window->size() : QSize();
 }
 
+QMargins QtDesktopWindow::frameMargins() const
+{
+    return m_window ? m_window->frameMargins() : QMargins();
+}
+
 void QtDesktopWindow::setPosition(const QPoint& topLeft)
 {
     if (m_window)

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QMargins>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -50,6 +51,8 @@ public:
     virtual QPoint cursorPosition() const = 0;
 
     virtual QSize size() const = 0;
+    // The frame the desktop draws around the window (title bar, borders); none when unknown.
+    virtual QMargins frameMargins() const { return {}; }
     virtual void setPosition(const QPoint& topLeft) = 0;
     virtual void setMinimumSize(const QSize& size) = 0;
     virtual void setMaximumSize(const QSize& size) = 0;
@@ -82,6 +85,7 @@ public:
     QPoint cursorPosition() const override;
 
     QSize size() const override;
+    QMargins frameMargins() const override;
     void setPosition(const QPoint& topLeft) override;
     void setMinimumSize(const QSize& size) override;
     void setMaximumSize(const QSize& size) override;

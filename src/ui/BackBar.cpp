@@ -12,6 +12,22 @@
 
 namespace velto::ui {
 
+QToolButton* backButton(Page* page, const QColor& colour, QWidget* parent)
+{
+    auto* back = new QToolButton(parent);
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setAccessibleName(QStringLiteral("رجوع"));
+    back->setCursor(Qt::PointingHandCursor);
+    back->setAutoRaise(true);
+    // The arrow points to the reading start: right in a right-to-left window, where it stands.
+    back->setIcon(icon(back->isRightToLeft() ? QStringLiteral("arrow_forward") : QStringLiteral("arrow_back"),
+                       colour, 24));
+    back->setIconSize(QSize(24, 24));
+    back->setFixedSize(40, 40);
+    QObject::connect(back, &QToolButton::clicked, page, [page] { page->goBack(); });
+    return back;
+}
+
 QWidget* backBar(Page* page, const QString& title, QLabel** titleLabel)
 {
     auto* bar = new QWidget(page);
@@ -20,13 +36,7 @@ QWidget* backBar(Page* page, const QString& title, QLabel** titleLabel)
     setSurface(bar, Theme::primary);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 0, 8, 0);
-    auto* back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setAutoRaise(true);
-    back->setIcon(icon(QStringLiteral("arrow_forward"), Theme::white, 24));
-    back->setIconSize(QSize(24, 24));
-    back->setFixedSize(40, 40);
-    QObject::connect(back, &QToolButton::clicked, page, [page] { page->finish(); });
+    QToolButton* back = backButton(page, Theme::white, bar);
     QLabel* shown = centredLabel(title, 20, QFont::Bold, bar);
     shown->setObjectName(QStringLiteral("title"));
     setTextColour(shown, Theme::white);

@@ -1,7 +1,12 @@
 #include "ui/Navigator.h"
 
+#include "ui/OverlayLayer.h"
+#include "ui/Overlays.h"
 #include "ui/Page.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QStackedLayout>
 
 namespace velto::ui {
@@ -9,10 +14,19 @@ namespace velto::ui {
 Navigator::Navigator(QWidget* parent) : QWidget(parent), m_layout(new QStackedLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
+    watchWindow();
+    // A press of the mouse's back button goes back wherever it lands, also on a field that takes
+    // every press it gets: it is seen before the widget under the pointer.
+    if (qApp)
+        qApp->installEventFilter(this);
 }
 
 Navigator::~Navigator()
 {
+    if (m_window && m_window != this)
+        m_window->removeEventFilter(this);
+    if (qApp)
+        qApp->removeEventFilter(this);
     for (auto& entry : m_entries) {
         disconnect(entry.page, &QObject::destroyed, this, nullptr);
         entry.page->m_navigator = nullptr;
@@ -131,6 +145,70 @@ QList<Page*> Navigator::pages() const
     for (const auto& entry : m_entries)
         list.append(entry.page);
     return list;
+}
+
+bool Navigator::isBackRequest(const QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        return (key->key() == Qt::Key_Escape && mods == Qt::NoModifier) ||
+               (key->key() == Qt::Key_Left && mods == Qt::AltModifier) || key->key() == Qt::Key_Back;
+    }
+    if (event->type() == QEvent::MouseButtonPress)
+        return static_cast<const QMouseEvent*>(event)->button() == Qt::BackButton;
+    return false;
+}
+
+bool Navigator::event(QEvent* event)
+{
+    // The window a navigator lies in is known only once it has been placed in one.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+        watchWindow();
+    return QWidget::event(event);
+}
+
+void Navigator::watchWindow()
+{
+    QWidget* now = window();
+    if (now == m_window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = now;
+    // The navigator itself when it is the window: its own events come to the filter first.
+    m_window->installEventFilter(this);
+}
+
+bool Navigator::eventFilter(QObject* watched, QEvent* event)
+{
+    // A key reaches the window when no widget with the focus took it: a field that uses Escape
+    // itself keeps it.
+    const bool key = event->type() == QEvent::KeyPress && watched == m_window;
+    const bool press = event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+                       static_cast<QWidget*>(watched)->window() == m_window;
+    if ((key || press) && isBackRequest(event) && goBackFromTop()) {
+        event->accept();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool Navigator::goBackFromTop()
+{
+    if (!isVisible())
+        return false;
+    // An open dialog or sheet goes first, as Escape on it would (one that may not be dismissed
+    // stays); nothing goes back under one that is still closing.
+    if (const OverlayHost* host = OverlayHost::of(this); host && host->modalCount() > 0) {
+        if (OverlayLayer* layer = host->topLayer())
+            layer->dismiss();
+        return true;
+    }
+    if (!canPop())
+        return false;
+    top()->goBack();
+    return true;
 }
 
 Navigator* Navigator::of(const QWidget* widget)

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
@@ -20,6 +21,10 @@ class Page;
 // navigator takes ownership of every page handed to it.
 //
 // The returned tasks start at once; a caller that does not need the result may drop the task.
+//
+// Escape, Alt+Left and the mouse's back button anywhere in the navigator's window ask the top page
+// to go back (Page::goBack), unless a widget took the key itself. The first page never leaves
+// this way, and while a dialog or sheet is open over the window the keys are that overlay's.
 class Navigator : public QWidget
 {
     Q_OBJECT
@@ -51,9 +56,17 @@ public:
     // The navigator that shows `widget` (its nearest Navigator ancestor), or null.
     static Navigator* of(const QWidget* widget);
 
+    // Whether `event` asks to go back: Escape or Alt+Left without other modifiers, a press of the
+    // mouse's back button.
+    static bool isBackRequest(const QEvent* event);
+
 signals:
     // The visible page changed (after a push, pop, replace or replaceAll).
     void topChanged(velto::ui::Page* top);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Entry
@@ -68,9 +81,13 @@ private:
     void detach(int index, const QVariant& result);
     void showTop();
     static QCoro::Task<QVariant> wait(Completer<QVariant> result);
+    // Listens on the window that holds the navigator: keys no widget took end there.
+    void watchWindow();
+    bool goBackFromTop();
 
     QStackedLayout* m_layout;
     QList<Entry> m_entries;
+    QPointer<QWidget> m_window;
 };
 
 } // namespace velto::ui

@@ -1,5 +1,7 @@
 #include "ui/OverlayLayer.h"
 
+#include "ui/Navigator.h"
+
 #include <QEasingCurve>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -98,14 +100,15 @@ void OverlayLayer::paintEvent(QPaintEvent*)
 void OverlayLayer::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    if (!surfaceRect().contains(event->position().toPoint()))
+    // The mouse's back button closes the overlay as Escape does, wherever it is pressed.
+    if (Navigator::isBackRequest(event) || !surfaceRect().contains(event->position().toPoint()))
         dismiss();
 }
 
 void OverlayLayer::keyPressEvent(QKeyEvent* event)
 {
     event->accept();
-    if (event->key() == Qt::Key_Escape)
+    if (Navigator::isBackRequest(event))
         dismiss();
 }
 

@@ -28,6 +28,11 @@ bool Page::finish(const QVariant& result)
     return closeOverlay(this, result);
 }
 
+bool Page::goBack()
+{
+    return finish();
+}
+
 Page* Page::enclosing(const QWidget* widget)
 {
     for (auto* w = const_cast<QWidget*>(widget); w; w = w->parentWidget())

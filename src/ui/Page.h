@@ -48,6 +48,11 @@ public:
     // Returns false when neither applies or the page is the stack's only page.
     bool finish(const QVariant& result = {});
 
+    // The merchant asked to go back (the back bar's arrow, Escape, Alt+Left or the mouse's back
+    // button): closes the page without a result. A page whose back first steps within itself (a
+    // wizard's earlier step) overrides it. False when nothing was left.
+    virtual bool goBack();
+
     // The page that holds `widget` (the widget itself or its nearest Page ancestor), or null.
     static Page* enclosing(const QWidget* widget);
 

@@ -15,7 +15,10 @@
 #include "ui/Overlays.h"
 #include "ui/Theme.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -79,6 +82,20 @@ struct Home
         QTRY_VERIFY(!page->state()->statisticsLoading() && !page->state()->newsLoading());
         QTRY_VERIFY(page->state()->figures().contains(figure::delegateCount));
         QTest::qWait(900); // the received bar's fill
+    }
+};
+
+// Counts the paint events of every widget of the application.
+struct PaintCounter : QObject
+{
+    int paints = 0;
+    PaintCounter() { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
     }
 };
 
@@ -280,6 +297,31 @@ private slots:
         press(card, card->rect().center(), card->rect().center());
         QTRY_COMPARE(home.window->navigator->depth(), depth + 1);
         QVERIFY(qobject_cast<debtbooks::DebtBooksHomeShell*>(home.window->navigator->top()));
+    }
+
+    // Left alone, the page comes to rest: its pictures move for a while after it shows, then
+    // nothing runs and nothing repaints until the merchant does something.
+    void leftAloneThePageRests()
+    {
+        Home home;
+        home.open();
+        home.loaded();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const auto animations = home.window->top.findChildren<QAbstractAnimation*>();
+                return std::none_of(animations.cbegin(), animations.cend(), [](const QAbstractAnimation* a) {
+                    return a->state() == QAbstractAnimation::Running;
+                });
+            }(),
+            20000);
+        PaintCounter counter;
+        QTest::qWait(1000);
+        QCOMPARE(counter.paints, 0);
+        // The pointer over the debt-books card wakes its pulse.
+        DebtBooksPromoCard* card = home.page->debtBooksCard();
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(card, &enter);
+        QVERIFY(card->isPulsing());
     }
 
     // With news rows the page ends with the gap under the cards: no news line.

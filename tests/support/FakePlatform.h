@@ -157,6 +157,7 @@ public:
     std::optional<DesktopDisplay> primaryDisplay() const override { return primary; }
     QPoint cursorPosition() const override { return cursor; }
     QSize size() const override { return windowSize; }
+    QMargins frameMargins() const override { return frame; }
     void setPosition(const QPoint& p) override { position = p, calls << QStringLiteral("position"); }
     void setMinimumSize(const QSize& s) override { minimum = s, calls << QStringLiteral("minimum"); }
     void setMaximumSize(const QSize& s) override { maximum = s, calls << QStringLiteral("maximum"); }
@@ -173,6 +174,7 @@ public:
     std::optional<DesktopDisplay> primary;
     QPoint cursor;
     QSize windowSize{1700, 1050};
+    QMargins frame;
     QPoint position{-1, -1};
     QSize minimum, maximum;
     QColor background;

@@ -1,11 +1,15 @@
 #include "ui/Navigator.h"
 
 #include "TaskWatch.h"
+#include "support/TestWindow.h"
+#include "ui/Overlays.h"
 #include "ui/Page.h"
 
 #include <QCoro/QCoroTask>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace velto::ui;
 using velto::ui::test::completes;
@@ -18,6 +22,52 @@ Page* page(const QString& title)
 {
     auto* p = new Page;
     p->setTitle(title);
+    return p;
+}
+
+// The ways of asking to go back, and keys that must not.
+enum class Gesture
+{
+    Escape,
+    AltLeft,
+    MouseBack,
+    Left,
+    ShiftEscape,
+    MouseForward
+};
+
+void make(Gesture gesture, QWidget* target)
+{
+    switch (gesture) {
+    case Gesture::Escape:
+        QTest::keyClick(target, Qt::Key_Escape);
+        break;
+    case Gesture::AltLeft:
+        QTest::keyClick(target, Qt::Key_Left, Qt::AltModifier);
+        break;
+    case Gesture::Left:
+        QTest::keyClick(target, Qt::Key_Left);
+        break;
+    case Gesture::ShiftEscape:
+        QTest::keyClick(target, Qt::Key_Escape, Qt::ShiftModifier);
+        break;
+    case Gesture::MouseBack:
+        QTest::mouseClick(target, Qt::BackButton);
+        break;
+    case Gesture::MouseForward:
+        QTest::mouseClick(target, Qt::ForwardButton);
+        break;
+    }
+}
+
+// A page with a field that has the focus, as most pages have.
+Page* pageWithField(const QString& title, QLineEdit** field)
+{
+    Page* p = page(title);
+    auto* column = new QVBoxLayout(p);
+    *field = new QLineEdit(p);
+    column->addWidget(*field);
+    column->addStretch();
     return p;
 }
 
@@ -195,6 +245,95 @@ private slots:
         QCOMPARE(Page::enclosing(deep), p);
         QWidget loose;
         QCOMPARE(Navigator::of(&loose), nullptr);
+    }
+
+    void backGesturesPopTheTopPage_data()
+    {
+        QTest::addColumn<Gesture>("gesture");
+        QTest::addColumn<bool>("pops");
+        QTest::newRow("Escape") << Gesture::Escape << true;
+        QTest::newRow("Alt+Left") << Gesture::AltLeft << true;
+        QTest::newRow("mouse back button") << Gesture::MouseBack << true;
+        QTest::newRow("Left alone") << Gesture::Left << false;
+        QTest::newRow("Shift+Escape") << Gesture::ShiftEscape << false;
+        QTest::newRow("mouse forward button") << Gesture::MouseForward << false;
+    }
+
+    void backGesturesPopTheTopPage()
+    {
+        QFETCH(Gesture, gesture);
+        QFETCH(bool, pops);
+        velto::test::TestWindow window(velto::test::toolkitWindowOptions());
+        QLineEdit* field = nullptr;
+        Page* top = pageWithField("top", &field);
+        auto result = watch(window.navigator->push(top));
+        field->setFocus();
+        // A field that does not use the key itself lets it through to the window; a press lands
+        // on whatever lies under the pointer.
+        make(gesture, field);
+        if (pops) {
+            QVERIFY(completes(result));
+            QVERIFY(result->value.isNull());
+            QCOMPARE(window.navigator->top(), window.home);
+        } else {
+            QTest::qWait(10);
+            QVERIFY(!result->done);
+            QCOMPARE(window.navigator->top(), top);
+        }
+        // Never the first page: it stays when asked again.
+        make(gesture, window.navigator->top());
+        QCOMPARE(window.navigator->depth(), pops ? 1 : 2);
+        QVERIFY(window.home->isMounted());
+    }
+
+    void backGesturesCloseAnOpenOverlayFirst_data()
+    {
+        QTest::addColumn<Gesture>("gesture");
+        QTest::newRow("Escape") << Gesture::Escape;
+        QTest::newRow("Alt+Left") << Gesture::AltLeft;
+        QTest::newRow("mouse back button") << Gesture::MouseBack;
+    }
+
+    void backGesturesCloseAnOpenOverlayFirst()
+    {
+        QFETCH(Gesture, gesture);
+        velto::test::TestWindow window(velto::test::toolkitWindowOptions());
+        QLineEdit* field = nullptr;
+        Page* top = pageWithField("top", &field);
+        auto pushed = watch(window.navigator->push(top));
+        QLineEdit* inDialog = nullptr;
+        Page* content = pageWithField("dialog", &inDialog);
+        content->setFixedSize(300, 200);
+        auto shown = watch(window.host->showDialog(content));
+        QTRY_VERIFY(inDialog->isVisible());
+        inDialog->setFocus();
+        make(gesture, inDialog);
+        QVERIFY(completes(shown));
+        QCOMPARE(window.navigator->top(), top);
+        // Once the dialog is gone, the same gesture goes back from the page.
+        QTRY_COMPARE(window.host->modalCount(), 0);
+        field->setFocus();
+        make(gesture, field);
+        QVERIFY(completes(pushed));
+        QCOMPARE(window.navigator->top(), window.home);
+    }
+
+    void aPageMayStepBackWithinItself()
+    {
+        struct Wizard : Page
+        {
+            int step = 2;
+            bool goBack() override { return step > 1 ? (--step, true) : Page::goBack(); }
+        };
+        velto::test::TestWindow window(velto::test::toolkitWindowOptions());
+        auto* wizard = new Wizard;
+        auto result = watch(window.navigator->push(wizard));
+        wizard->setFocus();
+        QTest::keyClick(wizard, Qt::Key_Escape);
+        QCOMPARE(wizard->step, 1);
+        QCOMPARE(window.navigator->top(), wizard);
+        QTest::keyClick(wizard, Qt::Key_Escape);
+        QVERIFY(completes(result));
     }
 };
 

@@ -2,12 +2,16 @@
 #include "support/TestWindow.h"
 #include "ui/BusyButton.h"
 #include "ui/DropDown.h"
+#include "ui/FilledButton.h"
+#include "ui/Icons.h"
 #include "ui/InputDirection.h"
 #include "ui/OverlayLayer.h"
 #include "ui/Overlays.h"
 #include "ui/PushButton.h"
+#include "ui/ShadowLayer.h"
 #include "ui/SheetLayer.h"
 #include "ui/SnackBar.h"
+#include "ui/Style.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -61,6 +65,21 @@ QWidget* sheetWithButtons(int height)
     send->setObjectName(QStringLiteral("send"));
     layout->addWidget(send);
     return content;
+}
+
+// The middle of the white (label and icon) pixels of `shot`, within `area`.
+int whiteMiddle(const QImage& shot, const QRect& area)
+{
+    int left = area.right(), right = area.left();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 230 && c.green() > 230 && c.blue() > 230) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    return left <= right ? (left + right) / 2 : -1;
 }
 
 } // namespace
@@ -131,6 +150,65 @@ private Q_SLOTS:
         const QRect group = places.icon.united(places.text);
         QVERIFY(qAbs(group.center().x() - contents.center().x()) <= 1);
         QCOMPARE(places.icon.center().y(), contents.center().y());
+    }
+
+    // A shadowed button keeps its icon and label together in its middle, in both directions and
+    // for both kinds of the kit's buttons (our own push button and a plain styled one).
+    void shadowedButtonKeepsItsLabelCentred_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("right to left, kit button") << Qt::RightToLeft << false;
+        QTest::newRow("right to left, styled push button") << Qt::RightToLeft << true;
+        QTest::newRow("left to right, kit button") << Qt::LeftToRight << false;
+    }
+    void shadowedButtonKeepsItsLabelCentred()
+    {
+        QFETCH(Qt::LayoutDirection, direction);
+        QFETCH(bool, plain);
+        QWidget window;
+        window.setLayoutDirection(direction);
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(30, 30, 30, 30);
+        QPushButton* button = nullptr;
+        if (plain) {
+            button = new QPushButton(QStringLiteral("طباعة (3)"), &window);
+            button->setIcon(icon(QStringLiteral("print"), Theme::white, 22));
+            makeFilled(button, Theme::primary, 12);
+        } else {
+            button = new FilledButton(QStringLiteral("حفظ"), Theme::primary, QStringLiteral("save"), &window);
+        }
+        button->setFixedHeight(50);
+        column->addWidget(button);
+        ShadowLayer* shadow = shadowBehind(button, 12, 14, 60, 4);
+        window.resize(600, 110);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect inside = button->geometry().adjusted(14, 4, -14, -4);
+        const int middle = whiteMiddle(shot, inside);
+        QVERIFY(middle > 0);
+        QVERIFY2(qAbs(middle - button->geometry().center().x()) <= 6,
+                 qPrintable(QStringLiteral("label group centred at %1, button at %2")
+                                .arg(middle)
+                                .arg(button->geometry().center().x())));
+        // The shadow lies under the button and falls below it.
+        QVERIFY(shadow->isVisible());
+        QVERIFY(shadow->geometry().contains(button->geometry()));
+        const QColor below =
+            shot.pixelColor(button->geometry().center().x(), button->geometry().bottom() + 4);
+        QVERIFY(below.value() < window.palette().window().color().value());
+        // It follows the button: hidden, moved, switched off.
+        button->hide();
+        QVERIFY(!shadow->isVisible());
+        button->show();
+        QVERIFY(shadow->isVisible());
+        shadow->setOn(false);
+        QVERIFY(!shadow->isVisible());
+        QCOMPARE(ShadowLayer::of(button), shadow);
+        QCOMPARE(shadowBehind(button, 12, 10, 40), shadow);
+        delete button;
+        QTRY_VERIFY(!window.findChild<ShadowLayer*>());
     }
 
     // The drop-down reads as a field: icon at the reading side, arrow at the far side, text between.

@@ -4,11 +4,13 @@
 #include "app/about/AboutState.h"
 #include "app/about/MediaSplashPlayer.h"
 #include "ui/Animations.h"
+#include "ui/BackBar.h"
 #include "ui/Icons.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -161,13 +163,15 @@ AboutScreen::AboutScreen(AppContext& context, SplashPlayer* player, int watchdog
     setTitle(QStringLiteral("عن التطبيق"));
     ui::setSurface(this, ui::Theme::background);
 
-    auto* outer = new QVBoxLayout(this);
+    // The back button stands over the scrolling page in the top corner at the reading start, so it
+    // stays in reach however far the page has scrolled.
+    auto* outer = new QGridLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(m_scroll);
+    outer->addWidget(m_scroll, 0, 0);
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("aboutContent"));
@@ -177,18 +181,12 @@ AboutScreen::AboutScreen(AppContext& context, SplashPlayer* player, int watchdog
     column->setSpacing(0);
 
     m_header = new AboutHeader(m_video, content);
-    auto* bar = new QHBoxLayout(m_header);
-    bar->setContentsMargins(16, 16, 16, 16);
-    m_back = new QToolButton(m_header);
-    m_back->setObjectName(QStringLiteral("backButton"));
-    m_back->setAccessibleName(QStringLiteral("رجوع"));
-    m_back->setCursor(Qt::PointingHandCursor);
-    m_back->setIcon(ui::icon(QStringLiteral("arrow_forward"), ui::Theme::textColor, 24));
-    m_back->setIconSize(QSize(24, 24));
+    m_back = ui::backButton(this, ui::Theme::textColor, this);
     ui::makeRoundButton(m_back, ui::Theme::background, 44);
-    connect(m_back, &QToolButton::clicked, this, [this] { finish(); });
-    bar->addWidget(m_back, 0, Qt::AlignTop);
-    bar->addStretch();
+    auto* corner = new QHBoxLayout;
+    corner->setContentsMargins(16, 16, 16, 16);
+    corner->addWidget(m_back);
+    outer->addLayout(corner, 0, 0, Qt::AlignTop | Qt::AlignLeft);
     column->addWidget(m_header);
 
     auto* body = buildBody(content);
@@ -197,6 +195,7 @@ AboutScreen::AboutScreen(AppContext& context, SplashPlayer* player, int watchdog
     column->addLayout(bodyRow);
     column->addStretch();
     m_scroll->setWidget(content);
+    m_back->raise();
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_header, &AboutHeader::setScrolled);
 
     m_video->start();

@@ -14,11 +14,11 @@
 #include "ui/Navigator.h"
 #include "ui/Overlays.h"
 #include "ui/Page.h"
+#include "ui/ShadowLayer.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -156,7 +156,7 @@ QPushButton* AccountScreen::addEntry(QWidget* parent, const QString& icon, const
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(subtitle.isEmpty() ? 56 : 70);
     ui::setSurface(button, ui::Theme::background, 12, danger ? ui::Theme::danger : ui::Theme::pressedSurface);
-    ui::dropShadow(button, 8, 20);
+    ui::shadowBehind(button, 12, 8, 20);
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(12);

@@ -3,6 +3,7 @@
 #include "app/account/LoginInfoForm.h"
 #include "app/account/PanelBarrier.h"
 #include "app/account/ProfileForm.h"
+#include "ui/BackBar.h"
 #include "ui/Icons.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
@@ -68,12 +69,7 @@ AccountSettingsScreen::AccountSettingsScreen(AppContext& context, QWidget* paren
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(25);
     auto* bar = new QHBoxLayout;
-    auto* back = new QToolButton(this);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setAutoRaise(true);
-    back->setIcon(ui::icon(QStringLiteral("arrow_forward"), ui::Theme::textColor, 24));
-    back->setIconSize(QSize(24, 24));
-    connect(back, &QToolButton::clicked, this, [this] { finish(); });
+    QToolButton* back = ui::backButton(this, ui::Theme::textColor, this);
     bar->addWidget(back);
     bar->addWidget(ui::textLabel(QStringLiteral("إدارة الحساب"), 20, QFont::Bold, this), 1);
     layout->addLayout(bar);

@@ -9,6 +9,7 @@
 #include "common/views/PasswordRulesChecklist.h"
 #include "common/views/SignUpStepIndicator.h"
 #include "core/Phone.h"
+#include "ui/BackBar.h"
 #include "ui/BusyButton.h"
 #include "ui/CircularPhoto.h"
 #include "ui/DialogContent.h"
@@ -96,13 +97,7 @@ MerchantSignUpScreen::MerchantSignUpScreen(AppContext& context, QWidget* parent)
     auto* cardLayout = new QVBoxLayout(m_card);
     cardLayout->setContentsMargins(24, 20, 24, 20);
     auto* header = new QHBoxLayout;
-    auto* back = new QToolButton(m_card);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setAutoRaise(true);
-    back->setIcon(ui::icon(QStringLiteral("arrow_forward"), ui::Theme::textColor, 24));
-    back->setIconSize(QSize(24, 24));
-    back->setCursor(Qt::PointingHandCursor);
-    connect(back, &QToolButton::clicked, m_flow, &MerchantSignUpState::goBack);
+    QToolButton* back = ui::backButton(this, ui::Theme::textColor, m_card);
     header->addWidget(back);
     header->addWidget(ui::textLabel(QStringLiteral("إنشاء حساب جديد"), 18, QFont::Bold, m_card), 1);
     m_steps = new SignUpStepIndicator(kSignUpPageCount, m_card);
@@ -277,6 +272,12 @@ QWidget* MerchantSignUpScreen::buildProfilePage()
     layout->addStretch();
     renderPhoto();
     return page;
+}
+
+bool MerchantSignUpScreen::goBack()
+{
+    m_flow->goBack();
+    return true;
 }
 
 SignUpStep MerchantSignUpScreen::currentPage() const

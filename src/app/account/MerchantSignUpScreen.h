@@ -50,6 +50,9 @@ public:
     // The page the view stands on: the nearest one while it moves.
     SignUpStep currentPage() const;
 
+    // Back steps to the wizard's earlier page; from the first it leaves the wizard.
+    bool goBack() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent*) override;

@@ -12,7 +12,9 @@ namespace velto::app {
 
 class ConnectivityGuardState;
 
-// The offline dialog: it stays until a probe succeeds; a tap outside or Escape does not close it.
+// The offline dialog. Over a remote store it stays until a probe succeeds; a tap outside or Escape
+// does not close it. With the data on this computer it closes on Escape, a tap outside or
+// "إعادة المحاولة", and the merchant goes on working.
 class ConnectivityGuard : public ui::DialogContent
 {
     Q_OBJECT

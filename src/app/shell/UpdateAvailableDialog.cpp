@@ -313,7 +313,7 @@ void UpdateAvailableDialog::build(bool twoColumns)
     m_close->setFixedSize(44, 44);
     m_close->setCursor(Qt::PointingHandCursor);
     ui::makeRoundButton(m_close, ui::Theme::lightGrey, 44);
-    connect(m_close, &QToolButton::clicked, this, [this] { finish(true); });
+    connect(m_close, &QToolButton::clicked, this, [this] { goBack(); });
     m_close->show();
     m_close->raise();
 

@@ -33,6 +33,9 @@ public:
     bool twoColumns() const { return m_twoColumns; }
     QString link() const { return m_link; }
 
+    // Going back is the close button's "later".
+    bool goBack() override { return finish(true); }
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;

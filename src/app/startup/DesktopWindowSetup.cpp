@@ -2,19 +2,42 @@
 
 namespace velto::app {
 
+std::optional<DesktopDisplay> displayUnder(const QList<DesktopDisplay>& displays,
+                                           const std::optional<DesktopDisplay>& primary,
+                                           const QPoint& pointer)
+{
+    for (const DesktopDisplay& d : displays) {
+        if (d.geometry.contains(pointer))
+            return d;
+    }
+    return primary;
+}
+
+namespace {
+
+QSize roomIn(const QRect& workArea, const QMargins& frame)
+{
+    return (workArea.size() - QSize(frame.left() + frame.right(), frame.top() + frame.bottom()))
+        .expandedTo(QSize(1, 1));
+}
+
+} // namespace
+
+QSize fittedMinimumSize(const QRect& workArea, const QMargins& frame)
+{
+    return DesktopWindowParameters::minimumSize.boundedTo(roomIn(workArea, frame));
+}
+
+QSize fittedMaximumSize(const QRect& workArea, const QMargins& frame)
+{
+    return DesktopWindowParameters::maximumSize.boundedTo(roomIn(workArea, frame));
+}
+
 std::optional<QPoint> centredPosition(const QList<DesktopDisplay>& displays,
                                       const std::optional<DesktopDisplay>& primary, const QPoint& pointer,
                                       const QSize& size)
 {
-    std::optional<DesktopDisplay> target;
-    for (const DesktopDisplay& d : displays) {
-        if (d.geometry.contains(pointer)) {
-            target = d;
-            break;
-        }
-    }
-    if (!target)
-        target = primary;
+    const std::optional<DesktopDisplay> target = displayUnder(displays, primary, pointer);
     if (!target)
         return std::nullopt;
     const QRect area = target->workArea;
@@ -33,17 +56,25 @@ QCoro::Task<void> configureDesktopWindow(DesktopWindow& window)
     if (window.isMinimized())
         window.restore();
 
+    // The limits fit the display the window opens on; with no display known they stand as fixed.
+    const std::optional<DesktopDisplay> display =
+        displayUnder(window.displays(), window.primaryDisplay(), window.cursorPosition());
+    const QMargins frame = window.frameMargins();
+    const QSize minimum =
+        display ? fittedMinimumSize(display->workArea, frame) : DesktopWindowParameters::minimumSize;
+    const QSize maximum =
+        display ? fittedMaximumSize(display->workArea, frame) : DesktopWindowParameters::maximumSize;
+
     // Centred at the size the limits below will give it, so that a window the platform opened
-    // smaller or larger still ends up in the middle.
-    const QSize finalSize = window.size()
-                                .expandedTo(DesktopWindowParameters::minimumSize)
-                                .boundedTo(DesktopWindowParameters::maximumSize);
+    // smaller or larger still ends up in the middle; the frame is centred with it.
+    const QSize finalSize = window.size().expandedTo(minimum).boundedTo(maximum);
+    const QSize framed = finalSize + QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
     if (auto at =
-            centredPosition(window.displays(), window.primaryDisplay(), window.cursorPosition(), finalSize))
+            centredPosition(window.displays(), window.primaryDisplay(), window.cursorPosition(), framed))
         window.setPosition(*at);
 
-    window.setMinimumSize(DesktopWindowParameters::minimumSize);
-    window.setMaximumSize(DesktopWindowParameters::maximumSize);
+    window.setMinimumSize(minimum);
+    window.setMaximumSize(maximum);
     window.setBackgroundColor(DesktopWindowParameters::background());
     window.setTitle(DesktopWindowParameters::title());
 

@@ -6,10 +6,10 @@
 #include "ui/Animations.h"
 #include "ui/Icons.h"
 #include "ui/Navigator.h"
+#include "ui/ShadowLayer.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -113,7 +113,7 @@ OnboardingScreen::OnboardingScreen(AppContext& context, QWidget* parent)
     // Qt draws square corners when the radius exceeds half the height: the height fits 30.
     m_start->setFixedHeight(60);
     ui::makeLightButton(m_start, ui::Theme::blueDark, 30);
-    ui::dropShadow(m_start, 10, 77, 5);
+    ui::shadowBehind(m_start, 30, 10, 77, 5);
     m_start->hide();
     connect(m_start, &QPushButton::clicked, this, &OnboardingScreen::finishOnboarding);
 
@@ -381,7 +381,8 @@ void OnboardingScreen::paintIndicator(QPainter& p)
     for (int i = 0; i < n; ++i) {
         const qreal wdt = widths[i];
         const qreal left = pageDirection() < 0 ? x - 4 - wdt : x + 4;
-        QColor c(Qt::white);
+        // White marks vanish on the white third page: there they take the text's dark colour.
+        QColor c = m_state->darkText() ? ui::Theme::black : QColor(Qt::white);
         c.setAlphaF(i == current ? 1.0f : 0.5f);
         p.setBrush(c);
         p.drawRoundedRect(QRectF(left, y, wdt, 8), 4, 4);

@@ -5,6 +5,7 @@
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
 #include "ui/Page.h"
+#include "ui/ShadowLayer.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
@@ -123,10 +124,8 @@ void ListPrintButton::show(int selectedCount, bool running, const QString& runni
         m_ring->setVisible(running);
         placeRing();
     }
-    if (enabled)
-        ui::dropShadow(this, 12, 60, 3);
-    else
-        setGraphicsEffect(nullptr);
+    // A disabled button lies flat.
+    ui::shadowBehind(this, 12, 12, 60, 3)->setOn(enabled);
 }
 
 void ListPrintButton::resizeEvent(QResizeEvent* event)

@@ -12,6 +12,7 @@
 #include "installments/contracts/DeleteInstallmentFlow.h"
 #include "installments/receive/ReceiveInstallmentSheet.h"
 #include "ui/Animations.h"
+#include "ui/BackBar.h"
 #include "ui/FilledButton.h"
 #include "ui/Icons.h"
 #include "ui/Navigator.h"
@@ -92,13 +93,7 @@ QWidget* CustomerInstallmentsScreen::buildBar()
     ui::setBottomRoundedSurface(bar, ui::Theme::primary, 22);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 0, 12, 0);
-    auto* back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setAutoRaise(true);
-    back->setIcon(ui::icon(QStringLiteral("arrow_forward"), ui::Theme::white, 24));
-    back->setIconSize(QSize(24, 24));
-    back->setFixedSize(40, 40);
-    connect(back, &QToolButton::clicked, this, [this] { finish(); });
+    QToolButton* back = ui::backButton(this, ui::Theme::white, bar);
     QLabel* heading = ui::centredLabel(title(), 20, QFont::Bold, bar);
     heading->setObjectName(QStringLiteral("title"));
     ui::setTextColour(heading, ui::Theme::white);

@@ -130,10 +130,11 @@ InstallmentEditDialog::InstallmentEditDialog(InstallmentDetailsState& details, Q
                                true, fieldsBox));
     fields->addWidget(addField(Field::Monthly, QStringLiteral("القسط الشهري"),
                                QStringLiteral("calendar_month"), false, fieldsBox));
+    // A date field shows one calendar: the button at its end that opens the picker.
     for (Field day : {Field::StartDate, Field::DueDate}) {
         ui::LabelledField* f = addField(
             day, day == Field::StartDate ? QStringLiteral("تاريخ البدء") : QStringLiteral("تاريخ الاستحقاق"),
-            QStringLiteral("event"), false, fieldsBox);
+            QString(), false, fieldsBox);
         f->edit()->setPlaceholderText(QStringLiteral("yyyy-MM-dd"));
         auto* pick = new QToolButton(f->box());
         pick->setObjectName(QStringLiteral("pickDate"));

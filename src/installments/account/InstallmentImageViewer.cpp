@@ -1,5 +1,6 @@
 #include "installments/account/InstallmentImageViewer.h"
 
+#include "ui/BackBar.h"
 #include "ui/Icons.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
@@ -23,13 +24,9 @@ InstallmentImageViewer::InstallmentImageViewer(const QPixmap& photo, const QStri
     column->setSpacing(0);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 8, 8, 0);
-    auto* back = new QToolButton(this);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setIcon(ui::icon(QStringLiteral("arrow_forward"), ui::Theme::white, 26));
-    back->setIconSize(QSize(26, 26));
+    QToolButton* back = ui::backButton(this, ui::Theme::white, this);
     back->setFixedSize(44, 44);
     ui::makeBare(back);
-    connect(back, &QToolButton::clicked, this, [this] { finish(); });
     bar->addWidget(back);
     bar->addStretch();
     column->addLayout(bar);

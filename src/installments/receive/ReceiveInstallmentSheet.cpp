@@ -15,6 +15,7 @@
 #include "ui/FittedScrollArea.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
+#include "ui/ShadowLayer.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
@@ -100,7 +101,7 @@ ReceiveInstallmentSheet::ReceiveInstallmentSheet(QWidget* screen, ReceiveInstall
     m_confirm->setMinimumHeight(52);
     m_confirm->setFont(ui::Theme::pixelFont(17, QFont::Bold));
     ui::makeFilled(m_confirm, ui::Theme::primary, 14, ui::Theme::grey);
-    ui::dropShadow(m_confirm, 14, 60, 3);
+    ui::shadowBehind(m_confirm, 14, 14, 60, 3);
     // The flow's busy flag, not the button, decides when it is busy: a sheet opened again during a
     // save shows it too.
     connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });

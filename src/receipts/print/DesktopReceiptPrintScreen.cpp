@@ -9,6 +9,7 @@
 #include "receipts/print/UsbReceiptPrinter.h"
 #include "receipts/settings/PrinterSettings.h"
 #include "receipts/share/ReceiptShareDialog.h"
+#include "ui/BackBar.h"
 #include "ui/BusyButton.h"
 #include "ui/BusyIndicator.h"
 #include "ui/ClampedLabel.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velto::receipts {
@@ -105,10 +107,19 @@ QWidget* DesktopReceiptPrintScreen::buildTopBar()
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
-    // The switch has no label: it mirrors the inner printer choice the handheld screen also uses.
+    row->addWidget(ui::backButton(this, ui::Theme::textColor, bar));
+    // The inner printer choice the handheld screen also uses, named as it is there; a press on
+    // the name turns the switch too.
     m_switch = new ui::ToggleSwitch(bar, 0.9);
     m_switch->setObjectName(QStringLiteral("innerPrinterSwitch"));
+    auto* name = new QPushButton(QStringLiteral("طابعة داخلية"), bar);
+    name->setObjectName(QStringLiteral("innerPrinterLabel"));
+    name->setFont(ui::Theme::pixelFont(12, QFont::Bold));
+    ui::makeTextButton(name, ui::Theme::textColor);
+    m_switch->setAccessibleName(name->text());
+    connect(name, &QPushButton::clicked, m_switch, &QAbstractButton::click);
     row->addWidget(m_switch);
+    row->addWidget(name);
     row->addStretch(1);
     m_whatsApp = barButton(QStringLiteral("واتساب"), ui::Theme::green,
                            QIcon(ui::whatsAppMark(18, ui::Theme::white)), bar);

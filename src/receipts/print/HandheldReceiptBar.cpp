@@ -1,6 +1,7 @@
 #include "receipts/print/HandheldReceiptBar.h"
 
 #include "receipts/MobileReceiptPrintState.h"
+#include "ui/BackBar.h"
 #include "ui/FilledButton.h"
 #include "ui/Icons.h"
 #include "ui/Style.h"
@@ -97,6 +98,16 @@ HandheldReceiptBar::HandheldReceiptBar(QWidget* parent) : QWidget(parent)
             [this] { emit widthAsked(MobileReceiptPrintState::narrowWidth); });
     connect(m_wide, &QAction::triggered, this,
             [this] { emit widthAsked(MobileReceiptPrintState::wideWidth); });
+}
+
+void HandheldReceiptBar::addBackButton(ui::Page* page)
+{
+    if (auto* row = qobject_cast<QHBoxLayout*>(layout())) {
+        // Narrow: the bar keeps to a handheld's width with its switch and three buttons.
+        QToolButton* back = ui::backButton(page, ui::Theme::textColor, this);
+        back->setFixedSize(28, 40);
+        row->insertWidget(0, back);
+    }
 }
 
 void HandheldReceiptBar::showChoices(bool builtInPrinter, int receiptWidth)

@@ -8,8 +8,9 @@ class QPushButton;
 class QToolButton;
 
 namespace velto::ui {
+class Page;
 class ToggleSwitch;
-}
+} // namespace velto::ui
 
 namespace velto::receipts {
 
@@ -34,6 +35,8 @@ public:
     QAction* wideEntry() const { return m_wide; }
 
     void showChoices(bool builtInPrinter, int receiptWidth);
+    // Puts the back arrow of `page` before everything else.
+    void addBackButton(ui::Page* page);
 
 signals:
     void builtInPrinterAsked(bool on);

@@ -45,6 +45,7 @@ MobileReceiptPrintScreen::MobileReceiptPrintScreen(AppContext& context, PaymentR
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     m_bar = new HandheldReceiptBar(this);
+    m_bar->addBackButton(this);
     page->addWidget(m_bar);
 
     auto* body = new QWidget(this);

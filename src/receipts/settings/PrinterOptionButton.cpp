@@ -1,10 +1,10 @@
 #include "receipts/settings/PrinterOptionButton.h"
 
 #include "ui/Icons.h"
+#include "ui/ShadowLayer.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 
 namespace velto::receipts {
@@ -33,7 +33,7 @@ PrinterOptionButton::PrinterOptionButton(const QString& text, const QString& ico
 
 void PrinterOptionButton::setElevation(bool high)
 {
-    m_shadow = ui::dropShadow(this, high ? 14 : 6, high ? 110 : 50, high ? 5 : 2);
+    ui::shadowBehind(this, radius, high ? 14 : 6, high ? 110 : 50, high ? 5 : 2);
 }
 
 void PrinterOptionButton::setMarked(bool marked)

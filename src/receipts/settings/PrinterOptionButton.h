@@ -3,8 +3,6 @@
 #include <QAbstractButton>
 #include <QColor>
 
-class QGraphicsDropShadowEffect;
-
 namespace velto::receipts {
 
 // A print option of the printer settings screen: a full-width rounded button, its icon and text in
@@ -35,7 +33,6 @@ private:
     QString m_icon;
     QColor m_colour;
     bool m_marked = false;
-    QGraphicsDropShadowEffect* m_shadow = nullptr;
 };
 
 } // namespace velto::receipts

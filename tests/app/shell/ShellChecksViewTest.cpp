@@ -28,6 +28,8 @@ private slots:
     void goingOfflineShowsTheDialogOnce()
     {
         test::FakeContext f;
+        // A store elsewhere: the dialog holds the window until the internet is back.
+        f.context.settings.configBackendUrl = QStringLiteral("https://config.example.invalid");
         test::FakeConnectivity net;
         net.goOffline();
         f.context.connectivity = &net;
@@ -37,6 +39,9 @@ private slots:
         w.navigator->push(shell);
         QTRY_COMPARE(host->modalCount(), 1);
         QVERIFY(w.top.findChild<ConnectivityGuard*>());
+        QTest::keyClick(w.top.findChild<ConnectivityGuard*>(), Qt::Key_Escape);
+        QTest::qWait(30);
+        QCOMPARE(host->modalCount(), 1);
         QTest::qWait(300);
         test::shoot(&w.top, QStringLiteral("offline-1600"));
         w.top.resize(900, 1000);
@@ -62,6 +67,33 @@ private slots:
 
         delete shell;
         QVERIFY(!processConnectivityFlags().watching());
+    }
+
+    // With the data on this computer (the embedded store) the merchant goes on working offline:
+    // Escape closes the dialog, and so does "إعادة المحاولة".
+    void offlineOverTheEmbeddedStoreLetsTheMerchantWork()
+    {
+        test::FakeContext f;
+        QVERIFY(f.context.settings.configBackendUrl.startsWith(QLatin1String("local:")));
+        test::FakeConnectivity net;
+        net.goOffline();
+        f.context.connectivity = &net;
+        test::TestWindow w;
+        ui::OverlayHost* host = w.host;
+        QPointer<MainShell> shell = new MainShell(f.context);
+        w.navigator->push(shell);
+        QTRY_COMPARE(host->modalCount(), 1);
+        QTest::keyClick(w.top.findChild<ConnectivityGuard*>(), Qt::Key_Escape);
+        QTRY_COMPARE(host->modalCount(), 0);
+        // A later loss opens it again; the retry lets the merchant go on.
+        QTRY_VERIFY(processConnectivityFlags().watching());
+        net.goOnline();
+        net.goOffline();
+        QTRY_COMPARE(host->modalCount(), 1);
+        QTest::mouseClick(w.top.findChild<QPushButton*>("connectivityRetry"), Qt::LeftButton);
+        QTRY_COMPARE(host->modalCount(), 0);
+        QTRY_VERIFY(!processConnectivityFlags().offlineDialogShowing);
+        delete shell;
     }
 
     // A newer row in the store opens the update page over the shell; once closed, no later shell

@@ -67,9 +67,56 @@ private slots:
                                             "maximum", "background", "title", "show", "focus"}));
         QCOMPARE(window.position, QPoint(160, 20));
         QCOMPARE(window.minimum, QSize(1600, 1000));
-        QCOMPARE(window.maximum, QSize(1920, 1080));
+        // The display's work area holds no more than 1920 by 1040.
+        QCOMPARE(window.maximum, QSize(1920, 1040));
         QCOMPARE(window.background, QColor(Qt::white));
         QCOMPARE(window.title, QStringLiteral("تطبيق فيلتو"));
+    }
+
+    // The fixed limits, but never more than the display the window opens on holds with the
+    // window's frame around it: a 1366 by 768 laptop shows the whole window.
+    void limitsFitTheDisplaysWorkArea_data()
+    {
+        QTest::addColumn<QRect>("workArea");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QSize>("maximum");
+        QTest::newRow("full HD, no frame known")
+            << QRect(0, 0, 1920, 1040) << QMargins() << QSize(1600, 1000) << QSize(1920, 1040);
+        QTest::newRow("full HD with a title bar")
+            << QRect(0, 0, 1920, 1040) << QMargins(1, 30, 1, 1) << QSize(1600, 1000) << QSize(1918, 1009);
+        QTest::newRow("1366 by 768 laptop, task bar and title bar")
+            << QRect(0, 0, 1366, 728) << QMargins(0, 30, 0, 0) << QSize(1366, 698) << QSize(1366, 698);
+        QTest::newRow("large display")
+            << QRect(0, 0, 2560, 1400) << QMargins() << QSize(1600, 1000) << QSize(1920, 1080);
+    }
+
+    void limitsFitTheDisplaysWorkArea()
+    {
+        QFETCH(QRect, workArea);
+        QFETCH(QMargins, frame);
+        QFETCH(QSize, minimum);
+        QFETCH(QSize, maximum);
+        QCOMPARE(fittedMinimumSize(workArea, frame), minimum);
+        QCOMPARE(fittedMaximumSize(workArea, frame), maximum);
+
+        test::FakeDesktopWindow window;
+        const DesktopDisplay display{workArea.adjusted(0, 0, 0, 40), workArea};
+        window.screens = {display};
+        window.primary = display;
+        window.frame = frame;
+        window.windowSize = QSize(1700, 1050);
+        QCoro::waitFor(configureDesktopWindow(window));
+        QCOMPARE(window.minimum, minimum);
+        QCOMPARE(window.maximum, maximum);
+        // The frame stands inside the work area.
+        const QSize shown = window.windowSize.expandedTo(minimum).boundedTo(maximum);
+        const QRect framed(window.position, shown.grownBy(frame));
+        QVERIFY2(workArea.contains(framed), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                           .arg(framed.x())
+                                                           .arg(framed.y())
+                                                           .arg(framed.width())
+                                                           .arg(framed.height())));
     }
 
     void leavesFullScreen()
