@@ -61,8 +61,9 @@ GeneralSettingsDialog::GeneralSettingsDialog(GeneralSettingsState* state, QColor
 
     m_keepDueDays = new SettingCard(
         QStringLiteral("تاريخ استحقاق مخصص"),
-        QStringLiteral("إذا فعّلت هذا الخيار، سيتم تجاهل نوع القسط اذا كان يومي او شهري او اسبوعي وسيتم الاعتماد "
-                       "على عدد الايام التي سيتم كتابتها."),
+        QStringLiteral(
+            "إذا فعّلت هذا الخيار، سيتم تجاهل نوع القسط اذا كان يومي او شهري او اسبوعي وسيتم الاعتماد "
+            "على عدد الايام التي سيتم كتابتها."),
         m_state->keepDueDaysEnabled(), QString(), content);
     m_keepDueDays->setObjectName(QStringLiteral("keepDueDaysCard"));
     m_daysBox = buildDaysBox(m_keepDueDays);
@@ -73,17 +74,19 @@ GeneralSettingsDialog::GeneralSettingsDialog(GeneralSettingsState* state, QColor
     m_biometric->setObjectName(QStringLiteral("biometricCard"));
     column->addWidget(m_biometric);
 
-    m_fontSize = new SettingCard(QStringLiteral("اعتماد حجم الخط"),
-                                 QStringLiteral("عند التفعيل سيتم استخدام حجم الخط الخاص بالتطبيق، وعند الإيقاف "
-                                                "سيتم استخدام إعدادات الخط من هاتفك."),
-                                 tabState && tabState->appFontSizeOn(), QStringLiteral("text_fields"), content);
+    m_fontSize =
+        new SettingCard(QStringLiteral("اعتماد حجم الخط"),
+                        QStringLiteral("عند التفعيل سيتم استخدام حجم الخط الخاص بالتطبيق، وعند الإيقاف "
+                                       "سيتم استخدام إعدادات الخط من هاتفك."),
+                        tabState && tabState->appFontSizeOn(), QStringLiteral("text_fields"), content);
     m_fontSize->setObjectName(QStringLiteral("fontSizeCard"));
     column->addWidget(m_fontSize);
 
     m_limitOne = new SettingCard(
         QStringLiteral("منع استلام أكثر من دفعة لنفس الزبون في نفس اليوم"),
-        QStringLiteral("عند التفعيل يسمح باستلام دفعة واحدة فقط لكل زبون في اليوم. أي محاولة تسجيل دفعة ثانية "
-                       "لنفس الزبون في نفس اليوم سيتم رفضها."),
+        QStringLiteral(
+            "عند التفعيل يسمح باستلام دفعة واحدة فقط لكل زبون في اليوم. أي محاولة تسجيل دفعة ثانية "
+            "لنفس الزبون في نفس اليوم سيتم رفضها."),
         m_state->limitOnePaymentPerDay(), QStringLiteral("event_busy"), content);
     m_limitOne->setObjectName(QStringLiteral("limitOneCard"));
     column->addWidget(m_limitOne);
@@ -140,7 +143,8 @@ QWidget* GeneralSettingsDialog::buildDaysBox(QWidget* parent)
     m_days->setObjectName(QStringLiteral("daysField"));
     m_days->setPlaceholderText(QStringLiteral("مثلاً: 30 أو 15"));
     m_days->setInputMethodHints(Qt::ImhDigitsOnly);
-    m_days->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_days));
+    m_days->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_days));
     m_days->setText(m_state->initialDaysText());
     // The keyboard's done key and the button at the field's end both leave the field.
     auto* done = new QToolButton(field->box());
@@ -153,9 +157,10 @@ QWidget* GeneralSettingsDialog::buildDaysBox(QWidget* parent)
     connect(done, &QToolButton::clicked, m_days, [edit = m_days] { edit->clearFocus(); });
     connect(m_days, &QLineEdit::returnPressed, m_days, [edit = m_days] { edit->clearFocus(); });
     column->addWidget(field);
-    QLabel* note = ui::textLabel(QStringLiteral("لا يمكن ترك حقل عدد الايام فارغ لانه سيسبب مشكله في احتساب عدد ايام "
-                                                "الاستحقاق ."),
-                                 12, QFont::Medium, box);
+    QLabel* note =
+        ui::textLabel(QStringLiteral("لا يمكن ترك حقل عدد الايام فارغ لانه سيسبب مشكله في احتساب عدد ايام "
+                                     "الاستحقاق ."),
+                      12, QFont::Medium, box);
     ui::setTextColour(note, ui::Theme::errorText);
     column->addWidget(note);
     return box;

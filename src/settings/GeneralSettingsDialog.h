@@ -35,8 +35,8 @@ class GeneralSettingsDialog : public QWidget
     Q_OBJECT
 public:
     // Takes `state` over (already loaded). Notices show over `tab`.
-    GeneralSettingsDialog(GeneralSettingsState* state, QColor accent, QWidget* tab, std::function<void()> restart,
-                          QWidget* parent = nullptr);
+    GeneralSettingsDialog(GeneralSettingsState* state, QColor accent, QWidget* tab,
+                          std::function<void()> restart, QWidget* parent = nullptr);
 
     GeneralSettingsState* state() const { return m_state; }
     QLabel* titleLabel() const { return m_title; }

@@ -34,9 +34,12 @@ bool shownAsOn(const QVariant& value)
 const QStringList& GeneralSettingsState::switchColumns()
 {
     static const QStringList columns = {
-        QStringLiteral("no_duplicate_installments"), QStringLiteral("no_past_due_date"),
-        QStringLiteral("no_zero_amount"),            QStringLiteral("send_due_notifications"),
-        QStringLiteral("hide_today_received"),       QStringLiteral("hide_installments_count"),
+        QStringLiteral("no_duplicate_installments"),
+        QStringLiteral("no_past_due_date"),
+        QStringLiteral("no_zero_amount"),
+        QStringLiteral("send_due_notifications"),
+        QStringLiteral("hide_today_received"),
+        QStringLiteral("hide_installments_count"),
         QStringLiteral("hide_total_debts"),
     };
     return columns;

@@ -95,8 +95,8 @@ void GroupCard::paintEvent(QPaintEvent*)
     p.fillPath(box, deleting ? ui::Theme::red : ui::Theme::blue);
     // The uncovered side holds the action: the right for a drag to the left, the left otherwise.
     const QString text = deleting ? QStringLiteral("حذف") : QStringLiteral("تعديل");
-    const QPixmap glyph = ui::iconPixmap(deleting ? QStringLiteral("delete") : QStringLiteral("edit"),
-                                         ui::Theme::white, 22);
+    const QPixmap glyph =
+        ui::iconPixmap(deleting ? QStringLiteral("delete") : QStringLiteral("edit"), ui::Theme::white, 22);
     p.setFont(ui::Theme::pixelFont(15, QFont::Bold));
     p.setPen(ui::Theme::white);
     const int textWidth = p.fontMetrics().horizontalAdvance(text);
@@ -149,7 +149,8 @@ void GroupCard::mouseReleaseEvent(QMouseEvent* event)
 void GroupCard::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    QAction* edit = menu.addAction(ui::icon(QStringLiteral("edit"), ui::Theme::blue, 20), QStringLiteral("تعديل"));
+    QAction* edit =
+        menu.addAction(ui::icon(QStringLiteral("edit"), ui::Theme::blue, 20), QStringLiteral("تعديل"));
     QAction* remove =
         menu.addAction(ui::icon(QStringLiteral("delete"), ui::Theme::red, 20), QStringLiteral("حذف"));
     const RowMap row = m_row;

@@ -92,7 +92,8 @@ GroupsManager::GroupsManager(AppContext& context, SettingsState& tab, QColor acc
     connect(m_name, &QLineEdit::returnPressed, this, [this] { addGroup(); });
     connect(m_save, &QPushButton::clicked, this, [this] { addGroup(); });
     connect(m_state, &GroupsManagerState::changed, this, &GroupsManager::render);
-    connect(m_state, &GroupsManagerState::notice, this, [this](const Notice& notice) { showNotice(this, notice); });
+    connect(m_state, &GroupsManagerState::notice, this,
+            [this](const Notice& notice) { showNotice(this, notice); });
     render();
     m_state->loadManagedGroups();
 }

@@ -34,7 +34,9 @@ QCoro::Task<> GroupsManagerState::loadManagedGroups()
         co_return;
     }
     QueryBuilder request = m_context.backend.from(kGroups);
-    request.select(QStringLiteral("*")).eq(kUserId, *userId).order(QStringLiteral("created_at"), SortOrder::Desc);
+    request.select(QStringLiteral("*"))
+        .eq(kUserId, *userId)
+        .order(QStringLiteral("created_at"), SortOrder::Desc);
     Result<RowList> rows = co_await request.execute();
     // Only the newest read shows: an older one answering late would put back a list already
     // changed.
@@ -42,7 +44,8 @@ QCoro::Task<> GroupsManagerState::loadManagedGroups()
         co_return;
     if (!rows.ok()) {
         diag::log(QStringLiteral("❌ تعذر قراءة المجموعات: ") + rows.error().toString());
-        Q_EMIT notice(Notice::failure(QStringLiteral("تعذر تحميل المجموعات: ") + writeFailureText(rows.error())));
+        Q_EMIT notice(
+            Notice::failure(QStringLiteral("تعذر تحميل المجموعات: ") + writeFailureText(rows.error())));
     } else {
         m_groups = std::move(*rows);
     }
@@ -73,7 +76,8 @@ QCoro::Task<bool> GroupsManagerState::addGroup(QString name)
     Q_EMIT changed();
     if (!written.ok()) {
         diag::log(QStringLiteral("❌ فشل إضافة المجموعة: ") + written.error().toString());
-        Q_EMIT notice(Notice::failure(QStringLiteral("❌ فشل حفظ المجموعة: ") + writeFailureText(written.error())));
+        Q_EMIT notice(
+            Notice::failure(QStringLiteral("❌ فشل حفظ المجموعة: ") + writeFailureText(written.error())));
         co_return false;
     }
     loadManagedGroups();
@@ -97,7 +101,8 @@ QCoro::Task<bool> GroupsManagerState::deleteGroup(RowMap group)
         co_return false;
     if (!used.ok()) {
         diag::log(QStringLiteral("❌ تعذر فحص أقساط المجموعة: ") + used.error().toString());
-        Q_EMIT notice(Notice::failure(QStringLiteral("❌ فشل حذف المجموعة: ") + writeFailureText(used.error())));
+        Q_EMIT notice(
+            Notice::failure(QStringLiteral("❌ فشل حذف المجموعة: ") + writeFailureText(used.error())));
         co_return false;
     }
     if (!used->isEmpty()) {
@@ -153,7 +158,8 @@ QCoro::Task<bool> GroupsManagerState::renameGroup(RowMap group, QString newName)
         written = Error::of(errc::SingleRow, QStringLiteral("the group is no longer there"));
     if (!written.ok()) {
         diag::log(QStringLiteral("❌ حدث خطأ أثناء التعديل: ") + written.error().toString());
-        Q_EMIT notice(Notice::failure(QStringLiteral("❌ فشل تعديل المجموعة: ") + writeFailureText(written.error())));
+        Q_EMIT notice(
+            Notice::failure(QStringLiteral("❌ فشل تعديل المجموعة: ") + writeFailureText(written.error())));
         co_return false;
     }
     diag::log(QStringLiteral("✅ تم التحديث بنجاح"));

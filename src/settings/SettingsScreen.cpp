@@ -53,23 +53,28 @@ SettingsScreen::SettingsScreen(AppContext& context, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* list = new QWidget;
-    auto* column = ui::readableColumn(list);
-    column->setContentsMargins(2, 4, 2, 16);
+    auto* outer = new QVBoxLayout(list);
+    outer->setContentsMargins(2, 4, 2, 16);
+    auto* tilesBox = new QWidget(list);
+    auto* column = new QVBoxLayout(tilesBox);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
+    outer->addLayout(ui::readableColumn(tilesBox));
+    outer->addStretch();
     const QList<SettingsTileSpec>& specs = settingsTiles();
     for (int i = 0; i < specs.size(); ++i) {
-        auto* card = new SettingsTileCard(specs.at(i), list);
+        auto* card = new SettingsTileCard(specs.at(i), tilesBox);
         connect(card, &QAbstractButton::clicked, this, [this, i] { tapTile(i); });
         column->addWidget(card);
         m_tiles.append(card);
     }
-    column->addStretch();
     scroll->setWidget(list);
     layout->addWidget(scroll, 1);
 
     connect(m_general, &QPushButton::clicked, this, [this] { openGeneralSettings(); });
     connect(m_state, &SettingsState::changed, this, &SettingsScreen::render);
-    connect(m_state, &SettingsState::notice, this, [this](const Notice& notice) { showNotice(this, notice); });
+    connect(m_state, &SettingsState::notice, this,
+            [this](const Notice& notice) { showNotice(this, notice); });
     m_state->start();
     render();
 }

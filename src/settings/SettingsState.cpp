@@ -93,8 +93,9 @@ QCoro::Task<> SettingsState::_loadBiometricSetting()
         diag::log(kBiometricLog, QStringLiteral("error in support check: no biometric service"));
     }
     const bool stored = context.prefs.flag(prefkey::biometricEnabled, false);
-    diag::log(kBiometricLog,
-              QStringLiteral("stored biometric_enabled=%1 supported=%2").arg(yesNo(stored), yesNo(supported)));
+    diag::log(
+        kBiometricLog,
+        QStringLiteral("stored biometric_enabled=%1 supported=%2").arg(yesNo(stored), yesNo(supported)));
     if (guard.gone())
         co_return;
     m_biometricSupported = supported;

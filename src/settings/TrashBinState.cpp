@@ -74,8 +74,8 @@ QCoro::Task<bool> TrashBinState::load()
         Q_EMIT notice(Notice::plain(QStringLiteral("User ID غير متوفر")));
         co_return false;
     }
-    const QString table =
-        m_bin == TrashBin::Payments ? QStringLiteral("payments_delete") : QStringLiteral("installments_delete");
+    const QString table = m_bin == TrashBin::Payments ? QStringLiteral("payments_delete")
+                                                      : QStringLiteral("installments_delete");
     // Page after page: a hosted store answers at most a thousand rows to one request, and a bin
     // that silently lost its older rows would look complete.
     QList<Filter> filters;

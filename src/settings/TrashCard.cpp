@@ -44,17 +44,14 @@ TrashCard::TrashCard(TrashBin bin, QWidget* parent) : QWidget(parent), m_bin(bin
 
 void TrashCard::setRow(const RowMap& row)
 {
-    const QStringList texts = linesOf(m_bin, row);
-    for (int i = 0; i < m_lines.size() && i < texts.size(); ++i)
-        m_lines.at(i)->setText(texts.at(i));
-}
-
-QStringList TrashCard::lines() const
-{
-    QStringList texts;
-    for (const QLabel* line : m_lines)
-        texts.append(line->text());
-    return texts;
+    m_texts = linesOf(m_bin, row);
+    for (int i = 0; i < m_lines.size() && i < m_texts.size(); ++i) {
+        // A date or an amount keeps its own left-to-right order after the Arabic label.
+        const QString& text = m_texts.at(i);
+        const qsizetype cut = text.indexOf(QStringLiteral(": "));
+        m_lines.at(i)->setText(cut < 0 ? text
+                                       : text.left(cut + 2) + ui::leftToRightIsolate(text.mid(cut + 2)));
+    }
 }
 
 } // namespace velto::settings

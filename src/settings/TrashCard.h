@@ -20,7 +20,7 @@ public:
 
     void setRow(const RowMap& row);
     // The lines as shown, top to bottom.
-    QStringList lines() const;
+    const QStringList& lines() const { return m_texts; }
 
     // The lines of `row` in `bin`.
     static QStringList linesOf(TrashBin bin, const RowMap& row);
@@ -28,6 +28,7 @@ public:
 private:
     TrashBin m_bin;
     QList<QLabel*> m_lines;
+    QStringList m_texts;
 };
 
 } // namespace velto::settings

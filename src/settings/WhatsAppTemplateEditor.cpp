@@ -92,12 +92,14 @@ WhatsAppTemplateEditor::WhatsAppTemplateEditor(WhatsAppTemplateState* state, QCo
     m_save->setObjectName(QStringLiteral("saveTemplate"));
     m_save->setMinimumHeight(50);
     column->addWidget(m_save);
+    column->addStretch();
 
     scroll->setContent(content);
     layout->addWidget(scroll);
 
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
-    connect(m_state, &WhatsAppTemplateState::changed, this, [this] { m_save->setEnabled(!m_state->isSaving()); });
+    connect(m_state, &WhatsAppTemplateState::changed, this,
+            [this] { m_save->setEnabled(!m_state->isSaving()); });
     connect(m_state, &WhatsAppTemplateState::notice, this,
             [this](const Notice& notice) { showNotice(this, notice); });
 }

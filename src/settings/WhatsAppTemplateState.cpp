@@ -23,7 +23,8 @@ const TemplateKindInfo& templateKindInfo(TemplateKind kind)
         QStringLiteral("WhatsappMesseges"),
         QStringLiteral("رسالة مخصصة للمستحقين"),
         {QStringLiteral("@اسم العميل"), QStringLiteral("@تاريخ الاستحقاق"), QStringLiteral("@المبلغ المتبقي"),
-         QStringLiteral("@الصنف"), QStringLiteral("@عدد الاشهر المستحقة"), QStringLiteral("@المبلغ المستحق الكلي")},
+         QStringLiteral("@الصنف"), QStringLiteral("@عدد الاشهر المستحقة"),
+         QStringLiteral("@المبلغ المستحق الكلي")},
         5,
         QStringLiteral("حفظ الرسالة المخصصة"),
     };
@@ -126,7 +127,8 @@ QCoro::Task<bool> WhatsAppTemplateState::saveWhatsAppTemplate(QString text)
     setSaving(false);
     if (!written.ok()) {
         diag::log(QStringLiteral("❌ فشل حفظ رسالة الواتساب المخصصة: ") + written.error().toString());
-        Q_EMIT notice(Notice::failure(QStringLiteral("❌ فشل حفظ الرسالة: ") + writeFailureText(written.error())));
+        Q_EMIT notice(
+            Notice::failure(QStringLiteral("❌ فشل حفظ الرسالة: ") + writeFailureText(written.error())));
         co_return false;
     }
     m_initialText = message;

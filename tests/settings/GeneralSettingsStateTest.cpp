@@ -1,8 +1,9 @@
 // The general settings: the working copy read from the merchant's row (or the defaults without
 // one), the save that creates or changes that row, the one-payment-per-day rule written at once,
 // and the columns the sheet does not know, which it neither shows nor writes.
-#include "backend/BackendClient.h"
 #include "settings/GeneralSettingsState.h"
+
+#include "backend/BackendClient.h"
 #include "settings/SettingsState.h"
 #include "support/MerchantStore.h"
 
@@ -32,7 +33,11 @@ struct StoreMerchant
     explicit StoreMerchant(bool withRow)
     {
         if (!withRow)
-            test::must(test::run(s.store.client().from(kSettings).remove().eq(QStringLiteral("user_id"), s.merchant.id).execute()),
+            test::must(test::run(s.store.client()
+                                     .from(kSettings)
+                                     .remove()
+                                     .eq(QStringLiteral("user_id"), s.merchant.id)
+                                     .execute()),
                        "drop the row");
     }
     RowList rows()
@@ -110,7 +115,11 @@ private slots:
         QFETCH(QString, refusal);
         QFETCH(int, stored);
         StoreMerchant m(true);
-        test::must(test::run(m.s.store.client().from(kSettings).update(RowMap{{"keep_due_days_value", 12}}).eq(QStringLiteral("user_id"), m.s.merchant.id).execute()),
+        test::must(test::run(m.s.store.client()
+                                 .from(kSettings)
+                                 .update(RowMap{{"keep_due_days_value", 12}})
+                                 .eq(QStringLiteral("user_id"), m.s.merchant.id)
+                                 .execute()),
                    "store 12 days");
         GeneralSettingsState state(m.s.fx.context, m.tab);
         QVERIFY(test::run(state.loadUserSettings()));
@@ -139,7 +148,8 @@ private slots:
     {
         QFETCH(bool, withRow);
         StoreMerchant m(withRow);
-        test::must(test::run(m.s.store.client().auth().signInWithPassword(m.s.merchant.email, m.s.merchant.password)),
+        test::must(test::run(m.s.store.client().auth().signInWithPassword(m.s.merchant.email,
+                                                                          m.s.merchant.password)),
                    "sign in");
         GeneralSettingsState state(m.s.fx.context, m.tab);
         QVERIFY(test::run(state.loadUserSettings()));

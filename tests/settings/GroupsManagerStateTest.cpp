@@ -1,8 +1,9 @@
 // The groups manager over the embedded store: groups added (names need not be unique), renamed
 // and deleted; a group a contract is filed under stays, both as this screen's message and as the
 // store's own rule, while payments that carry its id do not keep it.
-#include "backend/BackendClient.h"
 #include "settings/GroupsManagerState.h"
+
+#include "backend/BackendClient.h"
 #include "support/MerchantStore.h"
 
 #include <QTest>
@@ -91,10 +92,11 @@ private slots:
     {
         test::FakeContext fx;
         fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret-123"));
-        fx.backend.tables[QStringLiteral("groups")].append(RowMap{{"id", QStringLiteral("g1")},
-                                                                  {"group_name", QStringLiteral("أ")}});
-        fx.backend.failNext.insert(QStringLiteral("groups:delete"),
-                                   Error::of(errc::ForeignKeyViolation, QStringLiteral("violates foreign key")));
+        fx.backend.tables[QStringLiteral("groups")].append(
+            RowMap{{"id", QStringLiteral("g1")}, {"group_name", QStringLiteral("أ")}});
+        fx.backend.failNext.insert(
+            QStringLiteral("groups:delete"),
+            Error::of(errc::ForeignKeyViolation, QStringLiteral("violates foreign key")));
         GroupsManagerState state(fx.context);
         const auto notices = test::noticesOf(&state);
         QVERIFY(!test::run(state.deleteGroup(fx.backend.tables[QStringLiteral("groups")].first())));

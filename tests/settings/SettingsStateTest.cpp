@@ -1,7 +1,8 @@
 // The settings tab's own state: the text-size choice, and the biometric lock with the device's
 // support, the prompt that switching it on asks for and the messages of each path.
-#include "common/PreferenceKeys.h"
 #include "settings/SettingsState.h"
+
+#include "common/PreferenceKeys.h"
 #include "support/FakeContext.h"
 
 #include <QSignalSpy>
@@ -110,10 +111,10 @@ private slots:
         QTest::addColumn<int>("prompts");
         QTest::newRow("on, passed") << false << int(test::FakeBiometrics::Answer::Pass) << true
                                     << QStringLiteral("تم تفعيل القفل بالبصمة") << 1;
-        QTest::newRow("on, cancelled") << false << int(test::FakeBiometrics::Answer::Fail) << false << QString()
-                                       << 1;
-        QTest::newRow("on, device error") << false << int(test::FakeBiometrics::Answer::Error) << false
-                                          << QString() << 1;
+        QTest::newRow("on, cancelled")
+            << false << int(test::FakeBiometrics::Answer::Fail) << false << QString() << 1;
+        QTest::newRow("on, device error")
+            << false << int(test::FakeBiometrics::Answer::Error) << false << QString() << 1;
         QTest::newRow("off") << true << int(test::FakeBiometrics::Answer::Fail) << false
                              << QStringLiteral("تم إيقاف القفل بالبصمة") << 0;
     }

@@ -86,8 +86,10 @@ private slots:
         };
         QCOMPARE(f.screen->tiles().size(), titles.size());
         for (int i = 0; i < titles.size(); ++i)
-            QCOMPARE(f.screen->tiles().at(i)->findChild<QLabel*>(QStringLiteral("tileTitle"))->text(), titles.at(i));
-        QCOMPARE(f.screen->findChild<QLabel*>(QStringLiteral("title"))->text(), QStringLiteral("نوافذ إضافية"));
+            QCOMPARE(f.screen->tiles().at(i)->findChild<QLabel*>(QStringLiteral("tileTitle"))->text(),
+                     titles.at(i));
+        QCOMPARE(f.screen->findChild<QLabel*>(QStringLiteral("title"))->text(),
+                 QStringLiteral("نوافذ إضافية"));
         QCOMPARE(f.screen->generalSettingsButton()->text(), QStringLiteral("الإعدادات العامة"));
         test::shoot(&f.window.top, QStringLiteral("settings-tab"));
     }
@@ -131,6 +133,7 @@ private slots:
         QTest::mouseClick(sheet->keepDueDaysCard()->toggle(), Qt::LeftButton);
         QVERIFY(sheet->daysBox()->isVisible());
         QCOMPARE(sheet->biometricCard()->titleLabel()->text(), SettingsState::fingerprintLabel());
+        QTest::qWait(250);
         test::shoot(&f.window.top, QStringLiteral("settings-general"));
 
         QTest::mouseClick(sheet->fontSizeCard()->toggle(), Qt::LeftButton);
@@ -158,15 +161,19 @@ private slots:
         QCOMPARE(text->toPlainText(), QStringLiteral("عزيزي @اسم العميل، قسطك مستحق"));
         QCOMPARE(text->textCursor().position(), 6 + int(QStringLiteral("@اسم العميل").size()));
         QVERIFY(!text->textCursor().hasSelection());
+        QTest::qWait(250);
         test::shoot(&f.window.top, QStringLiteral("settings-due-template"));
 
         QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
         QTRY_COMPARE(f.window.host->modalCount(), 0);
-        const RowList rows = test::must(
-            test::run(f.s.store.client().from(QStringLiteral("WhatsappMesseges")).select(QStringLiteral("messege")).execute()),
-            "read the template");
+        const RowList rows = test::must(test::run(f.s.store.client()
+                                                      .from(QStringLiteral("WhatsappMesseges"))
+                                                      .select(QStringLiteral("messege"))
+                                                      .execute()),
+                                        "read the template");
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows.first().text(QStringLiteral("messege")), QStringLiteral("عزيزي @اسم العميل، قسطك مستحق"));
+        QCOMPARE(rows.first().text(QStringLiteral("messege")),
+                 QStringLiteral("عزيزي @اسم العميل، قسطك مستحق"));
     }
 
     void bins()
@@ -180,15 +187,17 @@ private slots:
         QTRY_COMPARE(f.window.host->modalCount(), 0);
 
         for (int i = 0; i < 30; ++i)
-            f.s.store.seed(QStringLiteral("payments_delete"),
-                           RowMap{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
-                                  {"user_id", f.s.merchant.id},
-                                  {"customer_name", i % 3 ? QVariant(QStringLiteral("سارة محمود")) : QVariant()},
-                                  {"item_type", QStringLiteral("ثلاجة")},
-                                  {"amount_paid", 1234.5 + i},
-                                  {"payment_date", QStringLiteral("2025-07-01")},
-                                  {"date_delete", QStringLiteral("2025-07-%1T09:00:00").arg(i % 28 + 1, 2, 10, QLatin1Char('0'))},
-                                  {"type", i % 2 ? QVariant(QStringLiteral("حذف الدفعة")) : QVariant()}});
+            f.s.store.seed(
+                QStringLiteral("payments_delete"),
+                RowMap{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                       {"user_id", f.s.merchant.id},
+                       {"customer_name", i % 3 ? QVariant(QStringLiteral("سارة محمود")) : QVariant()},
+                       {"item_type", QStringLiteral("ثلاجة")},
+                       {"amount_paid", 1234.5 + i},
+                       {"payment_date", QStringLiteral("2025-07-01")},
+                       {"date_delete",
+                        QStringLiteral("2025-07-%1T09:00:00").arg(i % 28 + 1, 2, 10, QLatin1Char('0'))},
+                       {"type", i % 2 ? QVariant(QStringLiteral("حذف الدفعة")) : QVariant()}});
         QTest::mouseClick(f.screen->tile(SettingsTile::DeletedPayments), Qt::LeftButton);
         QTRY_VERIFY(f.topSheet<TrashBinSheet>() != nullptr);
         TrashBinSheet* sheet = f.topSheet<TrashBinSheet>();
@@ -199,6 +208,7 @@ private slots:
         const QStringList first = static_cast<TrashCard*>(sheet->list()->widgetFor(0))->lines();
         QCOMPARE(first.size(), 6);
         QCOMPARE(first.at(4), QStringLiteral("تاريخ الحذف: 2025-07-28"));
+        QTest::qWait(300);
         test::shoot(&f.window.top, QStringLiteral("settings-payments-bin"));
     }
 
@@ -222,6 +232,7 @@ private slots:
         // Typed and not saved: still there at the next opening from this tab.
         test::typeText(sheet->nameField(), QStringLiteral("مسودة"));
         QTRY_VERIFY(sheet->cardAt(0) != nullptr);
+        QTest::qWait(250);
         test::shoot(&f.window.top, QStringLiteral("settings-groups"));
         f.window.host->closeTop();
         QTRY_COMPARE(f.window.host->modalCount(), 0);
@@ -245,7 +256,8 @@ private slots:
         test::shoot(&f.window.top, QStringLiteral("settings-group-rename"));
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
         QTRY_COMPARE(f.window.host->modalCount(), 1);
-        QTRY_COMPARE(sheet->state()->groups().first().text(QStringLiteral("group_name")), QStringLiteral("التجزئة"));
+        QTRY_COMPARE(sheet->state()->groups().first().text(QStringLiteral("group_name")),
+                     QStringLiteral("التجزئة"));
 
         // Dragged to the left: deleted.
         card = sheet->cardAt(1);

@@ -1,7 +1,8 @@
 // The deleted-items bins: every archived row however many (a hosted store answers at most a
 // thousand rows to one request), newest deletion first, and their dates and amounts as shown.
-#include "common/PreferenceKeys.h"
 #include "settings/TrashBinState.h"
+
+#include "common/PreferenceKeys.h"
 #include "support/FakeContext.h"
 
 #include <QTest>

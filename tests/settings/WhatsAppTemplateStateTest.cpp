@@ -1,7 +1,8 @@
 // The WhatsApp templates: where a chip's placeholder goes, the first save that adds the
 // merchant's row and the later ones that change it, the refused blank text and a failed write.
-#include "backend/BackendClient.h"
 #include "settings/WhatsAppTemplateState.h"
+
+#include "backend/BackendClient.h"
 #include "support/MerchantStore.h"
 
 #include <QTest>
@@ -26,11 +27,11 @@ private slots:
                                              << QStringLiteral("مرحبا") + p + QStringLiteral(" يا") << 5 + n;
         QTest::newRow("selection replaced") << QStringLiteral("الصنف: xxx.") << 7 << 10
                                             << QStringLiteral("الصنف: ") + p + QStringLiteral(".") << 7 + n;
-        QTest::newRow("selection made backwards") << QStringLiteral("abcdef") << 4 << 1
-                                                  << QStringLiteral("a") + p + QStringLiteral("ef") << 1 + n;
+        QTest::newRow("selection made backwards")
+            << QStringLiteral("abcdef") << 4 << 1 << QStringLiteral("a") + p + QStringLiteral("ef") << 1 + n;
         QTest::newRow("empty field") << QString() << 0 << 0 << p << n;
-        QTest::newRow("never had a caret") << QStringLiteral("نص") << -1 << -1 << QStringLiteral("نص") + p
-                                           << 2 + n;
+        QTest::newRow("never had a caret")
+            << QStringLiteral("نص") << -1 << -1 << QStringLiteral("نص") + p << 2 + n;
         QTest::newRow("past the end") << QStringLiteral("ab") << 9 << 9 << QStringLiteral("ab") + p << 2 + n;
     }
     void placeholderReplacesSelection()
@@ -63,8 +64,8 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("table");
         QTest::newRow("due reminder") << int(TemplateKind::DueReminder) << QStringLiteral("WhatsappMesseges");
-        QTest::newRow("after payment") << int(TemplateKind::AfterPayment)
-                                       << QStringLiteral("WhatsappMesseges_tasded");
+        QTest::newRow("after payment")
+            << int(TemplateKind::AfterPayment) << QStringLiteral("WhatsappMesseges_tasded");
     }
     void firstSaveInsertsThenUpdates()
     {
