@@ -1,6 +1,7 @@
 #include "settings/SettingsTileCard.h"
 
 #include "ui/BusyIndicator.h"
+#include "ui/IconFigure.h"
 #include "ui/Icons.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
@@ -20,16 +21,6 @@ namespace {
 constexpr int kRadius = 14;
 constexpr int kCircle = 44;
 
-// The icon on a full circle of the accent colour.
-QLabel* accentCircle(const QString& icon, const QColor& accent, QWidget* parent)
-{
-    QLabel* circle = ui::iconLabel(icon, ui::Theme::white, 24, parent);
-    circle->setFixedSize(kCircle, kCircle);
-    circle->setAlignment(Qt::AlignCenter);
-    ui::setSurface(circle, accent, kCircle / 2);
-    return circle;
-}
-
 } // namespace
 
 SettingsTileCard::SettingsTileCard(const SettingsTileSpec& spec, QWidget* parent)
@@ -47,7 +38,10 @@ SettingsTileCard::SettingsTileCard(const SettingsTileSpec& spec, QWidget* parent
     auto* row = new QHBoxLayout(m_content);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(14);
-    row->addWidget(accentCircle(spec.icon, spec.accent, m_content), 0, Qt::AlignVCenter);
+    // The icon on a disc of the accent colour.
+    row->addWidget(
+        new ui::IconFigure(spec.icon, spec.accent, kCircle, ui::IconFigure::Motion::Still, m_content), 0,
+        Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     m_title = ui::textLabel(spec.title, 16, QFont::Bold, m_content);
