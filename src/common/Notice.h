@@ -29,6 +29,13 @@ public:
     Kind kind() const { return m_kind; }
     // How long the snack bar stays.
     int seconds() const { return m_seconds; }
+    // The same notice staying `seconds` (a confirmation that needs less than the usual four).
+    Notice lasting(int seconds) const
+    {
+        Notice copy = *this;
+        copy.m_seconds = seconds;
+        return copy;
+    }
 
 private:
     Notice(const QString& text, Kind kind) : m_text(text), m_kind(kind) {}

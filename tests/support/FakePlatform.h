@@ -117,7 +117,11 @@ public:
 
     QCoro::Task<bool> isDeviceSupported() override { co_return supported; }
     QCoro::Task<bool> canCheckBiometrics() override { co_return canCheck; }
-    QCoro::Task<QList<BiometricKind>> availableBiometrics() override { co_return kinds; }
+    // A copy: `co_return kinds;` would move the list out of the fake (g++ 12).
+    QCoro::Task<QList<BiometricKind>> availableBiometrics() override
+    {
+        co_return QList<BiometricKind>(kinds);
+    }
     QCoro::Task<Result<bool>> authenticate(const QString& reason, BiometricCheckOptions options) override;
 
     bool supported = true;

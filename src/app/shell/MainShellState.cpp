@@ -9,11 +9,16 @@
 #include "core/ResumeGuard.h"
 #include "platform/PreferenceStore.h"
 
+#include <utility>
+
 namespace velto::app {
 
 namespace {
 
 const QString& viewKey = prefkey::installmentView;
+
+// The tab the next shell opens on; none (-1) opens the home tab.
+int g_tabAfterRestart = -1;
 const QString detailed = QStringLiteral("detailed");
 const QString simple = QStringLiteral("simple");
 
@@ -29,7 +34,17 @@ const QList<ShellTab>& shellTabs()
     return tabs;
 }
 
-MainShellState::MainShellState(AppContext& context, QObject* parent) : QObject(parent), m_context(context) {}
+MainShellState::MainShellState(AppContext& context, QObject* parent) : QObject(parent), m_context(context)
+{
+    const int reopened = std::exchange(g_tabAfterRestart, -1);
+    if (reopened > 0)
+        selectTab(reopened);
+}
+
+void MainShellState::reopenTabAfterRestart(int index)
+{
+    g_tabAfterRestart = index;
+}
 
 MainShellState::~MainShellState()
 {

@@ -9,6 +9,7 @@
 #include "app/shell/MainShell.h"
 #include "app/shell/ShellChecks.h"
 #include "app/signin/LoginScreen.h"
+#include "app/startup/AppRestarter.h"
 #include "app/startup/OnboardingScreen.h"
 #include "customers/CustomersScreen.h"
 #include "home/HomeDashboard.h"
@@ -41,6 +42,19 @@ ui::Page* homeWithAccountSheet(AppContext& context)
     QObject::connect(home, &home::HomeDashboard::accountRequested, home,
                      [home, &context] { openAccountSheet(home, context); });
     return home;
+}
+
+// The settings tab's text-size switch rebuilds the whole application, which then opens on the
+// settings tab again; the tab cannot reach the frame's restarter itself.
+ui::Page* settingsWithRestart(AppContext& context)
+{
+    auto* screen = new settings::SettingsScreen(context);
+    QObject::connect(screen, &settings::SettingsScreen::restartRequested, screen, [screen] {
+        // The settings tab is the last of the shell.
+        MainShellState::reopenTabAfterRestart(int(shellTabs().size()) - 1);
+        restartApp(screen);
+    });
+    return screen;
 }
 
 } // namespace
@@ -77,7 +91,7 @@ ui::Page* makeShellScreen(ShellScreen screen, AppContext& context)
     case ShellScreen::Customers:
         return new customers::CustomersScreen(context);
     case ShellScreen::Settings:
-        return new settings::SettingsScreen(context);
+        return settingsWithRestart(context);
     }
     return homeWithAccountSheet(context);
 }
