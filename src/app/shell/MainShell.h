@@ -3,7 +3,7 @@
 #include "app/shell/MainShellState.h"
 #include "app/shell/ShellBottomBar.h"
 #include "app/shell/ShellPageStorage.h"
-#include "app/shell/SideNavigationPanel.h"
+#include "common/views/SideNavigationPanel.h"
 #include "ui/Page.h"
 
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "app/shell/SideNavigationState.h"
+#include "common/SideNavigationState.h"
 
 #include "support/FakeContext.h"
 
