@@ -16,8 +16,6 @@ struct AppContext;
 
 namespace velto::app {
 
-class SideNavigationPanel;
-
 // The signed-in merchant's frame: five tabs, the side panel in windows wider than 900 pixels and
 // the bottom bar otherwise, and the start-up checks after the first frame.
 class MainShell : public ui::Page

@@ -100,6 +100,7 @@ private Q_SLOTS:
         test::FakeContext fx;
         test::TestWindow w;
         const QList<SideNavDestination> items{{QStringLiteral("home"), QStringLiteral("الرئيسية")},
+                                              {QStringLiteral("receipt_long"), QStringLiteral("الأقساط")},
                                               {QStringLiteral("payments"), QStringLiteral("الدفعات")}};
         auto* panel = new SideNavigationPanel(fx.context, 0, items, &w.top);
         panel->show();

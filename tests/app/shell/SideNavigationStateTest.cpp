@@ -6,7 +6,6 @@
 #include <QTest>
 
 using namespace velto;
-using namespace velto::app;
 
 namespace {
 
