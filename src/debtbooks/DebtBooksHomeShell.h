@@ -1,19 +1,18 @@
 #pragma once
 
-#include "common/views/PlaceholderPage.h"
-
-namespace velto {
-struct AppContext;
-}
+#include "debtbooks/DebtShellFrame.h"
 
 namespace velto::debtbooks {
 
-// The debt books' tab shell, opening on its overview; shows its title until the books are built.
-class DebtBooksHomeShell : public PlaceholderPage
+// The way into the debt books: the books list and the overview, opening on the overview.
+class DebtBooksHomeShell : public DebtShellFrame
 {
     Q_OBJECT
 public:
     explicit DebtBooksHomeShell(AppContext& context, QWidget* parent = nullptr);
+
+protected:
+    QWidget* buildScreen(int index) override;
 };
 
 } // namespace velto::debtbooks

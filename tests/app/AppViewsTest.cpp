@@ -1,5 +1,4 @@
 #include "app/shell/MainShell.h"
-#include "app/shell/SideNavigationPanel.h"
 #include "app/signin/BiometricLockGate.h"
 #include "app/signin/LoginErrorDialog.h"
 #include "app/signin/LoginScreen.h"
@@ -8,6 +7,7 @@
 #include "app/startup/RootApp.h"
 #include "app/startup/WaitingPage.h"
 #include "common/views/PasswordConfirmDialog.h"
+#include "common/views/SideNavigationPanel.h"
 #include "customers/CustomersScreen.h"
 #include "installments/InvoicesDetailedView.h"
 #include "installments/InvoicesSimpleView.h"

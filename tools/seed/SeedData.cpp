@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velto::seed {
 
@@ -321,6 +322,56 @@ void SeedData::payOff(Contract& c, int maxPayments)
     }
     c.payments.append(Payment{uuid(), c.total - c.periodic * (count - 1), last, momentOn(last, 9, 11)});
     c.due = last;
+}
+
+SeedData::DebtBook SeedData::debtBook(int index, const QList<QString>& customerIds, int pages)
+{
+    static const QStringList names{QStringLiteral("دفتر السوق"), QStringLiteral("دفتر المواد الغذائية"),
+                                   QStringLiteral("دفتر الأقمشة"), QStringLiteral("دفتر المعارف")};
+    static const QStringList colours{QStringLiteral("#6366f1"), QStringLiteral("#10b981"),
+                                     QStringLiteral("#f59e0b"), QStringLiteral("#ef4444")};
+    static const QStringList items{QStringLiteral("سكر"),   QStringLiteral("رز"),   QStringLiteral("زيت"),
+                                   QStringLiteral("شاي"),   QStringLiteral("طحين"), QStringLiteral("قماش"),
+                                   QStringLiteral("معلبات")};
+    DebtBook book;
+    book.id = uuid();
+    book.name = names.at(index % names.size());
+    book.colour = colours.at(index % colours.size());
+    book.note = index % 2 == 0 ? QStringLiteral("زبائن الحي والسوق") : QString();
+    book.createdAt = momentOn(m_today.addDays(-120 + index), 9, 8);
+    for (int i = 0; i < pages && !customerIds.isEmpty(); ++i) {
+        DebtPage page;
+        page.id = uuid();
+        page.customerId = customerIds.at((index * 7 + i) % customerIds.size());
+        page.number = i + 1;
+        page.name = QStringLiteral("صفحة رقم ") + QString::number(i + 1);
+        page.creditLimit = chance(40) ? 250 * between(400, 2000) : 0;
+        page.createdAt = momentOn(m_today.addDays(-90 + i), 9, 8);
+        const int kind = i % 5; // 0 late and owing, 1 due today, 2 settled, 3 overpaid, 4 later
+        page.due = kind == 0   ? m_today.addDays(-between(1, 30))
+                   : kind == 1 ? m_today
+                   : kind == 4 ? m_today.addDays(between(1, 40))
+                               : m_today.addDays(-between(0, 60));
+        double bought = 0;
+        for (int e = between(1, 5); e > 0; --e) {
+            const double amount = 250 * between(4, 400);
+            page.entries.append(
+                {uuid(), pick(items), amount, momentOn(m_today.addDays(-between(1, 80)), 9, 10)});
+            bought += amount;
+        }
+        double paid = kind == 2   ? bought
+                      : kind == 3 ? bought + 250 * between(1, 20)
+                                  : 250 * std::floor(bought * 0.4 / 250);
+        while (paid > 0) {
+            const double part = std::min(paid, 250 * std::ceil(bought / 2 / 250));
+            page.payments.append(
+                {uuid(), part,
+                 i % 3 == 0 && page.payments.isEmpty() ? m_today : m_today.addDays(-between(1, 60))});
+            paid -= part;
+        }
+        book.pages.append(std::move(page));
+    }
+    return book;
 }
 
 } // namespace velto::seed

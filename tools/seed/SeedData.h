@@ -79,7 +79,47 @@ public:
         QList<Payment> payments;
     };
 
+    // A debt book of goods sold on credit: pages for some customers, each with its items and the
+    // cash paid against them. The first pages of each book are late and owing, due today, settled
+    // and overpaid in turn, so the overview and the pages' badges have every case.
+    struct DebtEntry
+    {
+        QString id;
+        QString item;
+        double amount = 0;
+        QDateTime at;
+    };
+    struct DebtPayment
+    {
+        QString id;
+        double amount = 0;
+        QDate day;
+    };
+    struct DebtPage
+    {
+        QString id;
+        QString customerId;
+        int number = 0;
+        QString name;
+        double creditLimit = 0;
+        QDate due;
+        QDateTime createdAt;
+        QList<DebtEntry> entries;
+        QList<DebtPayment> payments;
+    };
+    struct DebtBook
+    {
+        QString id;
+        QString name;
+        QString colour; // "#rrggbb"
+        QString note;
+        QDateTime createdAt;
+        QList<DebtPage> pages;
+    };
+
     SeedData(quint64 seed, QDate today);
+
+    DebtBook debtBook(int index, const QList<QString>& customerIds, int pages);
 
     const QDate& today() const { return m_today; }
 

@@ -109,6 +109,62 @@ Result<StoreSeeder::Made> StoreSeeder::seed(const QString& path, const Merchant&
     return made;
 }
 
+Status StoreSeeder::writeDebtBooks(local::Database& db, const Sizes& sizes, SeedData& data,
+                                   const QList<SeedData::Customer>& people, Made& made)
+{
+    QList<QString> customerIds;
+    for (const SeedData::Customer& c : people)
+        customerIds.append(c.id);
+    auto books =
+        TableWriter::prepare(db, QStringLiteral("debt_books"),
+                             {QStringLiteral("id"), QStringLiteral("user_id"), QStringLiteral("name"),
+                              QStringLiteral("color"), QStringLiteral("note"), QStringLiteral("created_at")});
+    auto pages = TableWriter::prepare(
+        db, QStringLiteral("debt_pages"),
+        {QStringLiteral("id"), QStringLiteral("user_id"), QStringLiteral("book_id"),
+         QStringLiteral("client_id"), QStringLiteral("page_number"), QStringLiteral("page_name"),
+         QStringLiteral("credit_limit"), QStringLiteral("due_date"), QStringLiteral("created_at")});
+    auto entries =
+        TableWriter::prepare(db, QStringLiteral("debt_entries"),
+                             {QStringLiteral("id"), QStringLiteral("user_id"), QStringLiteral("page_id"),
+                              QStringLiteral("client_id"), QStringLiteral("item_name"),
+                              QStringLiteral("amount"), QStringLiteral("entry_date")});
+    auto payments =
+        TableWriter::prepare(db, QStringLiteral("debt_payments"),
+                             {QStringLiteral("id"), QStringLiteral("user_id"), QStringLiteral("page_id"),
+                              QStringLiteral("client_id"), QStringLiteral("amount_paid"),
+                              QStringLiteral("payment_method"), QStringLiteral("payment_date")});
+    for (const auto* writer : {&books, &pages, &entries, &payments})
+        if (!*writer)
+            return writer->error();
+    const QString& owner = made.userId;
+    for (int b = 0; b < sizes.debtBooks && !customerIds.isEmpty(); ++b) {
+        const SeedData::DebtBook book = data.debtBook(b, customerIds, sizes.pagesPerBook);
+        if (Status st = books->insert({book.id, owner, book.name, book.colour, book.note, book.createdAt});
+            !st)
+            return st;
+        for (const SeedData::DebtPage& p : book.pages) {
+            if (Status st = pages->insert({p.id, owner, book.id, p.customerId, p.number, p.name,
+                                           p.creditLimit, p.due.toString(Qt::ISODate), p.createdAt});
+                !st)
+                return st;
+            for (const SeedData::DebtEntry& e : p.entries)
+                if (Status st = entries->insert({e.id, owner, p.id, p.customerId, e.item, e.amount,
+                                                 e.at.toString(Qt::ISODateWithMs)});
+                    !st)
+                    return st;
+            for (const SeedData::DebtPayment& pay : p.payments)
+                if (Status st = payments->insert({pay.id, owner, p.id, p.customerId, pay.amount,
+                                                  QStringLiteral("نقدي"), pay.day.toString(Qt::ISODate)});
+                    !st)
+                    return st;
+        }
+    }
+    made.debtBooks = books->written();
+    made.debtPages = pages->written();
+    return {};
+}
+
 Status StoreSeeder::writeShop(local::Database& db, const Sizes& sizes, SeedData& data, Made& made)
 {
     // Realtime readers tail the change log; a new file has none, and logging every seeded row
@@ -211,6 +267,8 @@ Status StoreSeeder::writeShop(local::Database& db, const Sizes& sizes, SeedData&
     }
     made.contracts = contracts->written();
     made.payments = payments->written();
+    if (Status st = writeDebtBooks(db, sizes, data, people, made); !st)
+        return st;
 
     for (const QString& sql : std::as_const(restore))
         if (Status st = db.exec(sql); !st)

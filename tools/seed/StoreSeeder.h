@@ -38,6 +38,8 @@ public:
         int contracts = 0;
         int paymentsPerContract = 4; // at most, per contract
         int groups = 0;
+        int debtBooks = 3;
+        int pagesPerBook = 12;
     };
 
     // What was written.
@@ -53,6 +55,8 @@ public:
         int groups = 0;
         int contracts = 0;
         int payments = 0;
+        int debtBooks = 0;
+        int debtPages = 0;
         std::array<int, SeedData::StandingCount> standings{};
         QMap<QString, int> kinds;
     };
@@ -65,6 +69,8 @@ public:
 
 private:
     static Status writeShop(local::Database& db, const Sizes& sizes, SeedData& data, Made& made);
+    static Status writeDebtBooks(local::Database& db, const Sizes& sizes, SeedData& data,
+                                 const QList<SeedData::Customer>& people, Made& made);
 
     BuildSettings m_settings;
 };

@@ -154,6 +154,7 @@ int main(int argc, char** argv)
             .arg(made->contracts)
             .arg(standings.join(QStringLiteral(", ")), kinds.join(QStringLiteral(", "))));
     say(QStringLiteral("payments: %1").arg(made->payments));
+    say(QStringLiteral("debt books: %1 (%2 pages)").arg(made->debtBooks).arg(made->debtPages));
     say(QStringLiteral("took: %1 s").arg(seconds, 0, 'f', 1));
     say(QStringLiteral("login: phone %1 password %2").arg(made->phone, merchant.password.trimmed()));
     return 0;

@@ -1,9 +1,9 @@
 #include "app/shell/MainShell.h"
 
 #include "app/shell/ShellBottomBar.h"
-#include "app/shell/SideNavigationPanel.h"
 #include "app/startup/StartScreens.h"
 #include "common/AppContext.h"
+#include "common/views/SideNavigationPanel.h"
 #include "ui/Icons.h"
 #include "ui/RoundedSurface.h"
 #include "ui/Theme.h"
@@ -16,6 +16,20 @@
 #include <QVariantAnimation>
 
 namespace velto::app {
+
+namespace {
+
+// The five tabs as the side panel lists them.
+QList<SideNavDestination> shellDestinations()
+{
+    static const char* icons[] = {"home", "receipt_long", "payments", "people", "more_horiz"};
+    QList<SideNavDestination> out;
+    for (int i = 0; i < shellTabs().size(); ++i)
+        out.append({QString::fromLatin1(icons[i]), shellTabs()[i].label, shellTabs()[i].mirrorInRtl});
+    return out;
+}
+
+} // namespace
 
 MainShell::MainShell(AppContext& context, QWidget* parent)
     : ui::Page(parent), m_context(context), m_state(new MainShellState(context, this))
@@ -74,7 +88,7 @@ void MainShell::applyLayout(bool wide)
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
-        m_panel = new SideNavigationPanel(m_context, m_state->selectedTab(), this);
+        m_panel = new SideNavigationPanel(m_context, m_state->selectedTab(), shellDestinations(), this);
         connect(m_panel, &SideNavigationPanel::selected, this, &MainShell::selectTab);
         row->addWidget(m_panel);
         auto* margin = new QVBoxLayout;

@@ -3,7 +3,7 @@
 #include "app/shell/MainShellState.h"
 #include "app/shell/ShellBottomBar.h"
 #include "app/shell/ShellPageStorage.h"
-#include "app/shell/SideNavigationPanel.h"
+#include "common/views/SideNavigationPanel.h"
 #include "ui/Page.h"
 
 #include <QPointer>
@@ -15,8 +15,6 @@ struct AppContext;
 }
 
 namespace velto::app {
-
-class SideNavigationPanel;
 
 // The signed-in merchant's frame: five tabs, the side panel in windows wider than 900 pixels and
 // the bottom bar otherwise, and the start-up checks after the first frame.

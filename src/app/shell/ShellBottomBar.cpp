@@ -1,8 +1,8 @@
 #include "app/shell/ShellBottomBar.h"
 
-#include "app/shell/SideNavigationPanel.h"
 #include "app/startup/StartScreens.h"
 #include "common/AppContext.h"
+#include "common/views/SideNavigationPanel.h"
 #include "ui/Icons.h"
 #include "ui/Theme.h"
 

@@ -14,7 +14,8 @@
 
 namespace velto {
 
-DeleteCountdownDialog::DeleteCountdownDialog(const QString& message, int tickMs, QWidget* parent)
+DeleteCountdownDialog::DeleteCountdownDialog(const QString& message, int tickMs, QWidget* parent,
+                                             const QString& title)
     : ui::DialogContent(420, parent), m_cancel(ui::dialogTextButton(QStringLiteral("إلغاء"), this)),
       m_confirm(new ui::PushButton(QString(), this))
 {
@@ -28,7 +29,7 @@ DeleteCountdownDialog::DeleteCountdownDialog(const QString& message, int tickMs,
                                          ui::IconFigure::Motion::Repeat, this),
                       0, Qt::AlignHCenter);
     layout->addSpacing(16);
-    layout->addWidget(ui::centredLabel(QStringLiteral("هل أنت متأكد؟"), 18, QFont::Bold, this));
+    layout->addWidget(ui::centredLabel(title, 18, QFont::Bold, this));
     layout->addSpacing(12);
     QLabel* body = ui::centredLabel(message, 14, QFont::Normal, this);
     body->setObjectName(QStringLiteral("countdownMessage"));
@@ -93,14 +94,14 @@ void DeleteCountdownDialog::showEvent(QShowEvent* event)
     }
 }
 
-QCoro::Task<bool> DeleteCountdownDialog::ask(const QWidget* anchor, const QString& message)
+QCoro::Task<bool> DeleteCountdownDialog::ask(const QWidget* anchor, const QString& message, QString title)
 {
     ui::DialogOptions options;
     options.barrierDismissible = false;
     options.transition = ui::DialogTransition::FadeScale;
     options.durationMs = 600;
     options.cornerRadius = 20;
-    auto* dialog = new DeleteCountdownDialog(message);
+    auto* dialog = new DeleteCountdownDialog(message, TickMs, nullptr, title);
     const QVariant answer = co_await ui::showDialog(anchor, dialog, options);
     co_return answer.toBool();
 }

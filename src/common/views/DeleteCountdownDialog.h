@@ -22,10 +22,15 @@ public:
     static constexpr int StartCount = 5;
     static constexpr int TickMs = 1000;
 
-    explicit DeleteCountdownDialog(const QString& message, int tickMs = TickMs, QWidget* parent = nullptr);
+    // `message` may be rich text (a name in colour); `title` stands above it.
+    explicit DeleteCountdownDialog(const QString& message, int tickMs = TickMs, QWidget* parent = nullptr,
+                                   const QString& title = defaultTitle());
+
+    static QString defaultTitle() { return QStringLiteral("هل أنت متأكد؟"); }
 
     // Shows the dialog over `anchor`'s window; true only for the ready confirm button.
-    static QCoro::Task<bool> ask(const QWidget* anchor, const QString& message);
+    static QCoro::Task<bool> ask(const QWidget* anchor, const QString& message,
+                                 QString title = defaultTitle());
 
     int count() const { return m_count; }
     bool isReady() const { return m_ready; }

@@ -144,7 +144,7 @@ QCoro::Task<void> PasswordConfirmDialog::check()
     if (!result) {
         // The action must not run; say so rather than leave the button looking dead.
         diag::log(QStringLiteral("❌ verifyUserPassword: ") + result.error().toString());
-        say(checkFailedMessage());
+        say(m_options.failureText ? m_options.failureText(result.error()) : checkFailedMessage());
         co_return;
     }
     switch (*result) {
@@ -160,6 +160,17 @@ QCoro::Task<void> PasswordConfirmDialog::check()
         co_return;
     case PasswordCheck::NoIdentity:
         diag::log(QStringLiteral("⚠️ verifyUserPassword: nobody is signed in"));
+        if (!m_options.noIdentityMessage.isEmpty()) {
+            const QString message = m_options.noIdentityMessage;
+            auto show = m_options.showMessage;
+            QWidget* window = this->window();
+            ui::closeOverlay(this);
+            if (show)
+                show(window, message);
+            else
+                ui::showSnackBar(
+                    window, ui::SnackBarOptions{message, ui::SnackBarOptions::Style::Dark, {}, false, 4});
+        }
         co_return;
     }
 }

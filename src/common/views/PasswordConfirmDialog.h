@@ -37,6 +37,10 @@ public:
         IdentityKind identity = IdentityKind::Merchant;
         // How a wrong password is told; the default is a plain 4-second snack bar.
         std::function<void(QWidget* anchor, const QString& message)> showMessage;
+        // What a failed check says (the default: `checkFailedMessage`).
+        std::function<QString(const Error& error)> failureText;
+        // When set, a device with nobody signed in closes the dialog and says this.
+        QString noIdentityMessage;
     };
 
     PasswordConfirmDialog(AppContext& context, std::function<void()> action, Options options,

@@ -1,6 +1,6 @@
 #include "app/shell/ShellPageStorage.h"
-#include "app/shell/SideNavItem.h"
-#include "app/shell/SideNavigationPanel.h"
+#include "common/views/SideNavItem.h"
+#include "common/views/SideNavigationPanel.h"
 #include "support/FakeContext.h"
 #include "support/TestWindow.h"
 #include "ui/Theme.h"
@@ -99,7 +99,10 @@ private Q_SLOTS:
     {
         test::FakeContext fx;
         test::TestWindow w;
-        auto* panel = new SideNavigationPanel(fx.context, 0, &w.top);
+        const QList<SideNavDestination> items{{QStringLiteral("home"), QStringLiteral("الرئيسية")},
+                                              {QStringLiteral("receipt_long"), QStringLiteral("الأقساط")},
+                                              {QStringLiteral("payments"), QStringLiteral("الدفعات")}};
+        auto* panel = new SideNavigationPanel(fx.context, 0, items, &w.top);
         panel->show();
         const auto raised = [](SideNavItem* item) { return item->shadow()->isEnabled(); };
         QTRY_VERIFY(raised(panel->items()[0]));

@@ -1,4 +1,4 @@
-#include "app/shell/SideNavigationState.h"
+#include "common/SideNavigationState.h"
 
 #include "support/FakeContext.h"
 
@@ -6,7 +6,6 @@
 #include <QTest>
 
 using namespace velto;
-using namespace velto::app;
 
 namespace {
 

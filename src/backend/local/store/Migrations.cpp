@@ -12,6 +12,8 @@ const QList<Migration>& migrations()
         {3, "rules that keep rows with their owners and phones with one account", &createStoreRules},
         {4, "indexes of rarely set references hold only the rows that set them", &makeReferenceIndexesSparse},
         {5, "archives keyed by their merchant and the archived id", &keyArchivesByOwner},
+        {6, "debt books keep their debts: one page number per book, nothing owed is deleted",
+         &createDebtBookRules},
     };
     return list;
 }

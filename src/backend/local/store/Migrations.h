@@ -28,6 +28,9 @@ Status createInternalSchema(Database& db);
 // The rules every write meets, whoever makes it: references within one merchant, one account
 // per phone, a portal profile's phone from its account.
 Status createStoreRules(Database& db);
+// The debt books keep their debts: one page number per book, and no book or page deleted while
+// it still owes.
+Status createDebtBookRules(Database& db);
 // Rebuilds the indexes of references most rows leave empty so they hold only the rows that set them.
 Status makeReferenceIndexesSparse(Database& db);
 // Keys the archives by their merchant and the archived row's id, so one account's ids never block

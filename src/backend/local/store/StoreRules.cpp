@@ -94,7 +94,58 @@ QString phoneTaken()
         "NEW.\"id\"))");
 }
 
+// What a debt page still owes: its items less its payments.
+constexpr auto PageOwes =
+    "(SELECT COALESCE(SUM(e.\"amount\"), 0) FROM \"debt_entries\" e WHERE e.\"page_id\" = %1) - "
+    "(SELECT COALESCE(SUM(p.\"amount_paid\"), 0) FROM \"debt_payments\" p WHERE "
+    "p.\"page_id\" = %1) > 0";
+
+// A book or a page goes only once nothing is owed on it: a page that owes is never wiped with
+// its book, however the book's other pages stand (one overpaid does not settle another). The
+// page's rule also holds on the pages a book's deletion takes with it. In SQL, BEFORE DELETE
+// triggers of the same test.
+QStringList debtDeletionGuards()
+{
+    const QString pageOwes = QString::fromLatin1(PageOwes).arg(QStringLiteral("OLD.\"id\""));
+    const QString anyPageOwes =
+        QStringLiteral("EXISTS (SELECT 1 FROM \"debt_pages\" dp WHERE dp.\"book_id\" = OLD.\"id\" AND ") +
+        QString::fromLatin1(PageOwes).arg(QStringLiteral("dp.\"id\"")) + QLatin1Char(')');
+    return {QStringLiteral(
+                "CREATE TRIGGER \"debt_books_keep_owed_del\" BEFORE DELETE ON \"debt_books\" WHEN %1 BEGIN "
+                "SELECT RAISE(ABORT, '23514: a page of the book still owes money "
+                "(debt_books_nothing_owed)'); END;")
+                .arg(anyPageOwes),
+            QStringLiteral(
+                "CREATE TRIGGER \"debt_pages_keep_owed_del\" BEFORE DELETE ON \"debt_pages\" WHEN %1 BEGIN "
+                "SELECT RAISE(ABORT, '23514: the page still owes money (debt_pages_nothing_owed)'); END;")
+                .arg(pageOwes)};
+}
+
+// A page number names one page of its book: in SQL, UNIQUE (book_id, page_number). A trigger
+// here, so that a file written before the rule opens whatever it holds.
+QStringList onePageNumberPerBook()
+{
+    return refusal(
+        QStringLiteral("debt_pages_book_id_page_number_key"), QStringLiteral("debt_pages"),
+        {QStringLiteral("book_id"), QStringLiteral("page_number")},
+        QStringLiteral("NEW.\"page_number\" IS NOT NULL AND EXISTS (SELECT 1 FROM \"debt_pages\" o WHERE "
+                       "o.\"book_id\" = NEW.\"book_id\" AND o.\"page_number\" = NEW.\"page_number\" AND "
+                       "o.\"id\" IS NOT NEW.\"id\")"),
+        QStringLiteral("23505: duplicate key value violates unique constraint "
+                       "\"debt_pages_book_id_page_number_key\""));
+}
+
 } // namespace
+
+Status createDebtBookRules(Database& db)
+{
+    QStringList sql = onePageNumberPerBook();
+    sql += debtDeletionGuards();
+    for (const QString& statement : std::as_const(sql))
+        if (auto st = db.exec(statement); !st)
+            return st;
+    return {};
+}
 
 Status createStoreRules(Database& db)
 {

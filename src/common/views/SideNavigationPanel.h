@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/shell/SideNavItem.h"
-#include "app/shell/SideNavigationState.h"
+#include "common/SideNavigationState.h"
+#include "common/views/SideNavItem.h"
 
 #include <QList>
 #include <QWidget>
@@ -14,7 +14,7 @@ namespace velto {
 struct AppContext;
 }
 
-namespace velto::app {
+namespace velto {
 
 class SideNavAvatar;
 
@@ -27,7 +27,6 @@ class SideNavigationPanel : public QWidget
 public:
     static constexpr int panelWidth = 300;
 
-    SideNavigationPanel(AppContext& context, int selectedIndex, QWidget* parent = nullptr);
     SideNavigationPanel(AppContext& context, int selectedIndex, QList<SideNavDestination> items,
                         QWidget* parent = nullptr);
 
@@ -55,4 +54,4 @@ private:
     QLabel* m_version;
 };
 
-} // namespace velto::app
+} // namespace velto

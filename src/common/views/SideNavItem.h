@@ -7,7 +7,7 @@
 class QGraphicsDropShadowEffect;
 class QVariantAnimation;
 
-namespace velto::app {
+namespace velto {
 
 struct SideNavDestination
 {
@@ -59,4 +59,4 @@ private:
     QGraphicsDropShadowEffect* m_shadow;
 };
 
-} // namespace velto::app
+} // namespace velto

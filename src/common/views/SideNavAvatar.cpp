@@ -1,4 +1,4 @@
-#include "app/shell/SideNavAvatar.h"
+#include "common/views/SideNavAvatar.h"
 
 #include "ui/Icons.h"
 #include "ui/Theme.h"
@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace velto::app {
+namespace velto {
 
 namespace {
 
@@ -61,4 +61,4 @@ void SideNavAvatar::paintEvent(QPaintEvent*)
     p.drawPixmap(QRectF(inner.center().x() - 25, inner.center().y() - 25, 50, 50), glyph, glyph.rect());
 }
 
-} // namespace velto::app
+} // namespace velto

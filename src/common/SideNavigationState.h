@@ -11,7 +11,7 @@ namespace velto {
 struct AppContext;
 }
 
-namespace velto::app {
+namespace velto {
 
 // The side panel's header (the merchant's name and photo, cached on the device and refreshed
 // from the profile), its version text and which destination the pointer is over.
@@ -61,4 +61,4 @@ private:
 // Decodes strict base64; nothing for a text that is not base64.
 std::optional<QByteArray> decodeBase64Picture(const QString& text);
 
-} // namespace velto::app
+} // namespace velto

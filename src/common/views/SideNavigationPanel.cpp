@@ -1,9 +1,8 @@
-#include "app/shell/SideNavigationPanel.h"
+#include "common/views/SideNavigationPanel.h"
 
-#include "app/shell/ShellTabs.h"
-#include "app/shell/SideNavAvatar.h"
-#include "app/shell/SideNavItem.h"
 #include "common/AppContext.h"
+#include "common/views/SideNavAvatar.h"
+#include "common/views/SideNavItem.h"
 #include "ui/Icons.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
@@ -17,24 +16,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-namespace velto::app {
-
-namespace {
-
-QList<SideNavDestination> shellDestinations()
-{
-    static const char* icons[] = {"home", "receipt_long", "payments", "people", "more_horiz"};
-    QList<SideNavDestination> out;
-    for (int i = 0; i < shellTabs().size(); ++i)
-        out.append({QString::fromLatin1(icons[i]), shellTabs()[i].label, shellTabs()[i].mirrorInRtl});
-    return out;
-}
-
-} // namespace
-
-SideNavigationPanel::SideNavigationPanel(AppContext& context, int selectedIndex, QWidget* parent)
-    : SideNavigationPanel(context, selectedIndex, shellDestinations(), parent)
-{}
+namespace velto {
 
 SideNavigationPanel::SideNavigationPanel(AppContext& context, int selectedIndex,
                                          QList<SideNavDestination> items, QWidget* parent)
@@ -144,4 +126,4 @@ void SideNavigationPanel::paintEvent(QPaintEvent*)
 
 // --- item ---
 
-} // namespace velto::app
+} // namespace velto

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace velto::app {
+namespace velto {
 
 // The merchant's round photo at the head of the side panel, on a white rim with a soft shadow, or
 // the people icon on light grey while there is no photo.
@@ -24,4 +24,4 @@ private:
     QPixmap m_photo;
 };
 
-} // namespace velto::app
+} // namespace velto

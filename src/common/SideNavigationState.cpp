@@ -1,4 +1,4 @@
-#include "app/shell/SideNavigationState.h"
+#include "common/SideNavigationState.h"
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
@@ -10,7 +10,7 @@
 #include "platform/AppInfo.h"
 #include "platform/PreferenceStore.h"
 
-namespace velto::app {
+namespace velto {
 
 std::optional<QByteArray> decodeBase64Picture(const QString& text)
 {
@@ -138,4 +138,4 @@ void SideNavigationState::hover(int index, bool entered)
     }
 }
 
-} // namespace velto::app
+} // namespace velto

@@ -1,6 +1,5 @@
-#include "app/shell/SideNavItem.h"
+#include "common/views/SideNavItem.h"
 
-#include "app/shell/ShellTabs.h"
 #include "common/AppContext.h"
 #include "ui/Icons.h"
 #include "ui/Style.h"
@@ -16,7 +15,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-namespace velto::app {
+namespace velto {
 
 QString elideToLines(const QString& text, const QFont& font, int width, int lines)
 {
@@ -158,4 +157,4 @@ void SideNavItem::paintEvent(QPaintEvent*)
     }
 }
 
-} // namespace velto::app
+} // namespace velto

@@ -1,0 +1,128 @@
+#include "debtbooks/AddDebtBookSheet.h"
+
+#include "core/ResumeGuard.h"
+#include "debtbooks/DebtBookRules.h"
+#include "debtbooks/DebtBooksState.h"
+#include "ui/FilledButton.h"
+#include "ui/Icons.h"
+#include "ui/Overlays.h"
+#include "ui/Page.h"
+#include "ui/Style.h"
+#include "ui/TextLabel.h"
+#include "ui/Theme.h"
+
+#include <QCoro/QCoroTask>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace velto::debtbooks {
+
+AddDebtBookSheet::AddDebtBookSheet(DebtBooksState& books, QWidget* parent) : QWidget(parent), m_books(books)
+{
+    setObjectName(QStringLiteral("AddDebtBookSheet"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 12, 24, 20);
+    column->setSpacing(10);
+    column->addWidget(ui::centredLabel(QStringLiteral("دفتر ديون جديد"), 20, QFont::Bold, this));
+    QLabel* sub = ui::centredLabel(QStringLiteral("املأ بيانات الدفتر الجديد"), 14, QFont::Normal, this);
+    ui::setTextColour(sub, ui::Theme::secondaryText);
+    column->addWidget(sub);
+
+    column->addWidget(ui::textLabel(QStringLiteral("اسم الدفتر"), 14, QFont::Bold, this));
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("bookName"));
+    m_name->setPlaceholderText(QStringLiteral("أدخل اسم الدفتر"));
+    column->addWidget(m_name);
+    column->addWidget(ui::textLabel(QStringLiteral("ملاحظة (اختياري)"), 14, QFont::Bold, this));
+    m_note = new QPlainTextEdit(this);
+    m_note->setObjectName(QStringLiteral("bookNote"));
+    m_note->setPlaceholderText(QStringLiteral("أي معلومات إضافية عن الدفتر"));
+    m_note->setFixedHeight(64);
+    column->addWidget(m_note);
+
+    column->addWidget(ui::textLabel(QStringLiteral("اختيار لون الدفتر"), 14, QFont::Bold, this));
+    auto* strip = new QWidget(this);
+    auto* swatches = new QHBoxLayout(strip);
+    swatches->setContentsMargins(0, 4, 0, 4);
+    swatches->setSpacing(10);
+    const QList<BookColour>& palette = addBookPalette();
+    for (int i = 0; i < palette.size(); ++i) {
+        auto* swatch = new QPushButton(strip);
+        swatch->setObjectName(QStringLiteral("colour_") + QString::number(i));
+        swatch->setCursor(Qt::PointingHandCursor);
+        swatch->setFixedSize(84, 72);
+        ui::makeBare(swatch);
+        connect(swatch, &QPushButton::clicked, this, [this, i] { chooseColour(i); });
+        swatches->addWidget(swatch);
+        m_swatches.append(swatch);
+    }
+    swatches->addStretch();
+    auto* scroller = new QScrollArea(this);
+    scroller->setWidget(strip);
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setFixedHeight(96);
+    column->addWidget(scroller);
+
+    auto* buttons = new QHBoxLayout;
+    m_save = new ui::FilledButton(QStringLiteral("إضافة دفتر جديد"), ui::Theme::primary,
+                                  QStringLiteral("add"), this);
+    m_save->setObjectName(QStringLiteral("saveBook"));
+    m_save->setMinimumHeight(46);
+    m_cancel = ui::dialogTextButton(QStringLiteral("إلغاء"), this);
+    buttons->addWidget(m_save, 2);
+    buttons->addWidget(m_cancel, 1);
+    column->addLayout(buttons);
+
+    connect(m_save, &QPushButton::clicked, this, &AddDebtBookSheet::save);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { ui::closeOverlay(this); });
+    chooseColour(0);
+}
+
+void AddDebtBookSheet::chooseColour(int index)
+{
+    m_chosen = index;
+    const QList<BookColour>& palette = addBookPalette();
+    for (int i = 0; i < m_swatches.size(); ++i) {
+        const QColor colour = parseBookColor(palette.at(i).stored);
+        const bool on = i == index;
+        QPushButton* s = m_swatches.at(i);
+        s->setIcon(ui::icon(on ? QStringLiteral("check_circle") : QStringLiteral("circle"), colour, 34));
+        s->setIconSize(QSize(34, 34));
+        s->setText(QStringLiteral("\n") + palette.at(i).name);
+        s->setFont(ui::Theme::pixelFont(12, on ? QFont::Bold : QFont::Normal));
+    }
+}
+
+void AddDebtBookSheet::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_save->setEnabled(!saving);
+    m_cancel->setEnabled(!saving);
+    m_save->setText(saving ? QStringLiteral("جاري الحفظ...") : QStringLiteral("إضافة دفتر جديد"));
+}
+
+void AddDebtBookSheet::save()
+{
+    if (m_saving)
+        return;
+    [](AddDebtBookSheet* self) -> QCoro::Task<void> {
+        const ui::PageGuard guard(self);
+        self->setSaving(true);
+        const auto outcome = co_await self->m_books.addDebtBook(
+            self->m_name->text(), self->m_note->toPlainText(), addBookPalette().at(self->m_chosen).stored);
+        if (guard.gone() || ui::isInClosedOverlay(self))
+            co_return;
+        self->setSaving(false);
+        if (outcome == DebtBooksState::AddOutcome::Saved)
+            ui::closeOverlay(self);
+    }(this);
+}
+
+} // namespace velto::debtbooks

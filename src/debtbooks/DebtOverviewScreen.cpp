@@ -1,0 +1,267 @@
+#include "debtbooks/DebtOverviewScreen.h"
+
+#include "common/AppContext.h"
+#include "core/Clock.h"
+#include "debtbooks/DebtBookRules.h"
+#include "debtbooks/DebtOverviewState.h"
+#include "debtbooks/DebtShareBar.h"
+#include "debtbooks/DebtViews.h"
+#include "ui/BackBar.h"
+#include "ui/DebtPalette.h"
+#include "ui/FilledButton.h"
+#include "ui/IconFigure.h"
+#include "ui/Icons.h"
+#include "ui/Style.h"
+#include "ui/TextLabel.h"
+#include "ui/Theme.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velto::debtbooks {
+
+namespace {
+
+struct TileLook
+{
+    QString title;
+    QString subtitle;
+    QString icon;
+    QColor from;
+    QColor to;
+};
+
+} // namespace
+
+DebtOverviewScreen::DebtOverviewScreen(AppContext& context, ui::Page* shell, QWidget* parent)
+    : QWidget(parent), m_context(context), m_state(new DebtOverviewState(context, this))
+{
+    setObjectName(QStringLiteral("DebtOverviewScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(ui::backBar(shell, QStringLiteral("القائمة الرئيسية")));
+    auto* dateRow = new QHBoxLayout;
+    dateRow->setContentsMargins(20, 10, 20, 6);
+    QLabel* date = ui::textLabel(
+        QLocale(QLocale::Arabic).toString(context.clock.today(), QStringLiteral("dddd, d MMMM")), 14,
+        QFont::Normal, this);
+    ui::setTextColour(date, ui::Theme::secondaryText);
+    QLabel* badge = ui::textLabel(QStringLiteral("إدارة الديون"), 13, QFont::Bold, this);
+    ui::makePill(badge, ui::Theme::primary, 12);
+    dateRow->addWidget(date, 1);
+    dateRow->addWidget(badge);
+    column->addLayout(dateRow);
+
+    m_body = new QStackedWidget(this);
+    m_loadingView = new QWidget(m_body);
+    {
+        auto* c = new QVBoxLayout(m_loadingView);
+        c->addStretch();
+        c->addWidget(new ui::IconFigure(QStringLiteral("insights"), ui::Theme::primary, 160,
+                                        ui::IconFigure::Motion::Repeat, m_loadingView),
+                     0, Qt::AlignHCenter);
+        c->addStretch();
+    }
+    m_errorView = new QWidget(m_body);
+    {
+        auto* c = new QVBoxLayout(m_errorView);
+        c->addStretch();
+        c->addWidget(ui::iconLabel(QStringLiteral("error_outline"), ui::Theme::red, 64, m_errorView), 0,
+                     Qt::AlignHCenter);
+        m_errorText = ui::centredLabel(QString(), 15, QFont::Normal, m_errorView);
+        m_errorText->setWordWrap(true);
+        c->addWidget(m_errorText);
+        auto* retry = new ui::FilledButton(QStringLiteral("إعادة المحاولة"), ui::Theme::primary,
+                                           QStringLiteral("refresh"), m_errorView);
+        retry->setObjectName(QStringLiteral("retry"));
+        connect(retry, &QPushButton::clicked, m_state, [this] { m_state->loadDebtOverview(); });
+        c->addWidget(retry, 0, Qt::AlignHCenter);
+        c->addStretch();
+    }
+    m_content = buildContent();
+    m_body->addWidget(m_loadingView);
+    m_body->addWidget(m_errorView);
+    m_body->addWidget(m_content);
+    column->addWidget(m_body, 1);
+
+    connect(m_state, &DebtOverviewState::changed, this, &DebtOverviewScreen::render);
+    render();
+    m_state->loadDebtOverview();
+}
+
+QWidget* DebtOverviewScreen::buildContent()
+{
+    auto* scroll = new QScrollArea(m_body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget(scroll);
+    auto* c = new QVBoxLayout(inner);
+    c->setContentsMargins(20, 12, 20, 20);
+    c->setSpacing(14);
+
+    auto* card = new QWidget(inner);
+    card->setObjectName(QStringLiteral("TodayReceivedCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    ui::setTintedSurface(card, ui::Theme::primary, 20);
+    card->setCursor(Qt::PointingHandCursor);
+    auto* cc = new QVBoxLayout(card);
+    cc->setContentsMargins(20, 16, 20, 16);
+    auto* head = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->addWidget(ui::textLabel(QStringLiteral("المبالغ المستلمة اليوم"), 17, QFont::Bold, card));
+    QLabel* sub = ui::textLabel(QStringLiteral("إجمالي المدفوعات لهذا اليوم"), 13, QFont::Normal, card);
+    ui::setTextColour(sub, ui::Theme::secondaryText);
+    titles->addWidget(sub);
+    head->addLayout(titles, 1);
+    auto* eye = new QToolButton(card);
+    eye->setObjectName(QStringLiteral("toggleAmount"));
+    eye->setAutoRaise(true);
+    eye->setIconSize(QSize(24, 24));
+    connect(eye, &QToolButton::clicked, m_state, &DebtOverviewState::toggleShowAmount);
+    connect(m_state, &DebtOverviewState::changed, eye, [this, eye] {
+        eye->setIcon(
+            ui::icon(m_state->showAmount() ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
+                     ui::Theme::primary, 24));
+    });
+    head->addWidget(eye);
+    cc->addLayout(head);
+    m_received = ui::textLabel(QString(), 28, QFont::Bold, card);
+    m_received->setObjectName(QStringLiteral("receivedToday"));
+    ui::setTextColour(m_received, ui::Theme::primaryDark);
+    cc->addWidget(m_received);
+    QLabel* hint = ui::textLabel(QStringLiteral("اضغط لعرض التفاصيل"), 12, QFont::Normal, card);
+    ui::setTextColour(hint, ui::Theme::secondaryText);
+    cc->addWidget(hint);
+    m_bar = new DebtShareBar(card);
+    cc->addWidget(m_bar);
+    card->installEventFilter(this);
+    m_card = card;
+    c->addWidget(card);
+
+    c->addWidget(ui::textLabel(QStringLiteral("نظرة عامة"), 18, QFont::Bold, inner));
+    QLabel* note =
+        ui::textLabel(QStringLiteral("ملخص شامل لحالة دفاتر الديون الخاصة بك"), 13, QFont::Normal, inner);
+    ui::setTextColour(note, ui::Theme::secondaryText);
+    c->addWidget(note);
+
+    m_grid = new QGridLayout;
+    m_grid->setSpacing(12);
+    const QList<TileLook> looks{
+        {QStringLiteral("مستحق اليوم"), QStringLiteral("صفحات يجب تسديدها اليوم"), QStringLiteral("today"),
+         ui::DebtPalette::amber, ui::DebtPalette::amberLight},
+        {QStringLiteral("الصفحات المتأخّرة"), QStringLiteral("صفحات متأخّرة عن السداد"),
+         QStringLiteral("warning_amber"), ui::DebtPalette::red, ui::DebtPalette::redLight},
+        {QStringLiteral("عدد الدفاتر"), QStringLiteral("دفاتر ديون نشطة"), QStringLiteral("library_books"),
+         ui::DebtPalette::green, ui::DebtPalette::greenLight},
+        {QStringLiteral("عدد الصفحات"), QStringLiteral("إجمالي الصفحات"), QStringLiteral("description"),
+         ui::DebtPalette::blue, ui::DebtPalette::blueLight},
+    };
+    for (int i = 0; i < looks.size(); ++i) {
+        const TileLook& look = looks.at(i);
+        auto* tile = new QPushButton(inner);
+        tile->setObjectName(QStringLiteral("tile_") + QString::number(i));
+        tile->setCursor(Qt::PointingHandCursor);
+        ui::makeGradientFilled(tile, look.from, look.to, 18);
+        tile->setMinimumHeight(120);
+        auto* tc = new QVBoxLayout(tile);
+        tc->setContentsMargins(16, 12, 16, 12);
+        tc->addWidget(ui::iconLabel(look.icon, ui::Theme::white, 28, tile));
+        QLabel* value = ui::textLabel(QStringLiteral("0"), 26, QFont::Bold, tile);
+        ui::setTextColour(value, ui::Theme::white);
+        QLabel* title = ui::textLabel(look.title, 15, QFont::Bold, tile);
+        ui::setTextColour(title, ui::Theme::white);
+        QLabel* subtitle = ui::textLabel(look.subtitle, 12, QFont::Normal, tile);
+        ui::setTextColour(subtitle, ui::Theme::white);
+        for (QLabel* l : {value, title, subtitle})
+            l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        tc->addWidget(value);
+        tc->addWidget(title);
+        tc->addWidget(subtitle);
+        m_tiles.append(tile);
+        m_tileValues.append(value);
+        if (i < 2) {
+            // The overdue and due-today lists come with the next version: their one place.
+            const QString what =
+                i == 0 ? QStringLiteral("الصفحات المستحقة اليوم") : QStringLiteral("الصفحات المتأخرة");
+            connect(tile, &QPushButton::clicked, this, [this, what] {
+                if (m_state->userId())
+                    showComingLater(this, what);
+            });
+        }
+    }
+    c->addLayout(m_grid);
+    c->addStretch();
+    scroll->setWidget(inner);
+    placeTiles();
+    return scroll;
+}
+
+bool DebtOverviewScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_card && event->type() == QEvent::MouseButtonRelease) {
+        openDailyDebtPayments();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DebtOverviewScreen::openDailyDebtPayments()
+{
+    // The day's payments come with the next version of the debt books: this is where they open.
+    if (m_state->userId())
+        showComingLater(this, QStringLiteral("تسديدات الديون اليومية"));
+}
+
+void DebtOverviewScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeTiles();
+}
+
+void DebtOverviewScreen::placeTiles()
+{
+    const int columns = DebtOverviewState::overviewGrid(width() - 40).columns;
+    if (columns == m_columns || m_tiles.isEmpty())
+        return;
+    m_columns = columns;
+    for (QWidget* t : std::as_const(m_tiles))
+        m_grid->removeWidget(t);
+    for (int i = 0; i < m_tiles.size(); ++i)
+        m_grid->addWidget(m_tiles.at(i), i / columns, i % columns);
+}
+
+QWidget* DebtOverviewScreen::currentBody() const
+{
+    return m_body->currentWidget();
+}
+
+void DebtOverviewScreen::render()
+{
+    if (m_state->loadError()) {
+        m_errorText->setText(*m_state->loadError());
+        m_body->setCurrentWidget(m_errorView);
+        return;
+    }
+    if (m_state->isLoading()) {
+        m_body->setCurrentWidget(m_loadingView);
+        return;
+    }
+    m_body->setCurrentWidget(m_content);
+    const DebtOverviewState::Figures& f = m_state->figures();
+    m_received->setText(m_state->showAmount() ? formatDebtAmount(f.paidToday) + QStringLiteral(" د.ع")
+                                              : QStringLiteral("••••••••"));
+    m_bar->setShare(DebtOverviewState::receivedShare(f.paidToday), ui::Theme::primary);
+    const QList<int> values{f.dueToday, f.overdue, f.books, f.pages};
+    for (int i = 0; i < values.size(); ++i)
+        m_tileValues.at(i)->setText(QString::number(values.at(i)));
+}
+
+} // namespace velto::debtbooks

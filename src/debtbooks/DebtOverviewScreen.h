@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QWidget>
+
+class QGridLayout;
+class QLabel;
+class QStackedWidget;
+
+namespace velto {
+struct AppContext;
+}
+namespace velto::ui {
+class Page;
+}
+
+namespace velto::debtbooks {
+
+class DebtOverviewState;
+class DebtShareBar;
+
+// The overview of every debt book for today: the amount received today and four tiles (due
+// today, overdue, books, pages), with the error view and its retry.
+class DebtOverviewScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    DebtOverviewScreen(AppContext& context, ui::Page* shell, QWidget* parent = nullptr);
+
+    DebtOverviewState* state() const { return m_state; }
+    QWidget* currentBody() const;
+    QLabel* receivedLabel() const { return m_received; }
+    int gridColumns() const { return m_columns; }
+    QLabel* tileValue(int index) const { return m_tileValues.value(index); }
+
+    // The received-today card's release.
+    void openDailyDebtPayments();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void render();
+    void placeTiles();
+    QWidget* buildContent();
+
+    AppContext& m_context;
+    DebtOverviewState* m_state;
+    QStackedWidget* m_body;
+    QWidget* m_loadingView;
+    QWidget* m_errorView;
+    QLabel* m_errorText;
+    QWidget* m_content;
+    QWidget* m_card = nullptr;
+    QLabel* m_received;
+    DebtShareBar* m_bar;
+    QGridLayout* m_grid;
+    QList<QWidget*> m_tiles;
+    QList<QLabel*> m_tileValues;
+    int m_columns = 0;
+};
+
+} // namespace velto::debtbooks

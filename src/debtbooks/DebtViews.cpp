@@ -1,0 +1,62 @@
+#include "debtbooks/DebtViews.h"
+
+#include "common/AppContext.h"
+#include "common/views/DeleteCountdownDialog.h"
+#include "common/views/NoticeSnackBar.h"
+#include "common/views/PasswordConfirmDialog.h"
+#include "debtbooks/DebtBookRules.h"
+#include "ui/Overlays.h"
+#include "ui/Theme.h"
+
+#include <memory>
+
+namespace velto::debtbooks {
+
+void showDebtPageError(const QWidget* anchor, const QString& message)
+{
+    ui::SnackBarOptions options;
+    options.text = message;
+    options.background = ui::Theme::lateRed;
+    options.icon = QStringLiteral("error_outline");
+    options.cornerRadius = 12;
+    options.durationSeconds = 4;
+    ui::showSnackBar(anchor, options);
+}
+
+void showDebtNotice(const QWidget* anchor, const Notice& notice)
+{
+    if (notice.kind() == Notice::Kind::Failure)
+        showDebtPageError(anchor, notice.text());
+    else
+        showNotice(anchor, notice);
+}
+
+QCoro::Task<bool> confirmDebtDeletion(QWidget* anchor, AppContext& context, QString title, QString question,
+                                      QString name, QString warning)
+{
+    auto confirmed = std::make_shared<bool>(false);
+    PasswordConfirmDialog::Options options;
+    options.title = QStringLiteral("تأكيد الحذف");
+    options.prompt = QStringLiteral("أدخل كلمة المرور للمتابعة");
+    options.showMessage = [](QWidget* at, const QString& message) { showDebtPageError(at, message); };
+    options.failureText = [](const Error& error) {
+        return QStringLiteral("حدث خطأ أثناء التحقق: ") + debtErrorText(error);
+    };
+    options.noIdentityMessage = QStringLiteral("تعذر العثور على المستخدم الحالي");
+    co_await PasswordConfirmDialog::open(
+        anchor, context, [confirmed] { *confirmed = true; }, options);
+    if (!*confirmed)
+        co_return false;
+    const QString message =
+        question.toHtmlEscaped() +
+        QStringLiteral("<br><span style=\"color:%1\">(").arg(ui::Theme::cancelRed.name()) +
+        name.toHtmlEscaped() + QStringLiteral(")</span><br><br>") + warning.toHtmlEscaped();
+    co_return co_await DeleteCountdownDialog::ask(anchor, message, title);
+}
+
+void showComingLater(const QWidget* anchor, const QString& what)
+{
+    showNotice(anchor, Notice::plain(what + QStringLiteral(" — قريبًا في التحديث القادم")));
+}
+
+} // namespace velto::debtbooks
