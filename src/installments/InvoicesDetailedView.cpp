@@ -10,10 +10,8 @@
 #include "installments/InstallmentsSummaryBar.h"
 #include "installments/InstallmentsWindowParts.h"
 #include "installments/InstallmentsWindowState.h"
-#include "installments/ViewTypeDialog.h"
 #include "installments/account/InstallmentDetailsScreen.h"
 #include "installments/contracts/DeleteInstallmentFlow.h"
-#include "installments/contracts/NewInvoiceForm.h"
 #include "installments/receive/ReceiveInstallmentSheet.h"
 #include "ui/Animations.h"
 #include "ui/FilledButton.h"
@@ -30,6 +28,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -100,13 +99,9 @@ InvoicesDetailedView::InvoicesDetailedView(AppContext& context, QWidget* parent)
     assembleInstallmentsBody(m_body, m_loadingView, m_emptyView, m_listView, m_list, m_summary);
     layout->addWidget(m_body, 1);
 
-    connect(m_summary, &InstallmentsSummaryBar::eyeClicked, m_state, &InstallmentsWindowState::toggleSummary);
     connect(m_state, &InstallmentsWindowState::changed, this, &InvoicesDetailedView::render);
-    connect(m_viewButton, &QPushButton::clicked, this,
-            [this] { ViewTypeDialog::openViewTypeDialog(this, m_context, InstallmentsViewKind::Detailed); });
-    connect(m_addButton, &QPushButton::clicked, this,
-            [this] { openNewInvoiceForm(this, m_state->invoiceForm()); });
-    followCustomersLoading(m_addButton, m_state->invoiceForm());
+    connectInstallmentsWindowBar(this, m_context, m_state, InstallmentsViewKind::Detailed, m_viewButton,
+                                 m_addButton, m_summary);
 
     render();
     startEntrance();
@@ -147,6 +142,18 @@ void InvoicesDetailedView::draw(double remainingSum, double periodicSum)
     m_body->setCurrentWidget(m_listView);
     m_list->setRowCount(int(m_shown.size()));
     refreshExpandedRows();
+    if (!m_cardsEntered) {
+        m_cardsEntered = true;
+        // The first cards of the window come in one after another, once the list has laid them
+        // out; later lists show at once.
+        QTimer::singleShot(0, this, [this] {
+            int order = 0;
+            for (int row = 0; row < m_list->rowCount(); ++row) {
+                if (QWidget* card = m_list->widgetFor(row); card && card->isVisible())
+                    ui::staggeredFadeIn(card, order++);
+            }
+        });
+    }
 }
 
 void InvoicesDetailedView::showLoading()

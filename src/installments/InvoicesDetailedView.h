@@ -70,6 +70,7 @@ private:
     RowList m_rows;
     QList<qsizetype> m_shown;
     QSet<QString> m_expanded;
+    bool m_cardsEntered = false; // the first filled list has faded in
     QPushButton* m_viewButton;
     QPushButton* m_addButton;
     // The filter card stands in an area of its own, so that the entrance moves the area and the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/PasswordGate.h"
+#include "ui/Overlays.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -37,6 +38,8 @@ public:
         IdentityKind identity = IdentityKind::Merchant;
         // How a wrong password is told; the default is a plain 4-second snack bar.
         std::function<void(QWidget* anchor, const QString& message)> showMessage;
+        // How the dialog enters (600 ms).
+        ui::DialogTransition transition = ui::DialogTransition::FadeScale;
     };
 
     PasswordConfirmDialog(AppContext& context, std::function<void()> action, Options options,
