@@ -77,6 +77,8 @@ int PaymentCard::actionsWidth()
     // Measured on the buttons themselves, so the window's style sheet and font count.
     const std::unique_ptr<ui::FilledButton> print(newPrintButton(nullptr));
     const std::unique_ptr<ui::FilledButton> remove(newDeleteButton(nullptr));
+    print->ensurePolished();
+    remove->ensurePolished();
     return print->sizeHint().width() + kActionSpacing + remove->sizeHint().width();
 }
 

@@ -39,6 +39,8 @@ namespace velto::installments {
 namespace {
 
 constexpr int kEntranceMs = 800;
+// How long after the first filled list its cards bound in view still fade in.
+constexpr int kCardsEntranceMs = 600;
 
 // Slides `widget` from `fromDy` pixels away into place while it fades in, along ease-out.
 void slideIn(QWidget* widget, qreal fromDy)
@@ -143,16 +145,11 @@ void InvoicesDetailedView::draw(double remainingSum, double periodicSum)
     m_list->setRowCount(int(m_shown.size()));
     refreshExpandedRows();
     if (!m_cardsEntered) {
+        // The first cards of the window come in one after another as the list lays them out;
+        // later lists show at once.
         m_cardsEntered = true;
-        // The first cards of the window come in one after another, once the list has laid them
-        // out; later lists show at once.
-        QTimer::singleShot(0, this, [this] {
-            int order = 0;
-            for (int row = 0; row < m_list->rowCount(); ++row) {
-                if (QWidget* card = m_list->widgetFor(row); card && card->isVisible())
-                    ui::staggeredFadeIn(card, order++);
-            }
-        });
+        m_cardsFading = true;
+        QTimer::singleShot(kCardsEntranceMs, this, [this] { m_cardsFading = false; });
     }
 }
 
@@ -197,6 +194,8 @@ void InvoicesDetailedView::bindCard(QWidget* widget, int row)
     auto* card = static_cast<InstallmentCard*>(widget);
     const RowMap& contract = m_rows.at(m_shown.at(row));
     card->setRow(contract, m_context.clock.today(), m_expanded.contains(contract.text(QStringLiteral("id"))));
+    if (m_cardsFading && row < 15 && !card->graphicsEffect())
+        ui::staggeredFadeIn(card, row);
 }
 
 void InvoicesDetailedView::toggle(const QString& contractId)

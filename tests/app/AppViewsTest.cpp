@@ -72,13 +72,13 @@ private slots:
         QTest::qWait(50);
         QVERIFY(before);
         QCOMPARE(shell->currentScreen(), before.data());
-        QVERIFY(before->isVisible());
+        QTRY_VERIFY(before->isVisible());
 
         w.top.resize(900, 800);
         QTRY_VERIFY(!shell->sideNavigationShown());
         QCOMPARE(shell->bottomBar()->selected(), 3);
         QCOMPARE(shell->currentScreen(), before.data());
-        QVERIFY(before->isVisible());
+        QTRY_VERIFY(before->isVisible());
     }
 
     void tabOneFollowsTheStoredView()
