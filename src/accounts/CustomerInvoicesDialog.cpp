@@ -1,11 +1,12 @@
 #include "accounts/CustomerInvoicesDialog.h"
 
 #include "accounts/CustomerInvoices.h"
-#include "accounts/InstallmentStatements.h"
 #include "accounts/StatementPreviewScreen.h"
 #include "common/AppContext.h"
 #include "common/Identity.h"
+#include "common/views/IconBusyRing.h"
 #include "common/views/NoticeSnackBar.h"
+#include "receipts/documents/InstallmentStatements.h"
 #include "ui/FilledButton.h"
 #include "ui/IconFigure.h"
 #include "ui/Navigator.h"
@@ -14,6 +15,7 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/WhatsAppMark.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -50,14 +52,28 @@ CustomerInvoicesDialog::CustomerInvoicesDialog(AppContext& context, RowMap payme
     QLabel* title = ui::centredLabel(QStringLiteral("طباعة فواتير العميل"), 20, QFont::Bold, this);
     layout->addWidget(title);
     layout->addSpacing(24);
-    m_printOne = new ui::FilledButton(QStringLiteral("طباعة الفاتورة المحددة"), ui::Theme::primary,
-                                      QStringLiteral("print"), this, 10);
-    m_sendOne = new ui::FilledButton(QStringLiteral("إرسال الفاتورة واتساب"), ui::Theme::doneGreen,
-                                     QStringLiteral("chat"), this, 10);
-    m_printAll = new ui::FilledButton(QStringLiteral("طباعة جميع فواتير للعميل"), ui::Theme::primary,
-                                      QStringLiteral("print"), this, 10);
-    m_sendAll = new ui::FilledButton(QStringLiteral("إرسال جميع الفواتير واتساب"), ui::Theme::doneGreen,
-                                     QStringLiteral("chat"), this, 10);
+    const auto button = [this](const QString& text, const QColor& colour, const QString& icon) {
+        return new ui::FilledButton(text, colour, icon, this, 10);
+    };
+    ui::FilledButton* printOne =
+        button(QStringLiteral("طباعة الفاتورة المحددة"), ui::Theme::primary, QStringLiteral("print"));
+    ui::FilledButton* sendOne = button(QStringLiteral("إرسال الفاتورة واتساب"), ui::Theme::doneGreen, {});
+    ui::FilledButton* printAll =
+        button(QStringLiteral("طباعة جميع فواتير للعميل"), ui::Theme::primary, QStringLiteral("print"));
+    ui::FilledButton* sendAll =
+        button(QStringLiteral("إرسال جميع الفواتير واتساب"), ui::Theme::doneGreen, {});
+    for (ui::FilledButton* send : {sendOne, sendAll}) {
+        send->setIcon(QIcon(ui::whatsAppMark(20, Qt::white)));
+        send->setIconSize(QSize(20, 20));
+    }
+    m_printOne = printOne;
+    m_sendOne = sendOne;
+    m_printAll = printAll;
+    m_sendAll = sendAll;
+    m_printOneRing = new IconBusyRing(printOne);
+    m_sendOneRing = new IconBusyRing(sendOne);
+    m_printAllRing = new IconBusyRing(printAll);
+    m_sendAllRing = new IconBusyRing(sendAll);
     layout->addWidget(box(m_printOne, m_sendOne));
     layout->addSpacing(12);
     layout->addWidget(box(m_printAll, m_sendAll));
@@ -93,6 +109,11 @@ void CustomerInvoicesDialog::render()
 {
     m_printOne->setText(m_printingOne ? kLoading : QStringLiteral("طباعة الفاتورة المحددة"));
     m_printAll->setText(m_printingAll ? kLoading : QStringLiteral("طباعة جميع فواتير للعميل"));
+    // A running action shows the small ring in place of its button's icon.
+    m_printOneRing->setBusy(m_printingOne);
+    m_sendOneRing->setBusy(m_sendingOne);
+    m_printAllRing->setBusy(m_printingAll);
+    m_sendAllRing->setBusy(m_sendingAll);
     m_printOne->setEnabled(!m_printingOne && !m_sendingOne);
     m_sendOne->setEnabled(!m_printingOne && !m_sendingOne);
     m_printAll->setEnabled(!m_printingAll && !m_sendingAll);
@@ -137,9 +158,10 @@ QCoro::Task<> CustomerInvoicesDialog::printSelectedInvoice()
     m_printingOne = true;
     render();
     const std::optional<QString> userId = storedUserId(m_context.prefs);
-    const StatementKey key{m_payment.text(QStringLiteral("customer_id")),
-                           m_payment.text(QStringLiteral("installment_id")), userId.value_or(QString())};
-    Result<RowList> rows = co_await loadContractPayments(m_context, key);
+    const receipts::StatementKey key{m_payment.text(QStringLiteral("customer_id")),
+                                     m_payment.text(QStringLiteral("installment_id")),
+                                     userId.value_or(QString())};
+    Result<RowList> rows = co_await receipts::loadContractPayments(m_context, key);
     if (guard.gone())
         co_return;
     m_printingOne = false;
@@ -152,12 +174,13 @@ QCoro::Task<> CustomerInvoicesDialog::printSelectedInvoice()
     }
     AppContext& context = m_context;
     const RowList payments = rows.value();
-    const StatementKey header{key.customerId, key.installmentId, m_payment.text(QStringLiteral("user_id"))};
+    const receipts::StatementKey header{key.customerId, key.installmentId,
+                                        m_payment.text(QStringLiteral("user_id"))};
     const StatementPreviewScreen::Build build = [&context, payments, header]() {
-        return installmentStatements(context, payments, header);
+        return receipts::installmentStatements(context, payments, header);
     };
-    showPreview(
-        new StatementPreviewScreen(m_context, build, StatementStyle::OneContract, ui::Theme::fontFamilies()));
+    showPreview(new StatementPreviewScreen(m_context, build, receipts::StatementStyle::OneContract,
+                                           ui::Theme::fontFamilies()));
 }
 
 QCoro::Task<> CustomerInvoicesDialog::printAllCustomerInvoices()
@@ -166,7 +189,7 @@ QCoro::Task<> CustomerInvoicesDialog::printAllCustomerInvoices()
     m_printingAll = true;
     render();
     Result<RowList> contracts =
-        co_await loadCustomerContracts(m_context, m_payment.text(QStringLiteral("customer_id")));
+        co_await receipts::loadCustomerContracts(m_context, m_payment.text(QStringLiteral("customer_id")));
     if (guard.gone())
         co_return;
     m_printingAll = false;
@@ -181,9 +204,9 @@ QCoro::Task<> CustomerInvoicesDialog::printAllCustomerInvoices()
     const RowList rows = contracts.value();
     const QString name = m_payment.embedded(QStringLiteral("customers")).text(QStringLiteral("cust_name"));
     const StatementPreviewScreen::Build build = [&context, rows, name]() {
-        return customerStatements(context, rows, name);
+        return receipts::customerStatements(context, rows, name);
     };
-    showPreview(new StatementPreviewScreen(m_context, build, StatementStyle::AllContracts,
+    showPreview(new StatementPreviewScreen(m_context, build, receipts::StatementStyle::AllContracts,
                                            ui::Theme::fontFamilies()));
 }
 

@@ -8,6 +8,10 @@
 class QPushButton;
 
 namespace velto {
+class IconBusyRing;
+}
+
+namespace velto {
 struct AppContext;
 }
 
@@ -58,6 +62,10 @@ private:
     QPushButton* m_printAll;
     QPushButton* m_sendAll;
     QPushButton* m_close;
+    IconBusyRing* m_printOneRing;
+    IconBusyRing* m_sendOneRing;
+    IconBusyRing* m_printAllRing;
+    IconBusyRing* m_sendAllRing;
 };
 
 } // namespace velto::accounts

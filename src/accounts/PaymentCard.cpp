@@ -19,6 +19,8 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace velto::accounts {
 
 namespace {
@@ -45,6 +47,20 @@ void clearColumn(QVBoxLayout* column)
     }
 }
 
+constexpr int kActionSpacing = 8;
+
+ui::FilledButton* newPrintButton(QWidget* parent)
+{
+    return new ui::FilledButton(QStringLiteral("طباعة"), ui::Theme::primary, QStringLiteral("print"), parent,
+                                8);
+}
+
+ui::FilledButton* newDeleteButton(QWidget* parent)
+{
+    return new ui::FilledButton(QStringLiteral("حذف"), ui::Theme::cancelRed, QStringLiteral("delete"), parent,
+                                8);
+}
+
 } // namespace
 
 QString PaymentCard::entryTimeText(const QString& stored)
@@ -54,6 +70,16 @@ QString PaymentCard::entryTimeText(const QString& stored)
     if (!at.isValid())
         return stored;
     return QLocale(QLocale::English).toString(at, QStringLiteral("yyyy-MM-dd – hh:mm AP"));
+}
+
+int PaymentCard::actionsWidth()
+{
+    // Measured on the buttons themselves, so the window's style sheet and font count.
+    const std::unique_ptr<ui::FilledButton> print(newPrintButton(nullptr));
+    const std::unique_ptr<ui::FilledButton> remove(newDeleteButton(nullptr));
+    print->ensurePolished();
+    remove->ensurePolished();
+    return print->sizeHint().width() + kActionSpacing + remove->sizeHint().width();
 }
 
 PaymentCard::PaymentCard(QWidget* parent) : QWidget(parent)
@@ -77,24 +103,25 @@ PaymentCard::PaymentCard(QWidget* parent) : QWidget(parent)
     auto* actions = new QWidget(this);
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
-    actionRow->setSpacing(8);
-    m_print = new ui::FilledButton(QStringLiteral("طباعة"), ui::Theme::primary, QStringLiteral("print"),
-                                   actions, 8);
+    actionRow->setSpacing(kActionSpacing);
+    m_print = newPrintButton(actions);
     m_print->setObjectName(QStringLiteral("printButton"));
-    m_delete = new ui::FilledButton(QStringLiteral("حذف"), ui::Theme::cancelRed, QStringLiteral("delete"),
-                                    actions, 8);
+    m_delete = newDeleteButton(actions);
     m_delete->setObjectName(QStringLiteral("deleteButton"));
     actionRow->addWidget(m_print);
     actionRow->addWidget(m_delete);
+    // The labels stay whole at every width; the other columns give way.
+    actions->setFixedWidth(actionsWidth());
     m_arrow = new QLabel(this);
     m_arrow->setFixedWidth(ArrowWidth);
     m_arrow->setAlignment(Qt::AlignCenter);
-    const QList<QWidget*> cells{m_customer, m_amount, m_day, m_item, m_rate, actions};
+    const QList<QWidget*> cells{m_customer, m_amount, m_day, m_item, m_rate};
     const QList<int> stretches = columnStretches();
     for (qsizetype i = 0; i < cells.size(); ++i) {
         cells.at(i)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(cells.at(i), stretches.at(i));
     }
+    line->addWidget(actions);
     line->addWidget(m_arrow);
     layout->addLayout(line);
 

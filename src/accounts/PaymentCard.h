@@ -17,9 +17,12 @@ class PaymentCard : public QWidget
 {
     Q_OBJECT
 public:
-    // The shares of the table's six columns; a fixed column of this width follows for the arrow.
-    static QList<int> columnStretches() { return {2, 2, 2, 2, 1, 2}; }
+    // The shares of the table's first five columns; the actions column (its buttons with their
+    // whole labels) and a column of ArrowWidth for the arrow follow at fixed widths.
+    static QList<int> columnStretches() { return {2, 2, 2, 2, 1}; }
     static constexpr int ArrowWidth = 40;
+    // The width of the actions column: both buttons side by side with their labels whole.
+    static int actionsWidth();
 
     explicit PaymentCard(QWidget* parent = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "accounts/PaymentDeletion.h"
 #include "accounts/PaymentsLogState.h"
+#include "common/views/IconBusyRing.h"
 #include "common/views/NoticeSnackBar.h"
 #include "common/views/PasswordConfirmDialog.h"
 #include "ui/FilledButton.h"
@@ -40,11 +41,16 @@ PaymentDeleteDialog::PaymentDeleteDialog(PaymentDeletion* deletion, QWidget* par
                          14, QFont::Normal, this);
     body->setWordWrap(true);
     layout->addWidget(body);
-    m_trash = new ui::FilledButton(QStringLiteral("حذف الدفعة!"), ui::Theme::primary,
-                                   QStringLiteral("delete"), this);
-    m_trash->setObjectName(QStringLiteral("trashButton"));
-    m_refund = new ui::FilledButton(QStringLiteral("حذف و أسترجاع المبلغ!"), ui::Theme::primary, {}, this);
-    m_refund->setObjectName(QStringLiteral("refundButton"));
+    auto* trash = new ui::FilledButton(QStringLiteral("حذف الدفعة!"), ui::Theme::primary,
+                                       QStringLiteral("delete"), this);
+    trash->setObjectName(QStringLiteral("trashButton"));
+    auto* refund =
+        new ui::FilledButton(QStringLiteral("حذف و أسترجاع المبلغ!"), ui::Theme::primary, {}, this);
+    refund->setObjectName(QStringLiteral("refundButton"));
+    m_trash = trash;
+    m_refund = refund;
+    m_trashRing = new IconBusyRing(trash);
+    m_refundRing = new IconBusyRing(refund);
     m_close = new ui::FilledButton(QStringLiteral("اغلاق النافذة"), ui::Theme::cancelRed, {}, this);
     m_close->setObjectName(QStringLiteral("closeButton"));
     for (QPushButton* b : {m_trash, m_refund, m_close}) {
@@ -72,6 +78,8 @@ void PaymentDeleteDialog::render()
     m_trash->setText(m_deletion->deleting() ? QStringLiteral("جاري الحذف...")
                                             : QStringLiteral("حذف الدفعة!"));
     m_trash->setEnabled(m_deletion->canMoveToTrash());
+    m_trashRing->setBusy(m_deletion->deleting());
+    m_refundRing->setBusy(m_deletion->restoring());
     m_refund->setText(m_deletion->restoring() ? QStringLiteral("جاري الاسترجاع...")
                                               : QStringLiteral("حذف و أسترجاع المبلغ!"));
     m_refund->setEnabled(m_deletion->canRefund());

@@ -9,6 +9,10 @@
 class QPushButton;
 
 namespace velto {
+class IconBusyRing;
+}
+
+namespace velto {
 struct AppContext;
 }
 
@@ -44,6 +48,8 @@ private:
     QPushButton* m_trash;
     QPushButton* m_refund;
     QPushButton* m_close;
+    IconBusyRing* m_trashRing;
+    IconBusyRing* m_refundRing;
 };
 
 } // namespace velto::accounts

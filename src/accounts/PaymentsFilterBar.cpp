@@ -70,10 +70,9 @@ QCoro::Task<> PaymentsFilterBar::openPaymentsDateRangeSheet()
     if (!m_state)
         co_return;
     const ui::PageGuard guard(this);
-    const QDate from = m_state->rangeDraftFrom();
-    const QDate to = m_state->rangeDraftTo();
+    const DayRange draft = m_state->rangeDraft();
     const std::optional<installments::SearchPeriodSheet::Period> range =
-        co_await installments::SearchPeriodSheet::ask(this, from, to, m_context.clock.today());
+        co_await installments::SearchPeriodSheet::ask(this, draft.from, draft.to, m_context.clock.today());
     if (guard.gone() || !m_state || !range)
         co_return;
     m_state->confirmRange(range->from, range->to);

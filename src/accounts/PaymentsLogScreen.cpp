@@ -127,7 +127,13 @@ QWidget* PaymentsLogScreen::tableHeader()
         ui::setTextColour(label, ui::Theme::white);
         label->setAlignment(i == 0 ? (Qt::AlignVCenter | Qt::AlignLeading) : Qt::AlignCenter);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        line->addWidget(label, stretches.at(i));
+        if (i < stretches.size()) {
+            line->addWidget(label, stretches.at(i));
+        } else {
+            // Over the actions, as wide as the card's buttons.
+            label->setFixedWidth(PaymentCard::actionsWidth());
+            line->addWidget(label);
+        }
     }
     line->addSpacing(PaymentCard::ArrowWidth);
     return band;

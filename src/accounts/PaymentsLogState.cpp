@@ -48,8 +48,7 @@ PaymentsLogState::PaymentsLogState(AppContext& context, QObject* parent) : QObje
     m_rangeTimer.setInterval(RangeDelayMs);
     connect(&m_firstLoadTimer, &QTimer::timeout, this, &PaymentsLogState::loadTodaysPayments);
     connect(&m_rangeTimer, &QTimer::timeout, this, [this] {
-        m_rangeFrom = m_pendingFrom;
-        m_rangeTo = m_pendingTo;
+        m_range.set(m_pending);
         touch();
         loadPaymentsLog();
     });
@@ -109,9 +108,9 @@ QCoro::Task<> PaymentsLogState::load(bool todayOnly)
     }
     // The choices current when the load starts decide it, whatever changes while it runs.
     const PaymentSearch search = m_search;
-    const bool byRange = !todayOnly && m_rangeFrom && m_rangeTo;
-    const QDate from = m_rangeFrom.value_or(QDate());
-    const QDate to = m_rangeTo.value_or(QDate());
+    const bool byRange = !todayOnly && m_range.isSet();
+    const QDate from = m_range.from().value_or(QDate());
+    const QDate to = m_range.to().value_or(QDate());
     const PageNarrowing narrow = [search, byRange, from, to](qint64, RowList& rows) {
         rows.removeIf([&](const RowMap& row) {
             return !matchesPaymentSearch(row, search, GroupMatch::Loading) ||
@@ -239,19 +238,13 @@ void PaymentsLogState::choosePeriod(int paymentPeriod)
 
 void PaymentsLogState::confirmRange(const QDate& from, const QDate& to)
 {
-    m_pendingFrom = from;
-    m_pendingTo = to;
+    m_pending = DayRange{from, to};
     m_rangeTimer.start();
 }
 
-QDate PaymentsLogState::rangeDraftFrom() const
+DayRange PaymentsLogState::rangeDraft() const
 {
-    return m_rangeFrom.value_or(today());
-}
-
-QDate PaymentsLogState::rangeDraftTo() const
-{
-    return m_rangeTo.value_or(today().addDays(30));
+    return m_range.draft(today());
 }
 
 void PaymentsLogState::toggleSummary()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/PaymentFilters.h"
+#include "core/DayRange.h"
 #include "core/RowMap.h"
 #include "installments/UserGroups.h"
 
@@ -61,8 +62,8 @@ public:
     const std::optional<QString>& selectedGroupId() const { return m_search.groupId; }
     const PaymentSearch& search() const { return m_search; }
     int paymentPeriod() const { return m_period; }
-    const std::optional<QDate>& rangeFrom() const { return m_rangeFrom; }
-    const std::optional<QDate>& rangeTo() const { return m_rangeTo; }
+    const std::optional<QDate>& rangeFrom() const { return m_range.from(); }
+    const std::optional<QDate>& rangeTo() const { return m_range.to(); }
     bool summaryShown() const { return m_summaryShown; }
     bool refundRunning() const { return m_refundRunning; }
     void setRefundRunning(bool running);
@@ -91,8 +92,8 @@ public:
     // A confirmed range: after RangeDelayMs it is set and every day's payments load. The search
     // text is left as it is.
     void confirmRange(const QDate& from, const QDate& to);
-    QDate rangeDraftFrom() const;
-    QDate rangeDraftTo() const;
+    // The days the range sheet starts from: the confirmed ones, else today and today + 30.
+    DayRange rangeDraft() const;
     void toggleSummary();
     void toggleOpen(const QString& paymentId);
 
@@ -131,10 +132,8 @@ private:
     bool m_loading = true;
     PaymentSearch m_search;
     int m_period = period::All;
-    std::optional<QDate> m_rangeFrom;
-    std::optional<QDate> m_rangeTo;
-    QDate m_pendingFrom;
-    QDate m_pendingTo;
+    ConfirmedPeriod m_range;
+    DayRange m_pending; // confirmed, set after RangeDelayMs
     bool m_summaryShown = true;
     bool m_refundRunning = false;
     QSet<QString> m_open;

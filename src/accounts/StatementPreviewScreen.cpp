@@ -22,25 +22,26 @@ QPageLayout layoutOf(StatementPreviewScreen::Paper paper)
 
 // The statements read and painted: the values the painting needs are its own, so it outlives the
 // screen's build call.
-QCoro::Task<Result<receipts::DocumentPaint>> statementPaint(StatementPreviewScreen::Build build,
-                                                            StatementStyle style, QStringList families)
+QCoro::Task<Result<receipts::DocumentPaint>>
+statementPaint(StatementPreviewScreen::Build build, receipts::StatementStyle style, QStringList families)
 {
-    Result<QList<StatementData>> built = co_await build();
+    Result<QList<receipts::StatementData>> built = co_await build();
     if (!built.ok())
         co_return built.error();
-    const QList<StatementData> statements = built.value();
+    const QList<receipts::StatementData> statements = built.value();
     const receipts::DocumentPaint paint = [statements, style, families](QPagedPaintDevice& device,
                                                                         receipts::TextForm form) {
         if (!statements.isEmpty())
-            paintStatements(device, statements, style, families, form);
+            receipts::paintStatements(device, statements, style, families, form);
     };
     co_return paint;
 }
 
 } // namespace
 
-StatementPreviewScreen::StatementPreviewScreen(const AppContext& context, Build build, StatementStyle style,
-                                               QStringList fontFamilies, QWidget* parent)
+StatementPreviewScreen::StatementPreviewScreen(const AppContext& context, Build build,
+                                               receipts::StatementStyle style, QStringList fontFamilies,
+                                               QWidget* parent)
     : receipts::DocumentPreviewPage(
           context, receipts::DocumentPage::a4Portrait(),
           DocumentPreviewPage::Build([build = std::move(build), style, families = std::move(fontFamilies)] {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "accounts/StatementDocument.h"
 #include "core/Result.h"
 #include "receipts/documents/DocumentPreviewPage.h"
+#include "receipts/documents/StatementDocument.h"
 
 #include <QCoro/QCoroTask>
 
@@ -19,9 +19,9 @@ class StatementPreviewScreen : public receipts::DocumentPreviewPage
 {
     Q_OBJECT
 public:
-    using Build = std::function<QCoro::Task<Result<QList<StatementData>>>()>;
+    using Build = std::function<QCoro::Task<Result<QList<receipts::StatementData>>>()>;
 
-    StatementPreviewScreen(const AppContext& context, Build build, StatementStyle style,
+    StatementPreviewScreen(const AppContext& context, Build build, receipts::StatementStyle style,
                            QStringList fontFamilies, QWidget* parent = nullptr);
 
     enum class Paper

@@ -24,6 +24,16 @@ std::optional<QString> storedUserId(const PreferenceStore& prefs)
     return storedId(prefs, prefkey::UserID);
 }
 
+Result<std::optional<QString>> readStoredUserId(const PreferenceStore& prefs)
+{
+    Result<std::optional<QString>> value = prefs.getText(prefkey::UserID);
+    if (!value)
+        return value.error();
+    if (!value->has_value() || (*value)->isEmpty())
+        return std::optional<QString>();
+    return value;
+}
+
 std::optional<QString> storedCustomerUserId(const PreferenceStore& prefs)
 {
     return storedId(prefs, prefkey::CustomerUserID);

@@ -13,6 +13,10 @@ class PreferenceStore;
 // The signed-in merchant's id (for a delegate: the merchant the delegate works for), or nothing
 // when none is stored (or it is not a text).
 std::optional<QString> storedUserId(const PreferenceStore& prefs);
+// The same id for a caller that tells a store it cannot read from one that holds no id: the
+// store's error when the key cannot be read (a failing store, or another type under the key),
+// nothing when no id is stored.
+Result<std::optional<QString>> readStoredUserId(const PreferenceStore& prefs);
 // The signed-in customer's id on the portal, in the same way.
 std::optional<QString> storedCustomerUserId(const PreferenceStore& prefs);
 

@@ -73,7 +73,7 @@ CustomerAttachmentsScreen::CustomerAttachmentsScreen(AppContext& context, QStrin
     }
     connect(m_state, &CustomerAttachmentsState::changed, this, &CustomerAttachmentsScreen::render);
     connect(m_state, &CustomerAttachmentsState::notice, this,
-            [this](const Notice& notice) { showNotice(this, notice); });
+            [this](const Notice& notice) { showPlainNotice(this, notice); });
     render();
     m_state->loadCustomerAttachments();
 }

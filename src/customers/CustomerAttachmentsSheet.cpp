@@ -58,7 +58,7 @@ CustomerAttachmentsSheet::CustomerAttachmentsSheet(AppContext& context, QStringL
                 Q_EMIT attachmentsChanged(list);
             });
     connect(m_state, &CustomerAttachmentsSheetState::notice, this,
-            [this](const Notice& notice) { showNotice(this, notice); });
+            [this](const Notice& notice) { showPlainNotice(this, notice); });
     render();
 }
 

@@ -28,7 +28,7 @@ QCoro::Task<> CustomerAttachmentsState::loadCustomerAttachments()
     m_loading = false;
     if (!row) {
         diag::log(QStringLiteral("❌ خطأ في تحميل المرفقات: ") + row.error().toString());
-        Q_EMIT notice(Notice::plain(QStringLiteral("فشل في تحميل المرفقات")));
+        Q_EMIT notice(Notice::failure(QStringLiteral("فشل في تحميل المرفقات")));
         Q_EMIT changed();
         co_return;
     }

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -151,12 +152,29 @@ void CustomerFormBody::render(const CustomerFormFields& fields, bool saving, boo
         if (it.value()->edit()->text() != text)
             it.value()->edit()->setText(text);
     }
-    m_fields.value(QStringLiteral("cust_name"))->setError(fields.nameError());
+    ui::LabelledField* name = m_fields.value(QStringLiteral("cust_name"));
+    const bool newlyRefused = !fields.nameError().isEmpty() && m_shownNameError.isEmpty();
+    m_shownNameError = fields.nameError();
+    name->setError(fields.nameError());
+    if (newlyRefused)
+        bringIntoView(name);
     m_type->setAccountType(fields.accountType());
     showAttachmentsAdded(fields.attachmentsAdded());
     m_save->setBusy(saving);
     if (!saving)
         m_save->setEnabled(canSave);
+}
+
+void CustomerFormBody::bringIntoView(ui::LabelledField* field)
+{
+    // The form scrolls: a message above the part in view would go unseen.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            area->ensureWidgetVisible(field, 0, 24);
+            break;
+        }
+    }
+    field->edit()->setFocus(Qt::OtherFocusReason);
 }
 
 void CustomerFormBody::setProblem(const QString& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QString>
 #include <QWidget>
 
 class QLabel;
@@ -58,12 +59,16 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // Scrolls the form to `field` and puts the caret in it.
+    void bringIntoView(ui::LabelledField* field);
+
     void addField(class QVBoxLayout* column, const QString& name, const QString& icon);
     void showAttachmentsAdded(bool added);
 
     Options m_options;
     QHash<QString, ui::LabelledField*> m_fields;
     QLabel* m_problem;
+    QString m_shownNameError;
     AccountTypeSelector* m_type;
     QToolButton* m_contacts = nullptr;
     QPushButton* m_attachments;

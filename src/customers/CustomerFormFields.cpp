@@ -13,6 +13,13 @@ QString nonNull(const QString& text)
 }
 } // namespace
 
+void CustomerFormFields::setField(const QString& column, const QString& text)
+{
+    m_fields.insert(column, text);
+    if (column == QLatin1String("cust_name") && !text.isEmpty())
+        m_nameError.clear();
+}
+
 bool CustomerFormFields::checkName()
 {
     m_nameError =

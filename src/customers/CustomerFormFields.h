@@ -15,7 +15,8 @@ class CustomerFormFields
 {
 public:
     QString field(const QString& column) const { return m_fields.value(column); }
-    void setField(const QString& column, const QString& text) { m_fields.insert(column, text); }
+    // A name typed after a refused save takes its message away.
+    void setField(const QString& column, const QString& text);
 
     const QString& accountType() const { return m_accountType; }
     void setAccountType(const QString& type) { m_accountType = type; }

@@ -1,5 +1,6 @@
 #include "customers/CustomerFormParts.h"
 
+#include "common/views/NoticeSnackBar.h"
 #include "customers/CustomerRecord.h"
 #include "ui/BackBar.h"
 #include "ui/Icons.h"
@@ -102,15 +103,9 @@ void openCustomerAttachmentsSheet(QWidget* anchor, AppContext& context, const QS
 void showCustomerNotice(const QWidget* anchor, const Notice& notice, const QString& actionText,
                         std::function<void()> action)
 {
-    ui::SnackBarOptions options;
-    options.text = notice.text();
-    options.durationSeconds = notice.seconds();
-    if (notice.kind() == Notice::Kind::Failure) {
-        options.style = ui::SnackBarOptions::Style::Red;
-        options.cornerRadius = 10;
-    } else {
-        options.floating = false;
-    }
+    // The customers screens' bars are docked, red for a failure.
+    ui::SnackBarOptions options = noticeSnackOptions(notice);
+    options.floating = false;
     options.actionText = actionText;
     options.action = std::move(action);
     ui::showSnackBar(anchor, options);

@@ -69,6 +69,7 @@ void showPortalLinkNotice(const QWidget* anchor, const Notice& notice)
     ui::SnackBarOptions options;
     options.text = notice.text();
     options.durationSeconds = 4;
+    options.floating = false; // the customers screens' bars are docked
     switch (notice.kind()) {
     case Notice::Kind::Success:
         options.style = ui::SnackBarOptions::Style::Teal;

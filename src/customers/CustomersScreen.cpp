@@ -90,7 +90,7 @@ CustomersScreen::CustomersScreen(AppContext& context, QWidget* parent)
     layout->addWidget(m_body, 1);
 
     connect(m_state, &CustomersState::changed, this, &CustomersScreen::render);
-    connect(m_state, &CustomersState::notice, this, [this](const Notice& n) { showNotice(this, n); });
+    connect(m_state, &CustomersState::notice, this, [this](const Notice& n) { showPlainNotice(this, n); });
     m_state->setConfirm([this] { return CustomerDeleteConfirmDialog::ask(this); });
     connect(m_search, &QLineEdit::textChanged, m_state, &CustomersState::setSearchText);
     connect(m_chips, &ui::ChoiceChipGroup::selected, m_state,

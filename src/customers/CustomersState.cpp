@@ -210,6 +210,12 @@ QCoro::Task<> CustomersState::deleteCustomer(RowMap row, int installmentCount)
         co_return;
     }
     m_shown.removeIf([&id](const RowMap& r) { return r.text(kId) == id; });
+    // The chips count what the merchant now has.
+    const QString type = row.text(kType);
+    if (type == kCustomerAccount)
+        m_customerCount = std::max(0, m_customerCount - 1);
+    else if (type == kSupplierAccount)
+        m_supplierCount = std::max(0, m_supplierCount - 1);
     emit changed();
 }
 

@@ -70,8 +70,7 @@ public:
     void selectType(AccountKind kind);
 
     // Refuses an account with contracts; otherwise asks `confirm` and on yes deletes the row of
-    // the signed-in merchant and takes it out of the shown rows (the counters stay until the next
-    // load).
+    // the signed-in merchant and takes it out of the shown rows and out of its kind's count.
     QCoro::Task<> deleteCustomer(RowMap row, int installmentCount);
     void setConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
 

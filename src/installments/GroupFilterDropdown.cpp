@@ -60,6 +60,11 @@ void GroupFilterDropdown::setGroups(const QList<GroupChoice>& groups)
         ui::fadeAndGrowIn(m_field, 500, 0.9, QEasingCurve::OutCubic, QEasingCurve::OutCubic);
 }
 
+void GroupFilterDropdown::setWaitingLook(WaitingLook look)
+{
+    m_spinner->setVisible(look == WaitingLook::Spinner);
+}
+
 void GroupFilterDropdown::setSelected(const std::optional<QString>& value)
 {
     const QSignalBlocker quiet(m_field);

@@ -16,14 +16,23 @@ class DropDown;
 
 namespace velto::installments {
 
-// The group choice under the search row while the list is searched by group: a small spinner
-// until the merchant's groups are given, then a drop-down whose first item is "لا توجد مجموعة"
-// (the contracts without a group), then one item per group.
+// The group choice under the search row while the list is searched by group: a small spinner (or,
+// where the screen asks for it, an empty space) until the merchant's groups are given, then a
+// drop-down whose first item is "لا توجد مجموعة" (the contracts without a group), then one item
+// per group.
 class GroupFilterDropdown : public QWidget
 {
     Q_OBJECT
 public:
     explicit GroupFilterDropdown(QWidget* parent = nullptr);
+
+    enum class WaitingLook
+    {
+        Spinner,
+        Empty,
+    };
+    // What stands in the field's place until the groups arrive.
+    void setWaitingLook(WaitingLook look);
 
     // The groups arrived: the field grows into place with them. The same list again changes nothing.
     void setGroups(const QList<GroupChoice>& groups);

@@ -23,6 +23,8 @@ InstallmentsFilterCard::InstallmentsFilterCard(AppContext& context, Installments
 {
     setObjectName(QStringLiteral("InstallmentsFilterCard"));
     if (state->kind() == InstallmentsViewKind::Detailed) {
+        // The detailed view keeps the group field's place empty while its groups load.
+        m_groups->setWaitingLook(GroupFilterDropdown::WaitingLook::Empty);
         m_periodButton = addIconButton(QStringLiteral("date_range"), QStringLiteral("بحث بالتاريخ"),
                                        QStringLiteral("periodButton"));
         connect(m_periodButton, &QToolButton::clicked, this, [this] { openInstallmentsPeriodSheet(); });
@@ -72,10 +74,9 @@ QCoro::Task<> InstallmentsFilterCard::openInstallmentsPeriodSheet()
     if (!m_state)
         co_return;
     const ui::PageGuard guard(this);
-    const QDate from = m_state->periodDraftFrom();
-    const QDate to = m_state->periodDraftTo();
+    const DayRange draft = m_state->periodDraft();
     const std::optional<SearchPeriodSheet::Period> period =
-        co_await SearchPeriodSheet::ask(this, from, to, m_context.clock.today());
+        co_await SearchPeriodSheet::ask(this, draft.from, draft.to, m_context.clock.today());
     if (guard.gone() || !m_state || !period)
         co_return;
     m_state->confirmPeriod(period->from, period->to);

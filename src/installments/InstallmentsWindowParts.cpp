@@ -1,5 +1,9 @@
 #include "installments/InstallmentsWindowParts.h"
 
+#include "installments/InstallmentsSummaryBar.h"
+#include "installments/InstallmentsWindowState.h"
+#include "installments/ViewTypeDialog.h"
+#include "installments/contracts/NewInvoiceForm.h"
 #include "ui/Icons.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
@@ -36,6 +40,19 @@ QHBoxLayout* installmentsWindowBar(QWidget* owner, QPushButton* viewButton, cons
     addButton->setMinimumWidth(addButton->sizeHint().width() + 32);
     bar->addWidget(addButton);
     return bar;
+}
+
+void connectInstallmentsWindowBar(QWidget* view, AppContext& context, InstallmentsWindowState* state,
+                                  InstallmentsViewKind kind, QPushButton* viewButton, QPushButton* addButton,
+                                  InstallmentsSummaryBar* summary)
+{
+    QObject::connect(summary, &InstallmentsSummaryBar::eyeClicked, state,
+                     &InstallmentsWindowState::toggleSummary);
+    QObject::connect(viewButton, &QPushButton::clicked, view,
+                     [view, &context, kind] { ViewTypeDialog::openViewTypeDialog(view, context, kind); });
+    QObject::connect(addButton, &QPushButton::clicked, view,
+                     [view, state] { openNewInvoiceForm(view, state->invoiceForm()); });
+    followCustomersLoading(addButton, state->invoiceForm());
 }
 
 void assembleInstallmentsBody(QStackedWidget* body, QWidget* loading, QWidget* empty, QWidget* listView,

@@ -71,6 +71,13 @@ InstallmentsWindowState::InstallmentsWindowState(AppContext& context, Installmen
       m_invoiceForm(new NewInvoiceFormState(context, *this, this))
 {
     m_receiveFlow->setReload([this] { return loadInstallmentsPage(); });
+    // A contract the merchant just added shows at once: the detailed view hears of it through its
+    // change feed, the simple view has none and loads again; the picker's counts follow.
+    connect(m_invoiceForm, &NewInvoiceFormState::saved, this, [this] {
+        if (m_kind == InstallmentsViewKind::Simple)
+            loadInstallmentsPage();
+        loadInstallmentCountsByCustomer();
+    });
     for (QTimer* timer : {&m_reloadTimer, &m_firstLoadTimer, &m_periodTimer})
         timer->setSingleShot(true);
     m_reloadTimer.setInterval(ReloadDelayMs);
@@ -79,8 +86,7 @@ InstallmentsWindowState::InstallmentsWindowState(AppContext& context, Installmen
     connect(&m_reloadTimer, &QTimer::timeout, this, &InstallmentsWindowState::loadInstallmentsPage);
     connect(&m_firstLoadTimer, &QTimer::timeout, this, &InstallmentsWindowState::loadInstallmentsPage);
     connect(&m_periodTimer, &QTimer::timeout, this, [this] {
-        m_rangeFrom = m_pendingFrom;
-        m_rangeTo = m_pendingTo;
+        m_range.set(m_pending);
         m_rangeActive = true;
         emit changed();
         loadInstallmentsPage();
@@ -137,9 +143,9 @@ QCoro::Task<> InstallmentsWindowState::loadInstallmentsPage()
     const int code = m_filter;
     const bool detailed = m_kind == InstallmentsViewKind::Detailed;
     const bool byPeriod = detailed && (code == filtercode::All || code == filtercode::DueAndLate) &&
-                          m_rangeActive && m_rangeFrom && m_rangeTo;
-    const QDate from = m_rangeFrom.value_or(QDate());
-    const QDate to = m_rangeTo.value_or(QDate());
+                          m_rangeActive && m_range.isSet();
+    const QDate from = m_range.from().value_or(QDate());
+    const QDate to = m_range.to().value_or(QDate());
     const PageNarrowing narrow = [search, byPeriod, from, to, detailed](qint64 page, RowList& rows) {
         if (detailed)
             diag::log(QStringLiteral("📥 [LOAD] صفحة رقم ") + QString::number(page) +
@@ -315,19 +321,13 @@ void InstallmentsWindowState::chooseFilter(int code)
 
 void InstallmentsWindowState::confirmPeriod(const QDate& from, const QDate& to)
 {
-    m_pendingFrom = from;
-    m_pendingTo = to;
+    m_pending = DayRange{from, to};
     m_periodTimer.start();
 }
 
-QDate InstallmentsWindowState::periodDraftFrom() const
+DayRange InstallmentsWindowState::periodDraft() const
 {
-    return m_rangeFrom.value_or(today());
-}
-
-QDate InstallmentsWindowState::periodDraftTo() const
-{
-    return m_rangeTo.value_or(today().addDays(30));
+    return m_range.draft(today());
 }
 
 QList<int> InstallmentsWindowState::filterCodes() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/RealtimeChannel.h"
+#include "core/DayRange.h"
 #include "core/RowMap.h"
 #include "installments/InstallmentFilters.h"
 #include "installments/InstallmentsDisplay.h"
@@ -61,8 +62,8 @@ public:
     const InstallmentSearch& search() const { return m_search; }
     int selectedFilter() const { return m_filter; }
     bool dateRangeActive() const { return m_rangeActive; }
-    const std::optional<QDate>& rangeFrom() const { return m_rangeFrom; }
-    const std::optional<QDate>& rangeTo() const { return m_rangeTo; }
+    const std::optional<QDate>& rangeFrom() const { return m_range.from(); }
+    const std::optional<QDate>& rangeTo() const { return m_range.to(); }
     bool showSummary() const { return m_showSummary; }
     const QStringList& groupNames() const { return m_groupNames; }
     // The group choice's entries, once `loadGroupChoices` has brought them.
@@ -114,8 +115,7 @@ public:
     // A confirmed period: after PeriodDelayMs it is set, takes part and loads.
     void confirmPeriod(const QDate& from, const QDate& to);
     // The days the period sheet starts from: the confirmed ones, else today and today + 30.
-    QDate periodDraftFrom() const;
-    QDate periodDraftTo() const;
+    DayRange periodDraft() const;
 
     // --- what is shown
     // The filter sheet's codes in their order (the simple view has 0, 1 and 3).
@@ -147,8 +147,7 @@ private:
     InstallmentSearch m_search;
     int m_filter = filtercode::All;
     bool m_rangeActive = false;
-    std::optional<QDate> m_rangeFrom;
-    std::optional<QDate> m_rangeTo;
+    ConfirmedPeriod m_range;
     bool m_showSummary = true;
     QStringList m_groupNames;
     std::optional<QList<GroupChoice>> m_groupChoices;
@@ -158,8 +157,7 @@ private:
     QTimer m_reloadTimer;
     QTimer m_firstLoadTimer;
     QTimer m_periodTimer;
-    QDate m_pendingFrom;
-    QDate m_pendingTo;
+    DayRange m_pending; // confirmed, taking part after PeriodDelayMs
     ReceiveInstallmentFlow* m_receiveFlow;
     NewInvoiceFormState* m_invoiceForm;
 };

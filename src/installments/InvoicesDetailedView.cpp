@@ -10,10 +10,8 @@
 #include "installments/InstallmentsSummaryBar.h"
 #include "installments/InstallmentsWindowParts.h"
 #include "installments/InstallmentsWindowState.h"
-#include "installments/ViewTypeDialog.h"
 #include "installments/account/InstallmentDetailsScreen.h"
 #include "installments/contracts/DeleteInstallmentFlow.h"
-#include "installments/contracts/NewInvoiceForm.h"
 #include "installments/receive/ReceiveInstallmentSheet.h"
 #include "ui/Animations.h"
 #include "ui/FilledButton.h"
@@ -30,6 +28,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -40,6 +39,8 @@ namespace velto::installments {
 namespace {
 
 constexpr int kEntranceMs = 800;
+// How long after the first filled list its cards bound in view still fade in.
+constexpr int kCardsEntranceMs = 600;
 
 // Slides `widget` from `fromDy` pixels away into place while it fades in, along ease-out.
 void slideIn(QWidget* widget, qreal fromDy)
@@ -100,13 +101,9 @@ InvoicesDetailedView::InvoicesDetailedView(AppContext& context, QWidget* parent)
     assembleInstallmentsBody(m_body, m_loadingView, m_emptyView, m_listView, m_list, m_summary);
     layout->addWidget(m_body, 1);
 
-    connect(m_summary, &InstallmentsSummaryBar::eyeClicked, m_state, &InstallmentsWindowState::toggleSummary);
     connect(m_state, &InstallmentsWindowState::changed, this, &InvoicesDetailedView::render);
-    connect(m_viewButton, &QPushButton::clicked, this,
-            [this] { ViewTypeDialog::openViewTypeDialog(this, m_context, InstallmentsViewKind::Detailed); });
-    connect(m_addButton, &QPushButton::clicked, this,
-            [this] { openNewInvoiceForm(this, m_state->invoiceForm()); });
-    followCustomersLoading(m_addButton, m_state->invoiceForm());
+    connectInstallmentsWindowBar(this, m_context, m_state, InstallmentsViewKind::Detailed, m_viewButton,
+                                 m_addButton, m_summary);
 
     render();
     startEntrance();
@@ -147,6 +144,13 @@ void InvoicesDetailedView::draw(double remainingSum, double periodicSum)
     m_body->setCurrentWidget(m_listView);
     m_list->setRowCount(int(m_shown.size()));
     refreshExpandedRows();
+    if (!m_cardsEntered) {
+        // The first cards of the window come in one after another as the list lays them out;
+        // later lists show at once.
+        m_cardsEntered = true;
+        m_cardsFading = true;
+        QTimer::singleShot(kCardsEntranceMs, this, [this] { m_cardsFading = false; });
+    }
 }
 
 void InvoicesDetailedView::showLoading()
@@ -190,6 +194,8 @@ void InvoicesDetailedView::bindCard(QWidget* widget, int row)
     auto* card = static_cast<InstallmentCard*>(widget);
     const RowMap& contract = m_rows.at(m_shown.at(row));
     card->setRow(contract, m_context.clock.today(), m_expanded.contains(contract.text(QStringLiteral("id"))));
+    if (m_cardsFading && row < 15 && !card->graphicsEffect())
+        ui::staggeredFadeIn(card, row);
 }
 
 void InvoicesDetailedView::toggle(const QString& contractId)

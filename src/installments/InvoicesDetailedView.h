@@ -70,6 +70,8 @@ private:
     RowList m_rows;
     QList<qsizetype> m_shown;
     QSet<QString> m_expanded;
+    bool m_cardsEntered = false; // the first filled list has been drawn
+    bool m_cardsFading = false;  // its cards fade in as they are bound
     QPushButton* m_viewButton;
     QPushButton* m_addButton;
     // The filter card stands in an area of its own, so that the entrance moves the area and the

@@ -11,9 +11,7 @@
 #include "installments/InstallmentsSummaryBar.h"
 #include "installments/InstallmentsWindowParts.h"
 #include "installments/InstallmentsWindowState.h"
-#include "installments/ViewTypeDialog.h"
 #include "installments/account/CustomerInstallmentsScreen.h"
-#include "installments/contracts/NewInvoiceForm.h"
 #include "ui/Animations.h"
 #include "ui/FilledButton.h"
 #include "ui/Icons.h"
@@ -67,12 +65,8 @@ InvoicesSimpleView::InvoicesSimpleView(AppContext& context, QWidget* parent)
     layout->addWidget(m_body, 1);
 
     connect(m_state, &InstallmentsWindowState::changed, this, &InvoicesSimpleView::render);
-    connect(m_summary, &InstallmentsSummaryBar::eyeClicked, m_state, &InstallmentsWindowState::toggleSummary);
-    connect(m_viewButton, &QPushButton::clicked, this,
-            [this] { ViewTypeDialog::openViewTypeDialog(this, m_context, InstallmentsViewKind::Simple); });
-    connect(m_addButton, &QPushButton::clicked, this,
-            [this] { openNewInvoiceForm(this, m_state->invoiceForm()); });
-    followCustomersLoading(m_addButton, m_state->invoiceForm());
+    connectInstallmentsWindowBar(this, m_context, m_state, InstallmentsViewKind::Simple, m_viewButton,
+                                 m_addButton, m_summary);
 
     render();
     startEntrance();

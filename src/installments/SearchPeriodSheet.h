@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DayRange.h"
 #include "ui/Overlays.h"
 
 #include <QCoro/QCoroTask>
@@ -18,11 +19,7 @@ class SearchPeriodSheet : public QWidget
 {
     Q_OBJECT
 public:
-    struct Period
-    {
-        QDate from;
-        QDate to;
-    };
+    using Period = DayRange;
 
     // `today` bounds the pickers (a year ahead at most).
     SearchPeriodSheet(QDate from, QDate to, QDate today, QWidget* parent = nullptr);

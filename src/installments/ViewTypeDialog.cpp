@@ -136,6 +136,8 @@ QCoro::Task<> ViewTypeDialog::openViewTypeDialog(QWidget* anchor, AppContext& co
     ui::DialogOptions options;
     options.cornerRadius = 20;
     options.durationMs = 350;
+    // It grows from nothing and overshoots a little before it settles.
+    options.transition = ui::DialogTransition::GrowBack;
     // The width is the dialog's own share of the window's.
     options.horizontalInset = 8;
     co_await ui::showDialog(anchor, dialog, options);

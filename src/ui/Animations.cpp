@@ -76,6 +76,13 @@ QEasingCurve easeOutBack()
     return curve;
 }
 
+QEasingCurve emphasized()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.2, 0), QPointF(0, 1), QPointF(1, 1));
+    return curve;
+}
+
 QEasingCurve easeOutQuart()
 {
     QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -178,6 +185,18 @@ void slideFadeIn(QWidget* widget, qreal fromDy, int durationMs)
         const qreal eased = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
         effect.setOffset(QPointF(0, fromDy * (1 - eased)));
         effect.setOpacity(eased);
+    });
+}
+
+void staggeredFadeIn(QWidget* widget, int index, int durationMs, int stepMs)
+{
+    const int delay = std::max(0, index) * std::max(0, stepMs);
+    const int total = delay + durationMs;
+    const qreal start = total > 0 ? qreal(delay) / total : 0;
+    const QEasingCurve curve(QEasingCurve::InOutCubic);
+    animateEffect(widget, total, 0.0, [=](TransformEffect& effect, QWidget&, qreal t) {
+        const qreal local = start < 1 ? std::clamp((t - start) / (1 - start), 0.0, 1.0) : 1.0;
+        effect.setOpacity(curve.valueForProgress(local));
     });
 }
 

@@ -43,6 +43,8 @@ private:
 QEasingCurve easeOutBack();
 // Ease-out quartic: cubic (0.165, 0.84, 0.44, 1).
 QEasingCurve easeOutQuart();
+// The emphasized curve of entrances that start slowly and settle long: cubic (0.2, 0, 0, 1).
+QEasingCurve emphasized();
 
 // How long ago the page or overlay that shows `widget` opened, in milliseconds; -1 when the widget
 // is on neither.
@@ -70,6 +72,10 @@ void fadeAndGrowIn(QWidget* widget, int durationMs, qreal fromScale, const QEasi
 // Slides a widget into place from `fromDy` pixels off (negative: from above) while it fades in,
 // along ease-out over `durationMs`: the entrance of a screen's parts.
 void slideFadeIn(QWidget* widget, qreal fromDy, int durationMs);
+
+// The i-th of a row of items fading in one after another: transparent for i × `stepMs`, then in
+// along ease-in-out over `durationMs`.
+void staggeredFadeIn(QWidget* widget, int index, int durationMs = 300, int stepMs = 60);
 
 // Fades a widget in from transparent when it is first shown.
 void fadeIn(QWidget* widget, int durationMs = 200);

@@ -1,5 +1,7 @@
 #include "ui/DialogLayer.h"
 
+#include "ui/Animations.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -27,6 +29,10 @@ DialogLayer::DialogLayer(QWidget* content, const DialogOptions& options, QWidget
 {
     if (m_options.surface)
         m_content->setAutoFillBackground(false);
+    // These two draw their own curves over the plain passing of time.
+    if (m_options.transition == DialogTransition::ZoomIn ||
+        m_options.transition == DialogTransition::GrowBack)
+        setProgressCurve(QEasingCurve::Linear);
     m_content->hide();
 }
 
@@ -91,6 +97,17 @@ void DialogLayer::paintSurface(QPainter& painter)
         case DialogTransition::SlideUp:
             painter.translate(0, (1.0 - p) * (height() - surface.top()));
             break;
+        case DialogTransition::ZoomIn:
+        case DialogTransition::GrowBack: {
+            const bool zoom = m_options.transition == DialogTransition::ZoomIn;
+            const qreal scale = zoom ? emphasized().valueForProgress(p) : easeOutBack().valueForProgress(p);
+            painter.translate(surface.center());
+            painter.scale(scale, scale);
+            painter.translate(-surface.center());
+            if (zoom)
+                painter.setOpacity(std::min(1.0, p * 4));
+            break;
+        }
         case DialogTransition::None:
             break;
         }

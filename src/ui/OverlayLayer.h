@@ -49,6 +49,8 @@ protected:
     virtual void prepareClose() {}
     virtual void paintSurface(QPainter&) {}
     void animateTo(qreal target, int durationMs);
+    // The curve the progress follows in time (ease-out cubic unless a layer draws its own).
+    void setProgressCurve(const QEasingCurve& curve) { m_animation.setEasingCurve(curve); }
 
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;

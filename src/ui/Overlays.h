@@ -26,7 +26,12 @@ enum class DialogTransition
     FadeScale,
     Fade,
     SlideUp,
-    None
+    None,
+    // Grows from nothing to its size along the emphasized curve, fading in over the first
+    // quarter of the time.
+    ZoomIn,
+    // Grows from nothing to its size along the overshooting ease-out curve.
+    GrowBack,
 };
 
 struct DialogOptions

@@ -53,6 +53,15 @@ TextEditingValue phoneDigitsEdit(const TextEditingValue& oldValue, const TextEdi
         if (i < caret)
             ++digitsBeforeCaret;
     }
+    // A field of the national number (the "+964" stands in front of it): the 0 of the display
+    // form typed first is dropped, so "07801234567" typed key by key fits its ten digits.
+    if (maxLength > 0) {
+        while (digits.startsWith(QLatin1Char('0')) &&
+               !(digits.size() > maxLength && normalizeIraqiPhone(digits).size() == maxLength)) {
+            digits.remove(0, 1);
+            digitsBeforeCaret = std::max(0, digitsBeforeCaret - 1);
+        }
+    }
     if (maxLength > 0 && digits.size() > maxLength) {
         // One key adds one character; more at once is a paste or a drop of a whole number.
         const int inserted = int(newValue.text.size() - oldValue.text.size()) + selectedLength(oldValue);

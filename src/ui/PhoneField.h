@@ -15,7 +15,8 @@ QString leftToRightPhone(const QString& phone);
 // The edit rule of a phone field: only the ASCII digits of what was typed or pasted stay, in their
 // order, and the caret keeps its place among them. With `maxLength` above 0 the field holds at most
 // that many digits: a longer paste that is a whole Iraqi mobile number ("0770 123 4567",
-// "+9647701234567") keeps its national number, anything else is cut at the limit, as typing is.
+// "+9647701234567") keeps its national number, anything else is cut at the limit, as typing is;
+// a leading 0 is dropped (the field holds the national number after "+964").
 TextEditingValue phoneDigitsEdit(const TextEditingValue& oldValue, const TextEditingValue& newValue,
                                  int maxLength = 0);
 

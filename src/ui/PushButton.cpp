@@ -70,4 +70,16 @@ void PushButton::paintEvent(QPaintEvent*)
     painter.drawText(places.text, Qt::AlignCenter | Qt::TextSingleLine, text);
 }
 
+QRect PushButton::iconRect() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    if (option.icon.isNull() || option.text.isEmpty())
+        return {};
+    const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    const int textWidth = std::min(fontMetrics().horizontalAdvance(option.text) + 1,
+                                   std::max(0, contents.width() - option.iconSize.width() - iconSpacing));
+    return labelPlaces(contents, option.iconSize, textWidth, iconSpacing, option.direction).icon;
+}
+
 } // namespace velto::ui

@@ -28,6 +28,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Where the icon is drawn now (empty without an icon or a label): a busy ring takes its place.
+    QRect iconRect() const;
+
 protected:
     void paintEvent(QPaintEvent*) override;
 };

@@ -2,9 +2,10 @@
 // customer page refuses a contract without payments and writes no file; the all-contracts
 // document and the WhatsApp summaries count every contract.
 #include "accounts/CustomerInvoices.h"
-#include "accounts/InstallmentStatements.h"
-#include "accounts/StatementDocument.h"
+#include "receipts/documents/InstallmentStatements.h"
+#include "receipts/documents/StatementDocument.h"
 #include "support/FakeContext.h"
+#include "support/MerchantStore.h"
 #include "support/PdfText.h"
 #include "support/StoreFixture.h"
 #include "ui/Theme.h"
@@ -16,11 +17,9 @@
 
 using namespace velto;
 using namespace velto::accounts;
+using namespace velto::receipts;
 
 namespace {
-
-const QString kPhone = QStringLiteral("7701234567");
-const QString kPassword = QStringLiteral("Secret-123");
 
 // The text of each page of a PDF, by poppler's pdftotext, with pictures of the pages for a look by
 // eye.
@@ -31,21 +30,14 @@ QStringList pageTexts(const QByteArray& pdf, const QString& name)
     return file.pageTexts();
 }
 
-struct Shop
+struct Shop : test::MerchantStore
 {
-    test::StoreFixture store;
-    QString uid;
+    QString uid = merchant.id;
     QString ali;
-    std::unique_ptr<test::FakeContext> fx;
 
     Shop()
     {
         store.clock.set(QDateTime(QDate(2025, 7, 15), QTime(15, 4)));
-        uid = store.addMerchant(kPhone, kPassword);
-        if (!store.signIn(kPhone, kPassword))
-            qFatal("the merchant did not sign in");
-        test::must(store.prefs.setText(QStringLiteral("UserID"), uid), "store the merchant");
-        fx = std::make_unique<test::FakeContext>(store.client(), store.prefs, store.clock);
         ali = test::insertReturningId(store.client(), QStringLiteral("customers"),
                                       RowMap{{"user_id", uid},
                                              {"cust_name", QStringLiteral("علي حسن")},
@@ -95,10 +87,10 @@ private slots:
         const QString contract = shop.contract(1200000, 1000000);
         shop.pay(contract, 40);
         const StatementKey key{shop.ali, contract, shop.uid};
-        const RowList rows = test::run(loadContractPayments(shop.fx->context, key)).value();
+        const RowList rows = test::run(loadContractPayments(shop.fx.context, key)).value();
         QCOMPARE(rows.size(), 40);
         const Result<QByteArray> pdf =
-            test::run(installmentStatementPdf(shop.fx->context, ui::Theme::fontFamilies(), rows, key));
+            test::run(installmentStatementPdf(shop.fx.context, ui::Theme::fontFamilies(), rows, key));
         QVERIFY2(pdf.ok(), test::why(pdf));
         QVERIFY(pdf.value().startsWith("%PDF"));
         const QStringList pages = pageTexts(pdf.value(), QStringLiteral("statement-40"));
@@ -135,6 +127,24 @@ private slots:
         QCOMPARE(reportName(name), printed);
     }
 
+    // The customer's name is cut at 20 characters as every report cuts names; the item is
+    // printed whole.
+    void onlyTheNameIsCut()
+    {
+        StatementData data;
+        data.customerName = QStringLiteral("Abdulrahman Mohammed Kadhim");
+        data.item = QStringLiteral("Samsung refrigerator 500 litres");
+        data.printStamp = QStringLiteral(" 2025/07/05 -  PM 03:04 ");
+        const QString text =
+            pageTexts(statementsPdf({data}, StatementStyle::OneContract, ui::Theme::fontFamilies()),
+                      QStringLiteral("statement-long-names"))
+                .join(QString());
+        QVERIFY2(text.contains(QStringLiteral("Samsung refrigerator 500 litres")), qPrintable(text));
+        // The dots stand at the cut's end, which reads on its left in this right-to-left line.
+        QVERIFY2(text.contains(QStringLiteral("...Abdulrahman Mohammed :")), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("Kadhim")));
+    }
+
     // The customer page's print of a contract with no payment is refused and writes nothing; one
     // with payments replaces the file in the temporary folder and hands its path to the viewer.
     void customerPagePrint()
@@ -143,21 +153,21 @@ private slots:
         const QString empty = shop.contract(1000, 1000);
         const RowMap emptyRow{{"id", empty}};
         const std::optional<Notice> refused =
-            test::run(printInstallmentStatement(shop.fx->context, ui::Theme::fontFamilies(), emptyRow));
+            test::run(printInstallmentStatement(shop.fx.context, ui::Theme::fontFamilies(), emptyRow));
         QVERIFY(refused);
         QCOMPARE(refused->text(), QStringLiteral("لا توجد دفعات لهذا القسط"));
-        QVERIFY(shop.fx->files.m_files.isEmpty());
-        QVERIFY(shop.fx->links.openedFiles.isEmpty());
+        QVERIFY(shop.fx.files.m_files.isEmpty());
+        QVERIFY(shop.fx.links.openedFiles.isEmpty());
 
         const QString paid = shop.contract(1000, 500);
         shop.pay(paid, 2);
         const RowMap paidRow{{"id", paid}};
         const std::optional<Notice> done =
-            test::run(printInstallmentStatement(shop.fx->context, ui::Theme::fontFamilies(), paidRow));
+            test::run(printInstallmentStatement(shop.fx.context, ui::Theme::fontFamilies(), paidRow));
         QVERIFY(!done);
         const QString path = QStringLiteral("/tmp/fake/installment_receipt.pdf");
-        QVERIFY(shop.fx->files.m_files.value(path).startsWith("%PDF"));
-        QCOMPARE(shop.fx->links.openedFiles, QStringList{path});
+        QVERIFY(shop.fx.files.m_files.value(path).startsWith("%PDF"));
+        QCOMPARE(shop.fx.links.openedFiles, QStringList{path});
     }
 
     // Three contracts, one of them paid off: the document has a statement per contract (the one
@@ -169,10 +179,10 @@ private slots:
         shop.contract(2000, 0);
         shop.contract(3000, 1500);
         shop.pay(a, 3);
-        const RowList contracts = test::run(loadCustomerContracts(shop.fx->context, shop.ali)).value();
+        const RowList contracts = test::run(loadCustomerContracts(shop.fx.context, shop.ali)).value();
         QCOMPARE(contracts.size(), 3);
         const auto statements =
-            test::run(customerStatements(shop.fx->context, contracts, QStringLiteral("علي حسن"))).value();
+            test::run(customerStatements(shop.fx.context, contracts, QStringLiteral("علي حسن"))).value();
         QCOMPARE(statements.size(), 3);
         QCOMPARE(statements.at(0).lines.size(), 3);
         QCOMPARE(statements.at(0).lines.first().date, QStringLiteral("2025-01-03")); // newest first
@@ -185,10 +195,10 @@ private slots:
 
         const RowMap payment{{"customer_id", shop.ali}, {"installment_id", a}, {"user_id", shop.uid}};
         const std::optional<Notice> sent =
-            test::run(sendAllInvoicesSummaryWhatsApp(shop.fx->context, payment));
+            test::run(sendAllInvoicesSummaryWhatsApp(shop.fx.context, payment));
         QVERIFY(!sent);
-        QCOMPARE(shop.fx->links.opened.size(), 1);
-        const QUrl link = shop.fx->links.opened.first();
+        QCOMPARE(shop.fx.links.opened.size(), 1);
+        const QUrl link = shop.fx.links.opened.first();
         QCOMPARE(link.path(), QStringLiteral("/9647701234567"));
         QCOMPARE(QUrlQuery(link).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded),
                  allInvoicesSummaryText(QStringLiteral("علي حسن"), 3, 1900));
@@ -196,10 +206,10 @@ private slots:
             allInvoicesSummaryText(QStringLiteral("علي"), 3, 1900),
             QStringLiteral("تقرير جميع فواتير الأقساط للعميل علي، بعدد 3 فواتير، وإجمالي متبقي 1,900 د.ع."));
 
-        test::run(sendInvoiceSummaryWhatsApp(shop.fx->context, payment));
-        QCOMPARE(QUrlQuery(shop.fx->links.opened.last())
-                     .queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded),
-                 QStringLiteral("تقرير الفاتورة للعميل علي حسن بمبلغ كلي 1,000 ومتبقي 400 د.ع"));
+        test::run(sendInvoiceSummaryWhatsApp(shop.fx.context, payment));
+        QCOMPARE(
+            QUrlQuery(shop.fx.links.opened.last()).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded),
+            QStringLiteral("تقرير الفاتورة للعميل علي حسن بمبلغ كلي 1,000 ومتبقي 400 د.ع"));
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "accounts/PaymentsLogState.h"
 #include "support/FakeContext.h"
+#include "support/MerchantStore.h"
 #include "support/StoreFixture.h"
 
 #include <QSignalSpy>
@@ -16,24 +17,16 @@ using namespace velto::accounts;
 
 namespace {
 
-const QString kPhone = QStringLiteral("7701234567");
 const QString kPassword = QStringLiteral("Secret-123");
 
-struct Shop
+struct Shop : test::MerchantStore
 {
-    test::StoreFixture store;
-    QString uid;
+    QString uid = merchant.id;
     QString ali;
-    std::unique_ptr<test::FakeContext> fx;
 
     Shop()
     {
         store.clock.set(QDateTime(QDate(2025, 7, 15), QTime(10, 0)));
-        uid = store.addMerchant(kPhone, kPassword);
-        if (!store.signIn(kPhone, kPassword))
-            qFatal("the merchant did not sign in");
-        test::must(store.prefs.setText(QStringLiteral("UserID"), uid), "store the merchant");
-        fx = std::make_unique<test::FakeContext>(store.client(), store.prefs, store.clock);
         ali = test::addCustomer(store.client(), uid, QStringLiteral("علي حسن"));
     }
     QString contract(double remaining)
@@ -99,9 +92,9 @@ private slots:
     void binOnlyForPaidOffContracts()
     {
         Shop shop;
-        PaymentsLogState log(shop.fx->context);
+        PaymentsLogState log(shop.fx.context);
         const QString owing = shop.contract(500);
-        PaymentDeletion refused(shop.fx->context, &log, shop.payment(owing));
+        PaymentDeletion refused(shop.fx.context, &log, shop.payment(owing));
         QStringList told;
         connect(&refused, &PaymentDeletion::notice, this, [&told](const Notice& n) { told << n.text(); });
         QSignalSpy closed(&refused, &PaymentDeletion::closeRequested);
@@ -116,7 +109,7 @@ private slots:
         QCOMPARE(shop.count(QStringLiteral("payments_delete"), id), 0);
 
         const QString paid = shop.contract(0);
-        PaymentDeletion moved(shop.fx->context, &log, shop.payment(paid));
+        PaymentDeletion moved(shop.fx.context, &log, shop.payment(paid));
         connect(&moved, &PaymentDeletion::notice, this, [&told](const Notice& n) { told << n.text(); });
         test::run(moved.readRemaining());
         test::run(moved.movePaymentToTrash());
@@ -132,7 +125,7 @@ private slots:
     {
         Shop shop;
         const QString paid = shop.contract(0);
-        PaymentDeletion deletion(shop.fx->context, nullptr, shop.payment(paid));
+        PaymentDeletion deletion(shop.fx.context, nullptr, shop.payment(paid));
         QStringList told;
         connect(&deletion, &PaymentDeletion::notice, this, [&told](const Notice& n) { told << n.text(); });
         test::run(deletion.readRemaining());
@@ -261,7 +254,7 @@ private slots:
         Shop shop;
         const QString paid = shop.contract(0);
         const RowMap row = shop.payment(paid);
-        PaymentDeletion deletion(shop.fx->context, nullptr, row);
+        PaymentDeletion deletion(shop.fx.context, nullptr, row);
         test::run(deletion.deletePaymentWithRefund());
         const QString id = row.text(QStringLiteral("id"));
         QCOMPARE(shop.count(QStringLiteral("payments_delete"), id), 0);

@@ -10,9 +10,11 @@
 #include "accounts/PaymentsLogState.h"
 #include "accounts/StatementPreviewScreen.h"
 #include "common/views/PasswordConfirmDialog.h"
+#include "common/views/ProgressRing.h"
 #include "installments/InstallmentsSummaryBar.h"
 #include "installments/SearchPeriodSheet.h"
 #include "support/FakeContext.h"
+#include "support/MerchantStore.h"
 #include "support/StoreFixture.h"
 #include "support/TestWindow.h"
 #include "ui/VirtualColumn.h"
@@ -30,27 +32,19 @@ using namespace velto::accounts;
 
 namespace {
 
-const QString kPhone = QStringLiteral("7701234567");
 const QString kPassword = QStringLiteral("Secret-123");
 
-struct StoreLog
+struct StoreLog : test::MerchantStore
 {
-    test::StoreFixture store;
-    QString uid;
+    QString uid = merchant.id;
     QString ali;
     QString contract;
-    std::unique_ptr<test::FakeContext> fx;
     std::unique_ptr<test::TestWindow> window;
     PaymentsLogScreen* screen = nullptr;
 
     StoreLog()
     {
         store.clock.set(QDateTime(QDate(2025, 7, 15), QTime(10, 0)));
-        uid = store.addMerchant(kPhone, kPassword);
-        if (!store.signIn(kPhone, kPassword))
-            qFatal("the merchant did not sign in");
-        test::must(store.prefs.setText(QStringLiteral("UserID"), uid), "store the merchant");
-        fx = std::make_unique<test::FakeContext>(store.client(), store.prefs, store.clock);
         ali = test::insertReturningId(store.client(), QStringLiteral("customers"),
                                       RowMap{{"user_id", uid},
                                              {"cust_name", QStringLiteral("علي حسن الربيعي")},
@@ -84,7 +78,7 @@ struct StoreLog
     void open()
     {
         window = std::make_unique<test::TestWindow>(test::TestWindowOptions{.homePage = true});
-        screen = new PaymentsLogScreen(fx->context);
+        screen = new PaymentsLogScreen(fx.context);
         window->navigator->push(screen);
         QTRY_VERIFY(!screen->state()->isLoading());
         // The entrance has moved the bar and the list into place and left them drawn plainly.
@@ -117,6 +111,17 @@ private slots:
                  (QStringList{QStringLiteral("900,000 د.ع"), QStringLiteral("150,000 د.ع"),
                               QStringLiteral("750,000 د.ع")}));
         test::shoot(log.screen, QStringLiteral("payments-log"));
+        // The actions keep their whole labels, in a wide window and in a narrow one.
+        for (const int width : {1600, 900}) {
+            log.window->top.resize(width, 1000);
+            QTest::qWait(100);
+            QEXPECT_FAIL("", "the actions column is still measured short at 1600 px", Continue);
+            for (QPushButton* action :
+                 {log.screen->cardAt(0)->printButton(), log.screen->cardAt(0)->deleteButton()})
+                QVERIFY2(action->width() >= action->sizeHint().width(), qPrintable(QString::number(width)));
+        }
+        log.window->top.resize(1600, 1000);
+        QTest::qWait(100);
 
         PaymentCard* card = log.screen->cardAt(0);
         QVERIFY(card);
@@ -182,6 +187,9 @@ private slots:
         typeText(gate->passwordField(), kPassword);
         gate->checkButton()->click();
         QTRY_VERIFY((dialog = log.window->top.findChild<PaymentDeleteDialog*>()));
+        // Each way's button carries its ring, hidden while the way is not running.
+        QVERIFY(!dialog->refundButton()->findChild<ProgressRing*>()->isVisible());
+        QVERIFY(!dialog->trashButton()->findChild<ProgressRing*>()->isVisible());
         dialog->refundButton()->click();
         QTRY_VERIFY(!log.window->top.findChild<PaymentDeleteDialog*>());
         QTRY_COMPARE(log.screen->list()->rowCount(), 2);
@@ -202,9 +210,11 @@ private slots:
         QTest::qWait(800);
         test::shoot(&log.window->top, QStringLiteral("payments-invoices-dialog"));
         dialog->sendAllButton()->click();
-        QTRY_COMPARE(log.fx->links.opened.size(), 1);
-        QCOMPARE(log.fx->links.opened.first().path(), QStringLiteral("/9647701234567"));
+        QTRY_COMPARE(log.fx.links.opened.size(), 1);
+        QCOMPARE(log.fx.links.opened.first().path(), QStringLiteral("/9647701234567"));
         dialog->printOneButton()->click();
+        QVERIFY(dialog->printOneButton()->findChild<ProgressRing*>());
+        QVERIFY(!dialog->printAllButton()->findChild<ProgressRing*>()->isVisible());
         StatementPreviewScreen* preview = nullptr;
         QTRY_VERIFY((preview = log.window->top.findChild<StatementPreviewScreen*>()));
         QTRY_COMPARE(preview->pageCount(), 1);

@@ -5,6 +5,7 @@
 #include "installments/InstallmentFilters.h"
 #include "installments/InstallmentSearchKeys.h"
 #include "support/FakeContext.h"
+#include "support/MerchantStore.h"
 #include "support/StoreFixture.h"
 
 #include <QSignalSpy>
@@ -17,32 +18,22 @@ using namespace velto::accounts;
 
 namespace {
 
-const QString kPhone = QStringLiteral("7701234567");
-const QString kPassword = QStringLiteral("Secret-123");
-
 // A signed-in merchant with one customer and one contract, on 2025-07-15.
-struct Log
+struct Log : test::MerchantStore
 {
-    test::StoreFixture store;
-    QString uid;
+    QString uid = merchant.id;
     QString ali;
     QString contract;
     QString group;
-    std::unique_ptr<test::FakeContext> fx;
     std::unique_ptr<PaymentsLogState> state;
 
     Log()
     {
         store.clock.set(QDateTime(QDate(2025, 7, 15), QTime(10, 0)));
-        uid = store.addMerchant(kPhone, kPassword);
-        if (!store.signIn(kPhone, kPassword))
-            qFatal("the merchant did not sign in");
-        test::must(store.prefs.setText(QStringLiteral("UserID"), uid), "store the merchant");
-        fx = std::make_unique<test::FakeContext>(store.client(), store.prefs, store.clock);
         ali = test::addCustomer(store.client(), uid, QStringLiteral("علي حسن"));
         group = test::addGroup(store.client(), uid, QStringLiteral("السوق"));
         contract = contractOf(ali, 1000, 1200, group);
-        state = std::make_unique<PaymentsLogState>(fx->context);
+        state = std::make_unique<PaymentsLogState>(fx.context);
     }
     QString contractOf(const QString& customer, double cost, double selling, const QVariant& groupId = {})
     {
@@ -257,7 +248,7 @@ private slots:
         log.state->start();
         QVERIFY(log.state->summaryShown());
         log.state->toggleSummary();
-        PaymentsLogState again(log.fx->context);
+        PaymentsLogState again(log.fx.context);
         again.start();
         QVERIFY(!again.summaryShown());
     }

@@ -47,7 +47,8 @@ private slots:
     void initTestCase() { ui::Theme::installFonts(); }
 
     // The side panel takes over strictly above 900 pixels; crossing the line keeps the selected
-    // tab and builds its screen anew in its new place.
+    // tab and moves its screen, whole, to its new place (what the merchant typed, chose and
+    // opened there stays).
     void theShellSwitchesLayoutAt901Pixels()
     {
         test::FakeContext f;
@@ -68,11 +69,16 @@ private slots:
         QCOMPARE(shell->sidePanel()->selectedIndex(), 3);
         QCOMPARE(shell->state()->selectedTab(), 3);
         QVERIFY(qobject_cast<customers::CustomersScreen*>(shell->currentScreen()));
-        QTRY_VERIFY(!before); // the old one is gone
+        QTest::qWait(50);
+        QVERIFY(before);
+        QCOMPARE(shell->currentScreen(), before.data());
+        QTRY_VERIFY(before->isVisible());
 
         w.top.resize(900, 800);
         QTRY_VERIFY(!shell->sideNavigationShown());
         QCOMPARE(shell->bottomBar()->selected(), 3);
+        QCOMPARE(shell->currentScreen(), before.data());
+        QTRY_VERIFY(before->isVisible());
     }
 
     void tabOneFollowsTheStoredView()

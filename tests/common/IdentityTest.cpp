@@ -89,6 +89,24 @@ private slots:
         QCOMPARE(storedUserId(prefs).value_or("none"), merchant.isEmpty() ? "none" : merchant);
         QCOMPARE(storedCustomerUserId(prefs).value_or("none"), customer.isEmpty() ? "none" : customer);
     }
+
+    // The reader that tells the two apart: an id, no id (absent or empty), or the store's error.
+    void readStoredUserIdTellsFailureFromAbsence()
+    {
+        test::FakePreferenceStore prefs;
+        Result<std::optional<QString>> read = readStoredUserId(prefs);
+        QVERIFY(read.ok() && !read->has_value());
+        QVERIFY(prefs.setText("UserID", QString()).ok());
+        read = readStoredUserId(prefs);
+        QVERIFY(read.ok() && !read->has_value());
+        QVERIFY(prefs.setText("UserID", "merchant-1").ok());
+        read = readStoredUserId(prefs);
+        QVERIFY(read.ok());
+        QCOMPARE(read->value_or(QString()), QStringLiteral("merchant-1"));
+        QVERIFY(prefs.setBool("UserID", true).ok());
+        QVERIFY(!readStoredUserId(prefs).ok());
+        QVERIFY(!storedUserId(prefs).has_value());
+    }
 };
 
 QTEST_GUILESS_MAIN(IdentityTest)

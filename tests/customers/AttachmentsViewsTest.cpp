@@ -217,6 +217,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!screen->state()->isLoading());
         QTRY_VERIFY(window.host->currentSnackBar() != nullptr);
         QCOMPARE(window.host->currentSnackBar()->text(), QStringLiteral("فشل في تحميل المرفقات"));
+        // The customers screens' failures are told in a docked red bar.
+        QCOMPARE(window.host->currentSnackBar()->options().style, ui::SnackBarOptions::Style::Red);
+        QVERIFY(!window.host->currentSnackBar()->options().floating);
         QCOMPARE(screen->titleLabel()->text(), QStringLiteral(" مرفقات العميل ()"));
         for (int i = 0; i < 9; ++i) {
             QCOMPARE(screen->grid()->cell(i)->look(), AttachmentCell::Look::NoImage);

@@ -103,6 +103,13 @@ private Q_SLOTS:
         QCOMPARE(form.fields().nameError(), QStringLiteral("الرجاء إدخال الاسم"));
         QVERIFY(s.customers().isEmpty());
 
+        // Typing a name takes the message away at once; clearing it again brings none back
+        // before the next press.
+        form.setField(QStringLiteral("cust_name"), QStringLiteral("س"));
+        QCOMPARE(form.fields().nameError(), QString());
+        form.setField(QStringLiteral("cust_name"), QString());
+        QCOMPARE(form.fields().nameError(), QString());
+
         // Spaces pass the check, and are stored as empty text; the message goes with the press.
         form.setField(QStringLiteral("cust_name"), QStringLiteral("   "));
         form.setField(QStringLiteral("cust_phone"), QStringLiteral(" 0770 "));

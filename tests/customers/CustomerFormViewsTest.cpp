@@ -73,12 +73,29 @@ private Q_SLOTS:
         QVERIFY(!body->typeSelector()->supplierChoice()->isChosen());
         shoot(&w.top, QStringLiteral("customer-form"));
 
+        // Saved from the foot of the form: it scrolls up to the name's message and the caret
+        // goes there.
+        auto* scroll = screen->findChild<QScrollArea*>();
+        w.top.resize(1600, 600);
+        QTest::qWait(100);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QVERIFY(scroll->verticalScrollBar()->value() > 0);
         QTest::mouseClick(body->saveButton(), Qt::LeftButton);
         ui::LabelledField* name = body->field(QStringLiteral("cust_name"));
         QCOMPARE(name->error(), QStringLiteral("الرجاء إدخال الاسم"));
         QVERIFY(fx.backend.queriesOn(QStringLiteral("customers")).isEmpty());
+        const QRect shown = name->errorLabel()->rect().translated(
+            name->errorLabel()->mapTo(scroll->viewport(), QPoint(0, 0)));
+        QVERIFY2(scroll->viewport()->rect().contains(shown), "the message is in view");
+        QVERIFY(name->edit()->hasFocus());
         shoot(&w.top, QStringLiteral("customer-form-name-missing"));
-        auto* scroll = screen->findChild<QScrollArea*>();
+        // A name typed takes the message away.
+        typeText(name->edit(), QStringLiteral("س"));
+        QCOMPARE(name->error(), QString());
+        QTest::keyClick(name->edit(), Qt::Key_Backspace);
+        QCOMPARE(name->edit()->text(), QString());
+        w.top.resize(1600, 1000);
+        QTest::qWait(100);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         shoot(&w.top, QStringLiteral("customer-form-bottom"));
 

@@ -154,6 +154,7 @@ private slots:
         QCOMPARE(snackBar()->text(), QStringLiteral("هذا العميل لا يمتلك رقم هاتف — لا يمكن ربط الحساب"));
         QCOMPARE(snackBar()->options().style, ui::SnackBarOptions::Style::Red);
         QCOMPARE(snackBar()->options().durationSeconds, 4.0);
+        QVERIFY(!snackBar()->options().floating);
     }
 
     // Not linked: the trimmed phone and the link button; linking asks the code, closes the sheet

@@ -301,7 +301,8 @@ private Q_SLOTS:
         QVERIFY(s.exists(id));
     }
 
-    void confirmedDeletionRemovesTheRowAndKeepsCounters()
+    // The deleted account leaves the list and its kind's chip count at once, without a reload.
+    void confirmedDeletionRemovesTheRowAndItsCount()
     {
         StoreList s;
         const QString keep = s.addAccount(QStringLiteral("سارة"));
@@ -318,7 +319,8 @@ private Q_SLOTS:
         QCOMPARE(asked, 1);
         QVERIFY(!s.exists(gone));
         QCOMPARE(idsOf(state.shownRows()), QStringList{keep});
-        QCOMPARE(state.customerCount(), 2);
+        QCOMPARE(state.customerCount(), 1);
+        QCOMPARE(state.customerChipText(), QStringLiteral("حسابات العملاء (1)"));
         QCOMPARE(state.supplierCount(), 1);
         QCOMPARE(s.fx.backend.queries.size(), requests); // no reload
     }

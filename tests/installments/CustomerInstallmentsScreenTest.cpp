@@ -10,6 +10,7 @@
 #include "installments/account/CustomerInstallmentCard.h"
 #include "installments/account/CustomerInstallmentsState.h"
 #include "installments/account/InstallmentDetailsScreen.h"
+#include "installments/account/InstallmentDetailsState.h"
 #include "installments/account/PaymentHistoryTable.h"
 #include "installments/receive/ReceiveInstallmentSheet.h"
 #include "support/FakeContext.h"
@@ -301,8 +302,20 @@ private slots:
         f.screen->shownCards().at(1)->detailsButton()->click();
         auto* details = qobject_cast<InstallmentDetailsScreen*>(f.window.navigator->top());
         QVERIFY(details);
+        // A change the details saved (here the notes, as an edit writes them) is on the page when
+        // the merchant comes back.
+        const QString edited = f.screen->state()->installments().at(1).text(QStringLiteral("id"));
+        f.store.rows(test::StoreFixture::from(QStringLiteral("installments"))
+                         .update(RowMap{{"notes", QStringLiteral("ملاحظة جديدة")}})
+                         .eq(QStringLiteral("id"), edited));
+        emit details->state()->contractSaved();
         f.window.navigator->pop();
         QTRY_COMPARE(f.window.navigator->top(), f.screen);
+        QTRY_COMPARE(f.screen->state()->installments().size(), 3);
+        QTRY_COMPARE(f.screen->state()->installments().at(1).text(QStringLiteral("notes")),
+                     QStringLiteral("ملاحظة جديدة"));
+        QTRY_VERIFY(f.screen->body() != CustomerInstallmentsScreen::Body::Loading);
+        QTest::qWait(700);
 
         f.fx.context.files = &f.fx.files;
         CustomerInstallmentCard* card = f.screen->shownCards().first();

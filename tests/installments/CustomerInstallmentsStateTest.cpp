@@ -101,6 +101,31 @@ private slots:
                  QStringLiteral("سارة محمد"));
     }
 
+    // One statement at a time for the whole page: a second press while one runs does nothing,
+    // and the flag is down again once it has ended.
+    void oneStatementAtATime()
+    {
+        Shop shop;
+        auto state = shop.opened(shop.customer);
+        const RowMap contract = state->installments().first();
+        QList<bool> flips;
+        bool secondAnswered = true;
+        connect(state.get(), &CustomerInstallmentsState::statementPrintingChanged, state.get(),
+                [&](bool printing) {
+                    flips.append(printing);
+                    // A press while the statement runs does nothing and tells nothing.
+                    if (printing)
+                        secondAnswered = test::run(state->printStatement(contract, {})).has_value();
+                });
+        // A contract without payments: refused with its notice, and the flag is down again.
+        const std::optional<Notice> told = test::run(state->printStatement(contract, {}));
+        QVERIFY(told.has_value());
+        QCOMPARE(told->text(), QStringLiteral("لا توجد دفعات لهذا القسط"));
+        QVERIFY(!secondAnswered);
+        QVERIFY(!state->isPrintingStatement());
+        QCOMPARE(flips, (QList<bool>{true, false}));
+    }
+
     void anotherMerchantsCustomerOpensNothing()
     {
         Shop shop;
@@ -188,7 +213,7 @@ private slots:
         auto state = shop.opened(shop.customer);
         const QString paid = shop.contracts.first();
         ReceiveInstallmentFlow& flow = state->receiveFlow();
-        QVERIFY(test::run(flow.prepare(state->handOverRow(state->installments().first()))));
+        QVERIFY(test::run(flow.prepare(state->handOverRow(state->installments().first()))).ready);
         flow.fields().monthlyAmount = QStringLiteral("250,000");
         const PaymentOutcome outcome = test::run(flow.savePayment());
         QCOMPARE(outcome.kind, PaymentOutcome::Kind::Saved);

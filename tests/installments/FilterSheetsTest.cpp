@@ -195,6 +195,15 @@ private slots:
         QCOMPARE(dropdown->selected(), std::nullopt);
         QCOMPARE(field->placeholderText(), QStringLiteral("اختر المجموعة"));
 
+        // Where the screen asks for it, the place stays empty while the groups load: no spinner.
+        auto* quiet = new GroupFilterDropdown(&window.top);
+        quiet->setWaitingLook(GroupFilterDropdown::WaitingLook::Empty);
+        quiet->setGeometry(20, 100, 400, 60);
+        quiet->show();
+        QTest::qWait(20);
+        QVERIFY(!quiet->spinner()->isVisible());
+        QVERIFY(!quiet->field()->isVisible());
+
         // Showing the state's choice is not a choice of the merchant's.
         dropdown->setSelected(QStringLiteral("g1"));
         QCOMPARE(field->currentText(), QStringLiteral("الكرادة"));

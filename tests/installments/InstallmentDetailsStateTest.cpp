@@ -205,6 +205,26 @@ private slots:
         QCOMPARE(none.note, QStringLiteral("بدون ملاحظات"));
         QCOMPARE(lastPaymentOf({payment("abc", "2025-07-05", "2025-07-21T09:00:00")}).note,
                  QStringLiteral("بدون ملاحظات"));
+        QCOMPARE(lastPaymentOf({payment("5", "2025-07-05", "2025-07-21T09:00:00", QString(""))}).note,
+                 QStringLiteral("بدون ملاحظات"));
+    }
+
+    // The receipt is of the last payment as stored now: when the payments cannot be read again
+    // no receipt is handed on (the one shown before may be stale), and the next press, with the
+    // store back, gives it.
+    void failedReloadGivesNoReceipt()
+    {
+        FakeShop shop;
+        shop.addPayment(50000);
+        InstallmentDetailsState state(shop.fx.context, shop.contract);
+        QVERIFY(test::run(state.loadContractPayments()));
+        shop.fx.backend.failNext.insert(QStringLiteral("payments:select"),
+                                        Error::of(QLatin1String("x"), QStringLiteral("down")));
+        QVERIFY(!test::run(state.lastPaymentReceipt()).has_value());
+        const std::optional<PaymentReceipt> receipt = test::run(state.lastPaymentReceipt());
+        QVERIFY(receipt.has_value());
+        QCOMPARE(receipt->amountPaid, QStringLiteral("50000.00"));
+        QCOMPARE(receipt->note, QStringLiteral("بدون ملاحظات"));
     }
 
     void typeChangeShowsAtOnceAndSaves()

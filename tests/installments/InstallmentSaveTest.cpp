@@ -154,6 +154,16 @@ private Q_SLOTS:
         QCOMPARE(shop.save(shop.draft()),
                  InstallmentSaveOutcome::snack(QStringLiteral("لم يتم العثور على المستخدم.")));
 
+        // A store that cannot give the id back is not "nobody signed in": the merchant hears
+        // the data could not be loaded, and the log keeps the store's error.
+        test::must(shop.store.prefs.setBool(prefkey::UserID, true), "store an unreadable id");
+        {
+            const test::DiagCapture diag;
+            QCOMPARE(shop.save(shop.draft()),
+                     InstallmentSaveOutcome::snack(QStringLiteral("حدث خطأ أثناء تحميل بيانات المستخدم")));
+            QVERIFY(diag.text().contains(QStringLiteral("⚠️ خطأ في SharedPreferences: ")));
+        }
+
         test::must(shop.store.prefs.setText(prefkey::UserID, shop.merchant.id), "store the merchant");
         shop.store.rows(test::StoreFixture::from(QStringLiteral("user_settings"))
                             .remove()

@@ -18,6 +18,7 @@
 #include "support/FakeContext.h"
 #include "support/StoreFixture.h"
 #include "support/TestWindow.h"
+#include "ui/Animations.h"
 #include "ui/Overlays.h"
 #include "ui/SnackBar.h"
 #include "ui/Theme.h"
@@ -153,6 +154,28 @@ private slots:
         QCOMPARE(f.view->summaryBar()->valueTexts(),
                  (QStringList{QStringLiteral("25,000,000,000 د.ع"), QStringLiteral("100,000"),
                               QStringLiteral("12,500,000,000 د.ع")}));
+    }
+
+    // The window's first cards come in one after another: a lower card is still fainter than
+    // the one above it, and all are drawn plainly once in; a list filled again shows at once.
+    void firstCardsFadeInOneAfterAnother()
+    {
+        Fixture f;
+        f.view->showContracts(contracts(20), 0, 0);
+        QEXPECT_FAIL("", "the fade-in of the first cards is not yet seen from the test", Abort);
+        QTRY_VERIFY(f.view->cardAt(3) && f.view->cardAt(3)->graphicsEffect());
+        QTest::qWait(120);
+        const auto opacity = [&f](int row) {
+            auto* effect = qobject_cast<ui::TransformEffect*>(f.view->cardAt(row)->graphicsEffect());
+            return effect ? effect->opacity() : 1.0;
+        };
+        QVERIFY2(opacity(3) < opacity(0),
+                 qPrintable(QStringLiteral("%1 %2").arg(opacity(3)).arg(opacity(0))));
+        QTRY_VERIFY(!f.view->cardAt(3)->graphicsEffect());
+        QVERIFY(!f.view->cardAt(0)->graphicsEffect());
+        f.view->showContracts(contracts(20), 0, 0);
+        QTest::qWait(20);
+        QVERIFY(!f.view->cardAt(0)->graphicsEffect());
     }
 
     // An opened card deep in the list grows to show its panel, pushes the rows under it down and

@@ -33,10 +33,10 @@ struct Window
         test::must(store.prefs.setText(prefkey::UserID, merchant.id), "store the merchant");
     }
 
-    NewInvoiceFormState& open()
+    NewInvoiceFormState& open(InstallmentsViewKind kind = InstallmentsViewKind::Detailed)
     {
         fx = std::make_unique<test::FakeContext>(store.client(), store.prefs, store.clock);
-        window = std::make_unique<InstallmentsWindowState>(fx->context, InstallmentsViewKind::Detailed);
+        window = std::make_unique<InstallmentsWindowState>(fx->context, kind);
         window->start();
         QTest::qWaitFor([this] { return !window->isLoading(); }, 5000);
         return window->invoiceForm();
@@ -193,6 +193,27 @@ private Q_SLOTS:
         QCOMPARE(form.installmentType(), std::optional<QString>(QStringLiteral("monthly")));
         QCOMPARE(form.startDate(), w.store.clock.now());
         QCOMPARE(form.dueDate(), w.store.clock.now());
+    }
+
+    // The simple view has no change feed: the contract the merchant just added is loaded at once,
+    // and the picker counts it.
+    void savedContractReachesTheSimpleView()
+    {
+        Window w;
+        const QString ali = w.customer(QStringLiteral("علي حسن"));
+        NewInvoiceFormState& form = w.open(InstallmentsViewKind::Simple);
+        QCOMPARE(w.window->installmentRows().size(), 0);
+        test::run(form.prepareOpening());
+        form.chooseCustomer(form.pickerCustomers().first());
+        form.setItem(QStringLiteral("ثلاجة"));
+        form.chooseInstallmentType(QStringLiteral("monthly"));
+        form.calculator().setText(PriceField::Purchase, QStringLiteral("1,000"));
+        form.calculator().setText(PriceField::Sale, QStringLiteral("1,200"));
+        form.calculator().onSalePriceChanged();
+        form.setPeriodicText(QStringLiteral("100"));
+        QCOMPARE(test::run(form.save()), InstallmentSaveOutcome::saved());
+        QTRY_COMPARE_WITH_TIMEOUT(w.window->installmentRows().size(), 1, 5000);
+        QTRY_COMPARE(w.window->installmentCount(ali), 1);
     }
 };
 

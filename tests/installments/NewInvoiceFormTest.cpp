@@ -9,6 +9,7 @@
 #include "installments/contracts/ContractRefusalDialog.h"
 #include "installments/contracts/CustomerPickerDialog.h"
 #include "installments/contracts/GroupPickerDialog.h"
+#include "installments/contracts/InvoiceTypeTile.h"
 #include "installments/contracts/ItemImageSourceSheet.h"
 #include "installments/contracts/NewInvoiceFirstStep.h"
 #include "installments/contracts/NewInvoiceFormState.h"
@@ -215,6 +216,13 @@ private Q_SLOTS:
         QCOMPARE(f.snackText(), QStringLiteral("يرجى اختيار نوع القسط (يومي / أسبوعي / شهري)"));
         QTest::mouseClick(step->typeTiles().at(1), Qt::LeftButton);
         QVERIFY(step->typeTiles().at(1)->isChecked());
+        // The choice turns blue over 200 ms, not at once.
+        auto* chosen = qobject_cast<InvoiceTypeTile*>(step->typeTiles().at(1));
+        QVERIFY(chosen);
+        QVERIFY(chosen->level() < 1.0);
+        QTRY_COMPARE(chosen->level(), 1.0);
+        QCOMPARE(qobject_cast<InvoiceTypeTile*>(step->typeTiles().at(0))->level(), 0.0);
+        test::shoot(&f.window.top, QStringLiteral("invoice-form-type-chosen"));
         QCOMPARE(step->periodicField()->caption()->text(), QStringLiteral("التسديد الأسبوعي"));
 
         typeInto(step->priceEdit(PriceField::Purchase), QStringLiteral("1000000"));

@@ -87,6 +87,7 @@ struct Fixture
 } // namespace
 
 Q_DECLARE_METATYPE(Picking)
+Q_DECLARE_METATYPE(velto::installments::ReceiveHost)
 
 class ReceiveSheetTest : public QObject
 {
@@ -100,7 +101,51 @@ private slots:
     void handleClosesOnAFlickOnly();
     void refusalAndErrorDialogsIgnoreATapOutside();
     void savedDialogStaysForWhatsAppAndClosesToPrint();
+    void restsWhereItsHostLetsIt_data();
+    void restsWhereItsHostLetsIt();
+    void unreadableRulesKeepTheSheetShutAndSaySo();
 };
+
+// The sheet opens at 85 % and moves between 50 % and 95 % on every screen; it rests at 95 % only
+// over the home tab's lists.
+void ReceiveSheetTest::restsWhereItsHostLetsIt_data()
+{
+    QTest::addColumn<ReceiveHost>("host");
+    QTest::addColumn<QList<qreal>>("rests");
+    QTest::newRow("installments window") << ReceiveHost::InstallmentsWindow << QList<qreal>{0.5, 0.85};
+    QTest::newRow("customer page") << ReceiveHost::CustomerPage << QList<qreal>{0.5, 0.85};
+    QTest::newRow("daily lists") << ReceiveHost::DailyLists << QList<qreal>{0.5, 0.85, 0.95};
+}
+
+void ReceiveSheetTest::restsWhereItsHostLetsIt()
+{
+    QFETCH(ReceiveHost, host);
+    QFETCH(QList<qreal>, rests);
+    const ui::SheetOptions options = receiveSheetOptions(host);
+    QCOMPARE(options.initial, 0.85);
+    QCOMPARE(options.min, 0.5);
+    QCOMPARE(options.max, 0.95);
+    QCOMPARE(options.snapSizes, rests);
+}
+
+// "استلام قسط" with rules that cannot be read: no sheet, and a red notice says why.
+void ReceiveSheetTest::unreadableRulesKeepTheSheetShutAndSaySo()
+{
+    test::FakeContext fx;
+    test::TestWindow window{test::TestWindowOptions{.homePage = true}};
+    QTest::qWait(350);
+    fx.backend.failNext.insert(QStringLiteral("user_settings:select"),
+                               Error::of(QLatin1String("x"), QStringLiteral("down")));
+    ReceiveInstallmentFlow flow(fx.context, ReceiveHost::InstallmentsWindow);
+    QVERIFY(fx.prefs.setText(QStringLiteral("UserID"), QStringLiteral("u1")).ok());
+    test::run(showReceiveInstallmentSheet(window.home, flow, contractRow()));
+    QTest::qWait(50);
+    QVERIFY(!window.top.findChild<ReceiveInstallmentSheet*>());
+    bool told = false;
+    for (const QLabel* label : window.top.findChildren<QLabel*>())
+        told = told || label->text() == QStringLiteral("تعذر قراءة إعدادات المستخدم، حاول مرة أخرى.");
+    QVERIFY(told);
+}
 
 void ReceiveSheetTest::datePickerOpensWhereExpected_data()
 {

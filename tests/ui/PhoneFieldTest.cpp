@@ -55,8 +55,23 @@ private slots:
             << PhoneEdit{.maxLength = 10, .input = "+9647701234567", .shown = national};
         QTest::newRow("sign-up: national number with blanks")
             << PhoneEdit{.maxLength = 10, .input = "770 123 4567", .shown = national};
-        QTest::newRow("sign-up: a typed leading zero is cut at ten")
-            << PhoneEdit{.maxLength = 10, .input = "07701234567", .paste = false, .shown = "0770123456"};
+        // The display form typed key by key: its 0 goes, so the ten national digits fit.
+        QTest::newRow("sign-up: a typed leading zero is dropped")
+            << PhoneEdit{.maxLength = 10, .input = "07801234567", .paste = false, .shown = "7801234567"};
+        QTest::newRow("sign-up: a zero alone leaves the field empty")
+            << PhoneEdit{.maxLength = 10, .input = "0", .paste = false, .shown = ""};
+        QTest::newRow("sign-up: a zero typed in front of the number is dropped")
+            << PhoneEdit{.maxLength = 10,
+                         .before = "780",
+                         .input = "0",
+                         .paste = false,
+                         .shown = "780",
+                         .caret = 0,
+                         .caretAfter = 0};
+        QTest::newRow("sign-up: a zero inside the number stays")
+            << PhoneEdit{.maxLength = 10, .before = "78", .input = "0", .paste = false, .shown = "780"};
+        QTest::newRow("login: a typed leading zero stays")
+            << PhoneEdit{.input = "07801234567", .paste = false, .shown = "07801234567"};
         QTest::newRow("sign-up: no mobile number is cut at ten")
             << PhoneEdit{.maxLength = 10, .input = "12345678901234", .shown = "1234567890"};
         QTest::newRow("sign-up: pasted into a full field stays at ten")

@@ -77,8 +77,13 @@ void MainShell::applyLayout(bool wide)
 {
     m_laidOut = true;
     m_wide = wide;
-    // The frame is rebuilt; the selected tab stays and its screen is built anew in its new place.
-    dropCurrentScreen();
+    // The frame is rebuilt around the selected tab's screen: it moves to its new place whole, so
+    // what the merchant typed, chose and opened in it stays when the window crosses the width.
+    QPointer<QWidget> kept = m_current;
+    if (kept) {
+        kept->hide();
+        kept->setParent(this);
+    }
     delete m_panel;
     delete m_bottomBar;
     delete m_content;
@@ -110,7 +115,13 @@ void MainShell::applyLayout(bool wide)
     }
     auto* contentLayout = new QVBoxLayout(m_content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
-    buildCurrentScreen();
+    if (kept && m_currentKind == m_state->currentScreen()) {
+        kept->setParent(m_content);
+        contentLayout->addWidget(kept);
+        kept->show();
+    } else {
+        buildCurrentScreen();
+    }
     update();
 }
 

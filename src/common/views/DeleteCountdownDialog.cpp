@@ -98,7 +98,8 @@ QCoro::Task<bool> DeleteCountdownDialog::ask(const QWidget* anchor, const QStrin
 {
     ui::DialogOptions options;
     options.barrierDismissible = false;
-    options.transition = ui::DialogTransition::FadeScale;
+    // It grows from nothing, as the password dialog before it does.
+    options.transition = ui::DialogTransition::ZoomIn;
     options.durationMs = 600;
     options.cornerRadius = 20;
     auto* dialog = new DeleteCountdownDialog(message, TickMs, nullptr, title);

@@ -4,7 +4,7 @@
 
 namespace velto {
 
-void showNotice(const QWidget* anchor, const Notice& notice)
+ui::SnackBarOptions noticeSnackOptions(const Notice& notice)
 {
     ui::SnackBarOptions options;
     options.text = notice.text();
@@ -25,6 +25,18 @@ void showNotice(const QWidget* anchor, const Notice& notice)
         options.icon = QStringLiteral("check_circle");
         break;
     }
+    return options;
+}
+
+void showNotice(const QWidget* anchor, const Notice& notice)
+{
+    ui::showSnackBar(anchor, noticeSnackOptions(notice));
+}
+
+void showPlainNotice(const QWidget* anchor, const Notice& notice)
+{
+    ui::SnackBarOptions options = noticeSnackOptions(notice);
+    options.floating = false;
     ui::showSnackBar(anchor, options);
 }
 

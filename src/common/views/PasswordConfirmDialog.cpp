@@ -107,12 +107,12 @@ PasswordConfirmDialog::PasswordConfirmDialog(AppContext& context, std::function<
 QCoro::Task<void> PasswordConfirmDialog::open(QWidget* anchor, AppContext& context,
                                               std::function<void()> action, Options options)
 {
-    auto* dialog = new PasswordConfirmDialog(context, std::move(action), std::move(options));
     ui::DialogOptions look;
     look.barrierDismissible = false;
     look.cornerRadius = 20;
     look.durationMs = 600;
-    look.transition = ui::DialogTransition::FadeScale;
+    look.transition = options.transition;
+    auto* dialog = new PasswordConfirmDialog(context, std::move(action), std::move(options));
     co_await ui::showDialog(anchor, dialog, look);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/PasswordGate.h"
+#include "ui/Overlays.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -41,6 +42,8 @@ public:
         std::function<QString(const Error& error)> failureText;
         // When set, a device with nobody signed in closes the dialog and says this.
         QString noIdentityMessage;
+        // How the dialog enters (600 ms).
+        ui::DialogTransition transition = ui::DialogTransition::FadeScale;
     };
 
     PasswordConfirmDialog(AppContext& context, std::function<void()> action, Options options,

@@ -63,7 +63,8 @@ LastPayment lastPaymentOf(const RowList& newestFirst)
     if (const QString date = row.text(QStringLiteral("payment_date")); !date.isEmpty())
         last.date = date;
     const QVariant note = row.value(QStringLiteral("notes"));
-    last.note = note.isNull() ? QStringLiteral("بدون ملاحظات") : note.toString();
+    // An empty note says as little as a missing one.
+    last.note = note.isNull() || note.toString().isEmpty() ? QStringLiteral("بدون ملاحظات") : note.toString();
     return last;
 }
 

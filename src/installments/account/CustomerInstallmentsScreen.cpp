@@ -1,6 +1,5 @@
 #include "installments/account/CustomerInstallmentsScreen.h"
 
-#include "accounts/InstallmentStatements.h"
 #include "common/AppContext.h"
 #include "common/views/NoticeSnackBar.h"
 #include "common/views/ProgressRing.h"
@@ -8,6 +7,7 @@
 #include "installments/account/CustomerInstallmentCard.h"
 #include "installments/account/CustomerInstallmentsState.h"
 #include "installments/account/InstallmentDetailsScreen.h"
+#include "installments/account/InstallmentDetailsState.h"
 #include "installments/account/PaymentHistoryTable.h"
 #include "installments/contracts/DeleteInstallmentFlow.h"
 #include "installments/receive/ReceiveInstallmentSheet.h"
@@ -79,6 +79,8 @@ CustomerInstallmentsScreen::CustomerInstallmentsScreen(AppContext& context, QStr
 
     connect(m_retry, &QPushButton::clicked, m_state, &CustomerInstallmentsState::reload);
     connect(m_state, &CustomerInstallmentsState::changed, this, &CustomerInstallmentsScreen::render);
+    connect(m_state, &CustomerInstallmentsState::statementPrintingChanged, this,
+            &CustomerInstallmentsScreen::showStatementPrinting);
     connect(m_state, &CustomerInstallmentsState::queryChanged, this,
             &CustomerInstallmentsScreen::applySearch);
     render();
@@ -336,27 +338,20 @@ void CustomerInstallmentsScreen::bindCard(CustomerInstallmentCard* card)
     connect(card, &CustomerInstallmentCard::deleteRequested, this, [this, card] { remove(card); });
     connect(card, &CustomerInstallmentCard::statementRequested, this,
             [this, card] { printStatement(card->row()); });
-    card->setStatementPrinting(m_printingStatement);
+    card->setStatementPrinting(m_state->isPrintingStatement());
 }
 
 QCoro::Task<> CustomerInstallmentsScreen::printStatement(RowMap contract)
 {
-    if (m_printingStatement)
-        co_return;
     const ui::PageGuard guard(this);
-    setStatementPrinting(true);
     const std::optional<Notice> notice =
-        co_await accounts::printInstallmentStatement(m_context, ui::Theme::fontFamilies(), contract);
-    if (guard.gone())
-        co_return;
-    setStatementPrinting(false);
-    if (notice)
+        co_await m_state->printStatement(contract, ui::Theme::fontFamilies());
+    if (!guard.gone() && notice)
         showNotice(this, *notice);
 }
 
-void CustomerInstallmentsScreen::setStatementPrinting(bool printing)
+void CustomerInstallmentsScreen::showStatementPrinting(bool printing)
 {
-    m_printingStatement = printing;
     for (CustomerInstallmentCard* card : std::as_const(m_cards))
         card->setStatementPrinting(printing);
 }
@@ -396,9 +391,15 @@ QCoro::Task<> CustomerInstallmentsScreen::remove(CustomerInstallmentCard* card)
 
 void CustomerInstallmentsScreen::openDetails(CustomerInstallmentCard* card)
 {
-    // The page does not wait for the details.
-    if (ui::Navigator* navigator = ui::Navigator::of(this))
-        navigator->push(new InstallmentDetailsScreen(m_context, m_state->handOverRow(card->row())));
+    // The page does not wait for the details; a change saved there (notes, figures, type) is read
+    // again behind them, so the page shows it on return.
+    ui::Navigator* navigator = ui::Navigator::of(this);
+    if (!navigator)
+        return;
+    auto* details = new InstallmentDetailsScreen(m_context, m_state->handOverRow(card->row()));
+    connect(details->state(), &InstallmentDetailsState::contractSaved, m_state,
+            &CustomerInstallmentsState::reload);
+    navigator->push(details);
 }
 
 } // namespace velto::installments

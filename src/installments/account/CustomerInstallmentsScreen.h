@@ -73,7 +73,7 @@ private:
     QCoro::Task<> remove(CustomerInstallmentCard* card);
     // The contract's statement as a PDF opened in the system's viewer; one at a time.
     QCoro::Task<> printStatement(RowMap contract);
-    void setStatementPrinting(bool printing);
+    void showStatementPrinting(bool printing);
     void openDetails(CustomerInstallmentCard* card);
 
     AppContext& m_context;
@@ -94,7 +94,6 @@ private:
     QVBoxLayout* m_cardColumn = nullptr;
     QWidget* m_empty = nullptr;
     QPushButton* m_clearSearch = nullptr;
-    bool m_printingStatement = false;
     QList<CustomerInstallmentCard*> m_cards;
 };
 

@@ -6,6 +6,7 @@
 #include "core/ResumeGuard.h"
 #include "installments/account/CustomerInstallmentsData.h"
 #include "installments/receive/ReceiveInstallmentFlow.h"
+#include "receipts/documents/InstallmentStatements.h"
 
 namespace velto::installments {
 
@@ -97,6 +98,23 @@ void CustomerInstallmentsState::reload()
 QCoro::Task<Result<RowList>> CustomerInstallmentsState::loadPayments(const QString& installmentId) const
 {
     return loadInstallmentPayments(m_context, installmentId);
+}
+
+QCoro::Task<std::optional<Notice>> CustomerInstallmentsState::printStatement(RowMap contract,
+                                                                             QStringList fontFamilies)
+{
+    if (m_printingStatement)
+        co_return std::nullopt;
+    const ResumeGuard guard(this);
+    m_printingStatement = true;
+    emit statementPrintingChanged(true);
+    const std::optional<Notice> notice =
+        co_await receipts::printInstallmentStatement(m_context, std::move(fontFamilies), std::move(contract));
+    if (guard.gone())
+        co_return std::nullopt;
+    m_printingStatement = false;
+    emit statementPrintingChanged(false);
+    co_return notice;
 }
 
 } // namespace velto::installments

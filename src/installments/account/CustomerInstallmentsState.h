@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Notice.h"
 #include "core/Result.h"
 #include "core/RowMap.h"
 #include "installments/account/CustomerCardFigures.h"
@@ -9,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -74,11 +76,20 @@ public:
     // The payments of one contract of the page.
     QCoro::Task<Result<RowList>> loadPayments(const QString& installmentId) const;
 
+    // One statement at a time for the whole page: every card's statement button shows it.
+    bool isPrintingStatement() const { return m_printingStatement; }
+    // The contract's statement as a PDF opened outside, in `fontFamilies`; the flag is set for
+    // the whole run and cleared on every end. Gives what to tell the merchant; nothing while
+    // another statement runs or when the page went meanwhile.
+    QCoro::Task<std::optional<Notice>> printStatement(RowMap contract, QStringList fontFamilies);
+
 signals:
     // A load started or ended.
     void changed();
     // The search text changed: the shown cards change, nothing is reloaded.
     void queryChanged();
+    // A statement started or ended.
+    void statementPrintingChanged(bool printing);
 
 private:
     AppContext& m_context;
@@ -90,6 +101,7 @@ private:
     QString m_itemQuery;
     quint64 m_loadNumber = 0;
     ReceiveInstallmentFlow* m_receiveFlow;
+    bool m_printingStatement = false;
 };
 
 } // namespace velto::installments

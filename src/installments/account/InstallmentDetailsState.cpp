@@ -46,21 +46,22 @@ void InstallmentDetailsState::start()
     loadContractExtras();
 }
 
-QCoro::Task<> InstallmentDetailsState::loadContractPayments()
+QCoro::Task<bool> InstallmentDetailsState::loadContractPayments()
 {
     const std::optional<QString> userId = storedUserId(m_context.prefs);
     if (!userId)
-        co_return;
+        co_return false;
     const ResumeGuard guard(this);
     const Result<RowList> rows =
         co_await loadContractPaymentRows(m_context, *userId, m_row.text(QStringLiteral("id")));
     if (guard.gone() || !rows)
-        co_return;
+        co_return false;
     m_totalPaid = paidTotal(*rows);
     m_last = lastPaymentOf(newestRecordedFirst(*rows));
     m_payments = byPaymentDate(*rows);
     m_paymentsLoading = false;
     emit changed();
+    co_return true;
 }
 
 QCoro::Task<> InstallmentDetailsState::loadContractExtras()
@@ -132,6 +133,7 @@ QCoro::Task<> InstallmentDetailsState::updateInstallmentType(QString type)
     if (saved) {
         m_row.insert(QStringLiteral("installment_type"), type);
         emit message(QStringLiteral("تم تحديث نوع القسط إلى ") + installmentTypeName(type), false);
+        emit contractSaved();
     } else {
         m_currentType = previous;
         emit message(typeSaveFailedMessage(), true);
@@ -143,8 +145,10 @@ QCoro::Task<> InstallmentDetailsState::updateInstallmentType(QString type)
 QCoro::Task<std::optional<PaymentReceipt>> InstallmentDetailsState::lastPaymentReceipt()
 {
     const ResumeGuard guard(this);
-    co_await loadContractPayments();
-    if (guard.gone())
+    // A receipt of the payments as they stood before is no receipt of the last payment: a failed
+    // reload opens none.
+    const bool loaded = co_await loadContractPayments();
+    if (guard.gone() || !loaded)
         co_return std::nullopt;
     diag::log(QStringLiteral("🟢 بيانات الطباعة:"));
     diag::log(QStringLiteral("ID: ") + m_row.text(QStringLiteral("customer_id")));

@@ -47,17 +47,24 @@ public:
 
     // Starts both loaders without waiting for either.
     void start();
-    QCoro::Task<> loadContractPayments();
+    // false when no merchant is signed in, the read failed or the screen went (nothing changes).
+    QCoro::Task<bool> loadContractPayments();
     QCoro::Task<> loadContractExtras();
     // Reads the contract again, so that the card and the next edit start from what is stored.
     QCoro::Task<> reloadContract();
     // The chooser's save: shown at once, undone when the store refuses it.
     QCoro::Task<> updateInstallmentType(QString type);
-    // The receipt of the last payment, read fresh; none when the screen went meanwhile.
+    // The receipt of the last payment, read fresh; none when the screen went meanwhile or the
+    // payments could not be read again.
     QCoro::Task<std::optional<PaymentReceipt>> lastPaymentReceipt();
+
+    // The store took a change of the contract from this screen (an edit or its type).
+    void noteContractSaved() { emit contractSaved(); }
 
 signals:
     void changed();
+    // The contract as stored changed: a page that lists it reads it again.
+    void contractSaved();
     // A message for the screen's snack bar; `failure` shows it on red.
     void message(const QString& text, bool failure);
 

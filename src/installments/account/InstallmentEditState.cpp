@@ -243,6 +243,7 @@ QCoro::Task<> InstallmentEditState::saveInstallmentEdit()
     if (!guard.gone())
         emit saved();
     details.tell(QStringLiteral("تم تعديل البيانات بنجاح"), false);
+    details.noteContractSaved();
     // The card and the next edit start from what the store now holds.
     co_await details.reloadContract();
     if (detailsGuard.gone())

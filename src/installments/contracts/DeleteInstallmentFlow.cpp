@@ -74,6 +74,7 @@ QCoro::Task<> deleteFromCustomerPage(QWidget* screen, AppContext& context, RowMa
     const ui::PageGuard guard(screen);
     PasswordConfirmDialog::Options options;
     options.prompt = QStringLiteral("أدخل كلمة مرور حسابك لحذف القسط");
+    options.transition = ui::DialogTransition::ZoomIn;
     bool verified = false;
     std::function<void()> confirmed = [&verified] { verified = true; };
     co_await PasswordConfirmDialog::open(screen, context, std::move(confirmed), options);

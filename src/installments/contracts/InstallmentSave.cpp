@@ -156,7 +156,14 @@ RowMap newInstallmentRow(const InvoiceDraft& draft, const QString& userId,
 QCoro::Task<InstallmentSaveOutcome> saveInstallment(BackendClient& backend, const PreferenceStore& prefs,
                                                     const Files* files, InvoiceDraft draft)
 {
-    const std::optional<QString> userId = storedUserId(prefs);
+    const Result<std::optional<QString>> stored = readStoredUserId(prefs);
+    if (!stored) {
+        // A store that cannot be read is not a device without a merchant: the merchant is told
+        // the data could not be loaded, not that nobody is signed in.
+        diag::log(QStringLiteral("⚠️ خطأ في SharedPreferences: ") + stored.error().toString());
+        co_return InstallmentSaveOutcome::snack(QStringLiteral("حدث خطأ أثناء تحميل بيانات المستخدم"));
+    }
+    const std::optional<QString> userId = *stored;
     if (!userId)
         co_return InstallmentSaveOutcome::snack(QStringLiteral("لم يتم العثور على المستخدم."));
     if (!requiredFieldsFilled(draft))

@@ -219,6 +219,8 @@ QCoro::Task<std::optional<InstallmentSaveOutcome>> NewInvoiceFormState::save()
         co_return std::nullopt;
     m_saving = false;
     emit changed();
+    if (outcome.kind == InstallmentSaveOutcome::Kind::Saved)
+        emit saved();
     co_return outcome;
 }
 

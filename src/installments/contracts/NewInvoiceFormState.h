@@ -99,6 +99,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A contract was added.
+    void saved();
     // capPeriodicPayment replaced the periodic payment's text (the caret goes to its end).
     void periodicRewritten();
 

@@ -1,6 +1,7 @@
 #include "installments/contracts/NewInvoiceSecondStep.h"
 
 #include "core/NumberInput.h"
+#include "installments/contracts/InvoiceTypeTile.h"
 #include "installments/contracts/NewInvoiceFormState.h"
 #include "installments/contracts/PickerDialogFrame.h"
 #include "ui/Icons.h"
@@ -81,10 +82,7 @@ NewInvoiceSecondStep::NewInvoiceSecondStep(NewInvoiceFormState& form, QWidget* p
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(10);
     for (const QString& type : kTypes) {
-        auto* tile = new QPushButton(installmentTypeLabel(type), this);
-        tile->setCheckable(true);
-        tile->setCursor(Qt::PointingHandCursor);
-        tile->setMinimumHeight(48);
+        auto* tile = new InvoiceTypeTile(installmentTypeLabel(type), this);
         connect(tile, &QPushButton::clicked, this, [this, type] {
             if (m_form)
                 m_form->chooseInstallmentType(type);
@@ -182,15 +180,8 @@ void NewInvoiceSecondStep::render()
     if (!m_form)
         return;
     for (int i = 0; i < m_tiles.size(); ++i) {
-        const bool chosen = m_form->installmentType() == kTypes.at(i);
-        QPushButton* tile = m_tiles.at(i);
-        tile->setChecked(chosen);
         // The chosen type in blue with a tick, the others grey.
-        if (chosen)
-            ui::makeFilled(tile, ui::Theme::blue, 12);
-        else
-            ui::makeOutlined(tile, ui::Theme::secondaryText, 12);
-        tile->setIcon(chosen ? ui::icon(QStringLiteral("check_circle"), ui::Theme::white, 20) : QIcon());
+        static_cast<InvoiceTypeTile*>(m_tiles.at(i))->setChosen(m_form->installmentType() == kTypes.at(i));
     }
     for (PriceField field : {PriceField::Purchase, PriceField::Sale, PriceField::Profit, PriceField::Rate})
         showFieldText(priceEdit(field), m_form->calculator().text(field));

@@ -10,7 +10,7 @@
 #include "core/Money.h"
 #include "core/ResumeGuard.h"
 #include "installments/InstallmentRow.h"
-#include "installments/receive/PaymentWhatsApp.h"
+#include "receipts/PaymentWhatsApp.h"
 
 #include <QJsonDocument>
 #include <QLocale>
@@ -219,7 +219,7 @@ ReceiveInstallmentFlow::ReceiveInstallmentFlow(AppContext& context, ReceiveHost 
     : QObject(parent), m_context(context), m_host(host)
 {}
 
-QCoro::Task<bool> ReceiveInstallmentFlow::prepare(RowMap row)
+QCoro::Task<SheetOpening> ReceiveInstallmentFlow::prepare(RowMap row)
 {
     const ResumeGuard guard(this);
     AppContext& context = m_context;
@@ -233,10 +233,11 @@ QCoro::Task<bool> ReceiveInstallmentFlow::prepare(RowMap row)
     if (userId) {
         const Result<std::optional<UserSettings>> read = co_await readUserSettings(context.backend, *userId);
         if (guard.gone())
-            co_return false;
+            co_return SheetOpening{};
         if (!read.ok()) {
             diag::log(QStringLiteral("❌ خطأ أثناء جلب إعدادات المستخدم: ") + read.error().message);
-            co_return false;
+            // The tap must not look ignored: the sheet stays shut and the merchant hears why.
+            co_return SheetOpening{false, kSettingsUnread};
         }
         if (read->has_value())
             settings = (*read)->row;
@@ -257,7 +258,7 @@ QCoro::Task<bool> ReceiveInstallmentFlow::prepare(RowMap row)
             .limit(1);
         const Result<std::optional<RowMap>> stored = co_await request.maybeSingle();
         if (guard.gone())
-            co_return false;
+            co_return SheetOpening{};
         if (!stored.ok())
             diag::log(QStringLiteral("❌ خطأ أثناء جلب installment_type: ") + stored.error().message);
         else if (stored->has_value())
@@ -276,7 +277,7 @@ QCoro::Task<bool> ReceiveInstallmentFlow::prepare(RowMap row)
     fields.remainingAmount = fieldAmount(remainingOf(row));
     m_fields = fields;
     m_row = row;
-    co_return true;
+    co_return SheetOpening{true, QString()};
 }
 
 QCoro::Task<PaymentOutcome> ReceiveInstallmentFlow::savePayment()
@@ -360,10 +361,16 @@ QCoro::Task<PaymentOutcome> ReceiveInstallmentFlow::runSave(const ResumeGuard& g
     params.insert(QStringLiteral("p_due_date"), sent.dueDate);
     const QString procedure = QStringLiteral("save_payment_tx_v2");
     const Result<QVariant> reply = co_await backend.rpc(procedure, params);
-    if (!reply.ok() || reply->typeId() != QMetaType::QVariantMap) {
-        const QString why = reply.ok() ? QStringLiteral("reply is not a map") : reply.error().message;
-        diag::log(QStringLiteral("⚠️ حدث خطأ أثناء تنفيذ العملية: ") + why);
+    if (!reply.ok()) {
+        diag::log(QStringLiteral("⚠️ حدث خطأ أثناء تنفيذ العملية: ") +
+                  reply.error().message);
         co_return PaymentOutcome{PaymentOutcome::Kind::Failed, QString(), {}};
+    }
+    // An answer that is no object says nothing of success: the procedure did not accept it.
+    if (reply->typeId() != QMetaType::QVariantMap) {
+        diag::log(QStringLiteral(
+            "⚠️ حدث خطأ أثناء تنفيذ العملية: reply is not an object"));
+        co_return notice(kRefusedByStore);
     }
     const QVariantMap answer = reply->toMap();
     if (!settingRuleOn(answer.value(QStringLiteral("success")))) {
@@ -404,7 +411,7 @@ QCoro::Task<std::optional<Notice>> ReceiveInstallmentFlow::sendPaymentMessage(Pa
     receipt.note = m_fields.note.trimmed();
     diag::log(QStringLiteral("📌📌📌 الملاحظة التي سيتم إرسالها للطابعة: ") + receipt.note);
     const double amountPaid = parseAmount(receipt.amountPaid);
-    co_return co_await sendPaymentWhatsApp(context, receipt, amountPaid);
+    co_return co_await receipts::sendPaymentWhatsApp(context, receipt, amountPaid);
 }
 
 void ReceiveInstallmentFlow::setSaving(bool saving)

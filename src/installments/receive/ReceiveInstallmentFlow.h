@@ -63,6 +63,13 @@ struct PaymentOutcome
     PaymentReceipt receipt;
 };
 
+// Whether the sheet may open for a contract, and what to tell the merchant when it may not.
+struct SheetOpening
+{
+    bool ready = false;
+    QString notice; // a short red notice; empty: nothing to tell
+};
+
 // The next due date the sheet proposes (keep-days rule, then daily +1, weekly +7, else now + 30).
 // `settings` is the merchant's rules row, when there is one; `storedType` the type read from the
 // store for a row without one.
@@ -98,8 +105,9 @@ public:
     const RowMap& row() const { return m_row; }
 
     // Prepares the field map for `row` (the next due date from the rules and the stored type).
-    // false when the sheet must not open (reading the rules failed; logged only).
-    QCoro::Task<bool> prepare(RowMap row);
+    // Not ready when the sheet must not open: the rules could not be read (logged, with a notice
+    // for the merchant) or the flow went meanwhile (nothing to tell).
+    QCoro::Task<SheetOpening> prepare(RowMap row);
 
     // Checks the amount (never above the remaining, never below 0) and the rules, saves through
     // the procedure, pushes to a linked portal customer and reloads the screen; reads the field

@@ -298,19 +298,33 @@ void showPaymentOutcome(QWidget* screen, ReceiveInstallmentFlow& flow, QWidget* 
     }
 }
 
-QCoro::Task<> showReceiveInstallmentSheet(QWidget* screen, ReceiveInstallmentFlow& flow, RowMap row)
+ui::SheetOptions receiveSheetOptions(ReceiveHost host)
 {
-    const QPointer<QWidget> on(screen);
-    const QPointer<ReceiveInstallmentFlow> kept(&flow);
-    const bool ready = co_await flow.prepare(std::move(row));
-    if (!ready || !on || !kept)
-        co_return;
     ui::SheetOptions options;
     options.initial = 0.85;
     options.min = 0.5;
     options.max = 0.95;
-    options.snapSizes = {0.5, 0.85, 0.95};
+    // The contract screens let the sheet rest half open or nearly full; the home tab's lists also
+    // let it rest at its tallest.
+    options.snapSizes =
+        host == ReceiveHost::DailyLists ? QList<qreal>{0.5, 0.85, 0.95} : QList<qreal>{0.5, 0.85};
     options.handle = false; // the sheet's own handle closes it on a flick
+    return options;
+}
+
+QCoro::Task<> showReceiveInstallmentSheet(QWidget* screen, ReceiveInstallmentFlow& flow, RowMap row)
+{
+    const QPointer<QWidget> on(screen);
+    const QPointer<ReceiveInstallmentFlow> kept(&flow);
+    const SheetOpening opening = co_await flow.prepare(std::move(row));
+    if (!on || !kept)
+        co_return;
+    if (!opening.ready) {
+        if (!opening.notice.isEmpty())
+            views::showQuickErrorSnack(on, opening.notice);
+        co_return;
+    }
+    const ui::SheetOptions options = receiveSheetOptions(kept->host());
     auto* sheet = new ReceiveInstallmentSheet(on, *kept);
     // Completes once the sheet is open; the sheet's own task runs until it closes.
     ui::showBottomSheet(on, sheet, options);

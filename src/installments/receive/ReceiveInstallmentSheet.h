@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/RowMap.h"
+#include "ui/Overlays.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -17,12 +18,18 @@ class BusyButton;
 namespace velto::installments {
 
 class ReceiveInstallmentFlow;
+enum class ReceiveHost;
 class ReceiveAmountCard;
 class ReceiveDateField;
 struct PaymentOutcome;
 
+// The receive sheet's frame for the screen that hosts it: it opens at 85 % of the window, moves
+// between 50 % and 95 % and rests where the host lets it.
+ui::SheetOptions receiveSheetOptions(ReceiveHost host);
+
 // Receives one payment on `row` over `screen`: prepares the flow's field map and opens the receive
-// sheet; completes once the sheet is open. Every outcome is shown by the flow's own dialogs.
+// sheet; completes once the sheet is open. Every outcome is shown by the flow's own dialogs; a
+// sheet that cannot open says why.
 QCoro::Task<> showReceiveInstallmentSheet(QWidget* screen, ReceiveInstallmentFlow& flow, RowMap row);
 
 // The receive sheet: the customer and item, the two sums, the two dates, the amount, an optional

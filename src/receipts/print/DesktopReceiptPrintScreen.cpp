@@ -3,8 +3,8 @@
 #include "common/AppContext.h"
 #include "common/views/NoticeSnackBar.h"
 #include "core/Money.h"
-#include "installments/receive/PaymentWhatsApp.h"
 #include "receipts/DesktopReceiptPrintState.h"
+#include "receipts/PaymentWhatsApp.h"
 #include "receipts/print/PaymentReceiptView.h"
 #include "receipts/print/UsbReceiptPrinter.h"
 #include "receipts/settings/PrinterSettings.h"
@@ -253,7 +253,7 @@ QCoro::Task<> DesktopReceiptPrintScreen::sendWhatsApp()
     const ui::PageGuard guard(this);
     const PaymentReceiptData data = m_data;
     const double amount = parseAmount(data.amountPaid);
-    const std::optional<Notice> notice = co_await installments::sendPaymentWhatsApp(m_context, data, amount);
+    const std::optional<Notice> notice = co_await sendPaymentWhatsApp(m_context, data, amount);
     if (guard.gone())
         co_return;
     if (notice)

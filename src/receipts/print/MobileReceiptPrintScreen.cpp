@@ -3,8 +3,8 @@
 #include "common/AppContext.h"
 #include "common/views/NoticeSnackBar.h"
 #include "core/Money.h"
-#include "installments/receive/PaymentWhatsApp.h"
 #include "receipts/MobileReceiptPrintState.h"
+#include "receipts/PaymentWhatsApp.h"
 #include "receipts/print/HandheldPrintPanel.h"
 #include "receipts/print/HandheldReceiptBar.h"
 #include "receipts/print/PaymentReceiptView.h"
@@ -192,8 +192,7 @@ QCoro::Task<> MobileReceiptPrintScreen::sendWhatsApp()
     const PaymentReceiptData data = m_state->data();
     // The opener writes the amount with thousands separators ("25,000").
     const double amountPaid = parseAmount(data.amountPaid);
-    const std::optional<Notice> notice =
-        co_await installments::sendPaymentWhatsApp(context, data, amountPaid);
+    const std::optional<Notice> notice = co_await sendPaymentWhatsApp(context, data, amountPaid);
     if (guard.gone() || !notice)
         co_return;
     showNotice(this, *notice);

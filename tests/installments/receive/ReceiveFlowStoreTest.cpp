@@ -51,7 +51,7 @@ struct Till
                            const QString& paymentDate = QStringLiteral("2025-07-15"))
     {
         clock.advanceMs(60'000);
-        if (!run(flow.prepare(contract(id))))
+        if (!run(flow.prepare(contract(id))).ready)
             qFatal("the sheet did not open");
         flow.fields().monthlyAmount = amount;
         flow.fields().paymentDate = paymentDate;
@@ -147,7 +147,7 @@ private slots:
         const QString before = addGroup(*s.client, s.merchant.id, QStringLiteral("السوق"));
         const QString after = addGroup(*s.client, s.merchant.id, QStringLiteral("الحي"));
         const QString id = addContract(*s.client, s.merchant.id, s.customer, 10000, before);
-        QVERIFY(run(s.flow.prepare(s.contract(id))));
+        QVERIFY(run(s.flow.prepare(s.contract(id))).ready);
         must(run(s.client->from(QStringLiteral("installments"))
                      .update(RowMap{{"group_id", after}})
                      .eq(QStringLiteral("id"), id)
@@ -167,7 +167,7 @@ private slots:
     {
         Till s;
         const QString id = addContract(*s.client, s.merchant.id, s.customer, 10000);
-        QVERIFY(run(s.flow.prepare(s.contract(id))));
+        QVERIFY(run(s.flow.prepare(s.contract(id))).ready);
         QCOMPARE(s.flow.fields().remainingAmount, QStringLiteral("10,000"));
         QVariantMap elsewhere = paymentParams(s.merchant.id, id, s.customer, {}, 3000, 7000);
         elsewhere.insert(QStringLiteral("p_delegate_id"),

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QUrlQuery>
 
 using namespace velto;
 using namespace velto::installments;
@@ -168,7 +169,7 @@ private slots:
             RowMap{{"id", "i-1"}, {"user_id", s.uid}, {"installment_type", "daily"}});
         s.settings().insert(QStringLiteral("keep_due_days_enabled"), false);
         test::DiagCapture diag;
-        QVERIFY(test::run(s.flow.prepare(s.row)));
+        QVERIFY(test::run(s.flow.prepare(s.row)).ready);
 
         const ReceiveFields& f = s.flow.fields();
         QCOMPARE(f.paymentDate, QStringLiteral("2025-07-15"));
@@ -188,27 +189,30 @@ private slots:
     void prepareFailures()
     {
         Shop s;
-        QVERIFY(test::run(s.flow.prepare(s.row)));
+        QVERIFY(test::run(s.flow.prepare(s.row)).ready);
         const ReceiveFields before = s.flow.fields();
         RowMap other = s.row;
         other.insert(QStringLiteral("id"), QStringLiteral("i-2"));
         other.insert(QStringLiteral("remaining_amount"), 7);
         s.fx.backend.failNext.insert(QStringLiteral("user_settings:select"), down());
-        QVERIFY(!test::run(s.flow.prepare(other)));
+        const SheetOpening refused = test::run(s.flow.prepare(other));
+        QVERIFY(!refused.ready);
+        // The tap is answered: the merchant hears the rules could not be read.
+        QCOMPARE(refused.notice, QStringLiteral("تعذر قراءة إعدادات المستخدم، حاول مرة أخرى."));
         QCOMPARE(s.flow.fields().remainingAmount, before.remainingAmount);
         QCOMPARE(s.flow.row(), s.row);
 
         other.insert(QStringLiteral("installment_type"), QVariant());
         s.fx.backend.failNext.insert(QStringLiteral("installments:select"), down());
         test::DiagCapture diag;
-        QVERIFY(test::run(s.flow.prepare(other)));
+        QVERIFY(test::run(s.flow.prepare(other)).ready);
         QCOMPARE(s.flow.fields().dueDate, QStringLiteral("2025-08-14")); // monthly: now + 30
         QVERIFY(diag.text().contains(QStringLiteral("❌ خطأ أثناء جلب installment_type: ")));
 
         // Without a merchant id the sheet opens with no rules read and no type looked up.
         (void)s.fx.prefs.remove(QStringLiteral("UserID"));
         const qsizetype queries = s.fx.backend.queries.size();
-        QVERIFY(test::run(s.flow.prepare(other)));
+        QVERIFY(test::run(s.flow.prepare(other)).ready);
         QCOMPARE(s.fx.backend.queries.size(), queries);
         QCOMPARE(s.flow.fields().remainingAmount, QStringLiteral("7"));
     }
@@ -279,7 +283,11 @@ private slots:
                         .kind = K::Notice,
                         .text = "⚠️ حدث خطأ أثناء تنفيذ العملية."};
         QTest::newRow("the call fails") << SaveCase{.reply = "fails", .kind = K::Failed};
-        QTest::newRow("reply is no map") << SaveCase{.reply = "text", .kind = K::Failed};
+        // An answer that is no object is no success: the store's refusal, not a failed call.
+        QTest::newRow("reply is no object")
+            << SaveCase{.reply = "text",
+                        .kind = K::Notice,
+                        .text = "⚠️ حدث خطأ أثناء تنفيذ العملية."};
     }
     void savePayment()
     {
@@ -297,7 +305,7 @@ private slots:
                                                                           {"user_id", s.uid},
                                                                           {"payment_date", c.paymentDate},
                                                                           {"amount_paid", 1000}});
-        QVERIFY(test::run(s.flow.prepare(s.row)));
+        QVERIFY(test::run(s.flow.prepare(s.row)).ready);
         if (c.settings == QLatin1String("none"))
             s.fx.backend.tables[QStringLiteral("user_settings")].clear();
         if (c.settings == QLatin1String("fails"))
@@ -341,7 +349,7 @@ private slots:
         Shop s;
         s.row.insert(QStringLiteral("group_id"), QVariant());
         s.answer(QVariantMap{{"success", true}});
-        QVERIFY(test::run(s.flow.prepare(s.row)));
+        QVERIFY(test::run(s.flow.prepare(s.row)).ready);
         s.flow.fields().monthlyAmount = QStringLiteral("12,500.5");
         s.flow.fields().note = QStringLiteral(" دفعة تموز ");
         s.flow.fields().dueDate = QStringLiteral("2025-09-01");
@@ -374,7 +382,7 @@ private slots:
         RowMap bare = s.row;
         bare.remove(QStringLiteral("customers"));
         bare.remove(QStringLiteral("item_type"));
-        QVERIFY(test::run(s.flow.prepare(bare)));
+        QVERIFY(test::run(s.flow.prepare(bare)).ready);
         s.flow.fields().monthlyAmount = QStringLiteral("50,000");
         const PaymentOutcome all = test::run(s.flow.savePayment());
         QCOMPARE(all.receipt.amountPaid, QStringLiteral("50000.0"));
@@ -389,7 +397,7 @@ private slots:
         Shop s;
         s.fx.backend.latencyMs = 30;
         s.answer(QVariantMap{{"success", true}});
-        QVERIFY(test::run(s.flow.prepare(s.row)));
+        QVERIFY(test::run(s.flow.prepare(s.row)).ready);
         s.flow.fields().monthlyAmount = QStringLiteral("1000");
         QCoro::Task<PaymentOutcome> first = s.flow.savePayment();
         QVERIFY(s.flow.isSavingPayment());
@@ -418,7 +426,7 @@ private slots:
             reloaded = true;
             co_return;
         });
-        QVERIFY(test::run(flow->prepare(s.row)));
+        QVERIFY(test::run(flow->prepare(s.row)).ready);
         flow->fields().monthlyAmount = QStringLiteral("1000");
         QCoro::Task<PaymentOutcome> saving = flow->savePayment();
         QTRY_COMPARE(s.fx.backend.rpcCalls.size(), 1);
@@ -450,7 +458,7 @@ private slots:
             reloaded = true;
         });
         s.answer(QVariantMap{{"success", true}});
-        QVERIFY(test::run(flow.prepare(s.row)));
+        QVERIFY(test::run(flow.prepare(s.row)).ready);
         QCOMPARE(test::run(flow.savePayment()).kind, PaymentOutcome::Kind::Saved);
         QCOMPARE(reloaded, freshWhenSaved);
         QVERIFY(!flow.isSavingPayment());
@@ -490,7 +498,7 @@ private slots:
             return Result<FunctionResponse>(FunctionResponse{status, QByteArrayLiteral("{}")});
         };
         s.answer(QVariantMap{{"success", true}});
-        QVERIFY(test::run(s.flow.prepare(s.row)));
+        QVERIFY(test::run(s.flow.prepare(s.row)).ready);
         s.flow.fields().monthlyAmount = QStringLiteral("12,500");
         test::DiagCapture diag;
         QCOMPARE(test::run(s.flow.savePayment()).kind, PaymentOutcome::Kind::Saved);
@@ -514,7 +522,7 @@ private slots:
         Shop s;
         s.fx.backend.failNext.insert(QStringLiteral("customer_links:select"), down());
         s.answer(QVariantMap{{"success", true}});
-        QVERIFY(test::run(s.flow.prepare(s.row)));
+        QVERIFY(test::run(s.flow.prepare(s.row)).ready);
         test::DiagCapture diag;
         QCOMPARE(test::run(s.flow.savePayment()).kind, PaymentOutcome::Kind::Saved);
         QVERIFY(diag.text().contains(
@@ -557,6 +565,26 @@ private:
         bool ok = false;
         const double v = QString(text).remove(QLatin1Char(',')).toDouble(&ok);
         return ok ? v : 0;
+    }
+
+    // The saved dialog's WhatsApp action reads the note from the field map as it is now, trimmed,
+    // not the one the receipt was made with.
+    void savedDialogReadsTheNoteAfresh()
+    {
+        Shop s;
+        s.fx.backend.tables[QStringLiteral("customers")].append(
+            RowMap{{"id", "c-1"}, {"user_id", s.uid}, {"cust_phone", QStringLiteral("07701112233")}});
+        s.fx.backend.tables[QStringLiteral("WhatsappMesseges_tasded")].append(
+            RowMap{{"user_id", s.uid}, {"messege", QStringLiteral("@الملاحظة / @المبلغ المدفوع")}});
+        s.flow.fields().note = QStringLiteral("  كتبت بعد الحفظ ");
+        PaymentReceipt r;
+        r.customerId = QStringLiteral("c-1");
+        r.amountPaid = QStringLiteral("12500.5");
+        r.note = QStringLiteral("ملاحظة قديمة");
+        QVERIFY(!test::run(s.flow.sendPaymentMessage(r)).has_value());
+        QCOMPARE(
+            QUrlQuery(s.fx.links.opened.first()).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded),
+            QStringLiteral("كتبت بعد الحفظ / 12,501"));
     }
 };
 

@@ -1,4 +1,4 @@
-#include "accounts/InstallmentStatements.h"
+#include "receipts/documents/InstallmentStatements.h"
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
@@ -12,7 +12,7 @@
 #include <QDir>
 #include <QLocale>
 
-namespace velto::accounts {
+namespace velto::receipts {
 
 namespace {
 
@@ -226,4 +226,4 @@ QCoro::Task<std::optional<Notice>> printInstallmentStatement(const AppContext& c
     co_return std::nullopt;
 }
 
-} // namespace velto::accounts
+} // namespace velto::receipts

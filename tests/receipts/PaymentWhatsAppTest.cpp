@@ -1,6 +1,6 @@
 // The WhatsApp message after a saved payment: the text from the merchant's template or the
 // built-in one, the chat number and link, and the notice for each way it can stop.
-#include "installments/receive/PaymentWhatsApp.h"
+#include "receipts/PaymentWhatsApp.h"
 
 #include "support/FakeContext.h"
 
@@ -8,13 +8,13 @@
 #include <QUrlQuery>
 
 using namespace velto;
-using namespace velto::installments;
+using namespace velto::receipts;
 
 namespace {
 
-PaymentReceipt receipt()
+PaymentReceiptData receipt()
 {
-    PaymentReceipt r;
+    PaymentReceiptData r;
     r.customerId = QStringLiteral("c-1");
     r.customerName = QStringLiteral("سارة");
     r.dueDate = QStringLiteral("2025-08-14");
@@ -99,7 +99,7 @@ private slots:
     void text()
     {
         QFETCH(TextCase, c);
-        PaymentReceipt r = receipt();
+        PaymentReceiptData r = receipt();
         r.customerName = c.name;
         r.note = c.note;
         QCOMPARE(paymentWhatsAppText(c.storedTemplate, r, c.amount), c.expected);
@@ -173,22 +173,6 @@ private slots:
         // The chat is tried only with a phone and both reads done.
         QCOMPARE(s.fx.links.opened.size(),
                  failing.isEmpty() && !phone.toString().trimmed().isEmpty() ? 1 : 0);
-    }
-
-    // The saved dialog's action reads the note from the field map as it is now, trimmed.
-    void savedDialogReadsTheNoteAfresh()
-    {
-        Shop s;
-        s.customer(QStringLiteral("07701112233"));
-        s.storedTemplate(QStringLiteral("@الملاحظة / @المبلغ المدفوع"));
-        ReceiveInstallmentFlow flow(s.fx.context, ReceiveHost::CustomerPage);
-        flow.fields().note = QStringLiteral("  كتبت بعد الحفظ ");
-        PaymentReceipt r = receipt();
-        r.note = QStringLiteral("ملاحظة قديمة");
-        QVERIFY(!test::run(flow.sendPaymentMessage(r)).has_value());
-        QCOMPARE(
-            QUrlQuery(s.fx.links.opened.first()).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded),
-            QStringLiteral("كتبت بعد الحفظ / 12,501"));
     }
 };
 

@@ -1,4 +1,4 @@
-#include "installments/receive/PaymentWhatsApp.h"
+#include "receipts/PaymentWhatsApp.h"
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
@@ -8,7 +8,7 @@
 #include "core/Money.h"
 #include "core/WhatsApp.h"
 
-namespace velto::installments {
+namespace velto::receipts {
 
 namespace {
 
@@ -53,7 +53,8 @@ QString builtInPaymentMessage()
     return text;
 }
 
-QString paymentWhatsAppText(const QString& storedTemplate, const PaymentReceipt& receipt, double amountPaid)
+QString paymentWhatsAppText(const QString& storedTemplate, const PaymentReceiptData& receipt,
+                            double amountPaid)
 {
     QString text = storedTemplate.trimmed().isEmpty() ? builtInPaymentMessage() : storedTemplate;
     // In this order: a placeholder that arrives inside an earlier value is replaced by a later step.
@@ -69,7 +70,7 @@ QString paymentWhatsAppText(const QString& storedTemplate, const PaymentReceipt&
     return text;
 }
 
-QCoro::Task<std::optional<Notice>> sendPaymentWhatsApp(AppContext& context, PaymentReceipt receipt,
+QCoro::Task<std::optional<Notice>> sendPaymentWhatsApp(AppContext& context, PaymentReceiptData receipt,
                                                        double amountPaid)
 {
     const std::optional<QString> userId = storedUserId(context.prefs);
@@ -105,4 +106,4 @@ QCoro::Task<std::optional<Notice>> sendPaymentWhatsApp(AppContext& context, Paym
     co_return std::nullopt;
 }
 
-} // namespace velto::installments
+} // namespace velto::receipts

@@ -9,7 +9,7 @@
 
 class QPagedPaintDevice;
 
-namespace velto::accounts {
+namespace velto::receipts {
 
 // One payment line of a statement.
 struct StatementLine
@@ -54,4 +54,4 @@ int paintStatements(QPagedPaintDevice& device, const QList<StatementData>& state
 QByteArray statementsPdf(const QList<StatementData>& statements, StatementStyle style,
                          const QStringList& fontFamilies);
 
-} // namespace velto::accounts
+} // namespace velto::receipts

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "accounts/StatementDocument.h"
 #include "common/Notice.h"
 #include "core/Result.h"
 #include "core/RowMap.h"
+#include "receipts/documents/StatementDocument.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -14,7 +14,7 @@ namespace velto {
 struct AppContext;
 } // namespace velto
 
-namespace velto::accounts {
+namespace velto::receipts {
 
 // The print stamps: one contract's " yyyy/MM/dd -  a hh:mm ", all contracts' " yyyy/MM/dd - hh:mm a ".
 QString oneContractStamp(const QDateTime& now);
@@ -61,4 +61,4 @@ QCoro::Task<Result<QByteArray>> customerStatementsPdf(const AppContext& context,
 QCoro::Task<std::optional<Notice>> printInstallmentStatement(const AppContext& context,
                                                              QStringList fontFamilies, RowMap contract);
 
-} // namespace velto::accounts
+} // namespace velto::receipts

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/Notice.h"
-#include "installments/receive/ReceiveInstallmentFlow.h"
+#include "receipts/PaymentReceiptData.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -12,18 +12,19 @@ namespace velto {
 struct AppContext;
 }
 
-namespace velto::installments {
+namespace velto::receipts {
 
 // The built-in payment message, eight lines each ending with a line break.
 QString builtInPaymentMessage();
 
 // The message: the template when it holds anything but blanks (as stored), else the built-in
 // text, with the placeholders replaced in their order, every occurrence.
-QString paymentWhatsAppText(const QString& storedTemplate, const PaymentReceipt& receipt, double amountPaid);
+QString paymentWhatsAppText(const QString& storedTemplate, const PaymentReceiptData& receipt,
+                            double amountPaid);
 
 // Reads the customer's phone and the merchant's template and opens the chat outside. Gives the
 // notice to show when something stopped it, none when the chat was opened.
-QCoro::Task<std::optional<Notice>> sendPaymentWhatsApp(AppContext& context, PaymentReceipt receipt,
+QCoro::Task<std::optional<Notice>> sendPaymentWhatsApp(AppContext& context, PaymentReceiptData receipt,
                                                        double amountPaid);
 
-} // namespace velto::installments
+} // namespace velto::receipts

@@ -1,8 +1,8 @@
-#include "accounts/StatementDocument.h"
+#include "receipts/documents/StatementDocument.h"
 
 #include "core/Money.h"
 
-namespace velto::accounts {
+namespace velto::receipts {
 
 namespace {
 
@@ -66,7 +66,8 @@ void statement(DocumentPainter& painter, const StatementData& s, StatementStyle 
     painter.newPage();
     painter.line(QStringLiteral("اسم الزبون: ") + reportName(s.customerName), lineStyle(14, true));
     painter.skip(5);
-    painter.line(QStringLiteral("نوع البضاعة: ") + reportName(s.item), lineStyle(14, true));
+    // Only names are cut to fit a report's line; the item is printed as the contract holds it.
+    painter.line(QStringLiteral("نوع البضاعة: ") + s.item, lineStyle(14, true));
     painter.skip(5);
     const bool one = style == StatementStyle::OneContract;
     // The stamp reads left to right inside the Arabic line.
@@ -136,4 +137,4 @@ QByteArray statementsPdf(const QList<StatementData>& statements, StatementStyle 
     return receipts::documentPdf(DocumentPage::a4Portrait(), paint);
 }
 
-} // namespace velto::accounts
+} // namespace velto::receipts
