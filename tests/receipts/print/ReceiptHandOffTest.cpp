@@ -239,6 +239,7 @@ void ReceiptHandOffTest::fromAListSheet()
         const QPoint centre = bar->mapTo(&window.top, bar->rect().center());
         QWidget* atCentre = window.top.childAt(centre);
         QVERIFY(atCentre && (atCentre == bar || bar->isAncestorOf(atCentre)));
+        QTest::qWait(400); // the bar has faded in
         test::shoot(&window.top, QStringLiteral("handoff-no-printer-over-sheet"));
         bar->options().action();
         QTRY_VERIFY(qobject_cast<PrinterSettingsScreen*>(topContent()));
