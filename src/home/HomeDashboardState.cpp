@@ -2,6 +2,7 @@
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
+#include "common/Identity.h"
 #include "common/PreferenceKeys.h"
 #include "core/Diagnostics.h"
 #include "core/Money.h"
@@ -45,7 +46,19 @@ QString figureText(double figure)
 
 HomeDashboardState::HomeDashboardState(AppContext& context, QObject* parent)
     : QObject(parent), m_context(context)
-{}
+{
+    m_changeTimer.setSingleShot(true);
+    m_changeTimer.setInterval(ChangeDelayMs);
+    connect(&m_changeTimer, &QTimer::timeout, this, [this] { updateStatistics(); });
+}
+
+HomeDashboardState::~HomeDashboardState()
+{
+    // The channels are children of this state and go with it; they stop delivering first.
+    for (const QPointer<RealtimeChannel>& channel : std::as_const(m_channels))
+        if (channel)
+            channel->unsubscribe();
+}
 
 HomeDashboardState::StatisticsView HomeDashboardState::statisticsView() const
 {
@@ -58,6 +71,7 @@ HomeDashboardState::StatisticsView HomeDashboardState::statisticsView() const
 
 void HomeDashboardState::start()
 {
+    subscribeChanges();
     loadHomeData();
     const Result<std::optional<bool>> stored = m_context.prefs.getBool(prefkey::showPaymentsAmount);
     m_amountsShown = !stored.ok() || !stored->has_value() || **stored;
@@ -110,6 +124,59 @@ QCoro::Task<> HomeDashboardState::refreshHomeStatistics()
     }
     m_statisticsLoading = false;
     emit changed();
+    // A change seen while this load ran may have come after its reads.
+    if (m_updateAgain)
+        m_changeTimer.start();
+}
+
+void HomeDashboardState::subscribeChanges()
+{
+    if (!m_channels.isEmpty())
+        return;
+    const std::optional<QString> userId = storedUserId(m_context.prefs);
+    if (!userId)
+        return;
+    const QString filter = QStringLiteral("user_id=eq.") + *userId;
+    const QString schema = QStringLiteral("public");
+    const auto changed = [this](const ChangePayload&) { m_changeTimer.start(); };
+    for (const QString& table :
+         {QStringLiteral("installments"), QStringLiteral("payments"), QStringLiteral("customers")})
+        m_channels.append(&m_context.backend.channel(QStringLiteral("home:") + table, this)
+                               .onPostgresChanges(ChangeEvent::All, schema, table, filter, changed)
+                               .subscribe());
+}
+
+QCoro::Task<> HomeDashboardState::updateStatistics()
+{
+    if (m_statisticsLoading || m_updating) {
+        m_updateAgain = true;
+        co_return;
+    }
+    const ResumeGuard guard(this);
+    m_updating = true;
+    do {
+        m_updateAgain = false;
+        Result<HomeStatistics> loaded =
+            co_await loadHomeStatistics(m_context.backend, m_context.prefs, m_context.clock);
+        if (guard.gone())
+            co_return;
+        if (!loaded.ok()) {
+            diag::log(
+                QStringLiteral("⚠️ تعذر تحديث أرقام الصفحة الرئيسية: ") +
+                loaded.error().toString());
+            m_updating = false;
+            co_return;
+        }
+        // The hidden counts are not read here: keep them beside the new figures.
+        HomeStatistics figures = std::move(loaded).value();
+        for (const QString& key : {figure::linkedCustomers, figure::delegateCount})
+            if (m_figures.contains(key) && !figures.contains(key))
+                figures.insert(key, m_figures.value(key));
+        m_figures = std::move(figures);
+        m_statisticsFailed = false;
+        emit changed();
+    } while (m_updateAgain);
+    m_updating = false;
 }
 
 QCoro::Task<> HomeDashboardState::loadHiddenCounts()

@@ -4,11 +4,15 @@
 #include "home/HomeStatistics.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 
 namespace velto {
 struct AppContext;
-}
+class RealtimeChannel;
+} // namespace velto
 
 namespace velto::home {
 
@@ -42,6 +46,11 @@ public:
     };
 
     explicit HomeDashboardState(AppContext& context, QObject* parent = nullptr);
+    ~HomeDashboardState() override;
+
+    // How long after a change of the merchant's data the figures are read again; the changes of
+    // one payment (its row, its contract) make one read.
+    static constexpr int ChangeDelayMs = 300;
 
     const HomeStatistics& figures() const { return m_figures; }
     double figure(const QString& key) const { return figureValue(m_figures, key); }
@@ -53,13 +62,19 @@ public:
     bool newsLoading() const { return m_newsLoading; }
     bool amountsShown() const { return m_amountsShown; }
 
-    // The page's start: the start-up load (not awaited) and the stored choice of showing amounts.
+    // The page's start: the start-up load (not awaited), the stored choice of showing amounts and
+    // the store's change feed of the merchant's contracts, payments and customers, so that what
+    // the merchant just did (a payment taken in a daily list, a contract added elsewhere) shows
+    // in the figures at once.
     void start();
     // The start-up load: the news, the figures, then the two hidden counts.
     QCoro::Task<> loadHomeData();
     QCoro::Task<> loadNews();
     // Loads the figures under the loading flag; a failure keeps the previous figures.
     QCoro::Task<> refreshHomeStatistics();
+    // Reads the figures again while the shown ones stay (no loading state); a failure keeps them.
+    // A call while a load runs reads once more after it.
+    QCoro::Task<> updateStatistics();
     // After a failure: the figures and the hidden counts again. Nothing while a load runs.
     QCoro::Task<> retryStatistics();
     // Shows or hides the received amount and stores the choice.
@@ -70,8 +85,13 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> loadHiddenCounts();
+    void subscribeChanges();
 
     AppContext& m_context;
+    QList<QPointer<RealtimeChannel>> m_channels;
+    QTimer m_changeTimer;
+    bool m_updating = false;
+    bool m_updateAgain = false;
     HomeStatistics m_figures;
     bool m_statisticsLoading = true;
     bool m_statisticsFailed = false;

@@ -56,8 +56,11 @@ QCoro::Task<Status> DesktopShareSheet::share(QList<SharedFile> files, QString, Q
         if (Status written = m_files.writeAll(target, *bytes); !written)
             co_return shareFailure(QStringLiteral("تعذر نسخ الملف إلى ") + folder, written.error().message);
     }
+    // The copies are made: the merchant is told where they are, even when no file manager shows
+    // the folder.
     if (!m_links.openFile(folder))
-        co_return shareFailure(QStringLiteral("تعذر فتح المجلد ") + folder);
+        co_return Error::of(kSharedFilesLeft, QStringLiteral("تعذر فتح المجلد ") + folder,
+                            QDir::toNativeSeparators(folder));
     co_return Status();
 }
 

@@ -16,8 +16,8 @@ class DesktopShareSheet : public ShareSheet
 public:
     DesktopShareSheet(Files& files, ExternalLinks& links);
 
-    // Fails when a file cannot be copied or the folder cannot be opened; the copies made so far
-    // stay.
+    // Fails when a file cannot be copied (the copies made so far stay); when the folder cannot be
+    // opened, with `kSharedFilesLeft` and the folder in the details.
     QCoro::Task<Status> share(QList<SharedFile> files, QString text, QString subject) override;
 
     // The offered name as a plain file name of that folder: path separators and characters a file

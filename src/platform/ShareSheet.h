@@ -16,6 +16,10 @@ struct SharedFile
     QString name;
 };
 
+// The code of a share that kept the files where the merchant can reach them but could not hand
+// them on (a desktop whose file manager did not open): the error's details hold the folder.
+inline constexpr QLatin1StringView kSharedFilesLeft{"share_files_left"};
+
 // The system's way of handing files to another application.
 class ShareSheet
 {

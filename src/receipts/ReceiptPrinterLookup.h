@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PrintService.h"
+#include "receipts/documents/A5Receipt.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -35,12 +36,18 @@ public:
 
     void setFound(QString paper, std::optional<SystemPrinter> printer);
 
+    // The form of the A5 receipts this screen opens; the late installments list centres the
+    // details' values.
+    A5ReceiptVariant a5Variant() const { return m_a5Variant; }
+    void setA5Variant(A5ReceiptVariant variant) { m_a5Variant = variant; }
+
 signals:
     void changed();
 
 private:
     QString m_paper;
     std::optional<SystemPrinter> m_printer;
+    A5ReceiptVariant m_a5Variant = A5ReceiptVariant::Standard;
 };
 
 // Reads the merchant's preferences row for "windows" and finds its printer among the system's

@@ -168,6 +168,15 @@ private slots:
         const QString path = QStringLiteral("/tmp/fake/installment_receipt.pdf");
         QVERIFY(shop.fx.files.m_files.value(path).startsWith("%PDF"));
         QCOMPARE(shop.fx.links.openedFiles, QStringList{path});
+
+        // No viewer opens it: the statement is written all the same and the merchant is told where.
+        shop.fx.links.accept = false;
+        const std::optional<Notice> unopened =
+            test::run(printInstallmentStatement(shop.fx.context, ui::Theme::fontFamilies(), paidRow));
+        QVERIFY(unopened);
+        QCOMPARE(unopened->kind(), Notice::Kind::Warning);
+        QCOMPARE(unopened->text(), QStringLiteral("📁 تم حفظ كشف الحساب في: ") + path);
+        QVERIFY(shop.fx.files.m_files.value(path).startsWith("%PDF"));
     }
 
     // Three contracts, one of them paid off: the document has a statement per contract (the one

@@ -313,6 +313,52 @@ INSERT INTO news (id, title, is_public, target_user_id, image_url, created_at) V
                               QStringLiteral("delegates"), QStringLiteral("installments")}));
     }
 
+    // A payment taken anywhere (here through the store's procedure, as the daily lists take it)
+    // shows in the figures at once: the day's received amount grows and the paid-off contract
+    // leaves the due-today and open counts, without the figures going back to their placeholders.
+    void figuresFollowAPaymentThroughTheStore()
+    {
+        Store s;
+        s.exec(QStringLiteral(R"sql(
+INSERT INTO customers (id, user_id, cust_name, type) VALUES ('c-1', '{me}', 'علي', 'حساب عميل');
+INSERT INTO installments (id, user_id, customer_id, item_type, total_with_interest, monthly_payment,
+                          remaining_amount, start_date, due_date)
+  VALUES ('k-1', '{me}', 'c-1', 'ثلاجة', 100000, 50000, 50000, '2025-01-15', '2025-07-15'),
+         ('k-2', '{me}', 'c-1', 'غسالة', 100000, 50000, 100000, '2025-01-15', '2025-07-10');
+)sql"));
+        HomeDashboardState state(s.fx->context);
+        state.start();
+        QTRY_COMPARE(state.statisticsView(), HomeDashboardState::StatisticsView::Figures);
+        QTRY_VERIFY(state.figures().contains(figure::delegateCount));
+        QCOMPARE(state.figure(figure::paymentsToday), 0.0);
+        QCOMPARE(state.figure(figure::dueToday), 1.0);
+        QCOMPARE(state.figure(figure::late), 1.0);
+        QCOMPARE(state.figure(figure::allInstallments), 2.0);
+        bool placeholders = false;
+        connect(&state, &HomeDashboardState::changed, [&] { placeholders |= state.statisticsLoading(); });
+
+        const QVariantMap params = test::paymentParams(s.merchant.id, QStringLiteral("k-1"),
+                                                       QStringLiteral("c-1"), QVariant(), 50000, 0);
+        auto saved = test::run(s.store.client().rpc(QStringLiteral("save_payment_tx_v2"), params));
+        QVERIFY2(saved.ok() && saved->toMap().value(QStringLiteral("success")).toBool(), test::why(saved));
+        QTRY_COMPARE(state.figure(figure::paymentsToday), 50000.0);
+        QCOMPARE(state.figure(figure::dueToday), 0.0);
+        QCOMPARE(state.figure(figure::late), 1.0);
+        QCOMPARE(state.figure(figure::allInstallments), 1.0);
+        // The counts read only at the start stay beside the new figures.
+        QVERIFY(state.figures().contains(figure::delegateCount));
+        QVERIFY(!placeholders);
+
+        // A payment on the late contract moves its due date a month on: it is late no more.
+        const QVariantMap late = test::paymentParams(s.merchant.id, QStringLiteral("k-2"),
+                                                     QStringLiteral("c-1"), QVariant(), 30000, 70000);
+        saved = test::run(s.store.client().rpc(QStringLiteral("save_payment_tx_v2"), late));
+        QVERIFY2(saved.ok(), test::why(saved));
+        QTRY_COMPARE(state.figure(figure::paymentsToday), 80000.0);
+        QCOMPARE(state.figure(figure::late), 0.0);
+        QCOMPARE(state.figure(figure::allInstallments), 1.0);
+    }
+
     // The stored choice of hiding the amount is read at the start and written at each toggle.
     void amountsChoiceSurvives()
     {

@@ -86,8 +86,10 @@ private slots:
             "2024-01-20", 50000, 150000, at(2024, 3, 5, 10), "متأخر 45 يوم", DueState::Late, true, 1, 150000};
         QTest::newRow("late 44 days across a common February: one month") << StatusCase{
             "2025-01-20", 50000, 150000, at(2025, 3, 5, 10), "متأخر 44 يوم", DueState::Late, true, 1, 150000};
-        QTest::newRow("finished two months back: still two overdue months")
-            << StatusCase{"2025-05-15", 0, 100000, july15, "مكتمل", DueState::Finished, false, 2, 200000};
+        QTest::newRow("paid off, due two months back: nothing overdue")
+            << StatusCase{"2025-05-15", 0, 100000, july15, "مكتمل", DueState::Finished, false, 0, 0};
+        QTest::newRow("overpaid, due two months back: nothing overdue")
+            << StatusCase{"2025-05-15", -5000, 100000, july15, "مكتمل", DueState::Finished, false, 0, 0};
         QTest::newRow("remaining missing counts as finished")
             << StatusCase{"2025-07-20", QVariant(), 100000, july15, "مكتمل", DueState::Finished, false, 0, 0};
         QTest::newRow("remaining not a number counts as finished")

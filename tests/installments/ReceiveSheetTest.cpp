@@ -342,6 +342,13 @@ void ReceiveSheetTest::savedDialogStaysForWhatsAppAndClosesToPrint()
     QCOMPARE(window.host->currentSnackBar()->text(),
              QStringLiteral("⚠️ لا توجد طابعة صالحة للطباعة على Windows"));
     QCOMPARE(window.host->currentSnackBar()->options().durationSeconds, 4.0);
+
+    // Its action opens the printer settings.
+    auto* action = window.host->currentSnackBar()->findChild<QPushButton*>(QStringLiteral("snackAction"));
+    QVERIFY(action);
+    QTRY_VERIFY(action->isVisible());
+    QTest::mouseClick(action, Qt::LeftButton);
+    QTRY_COMPARE(window.navigator->top()->objectName(), QStringLiteral("PrinterSettingsScreen"));
 }
 
 QTEST_MAIN(ReceiveSheetTest)

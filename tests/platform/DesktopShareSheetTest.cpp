@@ -142,6 +142,10 @@ private slots:
         shared = test::run(sheet.share(files, QString(), QString()));
         QVERIFY(!shared.ok());
         QVERIFY(m_files->exists(m_root->filePath(QStringLiteral("documents/Velto/receipt.png"))));
+        // ... and says where the copy is, so the merchant can be told.
+        QCOMPARE(shared.error().code, QString(kSharedFilesLeft));
+        QCOMPARE(shared.error().details,
+                 QDir::toNativeSeparators(m_root->filePath(QStringLiteral("documents/Velto"))));
 
         // Nothing offered at all.
         m_links->accept = true;

@@ -105,9 +105,8 @@ private slots:
         QCOMPARE(rows, 50);
     }
 
-    // Groups of 30: each of the three groups opens a page with the heading and the column titles
-    // (a group taller than a page goes on without them); the totals row and the closing line come
-    // once, after row 61.
+    // Groups of 30: each of the three groups fills a page of its own under the heading and the
+    // column titles; the totals row and the closing line come once, after row 61.
     void groupsStartPagesOfTheirOwn()
     {
         ReportDocument report = invoices(0);
@@ -126,7 +125,8 @@ private slots:
         file.shoot(QStringLiteral("report-frame-groups"));
         const QStringList pages = file.pageTexts();
         const QList<int> titled = pagesWith(pages, QStringLiteral("تاريخ القسط"));
-        QCOMPARE(titled.size(), 3);
+        QCOMPARE(titled, (QList<int>{1, 2, 3}));
+        QCOMPARE(pages.size(), 3);
         QCOMPARE(pagesWith(pages, QStringLiteral("n1")).first(), titled.at(0));
         QCOMPARE(pagesWith(pages, QStringLiteral("n31")), QList<int>{titled.at(1)});
         QCOMPARE(pagesWith(pages, QStringLiteral("n61")), QList<int>{titled.at(2)});
@@ -213,6 +213,38 @@ private slots:
             sum += widths.at(i);
         }
         QVERIFY(qAbs(sum - painter.width()) < 0.01);
+    }
+
+    // Content wider than the line: the date and the amount keep their own widths, so they stay on
+    // one line, and the two long texts share the rest alike and wrap.
+    void contentTooWideForTheLine()
+    {
+        ReportDocument report = invoices(0);
+        const QString longItem = QString(40, QChar(0x0628)) + QStringLiteral("...");
+        const QString longName = QStringLiteral("عبد الرحمن محمد عبد الله حسين الجبوري البغدادي الكبير");
+        report.rows.append({ReportCell(QStringLiteral("2025-07-15")), ReportCell::amount(1250000),
+                            ReportCell(longItem), ReportCell(longName)});
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(300);
+        writer.setPageLayout(DocumentPage::a4Portrait().pageLayout());
+        const DocumentPainter painter(writer, DocumentPage::a4Portrait(), tajawal(), TextForm::Text);
+        const QList<qreal> widths = reportColumnWidths(painter, report);
+        const CellStyle data = reportDataStyle();
+        const CellStyle header = reportHeaderStyle();
+        const auto natural = [&](const QString& title, const QString& cell) {
+            return std::max(painter.textWidth(title, header.text), painter.textWidth(cell, data.text)) + 12;
+        };
+        QVERIFY(qAbs(widths.at(0) - natural(QStringLiteral("تاريخ القسط"), QStringLiteral("2025-07-15"))) <
+                0.01);
+        QVERIFY(qAbs(widths.at(1) - natural(QStringLiteral("المتبقي"), QStringLiteral("1,250,000"))) < 0.01);
+        QVERIFY(qAbs(widths.at(2) - widths.at(3)) < 0.01);
+        QVERIFY(qAbs(widths.at(0) + widths.at(1) + widths.at(2) + widths.at(3) - painter.width()) < 0.01);
+        // On the page: the amount on one line beside the wrapped name.
+        const test::PdfFile file(reportPdf(report, tajawal()));
+        file.shoot(QStringLiteral("report-frame-too-wide"));
+        QCOMPARE(file.wordsReading(QStringLiteral("1,250,000")).size(), 1);
     }
 
     // A cell limited to one line prints what fits on it and nothing further; without a limit the

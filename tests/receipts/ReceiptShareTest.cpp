@@ -272,6 +272,13 @@ void ReceiptShareTest::theShareSheetGetsTheFileCaptionAndSubject()
     QCOMPARE(receiptCaption(QDateTime(QDate(2025, 1, 2), QTime(9, 5))),
              QStringLiteral("🧾 وصل دفع\nالتاريخ: 2025/01/02 – 09:05 AM"));
 
+    // Saved in a folder that nothing opened: the merchant is told where the picture is.
+    shop.fx.share.leftIn = QStringLiteral("/home/merchant/Documents/Velto");
+    const Notice left = shop.share();
+    QCOMPARE(left.kind(), Notice::Kind::Warning);
+    QCOMPARE(left.text(), QStringLiteral("📁 تم حفظ صورة الوصل في المجلد: /home/merchant/Documents/Velto"));
+    shop.fx.share.leftIn.reset();
+
     // A failing sheet, and a machine without one.
     test::DiagCapture diag;
     shop.fx.share.failure = QStringLiteral("share refused");

@@ -254,6 +254,41 @@ private slots:
         QTRY_VERIFY(preview->shareButton()->isEnabled());
     }
 
+    // Each painting takes the moment it is made: the preview opened at 09:05 is printed at 10:40
+    // and shared at 13:15, each with its own stamp.
+    void freshStampAtEachBuild()
+    {
+        test::TestWindow window(test::TestWindowOptions{.homePage = true});
+        test::FakeContext fx;
+        fx.clock.set(QDateTime(QDate(2025, 7, 15), QTime(9, 5)));
+        QVERIFY(fx.prefs.setText(QStringLiteral("UserID"), QStringLiteral("merchant-1")).ok());
+        FakeList list;
+        list.rows = listRows();
+        list.ids = QStringList{QStringLiteral("a")};
+        QCoro::Task<> running = preparePdfPreview(window.home, fx.context, list, invoicesReport, kFileName);
+        ReportPreviewScreen* preview = nullptr;
+        QTRY_VERIFY((preview = qobject_cast<ReportPreviewScreen*>(window.navigator->top())));
+        QTRY_COMPARE(preview->pageCount(), 1);
+
+        fx.clock.set(QDateTime(QDate(2025, 7, 15), QTime(10, 40)));
+        PrintDialogStub dialog;
+        preview->printButton()->click();
+        QTRY_VERIFY(!dialog.printed().isEmpty());
+        const QString printed = test::PdfFile(dialog.printed()).pageTexts().join(QString());
+        QVERIFY2(printed.contains(QStringLiteral("2025/07/15 - 10:40 AM")), qPrintable(printed));
+        QTRY_VERIFY(preview->printButton()->isEnabled());
+
+        fx.clock.set(QDateTime(QDate(2025, 7, 16), QTime(13, 15)));
+        preview->shareButton()->click();
+        QTRY_COMPARE(fx.share.shares.size(), 1);
+        const QByteArray shared = fx.files.m_files.value(fx.share.shares.first().files.first().path);
+        const QString sharedText = test::PdfFile(shared).pageTexts().join(QString());
+        QVERIFY2(sharedText.contains(QStringLiteral("2025/07/16 - 01:15 PM")), qPrintable(sharedText));
+        QVERIFY(!sharedText.contains(QStringLiteral("10:40")));
+        QVERIFY(preview->finish());
+        QTRY_VERIFY(running.isReady());
+    }
+
     // A machine that cannot share offers print alone; a cancelled print paints nothing.
     void withoutShareAndCancelled()
     {

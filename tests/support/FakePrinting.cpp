@@ -222,6 +222,8 @@ QCoro::Task<Status> FakeShareSheet::share(QList<SharedFile> files, QString text,
 {
     shares.append({files, text, subject});
     co_await pause(answerAfterMs);
+    if (leftIn)
+        co_return Error::of(kSharedFilesLeft, QStringLiteral("folder not opened"), *leftIn);
     if (failure)
         co_return fakeFailure(*failure);
     co_return Status();

@@ -140,6 +140,8 @@ public:
     QCoro::Task<Status> share(QList<SharedFile> files, QString text, QString subject) override;
 
     std::optional<QString> failure;
+    // Answered in place of `failure`: the files kept in this folder but not handed on.
+    std::optional<QString> leftIn;
     // The service returns after this long (a sheet the merchant keeps open).
     int answerAfterMs = 1;
     QList<Share> shares;

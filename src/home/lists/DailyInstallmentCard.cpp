@@ -43,15 +43,17 @@ QColor actionColour(DailyInstallmentCard::Action action)
     return ui::Theme::primary;
 }
 
-QString actionIcon(DailyInstallmentCard::Action action)
+// The mark before an action's label, `size` pixels square: the due message goes out on WhatsApp,
+// so it carries WhatsApp's mark in both lists.
+QIcon actionIcon(DailyInstallmentCard::Action action, const QColor& colour, int size)
 {
     switch (action) {
     case DailyInstallmentCard::Action::Receive:
-        return QStringLiteral("payments");
+        return ui::icon(QStringLiteral("payments"), colour, size);
     case DailyInstallmentCard::Action::Message:
-        return QStringLiteral("chat");
+        return QIcon(ui::whatsAppMark(size, colour));
     case DailyInstallmentCard::Action::Call:
-        return QStringLiteral("call");
+        return ui::icon(QStringLiteral("call"), colour, size);
     }
     return {};
 }
@@ -170,8 +172,10 @@ QWidget* DailyInstallmentCard::buildActions(Reveal side)
         const Action action = list.at(i);
         if (i > 0)
             layout->addSpacing(2); // the thin light rule between two actions
-        auto* button =
-            new QPushButton(ui::icon(actionIcon(action), ui::Theme::white, 22), actionText(action), pane);
+        // The due-today list shows the message's mark at 24 pixels, the other marks at 22.
+        const int mark = action == Action::Message && m_kind == DailyListKind::DueToday ? 24 : 22;
+        auto* button = new QPushButton(actionIcon(action, ui::Theme::white, mark), actionText(action), pane);
+        button->setIconSize(QSize(mark, mark));
         button->setObjectName(QStringLiteral("action_") + QString::number(int(action)));
         button->setFont(ui::Theme::pixelFont(14, QFont::Bold));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -269,9 +273,10 @@ void DailyInstallmentCard::rebuild(const QDateTime& now)
     if (!m_row.value(QStringLiteral("remaining_amount")).isNull()) {
         const QString monthlyLabel = m_kind == DailyListKind::Late ? QStringLiteral("القسط الشهري:")
                                                                    : QStringLiteral("المبلغ المستحق:");
-        m_content->addWidget(views::iconLabelValueRow(
-            QStringLiteral("calendar_month"), monthlyLabel,
-            views::listMoneyText(m_row.value(QStringLiteral("monthly_payment"))), m_face));
+        QWidget* monthly = views::iconLabelValueRow(QStringLiteral("calendar_month"), monthlyLabel,
+                                                    figures.monthlyText, m_face);
+        monthly->setObjectName(QStringLiteral("monthlyPayment"));
+        m_content->addWidget(monthly);
         m_content->addWidget(views::iconLabelValueRow(
             QStringLiteral("account_balance_wallet"), QStringLiteral("المبلغ المتبقي:"),
             views::listMoneyText(m_row.value(QStringLiteral("remaining_amount"))), m_face));
@@ -418,7 +423,7 @@ void DailyInstallmentCard::contextMenuEvent(QContextMenuEvent* event)
     QMenu menu(this);
     for (Reveal side : {Reveal::Start, Reveal::End})
         for (Action action : actions(side))
-            menu.addAction(ui::icon(actionIcon(action), actionColour(action), 20), actionText(action), this,
+            menu.addAction(actionIcon(action, actionColour(action), 20), actionText(action), this,
                            [this, action] { run(action); });
     menu.exec(event->globalPos());
 }

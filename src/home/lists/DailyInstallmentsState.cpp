@@ -11,6 +11,7 @@
 #include "core/ResumeGuard.h"
 #include "installments/account/CustomerCardFigures.h"
 #include "installments/receive/ReceiveInstallmentFlow.h"
+#include "receipts/ReceiptPrinterLookup.h"
 
 #include <QCoro/QCoroTimer>
 #include <QJsonObject>
@@ -214,22 +215,25 @@ DailyCardFigures dailyCardFigures(const RowMap& row, DailyListKind kind, const Q
                           : kind == DailyListKind::Late ? QStringLiteral("غير متأخر")
                                                         : QStringLiteral("مستحق اليوم");
     figures.badge = typePrefix(row.text(kType)) + state;
-    if (kind != DailyListKind::Late)
+    if (kind != DailyListKind::Late) {
+        figures.monthly = listMoneyValue(row.value(kMonthly));
+        figures.monthlyText = formatAmount(figures.monthly);
         return figures;
+    }
 
-    const std::optional<QDateTime> base = overdueBaseDate(row);
-    figures.overdueMonths = base ? installments::monthsBetween(*base, now) : 0;
-    const double monthly = cardAmount(row.value(kMonthly));
+    figures.monthly = cardAmount(row.value(kMonthly));
+    figures.monthlyText = formatAmount(figures.monthly);
     const double remaining = cardAmount(row.value(kRemaining));
-    if (figures.overdueMonths > 0 && monthly > 0)
-        figures.dueAmount = figures.overdueMonths * monthly;
-    figures.overdueShown =
-        figures.overdueMonths > 0 && remaining > 0 && std::llround(remaining) != std::llround(monthly);
+    const std::optional<QDateTime> base = overdueBaseDate(row);
+    figures.overdueMonths = base ? installments::overdueMonthsOf(*base, now, remaining) : 0;
+    if (figures.overdueMonths > 0 && figures.monthly > 0)
+        figures.dueAmount = figures.overdueMonths * figures.monthly;
+    figures.overdueShown = figures.overdueMonths > 0 && remaining > 0 &&
+                           std::llround(remaining) != std::llround(figures.monthly);
     figures.overdueMonthsText = QString::number(figures.overdueMonths) + QStringLiteral(" شهر");
     figures.overdueDueText = QStringLiteral("(") + QString::number(figures.overdueMonths) +
-                             QStringLiteral(" × ") + formatAmount(listMoneyValue(row.value(kMonthly))) +
-                             QStringLiteral(") = ") + formatAmount(figures.dueAmount) +
-                             QStringLiteral(" د.ع");
+                             QStringLiteral(" × ") + figures.monthlyText + QStringLiteral(") = ") +
+                             formatAmount(figures.dueAmount) + QStringLiteral(" د.ع");
     return figures;
 }
 
@@ -289,6 +293,9 @@ DailyInstallmentsState::DailyInstallmentsState(AppContext& context, DailyListKin
                                                                     installments::ReceiveHost::DailyLists))
 {
     m_flow->setReload([this]() -> QCoro::Task<> { co_await load(); });
+    if (kind == DailyListKind::Late)
+        receipts::ReceiptPrinterLookup::heldBy(*m_flow).setA5Variant(
+            receipts::A5ReceiptVariant::CentredDetails);
 }
 
 DailyInstallmentsState::~DailyInstallmentsState() = default;

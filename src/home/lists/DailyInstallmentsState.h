@@ -89,6 +89,11 @@ struct DailyCardFigures
 {
     QString badge;     // "شهري - متأخر 12 يوم", "مستحق اليوم" …
     bool late = false; // the badge in the error colour
+    // The monthly payment, read once for every figure of the card that shows it: the late card
+    // reads it as a number (a text without "," and blanks), the due-today card as the list money
+    // text.
+    double monthly = 0;
+    QString monthlyText; // "50,000"
     int overdueMonths = 0;
     double dueAmount = 0;
     bool overdueShown = false; // the late list's overdue block

@@ -106,6 +106,7 @@ receipts::ReportDocument dailyPaymentsReport(const RowList& selected)
     using receipts::ReportCell;
     receipts::ReportDocument report;
     report.title = QStringLiteral("تقرير  بالتسديدات اليومية");
+    report.titleGap = 25;
     QString day = QStringLiteral("-");
     if (!selected.isEmpty()) {
         const QString stored = selected.first().text(QStringLiteral("payment_date"));
@@ -114,12 +115,11 @@ receipts::ReportDocument dailyPaymentsReport(const RowList& selected)
     }
     report.headingLines.append(
         receipts::ReportLine{QStringLiteral("تاريخ التسديد: ") + day, 8, receipts::TextStyle{.size = 12}});
-    // Shares of the width, so a long item never squeezes the amounts onto two lines.
-    using receipts::ColumnWidth;
-    report.columns = {{QStringLiteral("المبلغ المتبقي"), ColumnWidth::flexible(1)},
-                      {QStringLiteral("المسددة"), ColumnWidth::flexible(1)},
-                      {QStringLiteral("الصنف"), ColumnWidth::flexible(2)},
-                      {QStringLiteral("اسم العميل"), ColumnWidth::flexible(1.6)}};
+    // Sized by their content: the frame keeps the amounts on one line and wraps a long item.
+    report.columns = {{QStringLiteral("المبلغ المتبقي")},
+                      {QStringLiteral("المسددة")},
+                      {QStringLiteral("الصنف")},
+                      {QStringLiteral("اسم العميل")}};
     double paid = 0;
     for (const RowMap& row : selected) {
         const RowMap installment = row.embedded(QStringLiteral("installments"));

@@ -106,7 +106,7 @@ DueFigures dueFigures(const RowMap& row, const QDateTime& now)
     f.item = item.isNull() || !item.isValid() ? QStringLiteral("بدون صنف") : item.toString();
     f.remaining = numberOf(row.value(QStringLiteral("remaining_amount")));
     const QDateTime base = overdueBase(row);
-    f.overdueMonths = base.isValid() ? installments::monthsBetween(base, now) : 0;
+    f.overdueMonths = base.isValid() ? installments::overdueMonthsOf(base, now, f.remaining) : 0;
     f.monthly = numberOf(row.value(QStringLiteral("monthly_payment")));
     f.overdueAmount = f.overdueMonths > 0 && f.monthly > 0 ? f.overdueMonths * f.monthly : 0;
     f.shownMonths = f.overdueMonths > 0 ? f.overdueMonths : 1;

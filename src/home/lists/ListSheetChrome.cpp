@@ -1,6 +1,7 @@
 #include "home/lists/ListSheetChrome.h"
 
 #include "common/views/ProgressRing.h"
+#include "receipts/print/PageOver.h"
 #include "ui/Animations.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
@@ -37,22 +38,8 @@ QCoro::Task<> openListSheet(QWidget* anchor, QWidget* sheet, const ui::SheetOpti
 
 QCoro::Task<> showListPreview(QPointer<QWidget> host, ui::Page* page)
 {
-    if (!host) {
-        delete page;
-        co_return;
-    }
     // The whole window, over the list's own sheet; its back arrow closes it.
-    ui::SheetOptions options;
-    options.initial = 1.0;
-    options.min = 1.0;
-    options.max = 1.0;
-    options.dismissBelowMin = false;
-    options.barrierDismissible = false;
-    options.handle = false;
-    options.cornerRadius = 0;
-    options.durationMs = 200;
-    options.maxWidth = QWIDGETSIZE_MAX;
-    co_await ui::showBottomSheet(host, page, options);
+    co_await receipts::showPageFrom(host, page);
 }
 
 SelectAllChip::SelectAllChip(QWidget* parent) : QWidget(parent), m_icon(new QLabel(this))

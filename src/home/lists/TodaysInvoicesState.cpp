@@ -49,12 +49,12 @@ receipts::ReportDocument todaysInvoicesReport(const RowList& rows)
     using receipts::ReportCell;
     receipts::ReportDocument report;
     report.title = QStringLiteral("تقرير فواتير اليوم");
-    // Shares of the width, so a long item never squeezes the date or the amount onto two lines.
-    using receipts::ColumnWidth;
-    report.columns = {{QStringLiteral("تاريخ القسط"), ColumnWidth::flexible(1)},
-                      {QStringLiteral("المتبقي"), ColumnWidth::flexible(1)},
-                      {QStringLiteral("الصنف"), ColumnWidth::flexible(2)},
-                      {QStringLiteral("اسم العميل"), ColumnWidth::flexible(1.6)}};
+    // Sized by their content: the frame keeps the date and the amount on one line and wraps a long
+    // item.
+    report.columns = {{QStringLiteral("تاريخ القسط")},
+                      {QStringLiteral("المتبقي")},
+                      {QStringLiteral("الصنف")},
+                      {QStringLiteral("اسم العميل")}};
     for (const RowMap& row : rows) {
         const QVariant start = row.value(QStringLiteral("start_date"));
         const QVariant item = row.value(QStringLiteral("item_type"));

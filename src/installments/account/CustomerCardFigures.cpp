@@ -44,7 +44,7 @@ CustomerCardFigures customerCardFigures(const RowMap& row, const QDateTime& now)
     const std::optional<QDateTime> due = dueDateOf(row);
     if (due) {
         f.isDueOrLate = !f.isComplete && due->date() <= now.date();
-        f.overdueMonths = monthsBetween(*due, now);
+        f.overdueMonths = overdueMonthsOf(*due, now, f.openAmount);
     }
     if (f.overdueMonths > 0 && f.periodicAmount > 0)
         f.overdueAmount = f.overdueMonths * f.periodicAmount;
@@ -61,6 +61,11 @@ int monthsBetween(const QDateTime& from, const QDateTime& to)
     if (b.day() < a.day())
         --months;
     return qMax(0, months);
+}
+
+int overdueMonthsOf(const QDateTime& base, const QDateTime& now, double remaining)
+{
+    return remaining > 0 ? monthsBetween(base, now) : 0;
 }
 
 QString dueDateText(const QVariant& value)

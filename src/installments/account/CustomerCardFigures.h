@@ -21,7 +21,8 @@ struct CustomerCardFigures
     bool isComplete = false; // nothing left to pay
     // Open and due on or before today's calendar day.
     bool isDueOrLate = false;
-    // Whole months from the due date to now, finished or not; 0 without a due date.
+    // Whole months from the due date to now, finished or not; 0 without a due date or with
+    // nothing left to pay.
     int overdueMonths = 0;
     double overdueAmount = 0; // overdueMonths × periodicAmount
 };
@@ -31,6 +32,10 @@ CustomerCardFigures customerCardFigures(const RowMap& row, const QDateTime& now)
 // Whole months from `from` to `to` by the calendar, never below 0: one less when `to`'s day of the
 // month is before `from`'s (20 January to 5 March is 1). The time of day plays no part.
 int monthsBetween(const QDateTime& from, const QDateTime& to);
+
+// The whole months a contract is overdue: `monthsBetween` its base date and now while something
+// remains to pay (`remaining` above 0); none for a contract paid off, whatever its dates say.
+int overdueMonthsOf(const QDateTime& base, const QDateTime& now, double remaining);
 
 // A date column as the page shows it: none or empty "غير محدد", a date "dd-MM-yyyy", anything
 // else "تاريخ غير صالح".

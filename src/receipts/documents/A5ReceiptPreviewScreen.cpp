@@ -29,7 +29,8 @@ A5ReceiptPreviewScreen::A5ReceiptPreviewScreen(AppContext& context, PaymentRecei
     : DocumentPreviewPage(context, a5ReceiptPage(), Build([&context, data, variant] {
                               return a5ReceiptDocument(context, data, variant);
                           }),
-                          kFileName, parent)
+                          kFileName, parent),
+      m_variant(variant)
 {
     setObjectName(QStringLiteral("A5ReceiptPreviewScreen"));
     // A landscape page is seen whole, whatever the window's width.

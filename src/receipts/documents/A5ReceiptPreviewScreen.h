@@ -21,6 +21,11 @@ public:
     // The late installments list's copy centres the details' values.
     A5ReceiptPreviewScreen(AppContext& context, PaymentReceiptData data, A5ReceiptVariant variant,
                            QWidget* parent = nullptr);
+
+    A5ReceiptVariant variant() const { return m_variant; }
+
+private:
+    A5ReceiptVariant m_variant;
 };
 
 } // namespace velto::receipts

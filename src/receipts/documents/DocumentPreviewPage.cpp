@@ -217,7 +217,11 @@ QCoro::Task<> DocumentPreviewPage::share()
     if (!shared.ok()) {
         diag::log(QStringLiteral("❌ تعذرت مشاركة الملف: ") + shared.error().message);
         ui::SnackBarOptions options;
-        options.text = QStringLiteral("تعذرت مشاركة الملف");
+        // Saved but not handed on: the merchant is told where the file is.
+        options.text = shared.error().code == kSharedFilesLeft
+                           ? QStringLiteral("📁 تم حفظ الملف في المجلد: ") + shared.error().details
+                           : QStringLiteral("تعذرت مشاركة الملف");
+        options.durationSeconds = shared.error().code == kSharedFilesLeft ? 8 : 4;
         ui::showSnackBar(this, options);
     }
 }

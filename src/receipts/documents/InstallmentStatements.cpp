@@ -221,8 +221,10 @@ QCoro::Task<std::optional<Notice>> printInstallmentStatement(const AppContext& c
     const QString path = folder + QStringLiteral("/installment_receipt.pdf");
     if (Status written = context.files->writeAll(path, pdf.value()); !written)
         co_return failed(written.error().message);
-    if (context.links)
-        context.links->openFile(QDir::toNativeSeparators(path));
+    // Without a viewer that opens it, the statement is still written: say where it is.
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!context.links || !context.links->openFile(shown))
+        co_return Notice::warning(QStringLiteral("📁 تم حفظ كشف الحساب في: ") + shown);
     co_return std::nullopt;
 }
 

@@ -52,7 +52,7 @@ QList<TableCell> headerRow(const ReportDocument& report)
 void heading(DocumentPainter& painter, const ReportDocument& report)
 {
     painter.line(report.title, TextStyle{.size = 16, .bold = true, .alignment = Qt::AlignHCenter});
-    painter.skip(10);
+    painter.skip(report.titleGap);
     // The stamp reads left to right inside the Arabic line.
     painter.line(kStampLabel + QChar(0x2066) + report.printStamp + QChar(0x2069),
                  TextStyle{.size = 12, .alignment = Qt::AlignRight});
@@ -63,20 +63,119 @@ void heading(DocumentPainter& painter, const ReportDocument& report)
     painter.skip(20);
 }
 
-void table(DocumentPainter& painter, const ReportDocument& report, const QList<qreal>& widths, qsizetype from,
-           qsizetype count, bool last)
+// The smallest text a row is given to keep its group on one page.
+constexpr qreal kSmallestText = 7;
+
+// The smallest text a one-line cell is given to keep its whole text.
+constexpr qreal kSmallestOneLine = 6;
+
+// A one-line cell whose text is wider than the cell gets a smaller text (down to the smallest),
+// so that an amount is never cut to its first digits.
+QList<TableCell> fittedToTheirLine(const DocumentPainter& painter, QList<TableCell> cells,
+                                   const QList<qreal>& widths)
 {
-    painter.row(headerRow(report), widths);
-    for (qsizetype r = from; r < from + count; ++r)
-        painter.row(tableRow(report.rows.at(r), report, report.dataStyle, true), widths);
-    if (!last)
-        return;
+    for (qsizetype i = 0; i < cells.size() && i < widths.size(); ++i) {
+        TextStyle& text = cells[i].style.text;
+        if (text.maxLines != 1 || text.size <= kSmallestOneLine)
+            continue;
+        const QMarginsF& padding = cells.at(i).style.padding;
+        const qreal inner = std::max<qreal>(1, widths.at(i) - padding.left() - padding.right());
+        // A text measured to its line's very width may still wrap: keep a little room.
+        const qreal room = inner - 1;
+        const qreal wide = painter.textWidth(cells.at(i).text, text);
+        if (wide > room && room > 0)
+            text.size = std::max(kSmallestOneLine, text.size * room / wide - 0.1);
+    }
+    return cells;
+}
+
+// `cells` made to stand at most `height` points high: first less space above and below the
+// texts, then fewer lines, then a smaller text.
+QList<TableCell> lowered(const DocumentPainter& painter, QList<TableCell> cells, const QList<qreal>& widths,
+                         qreal height)
+{
+    for (qsizetype i = 0; i < cells.size() && i < widths.size(); ++i) {
+        CellStyle& s = cells[i].style;
+        s.minHeight = std::min(s.minHeight, height);
+        const QString& content = cells.at(i).text;
+        const qreal inner = std::max<qreal>(1, widths.at(i) - s.padding.left() - s.padding.right());
+        qreal text = painter.textHeight(content, s.text, inner);
+        if (text + s.padding.top() + s.padding.bottom() <= height)
+            continue;
+        if (text > height) {
+            TextStyle one = s.text;
+            one.maxLines = 1;
+            const qreal line = painter.textHeight(content, one, inner);
+            const int lines = std::max(1, int(height / std::max<qreal>(line, 1)));
+            s.text.maxLines = s.text.maxLines > 0 ? std::min(s.text.maxLines, lines) : lines;
+            text = painter.textHeight(content, s.text, inner);
+            while (text > height && s.text.size > kSmallestText) {
+                s.text.size = std::max(kSmallestText, s.text.size - 0.5);
+                text = painter.textHeight(content, s.text, inner);
+            }
+        }
+        const qreal around = std::max<qreal>(0, (height - text) / 2);
+        s.padding.setTop(std::min(s.padding.top(), around));
+        s.padding.setBottom(std::min(s.padding.bottom(), around));
+    }
+    return cells;
+}
+
+// The height of the totals row and the closing lines.
+qreal closingHeight(const DocumentPainter& painter, const ReportDocument& report, const QList<qreal>& widths)
+{
+    qreal height = 0;
     if (report.totals)
-        painter.row(tableRow(*report.totals, report, report.totalsStyle, false), widths);
+        height += painter.rowHeight(
+            fittedToTheirLine(painter, tableRow(*report.totals, report, report.totalsStyle, false), widths),
+            widths);
+    for (const ReportLine& l : report.closingLines)
+        height += l.gapBefore + painter.textHeight(l.text, l.style, painter.width());
+    return height;
+}
+
+void closing(DocumentPainter& painter, const ReportDocument& report, const QList<qreal>& widths)
+{
+    if (report.totals)
+        painter.row(
+            fittedToTheirLine(painter, tableRow(*report.totals, report, report.totalsStyle, false), widths),
+            widths);
     for (const ReportLine& l : report.closingLines) {
         painter.skip(l.gapBefore);
         painter.line(l.text, l.style);
     }
+}
+
+// One group on a page of its own: the heading, the column titles and its rows, lowered where
+// they would not all fit; after the last group the totals and the closing lines.
+void group(DocumentPainter& painter, const ReportDocument& report, const QList<qreal>& widths, qsizetype from,
+           qsizetype count, bool last)
+{
+    painter.newPage();
+    heading(painter, report);
+    painter.row(fittedToTheirLine(painter, headerRow(report), widths), widths);
+    QList<QList<TableCell>> rows;
+    qreal natural = 0;
+    for (qsizetype r = from; r < from + count; ++r) {
+        rows.append(
+            fittedToTheirLine(painter, tableRow(report.rows.at(r), report, report.dataStyle, true), widths));
+        natural += painter.rowHeight(rows.last(), widths);
+    }
+    const qreal page = painter.bottom() - painter.y();
+    const qreal space = page - (last ? closingHeight(painter, report, widths) : 0);
+    if (natural > space && count > 0) {
+        // A full group's rows share the page alike; a shorter last group's are no taller. A
+        // hair is left over, so that rounding never pushes the last row onto another page.
+        const qreal most =
+            std::min(page / std::max<qsizetype>(report.rowsPerGroup, count), space / count) - 0.01;
+        for (QList<TableCell>& row : rows)
+            if (painter.rowHeight(row, widths) > most)
+                row = lowered(painter, row, widths, most);
+    }
+    for (const QList<TableCell>& row : std::as_const(rows))
+        painter.row(row, widths);
+    if (last)
+        closing(painter, report, widths);
 }
 
 qreal naturalWidth(const DocumentPainter& painter, const QString& text, const CellStyle& style)
@@ -154,11 +253,33 @@ QList<qreal> reportColumnWidths(const DocumentPainter& painter, const ReportDocu
         for (qsizetype i = 0; i < n; ++i)
             if (report.columns.at(i).width.kind == ColumnWidth::Kind::Flexible)
                 widths[i] = shared * report.columns.at(i).width.value / factors;
-    } else if (natural > 0) {
-        // Columns sized by their content grow (or shrink, wrapping) in proportion to fill the line.
+    } else if (natural > 0 && natural <= free) {
+        // Columns sized by their content grow in proportion to fill the line.
         for (qsizetype i = 0; i < n; ++i)
             if (report.columns.at(i).width.kind == ColumnWidth::Kind::Content)
                 widths[i] *= free / natural;
+    } else if (natural > 0) {
+        // Too wide for the line: a column narrower than an even share of what is left keeps its
+        // width (an amount or a date stays on one line), the wider ones share the rest alike and
+        // wrap.
+        QList<qsizetype> wide;
+        for (qsizetype i = 0; i < n; ++i)
+            if (report.columns.at(i).width.kind == ColumnWidth::Kind::Content)
+                wide.append(i);
+        qreal left = free;
+        for (bool kept = true; kept && !wide.isEmpty();) {
+            kept = false;
+            const qreal share = left / wide.size();
+            for (qsizetype k = wide.size() - 1; k >= 0; --k) {
+                if (widths.at(wide.at(k)) <= share) {
+                    left -= widths.at(wide.at(k));
+                    wide.removeAt(k);
+                    kept = true;
+                }
+            }
+        }
+        for (const qsizetype i : std::as_const(wide))
+            widths[i] = left / wide.size();
     }
     return widths;
 }
@@ -172,14 +293,16 @@ int paintReport(QPagedPaintDevice& device, const ReportDocument& report, const D
     if (report.rowsPerGroup <= 0) {
         painter.newPage();
         heading(painter, report);
-        table(painter, report, widths, 0, rows, true);
+        painter.row(fittedToTheirLine(painter, headerRow(report), widths), widths);
+        for (const QList<ReportCell>& row : report.rows)
+            painter.row(fittedToTheirLine(painter, tableRow(row, report, report.dataStyle, true), widths),
+                        widths);
+        closing(painter, report, widths);
         return painter.pages();
     }
-    for (qsizetype from = 0; from < rows; from += report.rowsPerGroup) {
+    for (qsizetype from = 0; from < rows || from == 0; from += report.rowsPerGroup) {
         const qsizetype count = std::min<qsizetype>(report.rowsPerGroup, rows - from);
-        painter.newPage();
-        heading(painter, report);
-        table(painter, report, widths, from, count, from + count >= rows);
+        group(painter, report, widths, from, count, from + count >= rows);
     }
     return painter.pages();
 }

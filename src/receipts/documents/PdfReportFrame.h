@@ -36,7 +36,8 @@ struct ReportCell
     QColor colour;
 };
 
-// How wide a column is: by its content (widened with the others to fill the line), a fixed number
+// How wide a column is: by its content (widened with the others to fill the line; when they do not
+// fit, the narrow ones keep their width and the wide ones share the rest and wrap), a fixed number
 // of points, or a share of what the fixed columns leave, by its factor.
 struct ColumnWidth
 {
@@ -82,6 +83,8 @@ CellStyle reportTotalsStyle();
 struct ReportDocument
 {
     QString title;
+    // The space between the title and the stamp line.
+    qreal titleGap = 10;
     QString printStamp;
     QList<ReportLine> headingLines;
     QList<ReportColumn> columns;
@@ -91,8 +94,10 @@ struct ReportDocument
     CellStyle dataStyle = reportDataStyle();
     CellStyle totalsStyle = reportTotalsStyle();
     // 0: one table flowing over the pages, the column titles on the first page only. Above 0: the
-    // rows in groups of this many, each group on a new page under the heading and the column
-    // titles; the totals and the closing lines follow the last group.
+    // rows in groups of this many, each group on a page of its own under the heading and the
+    // column titles; the totals and the closing lines follow the last group. Rows too tall for a
+    // group to fit its page are made lower (less space inside the cells, fewer lines, then a
+    // smaller text), so a page always holds its whole group.
     int rowsPerGroup = 0;
     QList<ReportLine> closingLines;
 };

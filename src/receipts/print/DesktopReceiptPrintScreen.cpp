@@ -263,11 +263,7 @@ QCoro::Task<> DesktopReceiptPrintScreen::sendWhatsApp()
 QCoro::Task<> DesktopReceiptPrintScreen::showPrinterSettings()
 {
     const ui::PageGuard guard(this);
-    ui::Navigator* navigator = ui::Navigator::of(this);
-    if (!navigator)
-        co_return;
-    const std::optional<PrinterType> type =
-        co_await openPrinterSettings(*navigator, m_context, ui::Theme::primary);
+    const std::optional<PrinterType> type = co_await openPrinterSettings(this, m_context, ui::Theme::primary);
     if (guard.gone() || !type)
         co_return;
     co_await m_state->lookUpPrinter();

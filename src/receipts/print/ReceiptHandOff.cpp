@@ -5,8 +5,8 @@
 #include "receipts/documents/A5ReceiptPreviewScreen.h"
 #include "receipts/print/DesktopReceiptPrintScreen58.h"
 #include "receipts/print/DesktopReceiptPrintScreen80.h"
+#include "receipts/print/PageOver.h"
 #include "receipts/settings/PrinterSettings.h"
-#include "ui/Navigator.h"
 #include "ui/Overlays.h"
 #include "ui/Theme.h"
 
@@ -41,37 +41,30 @@ QCoro::Task<> printPaymentReceipt(QWidget* host, AppContext& context, ReceiptPri
     co_await loadPrintPrefs(context, lookup);
     if (!on || !kept)
         co_return;
-    const QPointer<ui::Navigator> navigator(ui::Navigator::of(on));
     if (!kept->receiptPrinter()) {
         ui::SnackBarOptions options;
         options.durationSeconds = 4;
         options.text =
             QStringLiteral("⚠️ لا توجد طابعة صالحة للطباعة على Windows");
         options.style = ui::SnackBarOptions::Style::Orange;
-        if (navigator) {
-            // The merchant's way to choose a printer from here.
-            options.actionText = QStringLiteral("إعدادات الطابعة");
-            options.action = [navigator, services] {
-                if (navigator)
-                    openPrinterSettings(*navigator, *services, ui::Theme::primary);
-            };
-        }
+        // The merchant's way to choose a printer from here, over the list's sheet where there is one.
+        options.actionText = QStringLiteral("إعدادات الطابعة");
+        options.action = [on, services] {
+            if (on)
+                openPrinterSettings(on.data(), *services, ui::Theme::primary);
+        };
         ui::showSnackBar(on, options);
-        co_return;
-    }
-    if (!navigator) {
-        diag::log(QStringLiteral("❌ لا توجد شاشة لفتح الوصل عليها"));
         co_return;
     }
     // Paper texts compare exactly: "Roll_58" is not the 58 mm roll.
     const QString paper = kept->receiptPaper();
     if (paper == QLatin1String("roll_58")) {
-        navigator->push(new DesktopReceiptPrintScreen58(*services, data));
+        showPageFrom(on, new DesktopReceiptPrintScreen58(*services, data));
     } else if (paper == QLatin1String("a5")) {
-        ui::Page* preview = new A5ReceiptPreviewScreen(*services, data);
-        co_await navigator->push(preview);
+        ui::Page* preview = new A5ReceiptPreviewScreen(*services, data, kept->a5Variant());
+        co_await showPageFrom(on, preview);
     } else {
-        navigator->push(new DesktopReceiptPrintScreen80(*services, data));
+        showPageFrom(on, new DesktopReceiptPrintScreen80(*services, data));
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace velto {
 struct AppContext;
 }
@@ -22,6 +24,9 @@ namespace velto::receipts {
 // network), none when the merchant went back.
 QCoro::Task<std::optional<PrinterType>> openPrinterSettings(ui::Navigator& navigator, AppContext& context,
                                                             QColor accent,
+                                                            PrinterType type = PrinterType::Bluetooth);
+// The same for the screen `from`: on its navigator, or over it where it lies in a dialog or sheet.
+QCoro::Task<std::optional<PrinterType>> openPrinterSettings(QWidget* from, AppContext& context, QColor accent,
                                                             PrinterType type = PrinterType::Bluetooth);
 
 } // namespace velto::receipts

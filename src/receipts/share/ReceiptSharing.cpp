@@ -42,6 +42,11 @@ Notice whatsAppFailure(const QString& reason)
 
 } // namespace
 
+QString savedPictureText(const QString& folder)
+{
+    return QStringLiteral("📁 تم حفظ صورة الوصل في المجلد: ") + folder;
+}
+
 QString receiptCaption(const QDateTime& moment)
 {
     const QString stamp = QLocale::c().toString(moment, QStringLiteral("yyyy/MM/dd – hh:mm AP"));
@@ -93,6 +98,10 @@ QCoro::Task<Notice> shareReceiptImage(AppContext& context, QPointer<QWidget> bou
     files.append(SharedFile{*file, QStringLiteral("image/png"), QString()});
     const QString subject = QStringLiteral("وصل الدفع");
     const Status shared = co_await sheet->share(files, caption, subject);
+    if (!shared && shared.error().code == kSharedFilesLeft) {
+        diag::log(QStringLiteral("⚠️ مشاركة عامة: ") + shared.error().message);
+        co_return Notice::warning(savedPictureText(shared.error().details));
+    }
     if (!shared)
         co_return shareFailure(shared.error().message);
     co_return Notice::success(QStringLiteral("✅ تم فتح المشاركة عبر التطبيقات"));

@@ -30,8 +30,12 @@ Result<QString> captureReceiptFile(AppContext& context, QWidget* boundary, qreal
 QString copyReceiptToExternalCache(AppContext& context, const QString& path,
                                    const QString& extension = QStringLiteral("png"));
 
+// What the merchant is told when the shared picture was saved in `folder` but nothing opened it.
+QString savedPictureText(const QString& folder);
+
 // The receipt picture handed to the system share sheet with the caption and the subject "وصل الدفع".
-// Gives what the merchant is told (green when the sheet opened, red on any failure).
+// Gives what the merchant is told (green when the sheet opened, orange with the folder when the
+// picture was saved there but not handed on, red on any other failure).
 QCoro::Task<Notice> shareReceiptImage(AppContext& context, QPointer<QWidget> boundary, qreal pixelRatio);
 
 // The receipt picture sent to the customer's WhatsApp number: through the WhatsApp file-send service

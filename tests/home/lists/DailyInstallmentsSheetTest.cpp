@@ -191,6 +191,9 @@ private slots:
             o.card(0)->findChild<QWidget*>("endActions")->findChildren<QPushButton*>();
         QCOMPARE(end.size(), 1); // no call from this list
         QCOMPARE(end.at(0)->text(), QStringLiteral("رسالة"));
+        // The message goes out on WhatsApp: its mark, 24 pixels, before the label.
+        QVERIFY(!end.at(0)->icon().isNull());
+        QCOMPARE(end.at(0)->iconSize(), QSize(24, 24));
         shoot(&o.window.top, QStringLiteral("due-end-actions"));
 
         // "استلام قسط" opens the one receive sheet for the card's contract.
@@ -204,6 +207,34 @@ private slots:
         QCOMPARE(o.sheet->state().receiveFlow().row().text(QStringLiteral("id")), id);
         QTest::qWait(400);
         shoot(&o.window.top, QStringLiteral("due-receive"));
+    }
+
+    // A monthly payment stored as "50,000" shows on both of the late card's lines as 50,000.
+    void lateCardReadsATextPayment()
+    {
+        LateInstallmentCard card;
+        card.resize(700, 300);
+        const RowMap row{
+            {"id", "k1"},
+            {"due_date", "2025-12-05"},
+            {"installment_type", "monthly"},
+            {"monthly_payment", "50,000"},
+            {"remaining_amount", 400000},
+            {"customers", QVariant::fromValue(RowMap{{"cust_name", QStringLiteral("سارة محمود")}})}};
+        card.setRow(row, false, kNow);
+        const auto value = [&card](const char* line) {
+            return card.findChild<QWidget*>(QString::fromLatin1(line))
+                ->findChild<QLabel*>("rowValue")
+                ->text();
+        };
+        QCOMPARE(value("monthlyPayment"), QStringLiteral("50,000"));
+        QCOMPARE(value("overdueAmount"), QStringLiteral("(3 × 50,000) = 150,000 د.ع"));
+        // The card of a paid-off contract has no overdue block.
+        RowMap paid = row;
+        paid.insert(QStringLiteral("id"), QStringLiteral("k2"));
+        paid.insert(QStringLiteral("remaining_amount"), 0);
+        card.setRow(paid, false, kNow);
+        QVERIFY(!card.findChild<QWidget*>("overdueMonths"));
     }
 
     void emptyAndFailed_data()

@@ -5,6 +5,8 @@
 #include "home/lists/DailyInstallmentsState.h"
 
 #include "home/lists/DailyListsFixture.h"
+#include "installments/receive/ReceiveInstallmentFlow.h"
+#include "receipts/ReceiptPrinterLookup.h"
 #include "receipts/documents/DocumentPainter.h"
 #include "support/PdfText.h"
 
@@ -77,7 +79,11 @@ private slots:
                                                                   true,
                                                                   3,
                                                                   true,
-                                                                  "(3 × 0) = 150,000 د.ع"};
+                                                                  "(3 × 50,000) = 150,000 د.ع"};
+        QTest::newRow("paid off: no overdue month") << CardCase{
+            L, "2025-12-05", "monthly", 50000, 0, march5, "شهري - متأخر 90 يوم", true, 0, false, {}};
+        QTest::newRow("overpaid: no overdue month") << CardCase{
+            L, "2025-12-05", "monthly", 50000, "-1,000", march5, "شهري - متأخر 90 يوم", true, 0, false, {}};
         QTest::newRow("twelve days") << CardCase{
             L, "2026-02-21", "monthly", 50000, 400000, march5, "شهري - متأخر 12 يوم", true, 0, false, {}};
         QTest::newRow("5 January to 5 March") << CardCase{L,
@@ -131,6 +137,67 @@ private slots:
             QCOMPARE(figures.overdueDueText, c.overdueText);
             QCOMPARE(figures.overdueMonthsText, QString::number(c.months) + QStringLiteral(" شهر"));
         }
+    }
+
+    // The late card reads the monthly payment once, as a number ("," and blanks dropped), for its
+    // "القسط الشهري:" line and for the due amount; the due-today card shows it as the list money
+    // text.
+    void lateCardMonthlyPayment_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QVariant>("monthly");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("due");
+        const int late = int(DailyListKind::Late);
+        QTest::newRow("a text with a separator") << late << QVariant("50,000") << "50,000"
+                                                 << "(3 × 50,000) = 150,000 د.ع";
+        QTest::newRow("a number") << late << QVariant(50000) << "50,000"
+                                  << "(3 × 50,000) = 150,000 د.ع";
+        QTest::newRow("a decimal number") << late << QVariant(50000.4) << "50,000"
+                                          << "(3 × 50,000) = 150,001 د.ع";
+        QTest::newRow("a plain text") << late << QVariant("50000") << "50,000"
+                                      << "(3 × 50,000) = 150,000 د.ع";
+        QTest::newRow("a text with blanks") << late << QVariant(" 50,000 ") << "50,000"
+                                            << "(3 × 50,000) = 150,000 د.ع";
+        QTest::newRow("missing") << late << QVariant() << "0"
+                                 << "(3 × 0) = 0 د.ع";
+        QTest::newRow("not a number") << late << QVariant("قسط") << "0"
+                                      << "(3 × 0) = 0 د.ع";
+        const int today = int(DailyListKind::DueToday);
+        QTest::newRow("due today: a plain text") << today << QVariant("50000") << "50,000" << QString();
+        QTest::newRow("due today: a separator reads 0") << today << QVariant("50,000") << "0" << QString();
+    }
+    void lateCardMonthlyPayment()
+    {
+        QFETCH(int, kind);
+        QFETCH(QVariant, monthly);
+        QFETCH(QString, line);
+        QFETCH(QString, due);
+        RowMap row{{"id", "1"}, {"due_date", "2025-12-05"}, {"remaining_amount", "400,000"}};
+        if (monthly.isValid())
+            row.insert(QStringLiteral("monthly_payment"), monthly);
+        const DailyCardFigures figures = dailyCardFigures(row, DailyListKind(kind), kNow);
+        QCOMPARE(figures.monthlyText, line);
+        if (DailyListKind(kind) == DailyListKind::Late) {
+            QCOMPARE(figures.overdueMonths, 3);
+            QVERIFY(figures.overdueShown);
+            QCOMPARE(figures.overdueDueText, due);
+        } else {
+            QVERIFY(!figures.overdueShown);
+        }
+    }
+
+    // The receipts handed off from the late list take the A5 form with centred details; those of
+    // the due-today list the standard one.
+    void lateListReceiptsCentreTheirDetails()
+    {
+        Ledger ledger;
+        DailyInstallmentsState late(ledger.fx.context, DailyListKind::Late);
+        DailyInstallmentsState today(ledger.fx.context, DailyListKind::DueToday);
+        QCOMPARE(receipts::ReceiptPrinterLookup::heldBy(late.receiveFlow()).a5Variant(),
+                 receipts::A5ReceiptVariant::CentredDetails);
+        QCOMPARE(receipts::ReceiptPrinterLookup::heldBy(today.receiveFlow()).a5Variant(),
+                 receipts::A5ReceiptVariant::Standard);
     }
 
     void baseDateTakesTheFirstPresentColumn()

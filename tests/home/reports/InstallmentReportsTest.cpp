@@ -5,6 +5,7 @@
 // all-installments report only, and the columns standing right to left.
 #include "home/reports/InstallmentReports.h"
 
+#include "core/Money.h"
 #include "support/PdfText.h"
 
 #include <QTest>
@@ -186,6 +187,66 @@ private slots:
         QCOMPARE(pagesWith(pages, k("60,400")), QList<int>{int(pages.size())});
         QVERIFY(titled.at(1) <= int(pages.size()));
         QCOMPARE(count(pages, k("-600")), 1);
+    }
+
+    // Every group of a grouped report fills one page: two full groups and five rows more make
+    // three pages, each under its title and column titles, with its rows (found by their running
+    // numbers) and nothing of the next group; long names and items wrapping in their cells too.
+    void groupsFillTheirPages_data()
+    {
+        QTest::addColumn<int>("report");
+        QTest::addColumn<int>("textLength");
+        QTest::addColumn<int>("group");
+        QTest::newRow("all installments") << 0 << 8 << 30;
+        QTest::newRow("all installments, names on three lines") << 0 << 90 << 30;
+        QTest::newRow("profit amount") << 1 << 8 << 30;
+        QTest::newRow("profit amount, long texts") << 1 << 40 << 26;
+        QTest::newRow("profit rate") << 2 << 8 << 30;
+    }
+    void groupsFillTheirPages()
+    {
+        QFETCH(int, report);
+        QFETCH(int, textLength);
+        QFETCH(int, group);
+        const int total = 2 * group + 5;
+        RowList rows;
+        for (int n = 1; n <= total; ++n) {
+            const QString start = QDate(2025, 1, 1).addDays(n).toString(Qt::ISODate);
+            const QString name =
+                (QStringLiteral("زبون ") + QString(textLength, QChar(0x0639))).left(textLength);
+            const QString item =
+                (QStringLiteral("ثلاجة ") + QString(textLength, QChar(0x0628))).left(textLength);
+            RowMap row =
+                report == 0 ? lastPaymentRow(n, start) : detailedRow(name, item, start, 100000, 150000);
+            row.insert(k("customer_name"), name);
+            row.insert(k("item_type"), item);
+            rows.append(row);
+        }
+        const ReportDocument document = report == 0   ? buildAllInstallmentsReport(rows, kStamp)
+                                        : report == 1 ? buildProfitAmountReport(rows, kStamp)
+                                                      : buildProfitRateReport(rows, kStamp);
+        QCOMPARE(document.rowsPerGroup, group);
+        const test::PdfFile file(reportPdf(document, reportFont()));
+        file.shoot(QStringLiteral("report-fill-%1-%2").arg(report).arg(textLength), 60);
+        const QStringList pages = file.pageTexts();
+        QCOMPARE(pages.size(), 3);
+        QCOMPARE(pagesWith(pages, QStringLiteral("اسم العميل")), (QList<int>{1, 2, 3}));
+        // The running number stands alone in its cell: the only word of its digits.
+        for (int n = 1; n <= total; ++n) {
+            QList<int> on;
+            QStringList seen;
+            for (const test::PdfWord& w : file.wordsReading(QString::number(n))) {
+                on.append(w.page);
+                seen.append(QString::number(w.page));
+            }
+            QVERIFY2(
+                on.contains((n - 1) / group + 1),
+                qPrintable(QStringLiteral("row %1 on pages %2").arg(n).arg(seen.join(QLatin1Char(',')))));
+        }
+        // The closing figures come once, under the last group.
+        const QString closing =
+            report == 0 ? QStringLiteral("مجموع المبالغ المتبقية") : formatAmount(150000.0 * total);
+        QCOMPARE(pagesWith(pages, closing), QList<int>{3});
     }
 
     // The rate: the stored value and "%", "-" without one; the rate column has no total.

@@ -9,9 +9,11 @@
 #include "receipts/documents/A5ReceiptPreviewScreen.h"
 #include "receipts/print/DesktopReceiptPrintScreen58.h"
 #include "receipts/print/DesktopReceiptPrintScreen80.h"
+#include "receipts/settings/PrinterSettingsScreen.h"
 #include "support/MerchantStore.h"
 #include "support/StoreFixture.h"
 #include "support/TestWindow.h"
+#include "ui/OverlayLayer.h"
 #include "ui/SnackBar.h"
 
 #include <QLabel>
@@ -98,6 +100,8 @@ private slots:
     void opensByTheSavedPaper_data();
     void opensByTheSavedPaper();
     void dialogIsGoneBeforeTheReceiptShows();
+    void fromAListSheet_data();
+    void fromAListSheet();
 };
 
 void ReceiptHandOffTest::opensByTheSavedPaper_data()
@@ -194,6 +198,68 @@ void ReceiptHandOffTest::dialogIsGoneBeforeTheReceiptShows()
     QVERIFY(diag.lines.contains(QStringLiteral("📱 بدأ طباعة بشكل عام ")));
     QTRY_VERIFY(qobject_cast<DesktopReceiptPrintScreen80*>(window.navigator->top()));
     QVERIFY(!dialogOpenAtPush);
+}
+
+void ReceiptHandOffTest::fromAListSheet_data()
+{
+    QTest::addColumn<QVariant>("paper");
+    QTest::newRow("no printer") << QVariant();
+    QTest::newRow("80 mm") << QVariant(QStringLiteral("roll_80"));
+    QTest::newRow("A5, the late list's form") << QVariant(QStringLiteral("a5"));
+}
+
+// A host in a sheet (the home tab's daily lists) has no navigator of its own: the receipt
+// screens and the printer settings open over the sheet, and the warning stands above it, its
+// action at hand.
+void ReceiptHandOffTest::fromAListSheet()
+{
+    QFETCH(QVariant, paper);
+    Shop shop;
+    if (paper.isValid())
+        shop.savePrefs(paper, QStringLiteral("XP-58"), QStringLiteral("usb"));
+    shop.lookup.setA5Variant(A5ReceiptVariant::CentredDetails);
+    test::TestWindow window{test::TestWindowOptions{.homePage = true}};
+    auto* sheet = new QLabel(QStringLiteral("العملاء المتأخرين عن الدفع"));
+    ui::showBottomSheet(window.home, sheet);
+    QTRY_VERIFY(window.host->topLayer());
+    QTest::qWait(300);
+    const auto ended = std::make_shared<bool>(false);
+    markEnd(printPaymentReceipt(sheet, shop.fx.context, shop.lookup, receiptData()), ended);
+    const auto topContent = [&window]() -> QWidget* {
+        ui::OverlayLayer* layer = window.host->topLayer();
+        return layer ? layer->content() : nullptr;
+    };
+
+    if (!paper.isValid()) {
+        QTRY_VERIFY(*ended);
+        QCOMPARE(snackText(window), warning);
+        ui::SnackBar* bar = window.host->currentSnackBar();
+        QTRY_VERIFY(bar->isVisible());
+        // Nothing of the sheet or its dimming covers the warning.
+        const QPoint centre = bar->mapTo(&window.top, bar->rect().center());
+        QWidget* atCentre = window.top.childAt(centre);
+        QVERIFY(atCentre && (atCentre == bar || bar->isAncestorOf(atCentre)));
+        QTest::qWait(400); // the bar has faded in
+        test::shoot(&window.top, QStringLiteral("handoff-no-printer-over-sheet"));
+        bar->options().action();
+        QTRY_VERIFY(qobject_cast<PrinterSettingsScreen*>(topContent()));
+        QCOMPARE(window.navigator->depth(), 1);
+        return;
+    }
+    if (paper.toString() == QLatin1String("a5")) {
+        A5ReceiptPreviewScreen* preview = nullptr;
+        QTRY_VERIFY((preview = qobject_cast<A5ReceiptPreviewScreen*>(topContent())));
+        QCOMPARE(preview->variant(), A5ReceiptVariant::CentredDetails);
+        QTest::qWait(50);
+        QVERIFY(!*ended);
+        preview->finish();
+        QTRY_VERIFY(*ended);
+        QTRY_COMPARE(topContent(), static_cast<QWidget*>(sheet));
+        return;
+    }
+    QTRY_VERIFY(qobject_cast<DesktopReceiptPrintScreen80*>(topContent()));
+    QTRY_VERIFY(*ended);
+    QCOMPARE(window.navigator->depth(), 1);
 }
 
 QTEST_MAIN(ReceiptHandOffTest)
