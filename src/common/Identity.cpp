@@ -24,6 +24,11 @@ std::optional<QString> storedUserId(const PreferenceStore& prefs)
     return storedId(prefs, prefkey::UserID);
 }
 
+std::optional<QString> storedDelegateId(const PreferenceStore& prefs)
+{
+    return storedId(prefs, prefkey::DelegateID);
+}
+
 std::optional<QString> storedCustomerUserId(const PreferenceStore& prefs)
 {
     return storedId(prefs, prefkey::CustomerUserID);

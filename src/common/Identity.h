@@ -13,6 +13,8 @@ class PreferenceStore;
 // The signed-in merchant's id (for a delegate: the merchant the delegate works for), or nothing
 // when none is stored (or it is not a text).
 std::optional<QString> storedUserId(const PreferenceStore& prefs);
+// The id of the delegate signed in on this device for that merchant, in the same way.
+std::optional<QString> storedDelegateId(const PreferenceStore& prefs);
 // The signed-in customer's id on the portal, in the same way.
 std::optional<QString> storedCustomerUserId(const PreferenceStore& prefs);
 
