@@ -37,7 +37,9 @@ QString storedTimeText(const QVariant& value)
     const QDateTime at = QDateTime::fromString(stored.left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     if (!at.isValid())
         return stored;
-    return QLocale(QLocale::English).toString(at, QStringLiteral("yyyy-MM-dd – hh:mm AP"));
+    // Kept left to right inside the right-to-left card.
+    return QChar(0x2066) + QLocale(QLocale::English).toString(at, QStringLiteral("yyyy-MM-dd – hh:mm AP")) +
+           QChar(0x2069);
 }
 
 } // namespace

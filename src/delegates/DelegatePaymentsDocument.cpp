@@ -215,9 +215,10 @@ receipts::DocumentPage delegatePaymentsPage(ReportPaper paper)
 
 receipts::DocumentPage delegatePaymentsPaper(ReportPaper paper)
 {
-    if (paper == ReportPaper::Letter)
-        return receipts::DocumentPage{QSizeF(612, 792), QMarginsF(72, 72, 72, 72)};
-    return receipts::DocumentPage::a4Portrait();
+    // The whole sheet: the report keeps its own margins inside it.
+    receipts::DocumentPage page = delegatePaymentsPage(paper);
+    page.margins = QMarginsF();
+    return page;
 }
 
 QList<QStringList> delegatePaymentsTableRows(const RowList& payments)

@@ -23,7 +23,8 @@ enum class ReportPaper
 
 // The report's page: the paper with 16 points left and right and 20 at the top and bottom.
 receipts::DocumentPage delegatePaymentsPage(ReportPaper paper);
-// The paper as the preview and the print dialog are given it (A4 with 2 cm, Letter with 1 inch).
+// The paper as the preview and the print dialog are given it: the whole sheet, since the report's
+// own margins replace the paper's.
 receipts::DocumentPage delegatePaymentsPaper(ReportPaper paper);
 
 // What the report prints: the payments as listed, the range they were chosen by and the moment
