@@ -8,11 +8,13 @@
 #include "common/AppContext.h"
 #include "common/views/NoticeSnackBar.h"
 #include "core/Money.h"
+#include "delegates/DelegatePaymentsReportScreen.h"
 #include "installments/InstallmentsEmptyState.h"
 #include "installments/InstallmentsLoadingState.h"
 #include "installments/InstallmentsSummaryBar.h"
 #include "ui/Animations.h"
 #include "ui/FilledButton.h"
+#include "ui/Navigator.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
@@ -90,7 +92,9 @@ PaymentsLogScreen::PaymentsLogScreen(AppContext& context, QWidget* parent)
 
     connect(m_delegates, &QPushButton::clicked, this, [this] {
         ui::hapticTap();
-        showNotice(this, Notice::plain(delegatesReportNotice()));
+        // What the report page returns plays no part here.
+        if (ui::Navigator* navigator = ui::Navigator::of(this))
+            navigator->push(new delegates::DelegatePaymentsReportScreen(m_context));
     });
     connect(m_summary, &installments::InstallmentsSummaryBar::eyeClicked, m_state,
             &PaymentsLogState::toggleSummary);

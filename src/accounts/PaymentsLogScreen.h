@@ -48,8 +48,6 @@ public:
     QLabel* countLine() const { return m_count; }
     QPushButton* delegatesButton() const { return m_delegates; }
 
-    static QString delegatesReportNotice() { return QStringLiteral("تقرير تسديدات المندوبين سيتوفر قريبًا"); }
-
 private:
     void render();
     QWidget* makeCard(QWidget* parent);

@@ -34,6 +34,11 @@ Result<std::optional<QString>> readStoredUserId(const PreferenceStore& prefs)
     return value;
 }
 
+std::optional<QString> storedDelegateId(const PreferenceStore& prefs)
+{
+    return storedId(prefs, prefkey::DelegateID);
+}
+
 std::optional<QString> storedCustomerUserId(const PreferenceStore& prefs)
 {
     return storedId(prefs, prefkey::CustomerUserID);

@@ -17,6 +17,8 @@ std::optional<QString> storedUserId(const PreferenceStore& prefs);
 // store's error when the key cannot be read (a failing store, or another type under the key),
 // nothing when no id is stored.
 Result<std::optional<QString>> readStoredUserId(const PreferenceStore& prefs);
+// The id of the delegate signed in on this device for that merchant, in the same way.
+std::optional<QString> storedDelegateId(const PreferenceStore& prefs);
 // The signed-in customer's id on the portal, in the same way.
 std::optional<QString> storedCustomerUserId(const PreferenceStore& prefs);
 

@@ -1,25 +1,50 @@
 #include "delegates/DelegateInstallmentsScreen.h"
 
+#include "common/AppContext.h"
+#include "core/Clock.h"
+#include "delegates/DelegateDisabledDialog.h"
+#include "delegates/DelegateFilterBar.h"
+#include "delegates/DelegateInstallmentCard.h"
+#include "delegates/DelegateInstallmentsState.h"
 #include "delegates/DelegateLogoutDialog.h"
+#include "installments/InstallmentsEmptyState.h"
+#include "installments/InstallmentsLoadingState.h"
+#include "installments/account/InstallmentDetailsReadOnlyScreen.h"
+#include "installments/receive/ReceiveInstallmentSheet.h"
+#include "ui/Animations.h"
 #include "ui/FilledButton.h"
+#include "ui/Navigator.h"
 #include "ui/Overlays.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/VirtualColumn.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace velto::delegates {
 
-DelegateInstallmentsScreen::DelegateInstallmentsScreen(AppContext&, QWidget* parent) : ui::Page(parent)
+namespace {
+
+constexpr int kEntranceMs = 800;
+
+} // namespace
+
+DelegateInstallmentsScreen::DelegateInstallmentsScreen(AppContext& context, QWidget* parent)
+    : ui::Page(parent), m_context(context), m_state(new DelegateInstallmentsState(context, this)),
+      m_filterArea(new QWidget(this)), m_filterBar(new DelegateFilterBar(m_state, m_filterArea)),
+      m_body(new QStackedWidget(this)), m_loadingView(new installments::InstallmentsLoadingState(this)),
+      m_emptyView(new installments::InstallmentsEmptyState(this)), m_list(new ui::VirtualColumn(this))
 {
     setObjectName(QStringLiteral("DelegateInstallmentsScreen"));
     setTitle(QStringLiteral("نافذة الأقساط"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("delegateTitleBar"));
     bar->setFixedHeight(61);
@@ -37,10 +62,108 @@ DelegateInstallmentsScreen::DelegateInstallmentsScreen(AppContext&, QWidget* par
     m_logout->setMinimumWidth(QFontMetrics(m_logout->font()).horizontalAdvance(m_logout->text()) + 80);
     row->addWidget(m_logout);
     layout->addWidget(bar);
-    auto* placeholder = ui::centredLabel(QStringLiteral("أقساط المندوب"), 24, QFont::Bold, this);
-    placeholder->setObjectName(QStringLiteral("placeholderTitle"));
-    layout->addWidget(placeholder, 1);
+
+    auto* content = new QVBoxLayout;
+    content->setContentsMargins(16, 12, 16, 12);
+    content->setSpacing(12);
+    auto* filterColumn = new QVBoxLayout(m_filterArea);
+    // Room for the bar's shadow inside the area.
+    filterColumn->setContentsMargins(4, 2, 4, 6);
+    filterColumn->addWidget(m_filterBar);
+    content->addWidget(m_filterArea);
+
+    m_list->setObjectName(QStringLiteral("delegateContracts"));
+    m_list->setSpacing(10);
+    m_list->setFactory([this](QWidget* parent) { return makeCard(parent); });
+    m_list->setBinder([this](QWidget* w, int row) { bindCard(w, row); });
+    m_body->addWidget(m_loadingView);
+    m_body->addWidget(m_emptyView);
+    m_body->addWidget(m_list);
+    content->addWidget(m_body, 1);
+    layout->addLayout(content, 1);
+
     connect(m_logout, &QPushButton::clicked, this, [this] { askLogout(); });
+    connect(m_state, &DelegateInstallmentsState::changed, this, &DelegateInstallmentsScreen::render);
+    connect(m_state, &DelegateInstallmentsState::disabled, this, [this] { showDisabledNotice(); });
+
+    render();
+    ui::slideFadeIn(m_filterArea, -qMax(1, m_filterArea->sizeHint().height()), kEntranceMs);
+    ui::slideFadeIn(m_body, qMax(1, height()) / 2.0, kEntranceMs);
+    m_state->start();
+}
+
+void DelegateInstallmentsScreen::render()
+{
+    if (m_state->isLoading()) {
+        m_body->setCurrentWidget(m_loadingView);
+        return;
+    }
+    m_rows = m_state->shownInstallments();
+    m_shown = m_state->visibleIndexes();
+    if (m_shown.isEmpty()) {
+        m_list->setRowCount(0);
+        m_body->setCurrentWidget(m_emptyView);
+        return;
+    }
+    m_body->setCurrentWidget(m_list);
+    m_list->setRowCount(int(m_shown.size()));
+    refreshExpandedRows();
+}
+
+QWidget* DelegateInstallmentsScreen::currentBody() const
+{
+    return m_body->currentWidget();
+}
+
+DelegateInstallmentCard* DelegateInstallmentsScreen::cardAt(int row) const
+{
+    return qobject_cast<DelegateInstallmentCard*>(m_list->widgetFor(row));
+}
+
+QWidget* DelegateInstallmentsScreen::makeCard(QWidget* parent)
+{
+    auto* card = new DelegateInstallmentCard(parent);
+    connect(card, &DelegateInstallmentCard::toggleRequested, this,
+            [this, card] { toggle(card->contractId()); });
+    connect(card, &DelegateInstallmentCard::receiveRequested, this, [this, card] {
+        installments::showReceiveInstallmentSheet(this, m_state->receiveFlow(), card->row());
+    });
+    connect(card, &DelegateInstallmentCard::detailsRequested, this,
+            [this, card] { openDetails(card->row()); });
+    return card;
+}
+
+void DelegateInstallmentsScreen::bindCard(QWidget* widget, int row)
+{
+    auto* card = static_cast<DelegateInstallmentCard*>(widget);
+    const RowMap& contract = m_rows.at(m_shown.at(row));
+    card->setRow(contract, m_state->today(), m_expanded.contains(contract.text(QStringLiteral("id"))));
+}
+
+void DelegateInstallmentsScreen::toggle(const QString& contractId)
+{
+    if (!m_expanded.remove(contractId))
+        m_expanded.insert(contractId);
+    refreshExpandedRows();
+}
+
+void DelegateInstallmentsScreen::refreshExpandedRows()
+{
+    QList<int> open;
+    if (!m_expanded.isEmpty()) {
+        for (int i = 0; i < m_shown.size(); ++i) {
+            if (m_expanded.contains(m_rows.at(m_shown.at(i)).text(QStringLiteral("id"))))
+                open.append(i);
+        }
+    }
+    m_list->setOwnHeightRows(open);
+}
+
+void DelegateInstallmentsScreen::openDetails(const RowMap& row)
+{
+    // Read-only: the window is not reloaded when it closes.
+    if (ui::Navigator* navigator = ui::Navigator::of(this))
+        navigator->push(new installments::InstallmentDetailsReadOnlyScreen(m_context, row));
 }
 
 QCoro::Task<void> DelegateInstallmentsScreen::askLogout()
@@ -53,6 +176,36 @@ QCoro::Task<void> DelegateInstallmentsScreen::askLogout()
     const QVariant confirmed = co_await ui::showDialog(this, new DelegateLogoutDialog, options);
     if (!guard.gone() && confirmed.toBool())
         Q_EMIT logoutConfirmed();
+}
+
+void DelegateInstallmentsScreen::showEvent(QShowEvent* event)
+{
+    ui::Page::showEvent(event);
+    if (m_noticePending) {
+        m_noticePending = false;
+        showDisabledNotice();
+    }
+}
+
+QCoro::Task<> DelegateInstallmentsScreen::showDisabledNotice()
+{
+    if (m_noticeShown)
+        co_return;
+    // The check may answer before the window stands on screen: the notice waits for it.
+    if (!isVisible()) {
+        m_noticePending = true;
+        co_return;
+    }
+    m_noticeShown = true;
+    const ui::PageGuard guard(this);
+    const QVariant closed = co_await ui::showBottomSheet(this, new DelegateDisabledDialog,
+                                                         DelegateDisabledDialog::sheetOptions());
+    if (guard.gone() || !closed.toBool())
+        co_return;
+    co_await m_state->forgetDelegate();
+    if (guard.gone())
+        co_return;
+    Q_EMIT closeApplicationRequested();
 }
 
 } // namespace velto::delegates

@@ -1,5 +1,6 @@
 #include "installments/InstallmentFilters.h"
 
+#include "core/Diagnostics.h"
 #include "installments/InstallmentRow.h"
 #include "installments/InstallmentSearchKeys.h"
 
@@ -29,6 +30,29 @@ bool dueByToday(const RowMap& row, const QDate& today)
 {
     const std::optional<DueMoment> due = dueMomentOf(row);
     return due && *due <= DueMoment{today, 0};
+}
+
+// The diagnostic line of the code a load applied.
+QString filterLogLine(int code, qsizetype count)
+{
+    const QString n = QString::number(count);
+    switch (code) {
+    case filtercode::All:
+        return QStringLiteral("🎯 [FILTER 0] عرض الجميع - ") + n + QStringLiteral(" قسط");
+    case filtercode::DueAndLate:
+        return QStringLiteral("🎯 [FILTER 1] المستحقين والمتأخرين = ") + n;
+    case filtercode::Finished:
+        return QStringLiteral("🎯 [FILTER 2] المنتهية = ") + n;
+    case filtercode::Monthly:
+        return QStringLiteral("🎯 [FILTER 8] الشهري غير المنتهي = ") + n;
+    case filtercode::Daily:
+        return QStringLiteral("🎯 [FILTER 9] اليومي غير المنتهي = ") + n;
+    case filtercode::Weekly:
+        return QStringLiteral("🎯 [FILTER 10] الأسبوعي غير المنتهي = ") + n;
+    default:
+        return QStringLiteral("🎯 [FILTER default=") + QString::number(code) +
+               QStringLiteral("] بدون فلتر نوع = ") + n;
+    }
 }
 
 } // namespace
@@ -85,6 +109,24 @@ bool keptByLoader(const RowMap& row, int code, InstallmentsViewKind kind)
     default:
         return true;
     }
+}
+
+RowList loadTimeSelection(RowList rows, int code, InstallmentsViewKind kind)
+{
+    const bool detailed = kind == InstallmentsViewKind::Detailed;
+    const bool typeCode = !typeOfCode(code).isEmpty();
+    rows.removeIf([&](const RowMap& row) {
+        const bool keep = keptByLoader(row, code, kind);
+        if (detailed && typeCode)
+            diag::log(QStringLiteral("🔎 [FILTER %1] id=").arg(code) + row.text(QStringLiteral("id")) +
+                      QStringLiteral(" type=\"") + installmentTypeOf(row) + QStringLiteral("\" remaining=") +
+                      QString::number(remainingOf(row)) + QStringLiteral(" keep=") +
+                      (keep ? QStringLiteral("true") : QStringLiteral("false")));
+        return !keep;
+    });
+    if (detailed)
+        diag::log(filterLogLine(code, rows.size()));
+    return rows;
 }
 
 bool isRowVisible(const RowMap& row, int code, const InstallmentSearch& search, const QDate& today)

@@ -56,6 +56,10 @@ bool inSearchPeriod(const RowMap& row, const QDate& from, const QDate& to);
 // 1 open, 2 finished, everything else everything.
 bool keptByLoader(const RowMap& row, int code, InstallmentsViewKind kind);
 
+// `keptByLoader` over every loaded row; the detailed view writes one line for the code applied
+// (and, under the type codes, one per row tested).
+RowList loadTimeSelection(RowList rows, int code, InstallmentsViewKind kind);
+
 // Whether a loaded row is shown: finished contracts only under code 2; the search test; code 1
 // keeps contracts due by today's midnight, code 3 those due today.
 bool isRowVisible(const RowMap& row, int code, const InstallmentSearch& search, const QDate& today);

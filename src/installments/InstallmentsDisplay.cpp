@@ -59,9 +59,12 @@ private:
 };
 
 bool visible(const RowMap& row, const InstallmentFacts& facts, int code, const InstallmentSearch& search,
-             NameMatches& nameMatches, const QDate& today)
+             NameMatches& nameMatches, const QDate& today, FinishedRows finished)
 {
-    if (code != filtercode::Finished && !(facts.remaining > 0))
+    const bool hidesFinished = finished == FinishedRows::OnlyUnderFinishedCode
+                                   ? code != filtercode::Finished
+                                   : code == filtercode::DueAndLate;
+    if (hidesFinished && !(facts.remaining > 0))
         return false;
     // The name column, the common case, is read from the facts.
     const bool passes = search.key == kSearchByName ? nameMatches(facts) : matchesSearch(row, search);
@@ -107,13 +110,14 @@ QList<InstallmentFacts> installmentFactsOf(const RowList& rows)
 }
 
 QList<qsizetype> visibleInstallments(const RowList& rows, const QList<InstallmentFacts>& facts, int code,
-                                     const InstallmentSearch& search, const QDate& today)
+                                     const InstallmentSearch& search, const QDate& today,
+                                     FinishedRows finished)
 {
     QList<qsizetype> shown;
     const QString lowerText = search.text.toLower();
     NameMatches nameMatches(lowerText, rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (visible(rows.at(i), facts.at(i), code, search, nameMatches, today))
+        if (visible(rows.at(i), facts.at(i), code, search, nameMatches, today, finished))
             shown.append(i);
     }
     const auto nameOf = [&facts](qsizetype i) { return facts.at(i).nameRank; };

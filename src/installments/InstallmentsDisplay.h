@@ -25,11 +25,20 @@ struct InstallmentFacts
 };
 QList<InstallmentFacts> installmentFactsOf(const RowList& rows);
 
+// Where finished contracts show: the merchant's window lists them only under the code for them;
+// the delegate's lists them under every code but the due one (code 1 asks for open contracts).
+enum class FinishedRows
+{
+    OnlyUnderFinishedCode,
+    UnlessDueCode,
+};
+
 // The positions in `rows` of the visible rows (`isRowVisible`) in load order; codes 4 and 5 sort
 // them by customer name (plain character codes, a missing name as ""), 6 and 7 by due date (a
 // missing one as 1 January 2100). `facts` are those of `rows`.
 QList<qsizetype> visibleInstallments(const RowList& rows, const QList<InstallmentFacts>& facts, int code,
-                                     const InstallmentSearch& search, const QDate& today);
+                                     const InstallmentSearch& search, const QDate& today,
+                                     FinishedRows finished = FinishedRows::OnlyUnderFinishedCode);
 
 // The same as rows.
 RowList installmentsDisplayFilter(const RowList& rows, int code, const InstallmentSearch& search,

@@ -34,34 +34,6 @@ QString columnsOf(InstallmentsViewKind kind)
            QStringLiteral("installment_type, customers(cust_name), groups:fk_installments_group(group_name)");
 }
 
-// The diagnostic line of the code a load applied.
-QString filterLogLine(int code, qsizetype count)
-{
-    const QString n = QString::number(count);
-    switch (code) {
-    case filtercode::All:
-        return QStringLiteral("🎯 [FILTER 0] عرض الجميع - ") + n + QStringLiteral(" قسط");
-    case filtercode::DueAndLate:
-        return QStringLiteral("🎯 [FILTER 1] المستحقين والمتأخرين = ") + n;
-    case filtercode::Finished:
-        return QStringLiteral("🎯 [FILTER 2] المنتهية = ") + n;
-    case filtercode::Monthly:
-        return QStringLiteral("🎯 [FILTER 8] الشهري غير المنتهي = ") + n;
-    case filtercode::Daily:
-        return QStringLiteral("🎯 [FILTER 9] اليومي غير المنتهي = ") + n;
-    case filtercode::Weekly:
-        return QStringLiteral("🎯 [FILTER 10] الأسبوعي غير المنتهي = ") + n;
-    default:
-        return QStringLiteral("🎯 [FILTER default=") + QString::number(code) +
-               QStringLiteral("] بدون فلتر نوع = ") + n;
-    }
-}
-
-bool isTypeCode(int code)
-{
-    return code == filtercode::Monthly || code == filtercode::Daily || code == filtercode::Weekly;
-}
-
 } // namespace
 
 InstallmentsWindowState::InstallmentsWindowState(AppContext& context, InstallmentsViewKind kind,
@@ -175,17 +147,7 @@ QCoro::Task<> InstallmentsWindowState::loadInstallmentsPage()
     if (detailed)
         diag::log(QStringLiteral("📊 [LOAD] المجموع النهائي قبل التصفية بالـ selectedFilter: ") +
                   QString::number(rows.size()));
-    rows.removeIf([&](const RowMap& row) {
-        const bool keep = keptByLoader(row, code, m_kind);
-        if (detailed && isTypeCode(code))
-            diag::log(QStringLiteral("🔎 [FILTER %1] id=").arg(code) + row.text(QStringLiteral("id")) +
-                      QStringLiteral(" type=\"") + installmentTypeOf(row) + QStringLiteral("\" remaining=") +
-                      QString::number(remainingOf(row)) + QStringLiteral(" keep=") +
-                      (keep ? QStringLiteral("true") : QStringLiteral("false")));
-        return !keep;
-    });
-    if (detailed)
-        diag::log(filterLogLine(code, rows.size()));
+    rows = loadTimeSelection(std::move(rows), code, m_kind);
     m_facts = installmentFactsOf(rows);
     m_rows = std::move(rows);
     m_loading = false;

@@ -11,6 +11,7 @@
 #include "accounts/StatementPreviewScreen.h"
 #include "common/views/PasswordConfirmDialog.h"
 #include "common/views/ProgressRing.h"
+#include "delegates/DelegatePaymentsReportScreen.h"
 #include "installments/InstallmentsSummaryBar.h"
 #include "installments/SearchPeriodSheet.h"
 #include "support/FakeContext.h"
@@ -224,16 +225,12 @@ private slots:
         QTRY_COMPARE(preview->pageCount(), 1);
     }
 
-    void delegatesButtonSaysItIsToCome()
+    void delegatesButtonOpensTheDelegatesReport()
     {
         StoreLog log;
         log.open();
         log.screen->delegatesButton()->click();
-        QTRY_VERIFY(!log.window->top.findChildren<QLabel*>().isEmpty());
-        bool told = false;
-        for (QLabel* label : log.window->top.findChildren<QLabel*>())
-            told = told || label->text() == PaymentsLogScreen::delegatesReportNotice();
-        QVERIFY(told);
+        QTRY_VERIFY(log.window->top.findChild<delegates::DelegatePaymentsReportScreen*>());
     }
 };
 

@@ -15,6 +15,7 @@
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -106,6 +107,9 @@ ui::Page* makeDelegateWindow(AppContext& context)
     auto* window = new delegates::DelegateInstallmentsScreen(context);
     QObject::connect(window, &delegates::DelegateInstallmentsScreen::logoutConfirmed, window,
                      [window, &context] { logoutDelegate(window, context); });
+    // A switched-off delegate's notice ends the run; the window has forgotten the delegate first.
+    QObject::connect(window, &delegates::DelegateInstallmentsScreen::closeApplicationRequested, qApp,
+                     &QCoreApplication::quit, Qt::QueuedConnection);
     return window;
 }
 

@@ -38,6 +38,18 @@ const QString kZeroAmount =
 const QString kDuplicate =
     QStringLiteral("⚠️ تم رفض العملية: تم تسجيل نفس الدفعة مسبقًا.");
 const QString kRefusedByStore = QStringLiteral("⚠️ حدث خطأ أثناء تنفيذ العملية.");
+// The delegate's texts: who is collecting, and the store's answers in the delegate's words.
+const QString kNoDelegate = QStringLiteral("لا يمكن تحديد هوية المندوب.");
+const QString kDelegateUnexpected = QStringLiteral("حدث خطأ غير متوقع أثناء حفظ الدفعة.");
+
+QString delegateRefusalText(const QString& error)
+{
+    if (error == QLatin1String("installment_not_found"))
+        return QStringLiteral("القسط غير موجود.");
+    if (error == QLatin1String("amount_exceeds_remaining"))
+        return QStringLiteral("المبلغ المدفوع يتجاوز المتبقي.");
+    return QStringLiteral("فشل تنفيذ العملية.");
+}
 
 // A row value as a decimal number; missing or unreadable is 0.
 double decimalOf(const QVariant& value)
@@ -308,6 +320,13 @@ QCoro::Task<PaymentOutcome> ReceiveInstallmentFlow::runSave(const ResumeGuard& g
     // A negative amount would raise the debt, whatever the zero rule says.
     if (amount < 0)
         co_return refused(kNegativeAmount);
+    // A delegate's payment is recorded in the delegate's name; the store checks that name is an
+    // active delegate of this merchant.
+    const bool byDelegate = m_host == ReceiveHost::DelegateWindow;
+    const std::optional<QString> delegateId =
+        byDelegate ? storedDelegateId(context.prefs) : std::optional<QString>();
+    if (byDelegate && !delegateId)
+        co_return notice(kNoDelegate);
     const std::optional<QString> userId = storedUserId(context.prefs);
     if (!userId)
         co_return notice(kNoUser);
@@ -357,25 +376,32 @@ QCoro::Task<PaymentOutcome> ReceiveInstallmentFlow::runSave(const ResumeGuard& g
     params.insert(QStringLiteral("p_notes"), sent.note);
     params.insert(QStringLiteral("p_user_id"), *userId);
     params.insert(QStringLiteral("p_group_id"), groupParam(row));
+    if (byDelegate)
+        params.insert(QStringLiteral("p_delegate_id"), *delegateId);
     params.insert(QStringLiteral("p_remaining_amount"), remainingAfter);
     params.insert(QStringLiteral("p_due_date"), sent.dueDate);
-    const QString procedure = QStringLiteral("save_payment_tx_v2");
+    const QString procedure =
+        byDelegate ? QStringLiteral("save_payment_delegate") : QStringLiteral("save_payment_tx_v2");
     const Result<QVariant> reply = co_await backend.rpc(procedure, params);
     if (!reply.ok()) {
-        diag::log(QStringLiteral("⚠️ حدث خطأ أثناء تنفيذ العملية: ") +
-                  reply.error().message);
+        diag::log(QStringLiteral("⚠️ حدث خطأ أثناء تنفيذ العملية: ") + reply.error().message);
+        if (byDelegate)
+            co_return notice(kDelegateUnexpected);
         co_return PaymentOutcome{PaymentOutcome::Kind::Failed, QString(), {}};
     }
     // An answer that is no object says nothing of success: the procedure did not accept it.
     if (reply->typeId() != QMetaType::QVariantMap) {
-        diag::log(QStringLiteral(
-            "⚠️ حدث خطأ أثناء تنفيذ العملية: reply is not an object"));
-        co_return notice(kRefusedByStore);
+        diag::log(QStringLiteral("⚠️ حدث خطأ أثناء تنفيذ العملية: reply is not an object"));
+        co_return notice(byDelegate ? kDelegateUnexpected : kRefusedByStore);
     }
     const QVariantMap answer = reply->toMap();
     if (!settingRuleOn(answer.value(QStringLiteral("success")))) {
-        const bool duplicate = answer.value(QStringLiteral("error")).toString() == QLatin1String("duplicate");
-        co_return notice(duplicate ? kDuplicate : kRefusedByStore);
+        const QString error = answer.value(QStringLiteral("error")).toString();
+        if (!guard.gone())
+            emit storeRefused(error);
+        if (byDelegate)
+            co_return notice(delegateRefusalText(error));
+        co_return notice(error == QLatin1String("duplicate") ? kDuplicate : kRefusedByStore);
     }
 
     // Saved: nothing after this point turns it into a failure. The store works the remaining
@@ -389,11 +415,12 @@ QCoro::Task<PaymentOutcome> ReceiveInstallmentFlow::runSave(const ResumeGuard& g
     PaymentOutcome saved{PaymentOutcome::Kind::Saved, QString(), receiptOf(row, sent, amount, left)};
     if (guard.gone() || !m_reload)
         co_return saved;
-    if (m_host != ReceiveHost::CustomerPage) {
+    if (m_host != ReceiveHost::CustomerPage && m_host != ReceiveHost::DelegateWindow) {
         // The sheet closes on a fresh list.
         co_await m_reload();
     } else {
-        // The customer page closes the sheet at once and refreshes behind it.
+        // The customer page and the delegate's window close the sheet at once and refresh
+        // behind the saved dialog.
         const Reload reload = m_reload;
         reload();
     }

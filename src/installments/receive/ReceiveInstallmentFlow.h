@@ -30,6 +30,9 @@ enum class ReceiveHost
     CustomerPage,       // pickers in Arabic up to 2100-01-01; the reload starts, the sheet closes
     DailyLists,         // the home tab's late and due-today lists: pickers in Arabic up to
                         // 2100-01-01; the save waits for the list's reload
+    DelegateWindow,     // a signed-in delegate's window: pickers in Arabic up to 2100-01-01, the
+                        // payment saved in the delegate's name, the reload started behind the
+                        // saved dialog
 };
 
 // The sheet's field map: the texts the merchant checks and edits. It outlives the sheet, since
@@ -126,6 +129,9 @@ public:
 
 signals:
     void changed();
+    // The store refused the payment with `error` ("delegate_inactive", "amount_exceeds_remaining"
+    // …); the outcome tells the merchant or the delegate, the host may act on it as well.
+    void storeRefused(const QString& error);
 
 private:
     void setSaving(bool saving);

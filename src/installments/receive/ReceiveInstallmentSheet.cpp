@@ -157,7 +157,10 @@ QWidget* ReceiveInstallmentSheet::buildDates()
     m_paymentDate =
         new ReceiveDateField(host, QStringLiteral("تاريخ الدفع"), m_flow->fields().paymentDate, box);
     m_paymentDate->setObjectName(QStringLiteral("paymentDateField"));
-    m_dueDate = new ReceiveDateField(host, QStringLiteral("تاريخ الاستحقاق"), m_flow->fields().dueDate, box);
+    // The delegate's sheet names the due date without the word for date.
+    const QString dueLabel = host == ReceiveHost::DelegateWindow ? QStringLiteral(" الاستحقاق")
+                                                                 : QStringLiteral("تاريخ الاستحقاق");
+    m_dueDate = new ReceiveDateField(host, dueLabel, m_flow->fields().dueDate, box);
     m_dueDate->setObjectName(QStringLiteral("dueDateField"));
     layout->addWidget(m_paymentDate, 1);
     layout->addWidget(m_dueDate, 1);

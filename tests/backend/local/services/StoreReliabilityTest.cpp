@@ -137,6 +137,57 @@ private slots:
         checkBalances(db);
     }
 
+    // Two delegates on two devices of one shop (two processes on one file) collect on one contract
+    // at once: the store works each remaining amount out under the contract's lock.
+    void twoDelegatesPayingOneContractAtOnceLoseNothing()
+    {
+        StoreFixture store;
+        FakeClock clock;
+        FakePreferenceStore prefs;
+        auto client = store.openClient(prefs, clock);
+        const Account merchant = signUpMerchant(*client, QStringLiteral("7701234567"));
+        const QString contract = addContract(*client, merchant.id, addCustomer(*client, merchant.id), 1000);
+        const QString first = addDelegate(*client, merchant.id, QStringLiteral("ahmad"), true);
+        const QString second = addDelegate(*client, merchant.id, QStringLiteral("sami"), true);
+
+        QProcess a, b;
+        const QStringList common{store.path(), merchant.email, merchant.password, QStringLiteral("100")};
+        a.start(worker(), QStringList{QStringLiteral("pay-delegate")} + common +
+                              QStringList{QStringLiteral("0"), first});
+        b.start(worker(), QStringList{QStringLiteral("pay-delegate")} + common +
+                              QStringList{QStringLiteral("1000"), second});
+        QVERIFY(a.waitForFinished(60000));
+        QVERIFY(b.waitForFinished(60000));
+        const QByteArray outA = a.readAllStandardOutput();
+        const QByteArray outB = b.readAllStandardOutput();
+        QCOMPARE(a.exitCode(), 0);
+        QCOMPARE(b.exitCode(), 0);
+        const QStringList saved = savedIds(outA) + savedIds(outB);
+        // 200 tries of 7 on 1000: exactly 142 fit, whichever delegate takes them; none is lost.
+        QCOMPARE(saved.size(), 142);
+        QCOMPARE(outA.count("refused amount_exceeds_remaining") +
+                     outB.count("refused amount_exceeds_remaining"),
+                 58);
+        QVERIFY(!savedIds(outA).isEmpty() && !savedIds(outB).isEmpty());
+
+        auto& db = client->database();
+        for (const QString& id : saved)
+            QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM payments WHERE id = ?"), {id}).toInt(),
+                     1);
+        QCOMPARE(
+            scalar(db,
+                   QStringLiteral("SELECT COUNT(*) FROM payments WHERE installment_id = ? AND delegate_id IN "
+                                  "(?, ?)"),
+                   {contract, first, second})
+                .toInt(),
+            142);
+        QCOMPARE(
+            scalar(db, QStringLiteral("SELECT remaining_amount FROM installments WHERE id = ?"), {contract})
+                .toDouble(),
+            6.0);
+        checkBalances(db);
+    }
+
     void fileThatIsNoStoreIsLeftAlone_data()
     {
         QTest::addColumn<QByteArray>("bytes");

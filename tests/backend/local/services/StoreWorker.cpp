@@ -2,6 +2,8 @@
 //   pay <store> <email> <password> <count> <firstDay>
 //       pays on the merchant's contracts in turn (amount 7, a new payment date each time) and
 //       prints "saved <payment id>" after each commit, "refused <reason>" for a refusal;
+//   pay-delegate <store> <email> <password> <count> <firstDay> <delegateId>
+//       the same through the delegate's procedure, in that delegate's name;
 //   customer <store> <email> <password> <name>
 //       adds one customer and prints "saved <id>".
 // Lines are flushed at once, so a parent that kills the process knows what was committed.
@@ -66,7 +68,8 @@ int main(int argc, char** argv)
         say(QStringLiteral("saved ") + row->text(QStringLiteral("id")));
         return 0;
     }
-    if (mode != QLatin1String("pay") || args.size() < 7)
+    const bool byDelegate = mode == QLatin1String("pay-delegate");
+    if ((mode != QLatin1String("pay") && !byDelegate) || args.size() < (byDelegate ? 8 : 7))
         return fail(QStringLiteral("unknown mode"));
 
     const int count = args.at(5).toInt();
@@ -81,16 +84,20 @@ int main(int argc, char** argv)
     const QDate start(2020, 1, 1);
     for (int i = 0; i < count; ++i) {
         const RowMap& c = contracts->at(i % contracts->size());
-        const QVariantMap params{{"p_customer_id", c.value(QStringLiteral("customer_id"))},
-                                 {"p_installment_id", c.value(QStringLiteral("id"))},
-                                 {"p_payment_date", start.addDays(firstDay + i).toString(Qt::ISODate)},
-                                 {"p_amount_paid", 7},
-                                 {"p_notes", QString()},
-                                 {"p_user_id", uid},
-                                 {"p_group_id", c.value(QStringLiteral("group_id"))},
-                                 {"p_remaining_amount", 0},
-                                 {"p_due_date", QStringLiteral("2030-01-01")}};
-        auto reply = run(client.rpc(QStringLiteral("save_payment_tx_v2"), params));
+        QVariantMap params{{"p_customer_id", c.value(QStringLiteral("customer_id"))},
+                           {"p_installment_id", c.value(QStringLiteral("id"))},
+                           {"p_payment_date", start.addDays(firstDay + i).toString(Qt::ISODate)},
+                           {"p_amount_paid", 7},
+                           {"p_notes", QString()},
+                           {"p_user_id", uid},
+                           {"p_group_id", c.value(QStringLiteral("group_id"))},
+                           {"p_remaining_amount", 0},
+                           {"p_due_date", QStringLiteral("2030-01-01")}};
+        if (byDelegate)
+            params.insert(QStringLiteral("p_delegate_id"), args.at(7));
+        const QString procedure =
+            byDelegate ? QStringLiteral("save_payment_delegate") : QStringLiteral("save_payment_tx_v2");
+        auto reply = run(client.rpc(procedure, params));
         if (!reply)
             return fail(reply.error().toString());
         const QVariantMap map = reply->toMap();
