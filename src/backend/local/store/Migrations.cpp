@@ -11,6 +11,7 @@ const QList<Migration>& migrations()
         {2, "internal schema", &createInternalSchema},
         {3, "rules that keep rows with their owners and phones with one account", &createStoreRules},
         {4, "indexes of rarely set references hold only the rows that set them", &makeReferenceIndexesSparse},
+        {5, "a delegate's password is kept as its digest only", &createDelegateRules},
     };
     return list;
 }

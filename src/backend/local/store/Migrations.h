@@ -28,6 +28,8 @@ Status createInternalSchema(Database& db);
 // The rules every write meets, whoever makes it: references within one merchant, one account
 // per phone, a portal profile's phone from its account.
 Status createStoreRules(Database& db);
+// A delegate's password is kept as its digest only.
+Status createDelegateRules(Database& db);
 // Rebuilds the indexes of references most rows leave empty so they hold only the rows that set them.
 Status makeReferenceIndexesSparse(Database& db);
 

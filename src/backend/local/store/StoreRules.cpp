@@ -94,7 +94,25 @@ QString phoneTaken()
         "NEW.\"id\"))");
 }
 
+// A delegate's password is kept as its digest only (the lowercase hexadecimal SHA-256 the sign-in
+// compares inside the store), never as typed. In SQL, a check constraint on the column.
+constexpr auto DelegatePasswordNotDigest = "NEW.\"password\" IS NULL OR length(NEW.\"password\") <> 64 OR "
+                                           "NEW.\"password\" GLOB '*[^0-9a-f]*'";
+
 } // namespace
+
+Status createDelegateRules(Database& db)
+{
+    const QStringList sql =
+        refusal(QStringLiteral("delegates_password_digest"), QStringLiteral("delegates"),
+                {QStringLiteral("password")}, QString::fromLatin1(DelegatePasswordNotDigest),
+                QStringLiteral("23514: new row for relation \"delegates\" violates check constraint "
+                               "\"delegates_password_digest\""));
+    for (const QString& statement : sql)
+        if (auto st = db.exec(statement); !st)
+            return st;
+    return {};
+}
 
 Status createStoreRules(Database& db)
 {
