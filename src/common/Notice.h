@@ -29,13 +29,6 @@ public:
     Kind kind() const { return m_kind; }
     // How long the snack bar stays.
     int seconds() const { return m_seconds; }
-    // The same notice shown for `seconds` (4 unless said otherwise).
-    Notice lasting(int seconds) const
-    {
-        Notice shorter = *this;
-        shorter.m_seconds = seconds;
-        return shorter;
-    }
 
 private:
     Notice(const QString& text, Kind kind) : m_text(text), m_kind(kind) {}

@@ -214,11 +214,11 @@ private Q_SLOTS:
         test::must(s.store.prefs.remove(prefkey::DelegateID), "back to the merchant");
 
         QList<Notice> shown;
-        connect(&state, &DelegatesState::notice, &state, [&shown](const Notice& n) { shown.append(n); });
+        connect(&state, &DelegatesState::switchNotice, &state,
+                [&shown](const Notice& n) { shown.append(n); });
         QCOMPARE(test::run(state.setDelegateActive(id, false)), Outcome::Done);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().text(), QStringLiteral("⛔ تم تعطيل المندوب"));
-        QCOMPARE(shown.first().seconds(), 2);
         QCOMPARE(state.delegates()->first().value(QStringLiteral("isactive")).toBool(), false);
         QCOMPARE(test::run(signIn.signInDelegate(QStringLiteral("collector"), QStringLiteral("pass1234"))),
                  SignIn::Refused);

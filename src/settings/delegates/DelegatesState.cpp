@@ -22,19 +22,26 @@ const QString fillEverything = QStringLiteral("الرجاء ملء جميع ال
 const QString nameTaken = QStringLiteral("⚠️ اسم المستخدم مستخدم مسبقًا");
 const QString hasPayments = QStringLiteral("لا يمكن حذف هذا المندوب لأنه مرتبط بعمليات تسديد");
 
-// Clears the busy flag on every way out of an action.
+// Sets the busy flag for an action and clears it on every way out, telling the view each time.
 class BusyFlag
 {
 public:
-    BusyFlag(bool& flag, DelegatesState* state) : m_flag(flag), m_guard(state) { m_flag = true; }
+    BusyFlag(bool& flag, DelegatesState* state) : m_flag(flag), m_state(state), m_guard(state)
+    {
+        m_flag = true;
+        Q_EMIT m_state->changed();
+    }
     ~BusyFlag()
     {
-        if (!m_guard.gone())
-            m_flag = false;
+        if (m_guard.gone())
+            return;
+        m_flag = false;
+        Q_EMIT m_state->changed();
     }
 
 private:
     bool& m_flag;
+    DelegatesState* m_state;
     ResumeGuard m_guard;
 };
 
@@ -128,7 +135,6 @@ QCoro::Task<DelegatesState::Outcome> DelegatesState::addDelegate(QString usernam
 
     const ResumeGuard guard(this);
     const BusyFlag busy(m_busy, this);
-    Q_EMIT changed();
     Result<std::optional<QString>> refusal = co_await usernameRefusal(*userId, name, std::nullopt);
     if (guard.gone())
         co_return Outcome::Ignored;
@@ -187,7 +193,6 @@ QCoro::Task<DelegatesState::Outcome> DelegatesState::updateDelegate(QString id, 
 
     const ResumeGuard guard(this);
     const BusyFlag busy(m_busy, this);
-    Q_EMIT changed();
     Result<std::optional<QString>> refusal = co_await usernameRefusal(*userId, name, id);
     if (guard.gone())
         co_return Outcome::Ignored;
@@ -232,7 +237,6 @@ QCoro::Task<DelegatesState::Outcome> DelegatesState::setDelegateActive(QString i
         co_return Outcome::Ignored;
     const ResumeGuard guard(this);
     const BusyFlag busy(m_busy, this);
-    Q_EMIT changed();
     RowMap values;
     values.insert(QStringLiteral("isactive"), active);
     QueryBuilder update = m_context.backend.from(table);
@@ -253,9 +257,8 @@ QCoro::Task<DelegatesState::Outcome> DelegatesState::setDelegateActive(QString i
     co_await loadDelegates();
     if (guard.gone())
         co_return Outcome::Done;
-    Q_EMIT notice(
-        Notice::plain(active ? QStringLiteral("✅ تم تفعيل المندوب") : QStringLiteral("⛔ تم تعطيل المندوب"))
-            .lasting(2));
+    Q_EMIT switchNotice(
+        Notice::plain(active ? QStringLiteral("✅ تم تفعيل المندوب") : QStringLiteral("⛔ تم تعطيل المندوب")));
     co_return Outcome::Done;
 }
 
@@ -268,7 +271,6 @@ QCoro::Task<DelegatesState::Outcome> DelegatesState::deleteDelegate(QString id)
         co_return Outcome::Ignored;
     const ResumeGuard guard(this);
     const BusyFlag busy(m_busy, this);
-    Q_EMIT changed();
     QueryBuilder payments = m_context.backend.from(QStringLiteral("payments"));
     payments.select(QStringLiteral("id"))
         .eq(QStringLiteral("delegate_id"), id)

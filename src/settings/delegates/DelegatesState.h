@@ -52,6 +52,8 @@ public:
 Q_SIGNALS:
     void changed();
     void notice(const velto::Notice& notice);
+    // The switch's confirmation, shown for 2 seconds rather than 4.
+    void switchNotice(const velto::Notice& notice);
 
 private:
     // The refusal of a name, checked against the merchant's other delegates; nothing when free.

@@ -43,6 +43,19 @@ QString exportDirectory(const AppContext& context)
 
 } // namespace
 
+Status writeExportTable(ExportTable table, RowList rows, ExportFormat format, const QString& path,
+                        qsizetype* cellsCut)
+{
+    ExportShape shape(table);
+    for (RowMap& row : rows)
+        row = shape.reshape(row);
+    const QStringList columns = orderExportColumns(rows);
+    const QStringList titles = exportHeaderTitles(table, columns);
+    if (format == ExportFormat::Excel)
+        return writeExportXlsx(path, exportTableName(table), rows, columns, titles, cellsCut);
+    return writeExportCsv(path, rows, columns, titles);
+}
+
 QCoro::Task<Result<SharedFile>> writeExportFile(AppContext& context, QString userId, ExportTable table,
                                                 ExportFormat format, QString directory)
 {
@@ -53,29 +66,16 @@ QCoro::Task<Result<SharedFile>> writeExportFile(AppContext& context, QString use
     if (!loaded.ok())
         co_return Error{loaded.error().code, QStringLiteral("تعذر قراءة البيانات"),
                         loaded.error().toString()};
-    RowList rows = std::move(loaded).value();
-    ExportShape shape(table);
-    for (RowMap& row : rows)
-        row = shape.reshape(row);
-    const QStringList columns = orderExportColumns(rows);
-    const QStringList titles = exportHeaderTitles(table, columns);
-
     if (!QDir().mkpath(directory))
         co_return Error::of(errc::Internal, QStringLiteral("تعذر كتابة الملف"), directory);
     const QString path = directory + QLatin1Char('/') + name + QLatin1Char('_') +
                          QString::number(context.clock.nowMs()) +
                          (format == ExportFormat::Excel ? QStringLiteral(".xlsx") : QStringLiteral(".csv"));
-    Status written;
-    if (format == ExportFormat::Excel) {
-        qsizetype cut = 0;
-        written = writeExportXlsx(path, name, rows, columns, titles, &cut);
-        if (cut > 0)
-            diag::log(QStringLiteral("⚠️ نصوص أطول من خلية Excel في %1: %2")
-                          .arg(name)
-                          .arg(cut));
-    } else {
-        written = writeExportCsv(path, rows, columns, titles);
-    }
+    qsizetype cut = 0;
+    const Status written = writeExportTable(table, std::move(loaded).value(), format, path, &cut);
+    if (cut > 0)
+        diag::log(
+            QStringLiteral("⚠️ نصوص أطول من خلية Excel في %1: %2").arg(name).arg(cut));
     if (!written)
         co_return written.error();
     SharedFile file;

@@ -17,6 +17,11 @@ struct AppContext;
 
 namespace velto::settings {
 
+// Writes the file of `table` at `path` in `format` from the rows the store answered: reshaped,
+// their columns ordered and titled. `cellsCut` counts the texts too long for a spreadsheet cell.
+Status writeExportTable(ExportTable table, RowList rows, ExportFormat format, const QString& path,
+                        qsizetype* cellsCut = nullptr);
+
 // Reads every row of `table` of the merchant `userId` (page after page, so no cap of the backend
 // cuts the copy short) and writes its file in `format` into `directory`; the file named after the
 // table and the moment in milliseconds. Completes with the file to hand on.
