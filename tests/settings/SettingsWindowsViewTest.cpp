@@ -86,6 +86,7 @@ private Q_SLOTS:
         Screen s;
         QCoro::Task<> chain = openPrintSettings(s.window.home, s.fx.context, accent);
         PrintSettingsSheet* sheet = s.open<PrintSettingsSheet>();
+        QTest::qWait(400); // the opening transitions
         test::shoot(&s.window.top, QStringLiteral("print-settings-sheet"));
         const QPointer<PrintSettingsSheet> first(sheet);
         sheet->printerRow()->click();
@@ -119,6 +120,7 @@ private Q_SLOTS:
         editor->notesField()->setPlainText(QStringLiteral("يُفضّل الحضور ضمن أوقات الدوام"));
         QTest::qWait(100);
         QVERIFY(ReceiptInfoEditor::imagesSideBySide(editor->imagesBox()->width()));
+        QTest::qWait(400); // the opening transitions
         test::shoot(&s.window.top, QStringLiteral("receipt-info-editor"));
         s.window.top.resize(600, 1000);
         QTest::qWait(150);
@@ -145,6 +147,7 @@ private Q_SLOTS:
         for (ExportTable table : {ExportTable::Customers, ExportTable::Installments, ExportTable::Payments})
             QVERIFY(sheet->tableBox(table)->isChecked());
         QVERIFY(!sheet->progressLabel()->isVisible());
+        QTest::qWait(400); // the opening transitions
         test::shoot(&s.window.top, QStringLiteral("data-export"));
         sheet->formatButton(ExportFormat::Csv)->click();
         QCOMPARE(sheet->state()->format(), ExportFormat::Csv);
@@ -155,6 +158,7 @@ private Q_SLOTS:
         QTRY_VERIFY(sheet->progressLabel()->isVisible());
         QVERIFY(!sheet->exportButton()->isEnabled());
         QVERIFY(!sheet->formatButton(ExportFormat::Excel)->isEnabled());
+        QTest::qWait(400); // the opening transitions
         test::shoot(&s.window.top, QStringLiteral("data-export-running"));
         QTRY_COMPARE(s.snack(), QStringLiteral("تم إنشاء ملفات التصدير بنجاح"));
         QTRY_VERIFY(!s.window.top.findChild<DataExportDialog*>());
@@ -195,6 +199,7 @@ private Q_SLOTS:
         QTRY_COMPARE(manager->cards().last()->statusLabel()->text(), QStringLiteral("غير فعال"));
         QVERIFY(!manager->cards().last()->activeSwitch()->isChecked());
         QTRY_COMPARE(s.snack(), QStringLiteral("⛔ تم تعطيل المندوب"));
+        QTest::qWait(400); // the opening transitions
         test::shoot(&s.window.top, QStringLiteral("delegates-manager"));
 
         // The edit swipe opens the edit dialog holding the name; the delete swipe removes.
@@ -204,6 +209,7 @@ private Q_SLOTS:
         auto* name = s.window.top.findChild<QWidget*>(QStringLiteral("EditDelegateDialog"))
                          ->findChild<QLineEdit*>(QStringLiteral("username"));
         QCOMPARE(name->text(), QStringLiteral("rami2025"));
+        QTest::qWait(400); // the opening transitions
         test::shoot(&s.window.top, QStringLiteral("delegates-edit"));
         name->setText(QStringLiteral("collector"));
         s.window.top.findChild<QPushButton*>(QStringLiteral("save"))->click();

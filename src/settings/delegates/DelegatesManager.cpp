@@ -7,6 +7,7 @@
 #include "settings/delegates/DelegatesState.h"
 #include "settings/delegates/EditDelegateDialog.h"
 #include "ui/FilledButton.h"
+#include "ui/FittedScrollArea.h"
 #include "ui/LabelledField.h"
 #include "ui/Overlays.h"
 #include "ui/Page.h"
@@ -46,7 +47,11 @@ DelegatesManager::DelegatesManager(AppContext& context, QColor accent, QWidget* 
     : QWidget(parent), m_context(context), m_accent(accent), m_state(new DelegatesState(context, this))
 {
     setObjectName(QStringLiteral("DelegatesManager"));
-    auto* column = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* page = new ui::FittedScrollArea(this);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 8, 24, 24);
     column->setSpacing(12);
     QLabel* title = ui::centredLabel(QStringLiteral("إدارة المندوبين"), 20, QFont::Bold, this);
@@ -86,6 +91,8 @@ DelegatesManager::DelegatesManager(AppContext& context, QColor accent, QWidget* 
     scroll->setWidget(m_rows);
     m_list->addWidget(scroll);
     column->addWidget(m_list);
+    page->setContent(content);
+    outer->addWidget(page);
 
     connect(m_username, &QLineEdit::returnPressed, m_password, qOverload<>(&QWidget::setFocus));
     connect(m_password, &QLineEdit::returnPressed, m_password, &QWidget::clearFocus);

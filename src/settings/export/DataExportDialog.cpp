@@ -6,6 +6,7 @@
 #include "settings/export/DataExportState.h"
 #include "ui/AccentControls.h"
 #include "ui/FilledButton.h"
+#include "ui/FittedScrollArea.h"
 #include "ui/Overlays.h"
 #include "ui/PushButton.h"
 #include "ui/Style.h"
@@ -58,7 +59,12 @@ DataExportDialog::DataExportDialog(AppContext& context, QColor accent, QWidget* 
     : QWidget(parent), m_state(new DataExportState(context, this))
 {
     setObjectName(QStringLiteral("DataExportDialog"));
-    auto* column = new QVBoxLayout(this);
+    // The sheet follows its content's height as the progress rows come and go.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new ui::FittedScrollArea(this);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 8, 24, 24);
     column->setSpacing(12);
 
@@ -110,6 +116,8 @@ DataExportDialog::DataExportDialog(AppContext& context, QColor accent, QWidget* 
     buttons->addWidget(m_cancel, 1);
     buttons->addWidget(m_export, 1);
     column->addLayout(buttons);
+    scroll->setContent(content);
+    outer->addWidget(scroll);
 
     connect(m_excel, &QRadioButton::toggled, this, [this](bool on) {
         if (on)

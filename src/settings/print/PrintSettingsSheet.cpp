@@ -35,10 +35,13 @@ QPushButton* actionRow(const QString& icon, const QString& title, const QString&
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(12, 10, 12, 10);
     line->setSpacing(12);
-    QLabel* mark = ui::iconLabel(icon, ui::Theme::white, 22, row);
+    auto* mark = new QWidget(row);
     mark->setFixedSize(44, 44);
-    mark->setAlignment(Qt::AlignCenter);
     ui::setSurface(mark, accent, 22);
+    auto* markLayout = new QVBoxLayout(mark);
+    markLayout->setContentsMargins(0, 0, 0, 0);
+    markLayout->addWidget(ui::iconLabel(icon, ui::Theme::white, 22, mark), 0, Qt::AlignCenter);
+    mark->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(mark);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
