@@ -6,6 +6,7 @@
 #include "support/MerchantStore.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -288,6 +289,10 @@ private Q_SLOTS:
         QCOMPARE(files.size(), 3);
         QVERIFY(files.at(2).path.endsWith(QStringLiteral(".xlsx")));
 
+        // A developer may keep the workbooks to open them in a spreadsheet program.
+        if (const QString keep = qEnvironmentVariable("VELTO_KEEP_EXPORTS"); !keep.isEmpty())
+            for (const SharedFile& file : files)
+                QFile::copy(file.path, keep + QLatin1Char('/') + QFileInfo(file.path).fileName());
         const QJsonObject customers = readWorkbook(python, files.at(0).path);
         QCOMPARE(customers.keys(), QStringList({"customers"}));
         const QJsonArray customerRows = customers.value(QStringLiteral("customers")).toArray();

@@ -96,8 +96,9 @@ QString phoneTaken()
 
 // A delegate's password is kept as its digest only (the lowercase hexadecimal SHA-256 the sign-in
 // compares inside the store), never as typed. In SQL, a check constraint on the column.
-constexpr auto DelegatePasswordNotDigest = "NEW.\"password\" IS NULL OR length(NEW.\"password\") <> 64 OR "
-                                           "NEW.\"password\" GLOB '*[^0-9a-f]*'";
+constexpr auto DelegatePasswordNotDigest =
+    "NEW.\"password\" IS NOT NULL AND (length(NEW.\"password\") <> 64 OR "
+    "NEW.\"password\" GLOB '*[^0-9a-f]*')";
 
 } // namespace
 
