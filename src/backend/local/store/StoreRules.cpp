@@ -104,11 +104,13 @@ constexpr auto DelegatePasswordNotDigest =
 
 Status createDelegateRules(Database& db)
 {
-    const QStringList sql =
-        refusal(QStringLiteral("delegates_password_digest"), QStringLiteral("delegates"),
-                {QStringLiteral("password")}, QString::fromLatin1(DelegatePasswordNotDigest),
-                QStringLiteral("23514: new row for relation \"delegates\" violates check constraint "
-                               "\"delegates_password_digest\""));
+    // Written again over a file that has it already (a file taken back to an earlier version).
+    QStringList sql{QStringLiteral("DROP TRIGGER IF EXISTS \"delegates_password_digest_ins\""),
+                    QStringLiteral("DROP TRIGGER IF EXISTS \"delegates_password_digest_upd\"")};
+    sql += refusal(QStringLiteral("delegates_password_digest"), QStringLiteral("delegates"),
+                   {QStringLiteral("password")}, QString::fromLatin1(DelegatePasswordNotDigest),
+                   QStringLiteral("23514: new row for relation \"delegates\" violates check constraint "
+                                  "\"delegates_password_digest\""));
     for (const QString& statement : sql)
         if (auto st = db.exec(statement); !st)
             return st;
