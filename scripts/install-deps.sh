@@ -9,7 +9,7 @@ packages=(
   libqt6sql6-sqlite qcoro-qt6-dev libxlsxwriter-dev libsqlite3-dev libcups2-dev
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   xvfb xauth poppler-utils fonts-noto-core fonts-noto-color-emoji fonts-material-design-icons-iconfont
-  libbenchmark-dev clang-format zlib1g-dev lld
+  libbenchmark-dev clang-format zlib1g-dev lld python3-openpyxl
   cups cups-client cups-daemon
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 )

@@ -14,6 +14,7 @@ const QList<Migration>& migrations()
         {5, "archives keyed by their merchant and the archived id", &keyArchivesByOwner},
         {6, "debt books keep their debts: one page number per book, nothing owed is deleted",
          &createDebtBookRules},
+        {7, "a delegate's password is kept as its digest only", &createDelegateRules},
     };
     return list;
 }

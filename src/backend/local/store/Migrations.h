@@ -31,6 +31,8 @@ Status createStoreRules(Database& db);
 // The debt books keep their debts: one page number per book, and no book or page deleted while
 // it still owes.
 Status createDebtBookRules(Database& db);
+// A delegate's password is kept as its digest only.
+Status createDelegateRules(Database& db);
 // Rebuilds the indexes of references most rows leave empty so they hold only the rows that set them.
 Status makeReferenceIndexesSparse(Database& db);
 // Keys the archives by their merchant and the archived row's id, so one account's ids never block

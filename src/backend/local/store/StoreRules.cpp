@@ -135,6 +135,13 @@ QStringList onePageNumberPerBook()
                        "\"debt_pages_book_id_page_number_key\""));
 }
 
+// A delegate's password is kept as its digest only (the lowercase hexadecimal SHA-256 the sign-in
+// compares inside the store), never as typed. In SQL, a check constraint on the column.
+constexpr auto DelegatePasswordNotDigest =
+    "NEW.\"password\" IS NOT NULL AND (length(NEW.\"password\") <> 64 OR "
+    "NEW.\"password\" GLOB '*[^0-9a-f]*')";
+
+
 } // namespace
 
 Status createDebtBookRules(Database& db)
@@ -142,6 +149,21 @@ Status createDebtBookRules(Database& db)
     QStringList sql = onePageNumberPerBook();
     sql += debtDeletionGuards();
     for (const QString& statement : std::as_const(sql))
+        if (auto st = db.exec(statement); !st)
+            return st;
+    return {};
+}
+
+Status createDelegateRules(Database& db)
+{
+    // Written again over a file that has it already (a file taken back to an earlier version).
+    QStringList sql{QStringLiteral("DROP TRIGGER IF EXISTS \"delegates_password_digest_ins\""),
+                    QStringLiteral("DROP TRIGGER IF EXISTS \"delegates_password_digest_upd\"")};
+    sql += refusal(QStringLiteral("delegates_password_digest"), QStringLiteral("delegates"),
+                   {QStringLiteral("password")}, QString::fromLatin1(DelegatePasswordNotDigest),
+                   QStringLiteral("23514: new row for relation \"delegates\" violates check constraint "
+                                  "\"delegates_password_digest\""));
+    for (const QString& statement : sql)
         if (auto st = db.exec(statement); !st)
             return st;
     return {};
