@@ -110,8 +110,11 @@ PaymentCard::PaymentCard(QWidget* parent) : QWidget(parent)
     m_delete->setObjectName(QStringLiteral("deleteButton"));
     actionRow->addWidget(m_print);
     actionRow->addWidget(m_delete);
-    // The labels stay whole at every width; the other columns give way.
-    actions->setFixedWidth(actionsWidth());
+    // The labels stay whole at every width; the other columns give way. The buttons' own measure
+    // (with the window's style sheet and font) sets the column, not a copy measured apart.
+    for (QPushButton* button : {m_print, m_delete})
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    actions->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_arrow = new QLabel(this);
     m_arrow->setFixedWidth(ArrowWidth);
     m_arrow->setAlignment(Qt::AlignCenter);

@@ -7,6 +7,9 @@
 #include "settings/SettingsTileCard.h"
 #include "settings/TrashBinSheet.h"
 #include "settings/WhatsAppTemplateEditor.h"
+#include "settings/delegates/DelegatesManager.h"
+#include "settings/export/DataExportDialog.h"
+#include "settings/print/PrintSettingsSheet.h"
 #include "ui/FilledButton.h"
 #include "ui/Page.h"
 #include "ui/Style.h"
@@ -136,10 +139,13 @@ QCoro::Task<> SettingsScreen::openSettingsTile(const SettingsTileSpec& tile)
         co_await showDeletedPaymentsBin(this, m_context);
         co_return;
     case SettingsTile::Delegates:
+        co_await openDelegatesManager(this, m_context, tile.accent);
+        co_return;
     case SettingsTile::PrintSettings:
+        co_await openPrintSettings(this, m_context, tile.accent);
+        co_return;
     case SettingsTile::DataExport:
-        // These windows join the tab in a coming version.
-        showNotice(this, Notice::plain(QStringLiteral("هذه النافذة ستتوفر في إصدار قادم")));
+        co_await openDataExport(this, m_context, tile.accent);
         co_return;
     }
 }

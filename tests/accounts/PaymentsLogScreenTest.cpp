@@ -116,7 +116,6 @@ private slots:
         for (const int width : {1600, 900}) {
             log.window->top.resize(width, 1000);
             QTest::qWait(100);
-            QEXPECT_FAIL("", "the actions column is still measured short at 1600 px", Continue);
             for (QPushButton* action :
                  {log.screen->cardAt(0)->printButton(), log.screen->cardAt(0)->deleteButton()})
                 QVERIFY2(action->width() >= action->sizeHint().width(), qPrintable(QString::number(width)));

@@ -17,6 +17,7 @@
 #include "settings/TrashBinSheet.h"
 #include "settings/TrashCard.h"
 #include "settings/WhatsAppTemplateEditor.h"
+#include "settings/export/DataExportDialog.h"
 #include "support/MerchantStore.h"
 #include "support/TestWindow.h"
 #include "ui/OverlayLayer.h"
@@ -95,7 +96,7 @@ private slots:
     }
 
     // A tapped tile holds its progress card for the pause before its window opens, and cannot be
-    // tapped again meanwhile; a tile whose window comes later says so.
+    // tapped again meanwhile; the export tile opens its sheet.
     void tileOpensAfterItsPause()
     {
         Fixture f;
@@ -112,8 +113,9 @@ private slots:
         QTRY_COMPARE(f.window.host->modalCount(), 0);
 
         QTest::mouseClick(f.screen->tile(SettingsTile::DataExport), Qt::LeftButton);
-        QTRY_COMPARE(f.snackText(), QStringLiteral("هذه النافذة ستتوفر في إصدار قادم"));
-        QCOMPARE(f.window.host->modalCount(), 0);
+        QTRY_VERIFY(f.topSheet<DataExportDialog>() != nullptr);
+        f.window.host->closeTop();
+        QTRY_COMPARE(f.window.host->modalCount(), 0);
     }
 
     // The general settings sheet: the fixed cards, then the seven switches; the text-size switch
