@@ -393,7 +393,7 @@ private Q_SLOTS:
         const QPointer<ui::SnackBar> bar = m_window->host->currentSnackBar();
         QVERIFY(bar);
         QCOMPARE(bar->text(), QStringLiteral("تم ربط الحساب بنجاح"));
-        QTRY_VERIFY_WITH_TIMEOUT(bar && bar->geometry().bottom() + 1 == m_window->top.height() - 10, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(bar && bar->geometry().bottom() + 1 == m_window->top.height(), 2000);
         QTest::qWait(200);
         shoot(&m_window->top, QStringLiteral("flow-4-linked"));
 

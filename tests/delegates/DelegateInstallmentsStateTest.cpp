@@ -49,7 +49,7 @@ struct DelegateShop
     {
         installments::ReceiveInstallmentFlow& flow = state.receiveFlow();
         const RowMap row = state.shownInstallments().value(0);
-        if (!test::run(flow.prepare(row)))
+        if (!test::run(flow.prepare(row)).ready)
             return {};
         flow.fields().monthlyAmount = amount;
         return test::run(flow.savePayment());
@@ -245,7 +245,7 @@ private Q_SLOTS:
         DelegateInstallmentsState state(s.context());
         test::run(state.loadDelegateInstallments());
         installments::ReceiveInstallmentFlow& flow = state.receiveFlow();
-        QVERIFY(test::run(flow.prepare(state.shownInstallments().value(0))));
+        QVERIFY(test::run(flow.prepare(state.shownInstallments().value(0))).ready);
         flow.fields().monthlyAmount = amount;
         if (setup == QLatin1String("no-delegate"))
             test::must(s.shop.store.prefs.remove(prefkey::DelegateID), "forget the delegate");

@@ -160,7 +160,7 @@ INSERT INTO payments (installment_id, customer_id, amount_paid, payment_date, us
 INSERT INTO customer_links (user_id, customer_table_id, phone, is_active)
   VALUES ('{me}', 'c-00001', '07700000001', 1), ('{me}', 'c-00002', '07700000002', 1),
          ('{me}', 'c-00003', '07700000003', 0), ('{other}', 'c-other', '07700000009', 1);
-INSERT INTO delegates (user_id, username, password) VALUES ('{me}', 'a', 'x'), ('{other}', 'b', 'y');
+INSERT INTO delegates (user_id, username, password) VALUES ('{me}', 'a', lower(hex(randomblob(32)))), ('{other}', 'b', lower(hex(randomblob(32))));
 )sql"));
 
         const Result<HomeStatistics> loaded =

@@ -384,14 +384,16 @@ QCoro::Task<PaymentOutcome> ReceiveInstallmentFlow::runSave(const ResumeGuard& g
         byDelegate ? QStringLiteral("save_payment_delegate") : QStringLiteral("save_payment_tx_v2");
     const Result<QVariant> reply = co_await backend.rpc(procedure, params);
     if (!reply.ok()) {
-        diag::log(QStringLiteral("⚠️ حدث خطأ أثناء تنفيذ العملية: ") + reply.error().message);
+        diag::log(QStringLiteral("⚠️ حدث خطأ أثناء تنفيذ العملية: ") +
+                  reply.error().message);
         if (byDelegate)
             co_return notice(kDelegateUnexpected);
         co_return PaymentOutcome{PaymentOutcome::Kind::Failed, QString(), {}};
     }
     // An answer that is no object says nothing of success: the procedure did not accept it.
     if (reply->typeId() != QMetaType::QVariantMap) {
-        diag::log(QStringLiteral("⚠️ حدث خطأ أثناء تنفيذ العملية: reply is not an object"));
+        diag::log(QStringLiteral(
+            "⚠️ حدث خطأ أثناء تنفيذ العملية: reply is not an object"));
         co_return notice(byDelegate ? kDelegateUnexpected : kRefusedByStore);
     }
     const QVariantMap answer = reply->toMap();

@@ -124,7 +124,8 @@ private Q_SLOTS:
         QCOMPARE(screen->passwordField()->error(), QStringLiteral("يجب أن تكون 8 أحرف على الأقل"));
 
         typeText(screen->phoneField()->edit(), QStringLiteral("07701234567"));
-        QCOMPARE(screen->phoneField()->edit()->text(), QStringLiteral("0770123456")); // cut at 10
+        QCOMPARE(screen->phoneField()->edit()->text(),
+                 QStringLiteral("7701234567")); // the leading 0 gives way
         screen->phoneField()->edit()->clear();
         typeText(screen->phoneField()->edit(), QStringLiteral("7701234567"));
         typeText(screen->passwordField()->edit(), QStringLiteral("Secret123"));

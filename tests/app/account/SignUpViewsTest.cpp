@@ -113,7 +113,7 @@ private slots:
         screen->flow()->setPageMoveDuration(0);
         screen->sendButton()->click();
         QCOMPARE(screen->phoneField()->error(), QStringLiteral("الرقم يجب أن يكون 10 خانات"));
-        typeText(screen->phoneField()->edit(), QStringLiteral("0770123456"));
+        typeText(screen->phoneField()->edit(), QStringLiteral("8701234567"));
         QCOMPARE(screen->phoneField()->error(), QStringLiteral("يجب أن يبدأ بـ 7"));
         screen->phoneField()->edit()->clear();
         typeText(screen->phoneField()->edit(), QStringLiteral("7701234567"));

@@ -141,12 +141,16 @@ constexpr auto DelegatePasswordNotDigest =
     "NEW.\"password\" IS NOT NULL AND (length(NEW.\"password\") <> 64 OR "
     "NEW.\"password\" GLOB '*[^0-9a-f]*')";
 
-
 } // namespace
 
 Status createDebtBookRules(Database& db)
 {
-    QStringList sql = onePageNumberPerBook();
+    // Written again over a file that has them already (a file taken back to an earlier version).
+    QStringList sql{QStringLiteral("DROP TRIGGER IF EXISTS \"debt_pages_book_id_page_number_key_ins\""),
+                    QStringLiteral("DROP TRIGGER IF EXISTS \"debt_pages_book_id_page_number_key_upd\""),
+                    QStringLiteral("DROP TRIGGER IF EXISTS \"debt_books_keep_owed_del\""),
+                    QStringLiteral("DROP TRIGGER IF EXISTS \"debt_pages_keep_owed_del\"")};
+    sql += onePageNumberPerBook();
     sql += debtDeletionGuards();
     for (const QString& statement : std::as_const(sql))
         if (auto st = db.exec(statement); !st)

@@ -188,7 +188,7 @@ private slots:
         QVERIFY(f.run(f.from("customers").remove().eq("id", other)).ok());
         QCOMPARE(f.rows(f.from("customer_links").select("id")).size(), 0);
 
-        // A book takes its pages with it, and the pages their entries and payments.
+        // A settled book takes its pages with it, and the pages their entries and payments.
         const QString book = f.seed("debt_books", {{"user_id", "m1"}, {"name", "b"}});
         const QString keptBook = f.seed("debt_books", {{"user_id", "m1"}, {"name", "k"}});
         const QString page =
@@ -198,7 +198,7 @@ private slots:
         for (const QString& p : {page, keptPage}) {
             f.seed("debt_entries", {{"user_id", "m1"}, {"page_id", p}, {"amount", 10}});
             f.seed("debt_payments",
-                   {{"user_id", "m1"}, {"page_id", p}, {"client_id", customer}, {"amount_paid", 5}});
+                   {{"user_id", "m1"}, {"page_id", p}, {"client_id", customer}, {"amount_paid", 10}});
         }
         QVERIFY(f.run(f.from("debt_books").remove().eq("id", book)).ok());
         QCOMPARE(StoreFixture::texts(f.rows(f.from("debt_pages").select("id")), "id"), QStringList{keptPage});

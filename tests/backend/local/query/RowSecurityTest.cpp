@@ -9,6 +9,12 @@ using local::Caller;
 
 namespace {
 
+// A delegate's password as the store keeps it: the digest of what was typed.
+QString ahmedDigest()
+{
+    return QString(64, QLatin1Char('a'));
+}
+
 // Two merchants with a customer, a contract and a payment each; a portal customer P linked
 // actively to A's customer and pending with B's; a stranger portal customer Q.
 struct World
@@ -53,7 +59,7 @@ struct World
                        {{"user_id", "B"}, {"customer_table_id", customerB}, {"phone", "07701112222"}});
         f.seed("groups", {{"user_id", "A"}, {"group_name", "ga"}});
         f.seed("print_settings", {{"user_id", "A"}, {"store_name", "A's store"}});
-        f.seed("delegates", {{"user_id", "A"}, {"username", "ahmed"}, {"password", "digest-of-ahmed"}});
+        f.seed("delegates", {{"user_id", "A"}, {"username", "ahmed"}, {"password", ahmedDigest()}});
         f.seed("customer_accounts",
                {{"user_id", "A"}, {"username", "07701112222"}, {"password", "sha1-of-code"}});
         f.seed("customer_accounts", {{"user_id", "A"}, {"username", "07705555555"}, {"password", " "}});
@@ -323,7 +329,7 @@ private slots:
         const RowList delegates = w.f.rows(w.f.from("delegates")
                                                .select("id, username, user_id")
                                                .eq("username", "ahmed")
-                                               .eq("password", "digest-of-ahmed"),
+                                               .eq("password", ahmedDigest()),
                                            a);
         QCOMPARE(delegates.size(), 1);
         // A portal account's code says only whether it is set, to whichever merchant looks the
