@@ -93,6 +93,10 @@ bool ShadowLayer::eventFilter(QObject* watched, QEvent* event)
         case QEvent::Resize:
         case QEvent::Show:
         case QEvent::Hide:
+        // Sent whenever the widget is shown or hidden in its parent, also before the window first
+        // shows, where Show and Hide are not.
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
         case QEvent::ZOrderChange:
         case QEvent::ParentChange:
             follow();

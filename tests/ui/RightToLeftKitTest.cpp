@@ -209,6 +209,19 @@ private Q_SLOTS:
         QCOMPARE(shadowBehind(button, 12, 10, 40), shadow);
         delete button;
         QTRY_VERIFY(!window.findChild<ShadowLayer*>());
+
+        // A button hidden before its window first shows leaves no shadow standing alone.
+        QWidget other;
+        other.setLayoutDirection(Qt::RightToLeft);
+        auto* waiting = new FilledButton(QStringLiteral("ابدأ الآن"), Theme::primary, {}, &other);
+        ShadowLayer* waitingShadow = shadowBehind(waiting, 12, 14, 60, 4);
+        waiting->hide();
+        other.resize(300, 100);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QVERIFY(!waitingShadow->isVisible());
+        waiting->show();
+        QVERIFY(waitingShadow->isVisible());
     }
 
     // The drop-down reads as a field: icon at the reading side, arrow at the far side, text between.
