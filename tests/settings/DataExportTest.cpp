@@ -479,6 +479,21 @@ private Q_SLOTS:
         QCOMPARE(closed.size(), 1);
     }
 
+    // No file manager shows the folder: the files are whole there, so the export is done and says
+    // where they are.
+    void filesLeftInTheirFolderAreSaved()
+    {
+        ExportShop s;
+        s.shop.fx.share.leftIn = QStringLiteral("/home/m/Documents/Velto");
+        DataExportState state(s.context());
+        const auto notices = test::noticesOf(&state);
+        QSignalSpy closed(&state, &DataExportState::exported);
+        QVERIFY(test::run(state.exportData()));
+        QCOMPARE(*notices, QStringList({"📁 تم حفظ ملفات التصدير في المجلد: /home/m/Documents/Velto"}));
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(!state.busy());
+    }
+
     // The sheet closed while the export ran: the files are still written and shared.
     void exportOutlivesItsSheet()
     {

@@ -9,6 +9,7 @@
 #include "core/Diagnostics.h"
 #include "core/ResumeGuard.h"
 #include "platform/Files.h"
+#include "platform/ShareSheet.h"
 #include "settings/export/ExportFiles.h"
 
 #include <QDir>
@@ -147,6 +148,8 @@ QCoro::Task<bool> DataExportState::exportData()
     const QString directory = exportDirectory(context);
     QList<SharedFile> files;
     std::optional<Error> failure;
+    // The whole files stay in a folder no file manager could show: saved, and the merchant is told where.
+    QString leftIn;
     for (ExportTable table : std::as_const(tables)) {
         Result<SharedFile> file = co_await writeExportFile(context, *userId, table, format, directory);
         if (!file.ok()) {
@@ -163,7 +166,9 @@ QCoro::Task<bool> DataExportState::exportData()
         } else {
             const QString text = QStringLiteral("تصدير بياناتي من التطبيق");
             const Status shared = co_await context.share->share(files, text, QString());
-            if (!shared)
+            if (!shared && shared.error().code == kSharedFilesLeft)
+                leftIn = shared.error().details;
+            else if (!shared)
                 failure = shared.error();
         }
     }
@@ -183,7 +188,10 @@ QCoro::Task<bool> DataExportState::exportData()
         co_return true;
     self->m_busy = false;
     Q_EMIT self->changed();
-    Q_EMIT self->notice(Notice::plain(QStringLiteral("تم إنشاء ملفات التصدير بنجاح")));
+    if (!leftIn.isEmpty())
+        Q_EMIT self->notice(Notice::warning(QStringLiteral("📁 تم حفظ ملفات التصدير في المجلد: ") + leftIn));
+    else
+        Q_EMIT self->notice(Notice::plain(QStringLiteral("تم إنشاء ملفات التصدير بنجاح")));
     Q_EMIT self->exported();
     co_return true;
 }
