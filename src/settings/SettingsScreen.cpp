@@ -138,14 +138,16 @@ QCoro::Task<> SettingsScreen::openSettingsTile(const SettingsTileSpec& tile)
     case SettingsTile::DeletedPayments:
         co_await showDeletedPaymentsBin(this, m_context);
         co_return;
+    // These three complete when their window closes; the tile's opening ends once it is shown,
+    // so they run on by themselves, as a tap's task does.
     case SettingsTile::Delegates:
-        co_await openDelegatesManager(this, m_context, tile.accent);
+        openDelegatesManager(this, m_context, tile.accent);
         co_return;
     case SettingsTile::PrintSettings:
-        co_await openPrintSettings(this, m_context, tile.accent);
+        openPrintSettings(this, m_context, tile.accent);
         co_return;
     case SettingsTile::DataExport:
-        co_await openDataExport(this, m_context, tile.accent);
+        openDataExport(this, m_context, tile.accent);
         co_return;
     }
 }

@@ -114,6 +114,8 @@ private slots:
 
         QTest::mouseClick(f.screen->tile(SettingsTile::DataExport), Qt::LeftButton);
         QTRY_VERIFY(f.topSheet<DataExportDialog>() != nullptr);
+        // Its window open, the tile is back from its progress card.
+        QTRY_VERIFY(!f.screen->tile(SettingsTile::DataExport)->isOpening());
         f.window.host->closeTop();
         QTRY_COMPARE(f.window.host->modalCount(), 0);
     }
