@@ -64,9 +64,9 @@ SettingsScreen::SettingsScreen(AppContext& context, QWidget* parent)
     column->setSpacing(12);
     outer->addLayout(ui::readableColumn(tilesBox));
     outer->addStretch();
-    const QList<SettingsTileSpec>& specs = settingsTiles();
-    for (int i = 0; i < specs.size(); ++i) {
-        auto* card = new SettingsTileCard(specs.at(i), tilesBox);
+    const QList<SettingsTileEntry>& entries = settingsTiles();
+    for (int i = 0; i < entries.size(); ++i) {
+        auto* card = new SettingsTileCard(entries.at(i), tilesBox);
         connect(card, &QAbstractButton::clicked, this, [this, i] { tapTile(i); });
         column->addWidget(card);
         m_tiles.append(card);
@@ -90,7 +90,7 @@ QColor SettingsScreen::generalSettingsAccent()
 SettingsTileCard* SettingsScreen::tile(SettingsTile which) const
 {
     for (SettingsTileCard* card : m_tiles)
-        if (card->spec().tile == which)
+        if (card->entry().tile == which)
             return card;
     return nullptr;
 }
@@ -107,12 +107,12 @@ QCoro::Task<> SettingsScreen::tapTile(int index)
     if (index < 0 || index >= m_tiles.size())
         co_return;
     const ui::PageGuard guard(this);
-    const SettingsTileSpec spec = m_tiles.at(index)->spec();
+    const SettingsTileEntry entry = m_tiles.at(index)->entry();
     m_state->setOpeningTileIndex(index);
     co_await QCoro::sleepFor(std::chrono::milliseconds(SettingsState::tileOpeningDelayMs));
     if (guard.gone())
         co_return;
-    co_await openSettingsTile(spec);
+    co_await openSettingsTile(entry);
     if (guard.gone())
         co_return;
     // A later tap names another tile; that one stays on its progress card until its own opening ends.
@@ -120,7 +120,7 @@ QCoro::Task<> SettingsScreen::tapTile(int index)
         m_state->setOpeningTileIndex(std::nullopt);
 }
 
-QCoro::Task<> SettingsScreen::openSettingsTile(const SettingsTileSpec& tile)
+QCoro::Task<> SettingsScreen::openSettingsTile(const SettingsTileEntry& tile)
 {
     switch (tile.tile) {
     case SettingsTile::Groups:

@@ -33,7 +33,7 @@ public:
     // A tap on the tile at `index`: its progress card for the opening pause, then its window.
     QCoro::Task<> tapTile(int index);
     // Opens the window of a tile; completes as that window's opening does.
-    QCoro::Task<> openSettingsTile(const SettingsTileSpec& tile);
+    QCoro::Task<> openSettingsTile(const SettingsTileEntry& tile);
     QCoro::Task<> openGeneralSettings();
 
     // The accent colour of the "الإعدادات العامة" button and of the sheet it opens.

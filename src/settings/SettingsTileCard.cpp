@@ -23,14 +23,14 @@ constexpr int kCircle = 44;
 
 } // namespace
 
-SettingsTileCard::SettingsTileCard(const SettingsTileSpec& spec, QWidget* parent)
-    : QAbstractButton(parent), m_spec(spec)
+SettingsTileCard::SettingsTileCard(const SettingsTileEntry& entry, QWidget* parent)
+    : QAbstractButton(parent), m_entry(entry)
 {
     setObjectName(QStringLiteral("settingsTile"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    setAccessibleName(spec.title);
+    setAccessibleName(entry.title);
 
     m_faces = new QStackedLayout(this);
     m_content = new QWidget(this);
@@ -40,15 +40,15 @@ SettingsTileCard::SettingsTileCard(const SettingsTileSpec& spec, QWidget* parent
     row->setSpacing(14);
     // The icon on a disc of the accent colour.
     row->addWidget(
-        new ui::IconFigure(spec.icon, spec.accent, kCircle, ui::IconFigure::Motion::Still, m_content), 0,
+        new ui::IconFigure(entry.icon, entry.accent, kCircle, ui::IconFigure::Motion::Still, m_content), 0,
         Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    m_title = ui::textLabel(spec.title, 16, QFont::Bold, m_content);
+    m_title = ui::textLabel(entry.title, 16, QFont::Bold, m_content);
     m_title->setObjectName(QStringLiteral("tileTitle"));
     ui::setTextColour(m_title, ui::Theme::textColor);
     texts->addWidget(m_title);
-    m_subtitle = ui::textLabel(spec.subtitle, 13, QFont::Normal, m_content);
+    m_subtitle = ui::textLabel(entry.subtitle, 13, QFont::Normal, m_content);
     m_subtitle->setObjectName(QStringLiteral("tileSubtitle"));
     ui::setTextColour(m_subtitle, ui::Theme::secondaryText);
     texts->addWidget(m_subtitle);
@@ -61,7 +61,7 @@ SettingsTileCard::SettingsTileCard(const SettingsTileSpec& spec, QWidget* parent
     m_progress = new QWidget(this);
     m_progress->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* centre = new QHBoxLayout(m_progress);
-    auto* ring = new ui::BusyIndicator(m_progress, 24, spec.accent);
+    auto* ring = new ui::BusyIndicator(m_progress, 24, entry.accent);
     ring->setStrokeWidth(3);
     centre->addWidget(ring, 0, Qt::AlignCenter);
     m_faces->addWidget(m_progress);
@@ -108,7 +108,7 @@ void SettingsTileCard::paintEvent(QPaintEvent*)
     QPainterPath card;
     card.addRoundedRect(box, kRadius, kRadius);
     p.fillPath(card, isDown() ? ui::Theme::pressedSurface : ui::Theme::background);
-    p.setPen(QPen(hasFocus() ? ui::Theme::tint(m_spec.accent, 160) : ui::Theme::divider, 1));
+    p.setPen(QPen(hasFocus() ? ui::Theme::tint(m_entry.accent, 160) : ui::Theme::divider, 1));
     p.drawPath(card);
 }
 

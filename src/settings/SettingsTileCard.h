@@ -20,9 +20,9 @@ class SettingsTileCard : public QAbstractButton
 {
     Q_OBJECT
 public:
-    explicit SettingsTileCard(const SettingsTileSpec& spec, QWidget* parent = nullptr);
+    explicit SettingsTileCard(const SettingsTileEntry& entry, QWidget* parent = nullptr);
 
-    const SettingsTileSpec& spec() const { return m_spec; }
+    const SettingsTileEntry& entry() const { return m_entry; }
     void setOpening(bool opening);
     bool isOpening() const { return m_opening; }
 
@@ -35,7 +35,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    SettingsTileSpec m_spec;
+    SettingsTileEntry m_entry;
     bool m_opening = false;
     QStackedLayout* m_faces;
     QWidget* m_content;

@@ -4,10 +4,10 @@
 
 namespace velto::settings {
 
-const QList<SettingsTileSpec>& settingsTiles()
+const QList<SettingsTileEntry>& settingsTiles()
 {
     using namespace ui;
-    static const QList<SettingsTileSpec> tiles = {
+    static const QList<SettingsTileEntry> tiles = {
         {SettingsTile::Delegates, QStringLiteral("المندوبين"),
          QStringLiteral("يمكنك اضافة المندوبين لأستحصال أموالك من اي مكان .."), QStringLiteral("badge"),
          Theme::blue},

@@ -20,7 +20,7 @@ enum class SettingsTile
 };
 
 // One tile: its texts, its Material icon and the accent colour it hands to the window it opens.
-struct SettingsTileSpec
+struct SettingsTileEntry
 {
     SettingsTile tile;
     QString title;
@@ -30,6 +30,6 @@ struct SettingsTileSpec
 };
 
 // The eight tiles in the tab's order.
-const QList<SettingsTileSpec>& settingsTiles();
+const QList<SettingsTileEntry>& settingsTiles();
 
 } // namespace velto::settings
