@@ -50,9 +50,11 @@ DebtOverviewScreen::DebtOverviewScreen(AppContext& context, ui::Page* shell, QWi
     column->addWidget(ui::backBar(shell, QStringLiteral("القائمة الرئيسية")));
     auto* dateRow = new QHBoxLayout;
     dateRow->setContentsMargins(20, 10, 20, 6);
-    QLabel* date = ui::textLabel(
-        QLocale(QLocale::Arabic).toString(context.clock.today(), QStringLiteral("dddd, d MMMM")), 14,
-        QFont::Normal, this);
+    // Arabic day and month names with Latin digits, as every other figure of the application
+    // writes them; the Emirates' Arabic locale is the one that writes so.
+    const QLocale names(QLocale::Arabic, QLocale::UnitedArabEmirates);
+    QLabel* date = ui::textLabel(names.toString(context.clock.today(), QStringLiteral("dddd, d MMMM")), 14,
+                                 QFont::Normal, this);
     ui::setTextColour(date, ui::Theme::secondaryText);
     QLabel* badge = ui::textLabel(QStringLiteral("إدارة الديون"), 13, QFont::Bold, this);
     ui::makePill(badge, ui::Theme::primary, 12);

@@ -81,6 +81,16 @@ private slots:
         QTRY_VERIFY(!overview->state()->isLoading());
         QCOMPARE(overview->state()->figures().books, 1);
         QCOMPARE(overview->tileValue(3)->text(), QStringLiteral("4"));
+        // The date under the title: the day's name, its number in Latin digits, the month's name.
+        const QDate today = f.m.fx.clock.today();
+        const auto labels = overview->findChildren<QLabel*>();
+        const auto dateLabel = std::find_if(labels.cbegin(), labels.cend(), [&](const QLabel* label) {
+            return label->text().contains(QLocale(QLocale::Arabic).monthName(today.month()));
+        });
+        QVERIFY(dateLabel != labels.cend());
+        QVERIFY2((*dateLabel)->text().contains(QStringLiteral(" %1 ").arg(today.day())),
+                 qPrintable((*dateLabel)->text()));
+        QVERIFY((*dateLabel)->text().startsWith(QLocale(QLocale::Arabic).dayName(today.dayOfWeek())));
         test::shoot(&w.top, QStringLiteral("debt-overview"));
 
         shell->selectTab(0);
