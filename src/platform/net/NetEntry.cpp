@@ -1,6 +1,7 @@
 // The network module's entry: Qt Network's lookups, sockets and HTTP behind the interface the
 // application knows (platform/NetworkModule.h).
 
+#include "core/SignalWait.h"
 #include "platform/NetworkModule.h"
 
 #include <QCoreApplication>
@@ -95,7 +96,7 @@ public:
         while (!deadline.hasExpired()) {
             const auto left =
                 std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
-            const auto woke = co_await qCoro(this, &SocketWake::woken, left);
+            const bool woke = co_await signalWithin(this, &SocketWake::woken, left);
             if (woke)
                 co_return true;
         }
