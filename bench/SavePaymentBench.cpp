@@ -10,6 +10,7 @@
 #include "backend/local/store/Database.h"
 #include "platform/SystemClock.h"
 #include "support/FakePlatform.h"
+#include "support/StoreFixture.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -82,6 +83,7 @@ Store& store()
         if (auto ok = st->client->open(); !ok)
             qFatal("open: %s", qPrintable(ok.error().toString()));
         BackendClient& c = *st->client;
+        test::provePhone(c, QStringLiteral("7701234567"));
         st->uid = must(run(c.auth().signUp(QStringLiteral("9647701234567@velto.app"),
                                            QStringLiteral("Secret-123"))),
                        "sign up")

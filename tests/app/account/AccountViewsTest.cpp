@@ -9,9 +9,9 @@
 #include "app/account/FeedbackSentDialog.h"
 #include "app/account/LoginInfoForm.h"
 #include "app/account/MerchantFeedbackSheet.h"
-#include "app/account/MerchantSignUpScreen.h"
 #include "app/account/OtpCodeInput.h"
 #include "app/account/ProfileForm.h"
+#include "app/account/SignUpScreen.h"
 #include "common/OtpClient.h"
 #include "common/views/PasswordConfirmDialog.h"
 #include "common/views/PasswordRulesChecklist.h"
@@ -114,7 +114,7 @@ private Q_SLOTS:
     {
         test::FakeContext fx;
         test::TestWindow w({.homePage = true});
-        auto* screen = new MerchantSignUpScreen(fx.context);
+        auto* screen = new SignUpScreen(fx.context);
         w.navigator->push(screen);
         QTest::qWait(50);
         shoot(&w.top, QStringLiteral("signup-1-empty"));
