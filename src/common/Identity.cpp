@@ -44,15 +44,15 @@ std::optional<QString> storedCustomerUserId(const PreferenceStore& prefs)
     return storedId(prefs, prefkey::CustomerUserID);
 }
 
-QString profileTable(AccountKind kind)
+QString profileTable(IdentityKind kind)
 {
-    return kind == AccountKind::Merchant ? QStringLiteral("users_full_profile")
-                                         : QStringLiteral("Customer_full_profile");
+    return kind == IdentityKind::Merchant ? QStringLiteral("users_full_profile")
+                                          : QStringLiteral("Customer_full_profile");
 }
 
-std::optional<QString> storedAccountId(const PreferenceStore& prefs, AccountKind kind)
+std::optional<QString> storedAccountId(const PreferenceStore& prefs, IdentityKind kind)
 {
-    return kind == AccountKind::Merchant ? storedUserId(prefs) : storedCustomerUserId(prefs);
+    return kind == IdentityKind::Merchant ? storedUserId(prefs) : storedCustomerUserId(prefs);
 }
 
 std::optional<QString> storedCustomerId(const PreferenceStore& prefs)

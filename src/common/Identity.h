@@ -22,17 +22,18 @@ std::optional<QString> storedDelegateId(const PreferenceStore& prefs);
 // The signed-in customer's id on the portal, in the same way.
 std::optional<QString> storedCustomerUserId(const PreferenceStore& prefs);
 
-// The two kinds of account a phone can hold. The account screens (sign-up, login, the account
-// page and its settings) serve both; the kind names the profile table and the device's keys.
-enum class AccountKind
+// The two kinds of account a phone can hold, and whose password a gate asks for. The account
+// screens (sign-up, login, the account page and its settings) serve both; the kind names the
+// profile table and the device's keys.
+enum class IdentityKind
 {
     Merchant,
     PortalCustomer
 };
 // "users_full_profile" or "Customer_full_profile".
-QString profileTable(AccountKind kind);
+QString profileTable(IdentityKind kind);
 // The signed-in account's id of that kind: `UserID` or `CustomerUserID`.
-std::optional<QString> storedAccountId(const PreferenceStore& prefs, AccountKind kind);
+std::optional<QString> storedAccountId(const PreferenceStore& prefs, IdentityKind kind);
 // The portal customer's `CustomerID` (the same id as `CustomerUserID`, under the feedback's key).
 std::optional<QString> storedCustomerId(const PreferenceStore& prefs);
 

@@ -61,7 +61,7 @@ RowMap signUpProfileRow(const NewAccount& merchant, const QString& userId, const
         {QStringLiteral("display_name"), merchant.displayName},
         {QStringLiteral("password_hash"), passwordDigest(merchant.password)},
     };
-    if (merchant.kind == AccountKind::PortalCustomer)
+    if (merchant.kind == IdentityKind::PortalCustomer)
         row.insert(QStringLiteral("gender"), QStringLiteral("ذكر"));
     row.insert(QStringLiteral("city"), merchant.city);
     row.insert(QStringLiteral("district"), merchant.district);
@@ -83,7 +83,7 @@ RowMap defaultUserSettingsRow(const QString& userId)
 QCoro::Task<Result<QString>> registerAccount(AppContext& context, NewAccount merchant)
 {
     const QString profiles = profileTable(merchant.kind);
-    const bool withSettings = merchant.kind == AccountKind::Merchant;
+    const bool withSettings = merchant.kind == IdentityKind::Merchant;
     AuthClient& auth = context.backend.auth();
     QString userId;
     bool resumed = false;
@@ -136,7 +136,7 @@ QCoro::Task<Result<QString>> registerAccount(AppContext& context, NewAccount mer
     co_return userId;
 }
 
-QCoro::Task<Result<QString>> signInNewAccount(AppContext& context, AccountKind kind, QString email,
+QCoro::Task<Result<QString>> signInNewAccount(AppContext& context, IdentityKind kind, QString email,
                                               QString password)
 {
     AuthClient& auth = context.backend.auth();
@@ -160,14 +160,14 @@ QCoro::Task<Result<QString>> signInNewAccount(AppContext& context, AccountKind k
         if (!profile)
             co_return profile.error();
         co_return Result<QString>::failure(QStringLiteral("no_profile"),
-                                           kind == AccountKind::Merchant
+                                           kind == IdentityKind::Merchant
                                                ? QStringLiteral("هذا الحساب غير مسجل كتاجر.")
                                                : QStringLiteral("هذا الحساب غير مسجل كمستخدم."));
     }
 
     co_await pushLogin(context, user->id);
-    const Status stored = kind == AccountKind::Merchant ? storeMerchantIdentity(context.prefs, user->id)
-                                                        : storeCustomerIdentity(context.prefs, user->id);
+    const Status stored = kind == IdentityKind::Merchant ? storeMerchantIdentity(context.prefs, user->id)
+                                                         : storeCustomerIdentity(context.prefs, user->id);
     if (!stored)
         co_return stored.error();
     co_return user->id;

@@ -20,7 +20,7 @@ namespace velto::app {
 // What the wizard's pages gathered for a new account.
 struct NewAccount
 {
-    AccountKind kind = AccountKind::Merchant;
+    IdentityKind kind = IdentityKind::Merchant;
     QString phone;       // stored form, "+964" and the national number
     QString email;       // the login e-mail of that phone
     QString password;    // trimmed
@@ -46,7 +46,7 @@ QCoro::Task<Result<QString>> registerAccount(AppContext& context, NewAccount acc
 // Signs the new account in (when the sign-up did not already), checks its profile and stores the
 // identity of its kind. Answers the user id. When the profile is missing the session is closed
 // again, so no account is left signed in without the identity the start-up reads.
-QCoro::Task<Result<QString>> signInNewAccount(AppContext& context, AccountKind kind, QString email,
+QCoro::Task<Result<QString>> signInNewAccount(AppContext& context, IdentityKind kind, QString email,
                                               QString password);
 
 } // namespace velto::app

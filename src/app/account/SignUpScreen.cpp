@@ -78,11 +78,11 @@ QWidget* scrolled(QWidget* content)
 
 } // namespace
 
-SignUpScreen::SignUpScreen(AppContext& context, AccountKind kind, QWidget* parent)
+SignUpScreen::SignUpScreen(AppContext& context, IdentityKind kind, QWidget* parent)
     : ui::Page(parent), m_context(context), m_flow(new SignUpState(context, kind, this))
 {
-    setObjectName(kind == AccountKind::Merchant ? QStringLiteral("MerchantSignUpScreen")
-                                                : QStringLiteral("CustomerSignUpScreen"));
+    setObjectName(kind == IdentityKind::Merchant ? QStringLiteral("MerchantSignUpScreen")
+                                                 : QStringLiteral("CustomerSignUpScreen"));
     setTitle(QStringLiteral("إنشاء حساب جديد"));
 
     auto* outer = new QVBoxLayout(this);
@@ -124,7 +124,7 @@ SignUpScreen::SignUpScreen(AppContext& context, AccountKind kind, QWidget* paren
     connect(m_flow, &SignUpState::closeRequested, this, [this] { finish(); });
     connect(m_flow, &SignUpState::accountCreated, this,
             [this](const QString& email, const QString& password) { openSuccessDialog(email, password); });
-    const bool merchant = kind == AccountKind::Merchant;
+    const bool merchant = kind == IdentityKind::Merchant;
     connect(m_flow, &SignUpState::signedIn, this, [this, merchant] {
         const AccountRoutes& routes = accountRoutes();
         if (ui::Page* home = routePage(merchant ? routes.mainShell : routes.portalHome, m_context);
@@ -406,7 +406,7 @@ ui::Page* makeSignUpScreen(AppContext& context)
 
 ui::Page* makeCustomerSignUpScreen(AppContext& context)
 {
-    return new SignUpScreen(context, AccountKind::PortalCustomer);
+    return new SignUpScreen(context, IdentityKind::PortalCustomer);
 }
 
 } // namespace velto::app

@@ -32,7 +32,7 @@ class SignUpScreen : public ui::Page
 {
     Q_OBJECT
 public:
-    explicit SignUpScreen(AppContext& context, AccountKind kind = AccountKind::Merchant,
+    explicit SignUpScreen(AppContext& context, IdentityKind kind = IdentityKind::Merchant,
                           QWidget* parent = nullptr);
 
     SignUpState* flow() const { return m_flow; }

@@ -23,7 +23,7 @@ constexpr int kResendWait = 60;
 constexpr int kPageMoveMs = 450;
 } // namespace
 
-SignUpState::SignUpState(AppContext& context, std::unique_ptr<OtpClient> otp, AccountKind kind,
+SignUpState::SignUpState(AppContext& context, std::unique_ptr<OtpClient> otp, IdentityKind kind,
                          QObject* parent)
     : QObject(parent), m_context(context), m_kind(kind), m_otp(std::move(otp)),
       m_pageMove(new QVariantAnimation(this))
@@ -43,7 +43,7 @@ void SignUpState::setPageMoveDuration(int ms)
     m_pageMove->setDuration(ms);
 }
 
-SignUpState::SignUpState(AppContext& context, AccountKind kind, QObject* parent)
+SignUpState::SignUpState(AppContext& context, IdentityKind kind, QObject* parent)
     : SignUpState(context, OtpClient::fromSettings(context.settings, context.backend), kind, parent)
 {}
 
@@ -311,7 +311,7 @@ QString SignUpState::creationFailureText(const Error& e) const
         return prefix + QStringLiteral("لم يتم التحقق من رقم الهاتف");
     // The portal says one thing for every refusal of the authentication service: the phone holds
     // an account already (of a merchant or of a customer) under another password.
-    if (m_kind == AccountKind::PortalCustomer && e.details == QLatin1String("auth")) {
+    if (m_kind == IdentityKind::PortalCustomer && e.details == QLatin1String("auth")) {
         diag::log(QStringLiteral("⚠️ تعذر إنشاء الحساب: ") + e.toString());
         return prefix + QStringLiteral("لان رقم الهاتف مستخدم من قبل تاجر او زبون");
     }

@@ -49,13 +49,13 @@ public:
     };
     using FieldErrors = QMap<Field, QString>;
 
-    SignUpState(AppContext& context, std::unique_ptr<OtpClient> otp, AccountKind kind = AccountKind::Merchant,
-                QObject* parent = nullptr);
+    SignUpState(AppContext& context, std::unique_ptr<OtpClient> otp,
+                IdentityKind kind = IdentityKind::Merchant, QObject* parent = nullptr);
     // The client named by the build settings.
-    explicit SignUpState(AppContext& context, AccountKind kind = AccountKind::Merchant,
+    explicit SignUpState(AppContext& context, IdentityKind kind = IdentityKind::Merchant,
                          QObject* parent = nullptr);
 
-    AccountKind kind() const { return m_kind; }
+    IdentityKind kind() const { return m_kind; }
     ~SignUpState() override;
 
     const QString& phoneText() const { return m_phoneText; }
@@ -130,7 +130,7 @@ private:
     void setFlag(bool& flag, bool value);
 
     AppContext& m_context;
-    AccountKind m_kind;
+    IdentityKind m_kind;
     QString m_phoneText;
     QString m_passwordText;
     QString m_codeText;

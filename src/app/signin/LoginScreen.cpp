@@ -52,10 +52,10 @@ QPushButton* linkButton(const QString& text, const QString& name, QWidget* paren
 
 } // namespace
 
-LoginScreen::LoginScreen(AppContext& context, AccountKind kind, QWidget* parent)
+LoginScreen::LoginScreen(AppContext& context, IdentityKind kind, QWidget* parent)
     : ui::Page(parent), m_context(context), m_state(new LoginState(context, kind, this))
 {
-    const bool merchant = kind == AccountKind::Merchant;
+    const bool merchant = kind == IdentityKind::Merchant;
     setObjectName(merchant ? QStringLiteral("LoginScreen") : QStringLiteral("CustomerLoginScreen"));
     setTitle(QStringLiteral("تسجيل الدخول"));
 
@@ -218,7 +218,7 @@ QCoro::Task<void> LoginScreen::submit()
         co_return;
     if (outcome == LoginState::Outcome::SignedIn) {
         if (ui::Navigator* nav = navigator())
-            nav->replaceAll(m_state->kind() == AccountKind::Merchant
+            nav->replaceAll(m_state->kind() == IdentityKind::Merchant
                                 ? static_cast<ui::Page*>(new MainShell(m_context))
                                 : makeStartScreen(StartScreen::PortalHome, m_context));
     } else if (outcome == LoginState::Outcome::Failed) {
@@ -244,7 +244,7 @@ void LoginScreen::paintEvent(QPaintEvent*)
 
 ui::Page* makeCustomerLoginScreen(AppContext& context)
 {
-    return new LoginScreen(context, AccountKind::PortalCustomer);
+    return new LoginScreen(context, IdentityKind::PortalCustomer);
 }
 
 } // namespace velto::app

@@ -27,7 +27,7 @@ class LoginScreen : public ui::Page
 {
     Q_OBJECT
 public:
-    explicit LoginScreen(AppContext& context, AccountKind kind = AccountKind::Merchant,
+    explicit LoginScreen(AppContext& context, IdentityKind kind = IdentityKind::Merchant,
                          QWidget* parent = nullptr);
 
     LoginState* state() const { return m_state; }

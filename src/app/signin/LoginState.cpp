@@ -11,7 +11,7 @@
 
 namespace velto::app {
 
-LoginState::LoginState(AppContext& context, AccountKind kind, QObject* parent)
+LoginState::LoginState(AppContext& context, IdentityKind kind, QObject* parent)
     : QObject(parent), m_context(context), m_kind(kind)
 {
     if (PushNotifications* push = context.push)
@@ -41,12 +41,12 @@ QCoro::Task<std::optional<QString>> LoginState::emailByPhone(const QString& phon
     return emailByPhone(m_context, m_kind, phone);
 }
 
-QCoro::Task<std::optional<QString>> LoginState::emailByPhone(AppContext& context, AccountKind kind,
+QCoro::Task<std::optional<QString>> LoginState::emailByPhone(AppContext& context, IdentityKind kind,
                                                              QString phone)
 {
     const QVariantMap params{{QStringLiteral("p_raw"), phone}};
-    const QString procedure = kind == AccountKind::Merchant ? QStringLiteral("get_email_by_phone")
-                                                            : QStringLiteral("get_customer_email_by_phone");
+    const QString procedure = kind == IdentityKind::Merchant ? QStringLiteral("get_email_by_phone")
+                                                             : QStringLiteral("get_customer_email_by_phone");
     auto answer = co_await context.backend.rpc(procedure, params);
     if (!answer) {
         diag::log(QStringLiteral("RPC error: ") + answer.error().toString());
@@ -57,7 +57,7 @@ QCoro::Task<std::optional<QString>> LoginState::emailByPhone(AppContext& context
     co_return answer->toString();
 }
 
-QCoro::Task<Result<QString>> LoginState::signIn(AppContext& context, AccountKind kind, PushLogin pushLogin,
+QCoro::Task<Result<QString>> LoginState::signIn(AppContext& context, IdentityKind kind, PushLogin pushLogin,
                                                 QString phone, QString password)
 {
     auto fail = [](const QString& reason) { return Error{QStringLiteral("login"), reason, {}}; };
@@ -85,7 +85,7 @@ QCoro::Task<Result<QString>> LoginState::signIn(AppContext& context, AccountKind
             diag::log(QStringLiteral("⚠️ signOut: ") + out.error().toString());
         if (!profile)
             co_return profile.error();
-        co_return fail(kind == AccountKind::Merchant ? notMerchantReason() : notCustomerReason());
+        co_return fail(kind == IdentityKind::Merchant ? notMerchantReason() : notCustomerReason());
     }
 
     if (pushLogin) {
@@ -93,8 +93,8 @@ QCoro::Task<Result<QString>> LoginState::signIn(AppContext& context, AccountKind
             diag::log(QStringLiteral("⚠️ push login: ") + pushed.error().toString());
     }
 
-    const Status stored = kind == AccountKind::Merchant ? storeSignedInIdentity(context.prefs, userId)
-                                                        : storeCustomerIdentity(context.prefs, userId);
+    const Status stored = kind == IdentityKind::Merchant ? storeSignedInIdentity(context.prefs, userId)
+                                                         : storeCustomerIdentity(context.prefs, userId);
     if (!stored) {
         // The device would not know who is signed in: end the session with the attempt.
         if (Status out = co_await auth.signOut(); !out)

@@ -35,10 +35,10 @@ public:
     // service); a failure is only logged.
     using PushLogin = std::function<QCoro::Task<Status>(const QString& userId)>;
 
-    explicit LoginState(AppContext& context, AccountKind kind = AccountKind::Merchant,
+    explicit LoginState(AppContext& context, IdentityKind kind = IdentityKind::Merchant,
                         QObject* parent = nullptr);
 
-    AccountKind kind() const { return m_kind; }
+    IdentityKind kind() const { return m_kind; }
 
     QString phone() const { return m_phone; }
     QString password() const { return m_password; }
@@ -70,7 +70,7 @@ public:
     // The account's login e-mail for the phone as typed, or nothing (failures are logged):
     // `get_email_by_phone` for a merchant, `get_customer_email_by_phone` for a portal customer.
     QCoro::Task<std::optional<QString>> emailByPhone(const QString& phone);
-    static QCoro::Task<std::optional<QString>> emailByPhone(AppContext& context, AccountKind kind,
+    static QCoro::Task<std::optional<QString>> emailByPhone(AppContext& context, IdentityKind kind,
                                                             QString phone);
 
 Q_SIGNALS:
@@ -78,11 +78,11 @@ Q_SIGNALS:
 
 private:
     // Runs on after the screen is gone, so it holds no reference into this object.
-    static QCoro::Task<Result<QString>> signIn(AppContext& context, AccountKind kind, PushLogin pushLogin,
+    static QCoro::Task<Result<QString>> signIn(AppContext& context, IdentityKind kind, PushLogin pushLogin,
                                                QString phone, QString password);
 
     AppContext& m_context;
-    AccountKind m_kind;
+    IdentityKind m_kind;
     PushLogin m_pushLogin;
     QString m_phone;
     QString m_password;

@@ -3,8 +3,8 @@
 // them.
 #include "app/account/AccountDeletionFlow.h"
 #include "app/account/DelegateLoginState.h"
+#include "app/account/FeedbackState.h"
 #include "app/account/LoginInfoFormState.h"
-#include "app/account/MerchantFeedbackState.h"
 #include "app/account/ProfileFormState.h"
 #include "app/account/SignUpState.h"
 #include "common/OtpClient.h"
@@ -145,7 +145,7 @@ private Q_SLOTS:
         test::FakeContext fx(store.client(), store.prefs, store.clock);
         merchant(store, fx, QStringLiteral("7701234567"), QStringLiteral("Secret123"));
         LoginInfoFormState form(fx.context);
-        test::run(form.loadMerchantLoginEmail());
+        test::run(form.loadLoginEmail());
         QCOMPARE(form.email(), test::emailFor(QStringLiteral("7701234567")));
         form.setCurrentPassword(QStringLiteral("Secret123"));
         form.setNewPassword(QStringLiteral("Another99"));
@@ -222,12 +222,12 @@ private Q_SLOTS:
         test::StoreFixture store;
         test::FakeContext fx(store.client(), store.prefs, store.clock);
         merchant(store, fx, QStringLiteral("7701234567"), QStringLiteral("Secret123"));
-        MerchantFeedbackState state(fx.context);
+        FeedbackState state(fx.context);
         state.setKind(FeedbackKind::Suggestion);
         state.setText(QStringLiteral("  تقرير شهري  "));
-        QCOMPARE(test::run(state.sendMerchantFeedback()), MerchantFeedbackState::SendOutcome::Sent);
-        MerchantFeedbackState again(fx.context);
-        test::run(again.loadMerchantFeedback());
+        QCOMPARE(test::run(state.sendFeedback()), FeedbackState::SendOutcome::Sent);
+        FeedbackState again(fx.context);
+        test::run(again.loadFeedback());
         QCOMPARE(again.earlierRows().size(), 1);
         QCOMPARE(again.earlierRows().first().text(QStringLiteral("content")), QStringLiteral("تقرير شهري"));
         QCOMPARE(feedbackStatus(again.earlierRows().first().value(QStringLiteral("isgood"))).text,
