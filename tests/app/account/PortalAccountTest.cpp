@@ -14,6 +14,7 @@
 #include "support/FakeContext.h"
 #include "support/StoreFixture.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -131,6 +132,29 @@ private Q_SLOTS:
                  1);
     }
 
+    // The phone holds an account of someone else's password (left without a profile): the
+    // authentication service refuses, and the customer hears that the phone is taken.
+    void aPhoneHeldUnderAnotherPasswordIsRefused()
+    {
+        test::StoreFixture store;
+        test::provePhone(store.client(), kNational);
+        QVERIFY(
+            test::run(store.client().auth().signUp(test::emailFor(kNational), QStringLiteral("Other-999")))
+                .ok());
+        (void)test::run(store.client().auth().signOut());
+        (void)store.prefs.clear();
+        test::FakeContext fx(store.client(), store.prefs, store.clock);
+        auto flow = wizardAtLastPage(store, fx, kNational);
+        const auto notices = test::noticesOf(flow.get());
+        QSignalSpy created(flow.get(), &SignUpState::accountCreated);
+        test::run(flow->createAccount());
+        QCOMPARE(created.size(), 0);
+        QCOMPARE(notices->value(0),
+                 QStringLiteral("تعذر إنشاء الحساب: لان رقم الهاتف مستخدم من قبل تاجر او زبون"));
+        QCOMPARE(count(store, QStringLiteral("SELECT COUNT(*) FROM \"Customer_full_profile\"")), 0);
+        QVERIFY(!store.client().auth().currentUser());
+    }
+
     // The code proves one phone: another phone gets no account, neither from the wizard nor from
     // a client that goes to the store's sign-up directly.
     void onlyTheVerifiedPhoneSignsUp()
@@ -168,9 +192,18 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(bool, signedIn);
-        test::StoreFixture store;
-        const QString customer = store.addPortalCustomer(kNational, kPassword);
-        store.addMerchant(QStringLiteral("7801112222"), kPassword);
+        // One store for the rows: each leaves the device signed out and cleared.
+        if (!m_logins) {
+            m_logins = std::make_unique<test::StoreFixture>();
+            m_customer = m_logins->addPortalCustomer(kNational, kPassword);
+            m_logins->addMerchant(QStringLiteral("7801112222"), kPassword);
+        }
+        test::StoreFixture& store = *m_logins;
+        const QString customer = m_customer;
+        const auto leave = qScopeGuard([&store] {
+            (void)test::run(store.client().auth().signOut());
+            (void)store.prefs.clear();
+        });
         test::FakeContext fx(store.client(), store.prefs, store.clock);
         LoginState login(fx.context, IdentityKind::PortalCustomer);
         login.setPhone(typed);
@@ -316,6 +349,10 @@ private Q_SLOTS:
         QCOMPARE(store.prefs.keys(), QStringList());
         QCOMPARE(fx.push.logouts, 1);
     }
+
+private:
+    std::unique_ptr<test::StoreFixture> m_logins;
+    QString m_customer;
 };
 
 QTEST_GUILESS_MAIN(PortalAccountTest)
