@@ -93,14 +93,16 @@ Store& store()
                      .insert(RowMap{{"id", st->uid}, {"email", QStringLiteral("9647701234567@velto.app")}})
                      .execute()),
              "profile");
-        st->delegateId = must(run(c.from(QStringLiteral("delegates"))
-                                      .insert(RowMap{{"user_id", st->uid},
-                                                     {"username", QStringLiteral("مندوب")},
-                                                     {"password", QStringLiteral("Secret-123")}})
-                                      .select(QStringLiteral("id"))
-                                      .single()),
-                              "delegate")
-                             .text(QStringLiteral("id"));
+        st->delegateId =
+            must(run(c.from(QStringLiteral("delegates"))
+                         .insert(
+                             RowMap{{"user_id", st->uid},
+                                    {"username", QStringLiteral("مندوب")},
+                                    {"password", local::Passwords::sha256Hex(QStringLiteral("Secret-123"))}})
+                         .select(QStringLiteral("id"))
+                         .single()),
+                 "delegate")
+                .text(QStringLiteral("id"));
         RowList customers;
         for (int i = 0; i < Customers; ++i)
             customers.append(RowMap{{"user_id", st->uid}, {"cust_name", QStringLiteral("زبون %1").arg(i)}});
