@@ -12,6 +12,7 @@ inline const QString isLoggedIn = QStringLiteral("isLoggedIn");
 inline const QString isDelegate = QStringLiteral("isDelegate");
 inline const QString DelegateID = QStringLiteral("DelegateID");
 inline const QString CustomerUserID = QStringLiteral("CustomerUserID");
+inline const QString CustomerID = QStringLiteral("CustomerID");
 inline const QString isCustomerLoggedIn = QStringLiteral("isCustomerLoggedIn");
 
 // Start-up.

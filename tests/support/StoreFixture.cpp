@@ -1,6 +1,7 @@
 #include "support/StoreFixture.h"
 
 #include "core/BuildSettings.h"
+#include "core/Clock.h"
 
 namespace velto::test {
 
@@ -54,6 +55,7 @@ QString StoreFixture::addAccount(const QString& national, const QString& passwor
 {
     const QString phone = QStringLiteral("+964") + national;
     const QString email = emailFor(national);
+    provePhone(client(), phone);
     auto user = test::run(client().auth().signUp(email, password));
     if (!user) {
         qWarning("signUp: %s", qPrintable(user.error().toString()));
@@ -177,10 +179,28 @@ Shop seedShop(StoreFixture& f)
     return s;
 }
 
+void provePhone(BackendClient& client, const QString& phone)
+{
+    auto* store = dynamic_cast<local::LocalBackendClient*>(&client);
+    if (!store)
+        qFatal("provePhone: not a client of the embedded store");
+    const qint64 now = store->clock().nowMs();
+    // Dated as sent over an hour ago, so that the code's own limits leave a real send of the test
+    // alone; verified now.
+    const qint64 sent = now - 3600 * 1000 - 1;
+    const QString stored = QStringLiteral("+964") + phone.right(10);
+    must(store->database().run(
+             QStringLiteral("INSERT INTO otp_codes(phone, salt, code_digest, created_ms, expires_ms, "
+                            "consumed, verified_ms) VALUES (?, '', '', ?, ?, 1, ?)"),
+             {stored, sent, sent, now}),
+         "prove the phone");
+}
+
 Account signUpWithProfile(BackendClient& client, const QString& table, const QString& national,
                           const QString& password)
 {
     Account a{{}, emailFor(national), password, QStringLiteral("+964") + national};
+    provePhone(client, a.phone);
     a.id = must(test::run(client.auth().signUp(a.email, password)), "sign up").id;
     must(test::run(client.from(table)
                        .insert(RowMap{{"id", a.id},

@@ -140,6 +140,10 @@ struct Shop
 };
 Shop seedShop(StoreFixture& f);
 
+// Records on `client`'s store that its phone (any form) was just proved with a one-time code, as
+// the code page of a sign-up does, so that a sign-up of that phone is let through.
+void provePhone(BackendClient& client, const QString& phone);
+
 // An auth account signed in on `client` with its row in a profile table.
 Account signUpWithProfile(BackendClient& client, const QString& table, const QString& national,
                           const QString& password);

@@ -9,6 +9,7 @@
 #include "tools/seed/TableWriter.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -85,6 +86,20 @@ Result<StoreSeeder::Made> StoreSeeder::seed(const QString& path, const Merchant&
     Made made;
     made.phone = phoneForDisplay(*phone);
     made.email = phoneToLoginEmail(*phone, m_settings.loginEmailDomain);
+    // The store opens an account only for a phone proved with a one-time code: the tool proves
+    // it as the sign-up's code page does, taking the code from the store's delivery.
+    QString code;
+    client.setOtpDelivery([&code](const QString&, const QString& sent) { code = sent; });
+    const QString otp = QStringLiteral("otp");
+    const QJsonObject sendBody{{QStringLiteral("phone"), *phone}};
+    auto sent = wait(client.functions().invoke(otp, sendBody, QStringLiteral("/otp/send")));
+    if (!sent || sent->status != 200)
+        return sent ? Error::of(SeedError, QString::fromUtf8(sent->body)) : sent.error();
+    const QJsonObject verifyBody{{QStringLiteral("phone"), *phone}, {QStringLiteral("code"), code}};
+    auto verified = wait(client.functions().invoke(otp, verifyBody, QStringLiteral("/otp/verify")));
+    if (!verified || verified->status != 200)
+        return verified ? Error::of(SeedError, QString::fromUtf8(verified->body)) : verified.error();
+    client.setOtpDelivery({});
     auto user = wait(client.auth().signUp(made.email, password));
     if (!user)
         return user.error();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/account/AccountIdentity.h"
+#include "common/Identity.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -28,10 +29,12 @@ enum class SignUpStep
     Profile
 };
 
-// The merchant sign-up wizard's state: three pages (phone and new password, the one-time code,
-// personal data), the code's send and check, the resend countdown and the account creation.
-// The view renders it and forwards input; every message and every way out is a signal.
-class MerchantSignUpState : public QObject
+// The sign-up wizard's state, for a merchant or a portal customer: three pages (phone and new
+// password, the one-time code, personal data), the code's send and check, the resend countdown,
+// the account creation and the sign-in after it. The two kinds differ only in the account made
+// at the end. The view renders it and forwards input; every message and every way out is a
+// signal.
+class SignUpState : public QObject
 {
     Q_OBJECT
 public:
@@ -46,10 +49,14 @@ public:
     };
     using FieldErrors = QMap<Field, QString>;
 
-    MerchantSignUpState(AppContext& context, std::unique_ptr<OtpClient> otp, QObject* parent = nullptr);
+    SignUpState(AppContext& context, std::unique_ptr<OtpClient> otp,
+                IdentityKind kind = IdentityKind::Merchant, QObject* parent = nullptr);
     // The client named by the build settings.
-    explicit MerchantSignUpState(AppContext& context, QObject* parent = nullptr);
-    ~MerchantSignUpState() override;
+    explicit SignUpState(AppContext& context, IdentityKind kind = IdentityKind::Merchant,
+                         QObject* parent = nullptr);
+
+    IdentityKind kind() const { return m_kind; }
+    ~SignUpState() override;
 
     const QString& phoneText() const { return m_phoneText; }
     void setPhoneText(const QString& value) { m_phoneText = value; }
@@ -84,7 +91,7 @@ public:
     std::optional<QString> fieldError(Field field) const;
 
     // --- steps ---
-    QCoro::Task<bool> isPhoneFreeForMerchant(QString phone);
+    QCoro::Task<bool> isPhoneFree(QString phone);
     // The first page's button: validate, check the phone, then send without waiting.
     QCoro::Task<void> requestCode();
     QCoro::Task<void> sendSignUpCode();
@@ -96,8 +103,8 @@ public:
     // first.
     void goBack();
     QCoro::Task<void> pickPhoto();
-    QCoro::Task<void> createMerchantAccount();
-    QCoro::Task<void> autoLoginMerchant(QString email, QString password);
+    QCoro::Task<void> createAccount();
+    QCoro::Task<void> autoLoginAfterSignUp(QString email, QString password);
 
     // Tests run the countdown and the page moves faster.
     void setTickInterval(int ms) { m_timer.setInterval(ms); }
@@ -108,9 +115,9 @@ Q_SIGNALS:
     void changed();
     void pageChanged(velto::app::SignUpStep page);
     void pagePositionChanged(double position);
-    void fieldErrors(velto::app::MerchantSignUpState::FieldErrors errors);
+    void fieldErrors(velto::app::SignUpState::FieldErrors errors);
     void notice(const velto::Notice& notice);
-    // The account exists: show the success dialog, which hands both back to autoLoginMerchant.
+    // The account exists: show the success dialog, which hands both back to autoLoginAfterSignUp.
     void accountCreated(const QString& email, const QString& password);
     void signedIn();
     void autoLoginFailed();
@@ -119,9 +126,11 @@ Q_SIGNALS:
 private:
     void resendTick();
     void showSignUpMessage(const QString& text);
+    QString creationFailureText(const Error& e) const;
     void setFlag(bool& flag, bool value);
 
     AppContext& m_context;
+    IdentityKind m_kind;
     QString m_phoneText;
     QString m_passwordText;
     QString m_codeText;

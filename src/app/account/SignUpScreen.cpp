@@ -1,4 +1,4 @@
-#include "app/account/MerchantSignUpScreen.h"
+#include "app/account/SignUpScreen.h"
 
 #include "app/account/AccountRoutes.h"
 #include "app/account/OtpCodeInput.h"
@@ -78,10 +78,11 @@ QWidget* scrolled(QWidget* content)
 
 } // namespace
 
-MerchantSignUpScreen::MerchantSignUpScreen(AppContext& context, QWidget* parent)
-    : ui::Page(parent), m_context(context), m_flow(new MerchantSignUpState(context, this))
+SignUpScreen::SignUpScreen(AppContext& context, IdentityKind kind, QWidget* parent)
+    : ui::Page(parent), m_context(context), m_flow(new SignUpState(context, kind, this))
 {
-    setObjectName(QStringLiteral("MerchantSignUpScreen"));
+    setObjectName(kind == IdentityKind::Merchant ? QStringLiteral("MerchantSignUpScreen")
+                                                 : QStringLiteral("CustomerSignUpScreen"));
     setTitle(QStringLiteral("إنشاء حساب جديد"));
 
     auto* outer = new QVBoxLayout(this);
@@ -116,26 +117,31 @@ MerchantSignUpScreen::MerchantSignUpScreen(AppContext& context, QWidget* parent)
     m_pages->installEventFilter(this);
     cardLayout->addWidget(m_pages, 1);
 
-    connect(m_flow, &MerchantSignUpState::changed, this, &MerchantSignUpScreen::render);
-    connect(m_flow, &MerchantSignUpState::pagePositionChanged, this, &MerchantSignUpScreen::pageMoved);
-    connect(m_flow, &MerchantSignUpState::fieldErrors, this, &MerchantSignUpScreen::showErrors);
-    connect(m_flow, &MerchantSignUpState::notice, this, [this](const Notice& n) { showNotice(this, n); });
-    connect(m_flow, &MerchantSignUpState::closeRequested, this, [this] { finish(); });
-    connect(m_flow, &MerchantSignUpState::accountCreated, this,
+    connect(m_flow, &SignUpState::changed, this, &SignUpScreen::render);
+    connect(m_flow, &SignUpState::pagePositionChanged, this, &SignUpScreen::pageMoved);
+    connect(m_flow, &SignUpState::fieldErrors, this, &SignUpScreen::showErrors);
+    connect(m_flow, &SignUpState::notice, this, [this](const Notice& n) { showNotice(this, n); });
+    connect(m_flow, &SignUpState::closeRequested, this, [this] { finish(); });
+    connect(m_flow, &SignUpState::accountCreated, this,
             [this](const QString& email, const QString& password) { openSuccessDialog(email, password); });
-    connect(m_flow, &MerchantSignUpState::signedIn, this, [this] {
-        if (ui::Page* shell = routePage(accountRoutes().mainShell, m_context); shell && navigator())
-            navigator()->replaceAll(shell);
+    const bool merchant = kind == IdentityKind::Merchant;
+    connect(m_flow, &SignUpState::signedIn, this, [this, merchant] {
+        const AccountRoutes& routes = accountRoutes();
+        if (ui::Page* home = routePage(merchant ? routes.mainShell : routes.portalHome, m_context);
+            home && navigator())
+            navigator()->replaceAll(home);
     });
-    connect(m_flow, &MerchantSignUpState::autoLoginFailed, this, [this] {
-        if (ui::Page* login = routePage(accountRoutes().login, m_context); login && navigator())
+    connect(m_flow, &SignUpState::autoLoginFailed, this, [this, merchant] {
+        const AccountRoutes& routes = accountRoutes();
+        if (ui::Page* login = routePage(merchant ? routes.login : routes.portalLogin, m_context);
+            login && navigator())
             navigator()->replaceAll(login);
     });
     render();
     layoutPages();
 }
 
-QWidget* MerchantSignUpScreen::buildPhonePage()
+QWidget* SignUpScreen::buildPhonePage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
@@ -148,7 +154,7 @@ QWidget* MerchantSignUpScreen::buildPhonePage()
     // are kept.
     connect(m_phone->edit(), &QLineEdit::textChanged, m_flow, [this] {
         m_flow->setPhoneText(m_phone->edit()->text());
-        recheck(m_phone, MerchantSignUpState::Phone);
+        recheck(m_phone, SignUpState::Phone);
     });
     layout->addWidget(m_phone);
 
@@ -156,7 +162,7 @@ QWidget* MerchantSignUpScreen::buildPhonePage()
     m_password->makePassword();
     connect(m_password->edit(), &QLineEdit::textChanged, m_flow, [this](const QString& t) {
         m_flow->setPasswordText(t);
-        recheck(m_password, MerchantSignUpState::Password);
+        recheck(m_password, SignUpState::Password);
     });
     layout->addWidget(m_password);
     m_checklist = new PasswordRulesChecklist(m_password->edit(), page);
@@ -170,7 +176,7 @@ QWidget* MerchantSignUpScreen::buildPhonePage()
     return page;
 }
 
-QWidget* MerchantSignUpScreen::buildCodePage()
+QWidget* SignUpScreen::buildCodePage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
@@ -181,7 +187,7 @@ QWidget* MerchantSignUpScreen::buildCodePage()
     connect(m_code, &OtpCodeInput::codeChanged, m_flow, [this](const QString& c) {
         m_flow->setCodeText(c);
         if (!m_codeError->isHidden())
-            showMessage(m_codeError, m_flow->fieldError(MerchantSignUpState::Code));
+            showMessage(m_codeError, m_flow->fieldError(SignUpState::Code));
     });
     connect(m_code, &OtpCodeInput::submitted, m_flow, [this] { m_flow->confirmOtpCode(); });
     layout->addWidget(m_code, 0, Qt::AlignHCenter);
@@ -215,7 +221,7 @@ QWidget* MerchantSignUpScreen::buildCodePage()
     return page;
 }
 
-QWidget* MerchantSignUpScreen::buildProfilePage()
+QWidget* SignUpScreen::buildProfilePage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
@@ -234,7 +240,7 @@ QWidget* MerchantSignUpScreen::buildProfilePage()
     m_name = new ui::LabelledField(QStringLiteral("الاسم الكامل"), QStringLiteral("person"), page);
     connect(m_name->edit(), &QLineEdit::textChanged, m_flow, [this](const QString& t) {
         m_flow->setFullName(t);
-        recheck(m_name, MerchantSignUpState::FullName);
+        recheck(m_name, SignUpState::FullName);
     });
     layout->addWidget(m_name);
 
@@ -247,7 +253,7 @@ QWidget* MerchantSignUpScreen::buildProfilePage()
     connect(m_governorate, &QComboBox::currentTextChanged, m_flow, [this](const QString& g) {
         m_flow->setGovernorate(g.isEmpty() ? std::nullopt : std::optional<QString>(g));
         if (!m_governorateError->isHidden())
-            showMessage(m_governorateError, m_flow->fieldError(MerchantSignUpState::Governorate));
+            showMessage(m_governorateError, m_flow->fieldError(SignUpState::Governorate));
     });
     // The keyboard's action in the name moves on to the governorate.
     connect(m_name->edit(), &QLineEdit::returnPressed, m_governorate, [this] { m_governorate->setFocus(); });
@@ -261,31 +267,31 @@ QWidget* MerchantSignUpScreen::buildProfilePage()
                                        QStringLiteral("location_city"), page);
     connect(m_district->edit(), &QLineEdit::textChanged, m_flow, [this](const QString& t) {
         m_flow->setDistrict(t);
-        recheck(m_district, MerchantSignUpState::District);
+        recheck(m_district, SignUpState::District);
     });
     layout->addWidget(m_district);
 
     m_create = wizardButton(QStringLiteral("إنشاء الحساب"), QStringLiteral("person_add"), page);
     m_create->setObjectName(QStringLiteral("createButton"));
-    connect(m_create, &QPushButton::clicked, m_flow, [this] { m_flow->createMerchantAccount(); });
+    connect(m_create, &QPushButton::clicked, m_flow, [this] { m_flow->createAccount(); });
     layout->addWidget(m_create);
     layout->addStretch();
     renderPhoto();
     return page;
 }
 
-bool MerchantSignUpScreen::goBack()
+bool SignUpScreen::goBack()
 {
     m_flow->goBack();
     return true;
 }
 
-SignUpStep MerchantSignUpScreen::currentPage() const
+SignUpStep SignUpScreen::currentPage() const
 {
     return SignUpStep(int(std::lround(m_flow->pagePosition())));
 }
 
-void MerchantSignUpScreen::pageMoved(double position)
+void SignUpScreen::pageMoved(double position)
 {
     layoutPages();
     m_steps->setPosition(position);
@@ -294,7 +300,7 @@ void MerchantSignUpScreen::pageMoved(double position)
         m_code->setFocus();
 }
 
-void MerchantSignUpScreen::layoutPages()
+void SignUpScreen::layoutPages()
 {
     const QRect area = m_pages->rect();
     const double position = m_flow->pagePosition();
@@ -308,7 +314,7 @@ void MerchantSignUpScreen::layoutPages()
     }
 }
 
-bool MerchantSignUpScreen::eventFilter(QObject* watched, QEvent* event)
+bool SignUpScreen::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_pages &&
         (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
@@ -316,7 +322,7 @@ bool MerchantSignUpScreen::eventFilter(QObject* watched, QEvent* event)
     return ui::Page::eventFilter(watched, event);
 }
 
-void MerchantSignUpScreen::render()
+void SignUpScreen::render()
 {
     // Verifying or sending disables the button that had the focus, and the focus leaves the code
     // cells: when the work ends on the code page they take it back, so typing can go on.
@@ -335,22 +341,22 @@ void MerchantSignUpScreen::render()
     renderPhoto();
 }
 
-void MerchantSignUpScreen::renderPhoto()
+void SignUpScreen::renderPhoto()
 {
     if (!m_photo)
         return;
     m_photo->setIcon(QIcon(ui::circularPhoto(m_flow->photo(), 112, 32, ui::Theme::primary)));
 }
 
-void MerchantSignUpScreen::recheck(ui::LabelledField* field, MerchantSignUpState::Field which)
+void SignUpScreen::recheck(ui::LabelledField* field, SignUpState::Field which)
 {
     if (!field->errorLabel()->isHidden())
         field->setError(m_flow->fieldError(which).value_or(QString()));
 }
 
-void MerchantSignUpScreen::showErrors(const MerchantSignUpState::FieldErrors& errors)
+void SignUpScreen::showErrors(const SignUpState::FieldErrors& errors)
 {
-    using F = MerchantSignUpState;
+    using F = SignUpState;
     m_phone->setError(errors.value(F::Phone));
     m_password->setError(errors.value(F::Password));
     m_codeError->setText(errors.value(F::Code));
@@ -361,7 +367,7 @@ void MerchantSignUpScreen::showErrors(const MerchantSignUpState::FieldErrors& er
     m_district->setError(errors.value(F::District));
 }
 
-QCoro::Task<void> MerchantSignUpScreen::openSuccessDialog(QString email, QString password)
+QCoro::Task<void> SignUpScreen::openSuccessDialog(QString email, QString password)
 {
     const ui::PageGuard guard(this);
     auto* dialog = new SignUpSuccessDialog;
@@ -374,17 +380,17 @@ QCoro::Task<void> MerchantSignUpScreen::openSuccessDialog(QString email, QString
     const QVariant pressed = co_await ui::showDialog(this, dialog, options);
     if (guard.gone() || !pressed.toBool())
         co_return;
-    co_await m_flow->autoLoginMerchant(email, password);
+    co_await m_flow->autoLoginAfterSignUp(email, password);
 }
 
-void MerchantSignUpScreen::resizeEvent(QResizeEvent* event)
+void SignUpScreen::resizeEvent(QResizeEvent* event)
 {
     ui::Page::resizeEvent(event);
     m_card->setFixedWidth(std::min(520, width() - 48));
     m_card->setFixedHeight(int(height() * 0.88));
 }
 
-void MerchantSignUpScreen::paintEvent(QPaintEvent*)
+void SignUpScreen::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     QLinearGradient gradient(0, 0, 0, height());
@@ -393,9 +399,14 @@ void MerchantSignUpScreen::paintEvent(QPaintEvent*)
     p.fillRect(rect(), gradient);
 }
 
-ui::Page* makeMerchantSignUpScreen(AppContext& context)
+ui::Page* makeSignUpScreen(AppContext& context)
 {
-    return new MerchantSignUpScreen(context);
+    return new SignUpScreen(context);
+}
+
+ui::Page* makeCustomerSignUpScreen(AppContext& context)
+{
+    return new SignUpScreen(context, IdentityKind::PortalCustomer);
 }
 
 } // namespace velto::app

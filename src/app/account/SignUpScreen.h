@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/account/MerchantSignUpState.h"
+#include "app/account/SignUpState.h"
 #include "app/account/SignUpSuccessDialog.h"
 #include "common/views/NoticeSnackBar.h"
 #include "ui/DialogContent.h"
@@ -26,15 +26,16 @@ class LabelledField;
 namespace velto::app {
 class OtpCodeInput;
 
-// The merchant sign-up wizard as a page: a card with the back arrow, the title and the step
-// dots over the three pages of `MerchantSignUpState`.
-class MerchantSignUpScreen : public ui::Page
+// The sign-up wizard as a page, for a merchant or a portal customer: a card with the back arrow,
+// the title and the step dots over the three pages of `SignUpState`.
+class SignUpScreen : public ui::Page
 {
     Q_OBJECT
 public:
-    explicit MerchantSignUpScreen(AppContext& context, QWidget* parent = nullptr);
+    explicit SignUpScreen(AppContext& context, IdentityKind kind = IdentityKind::Merchant,
+                          QWidget* parent = nullptr);
 
-    MerchantSignUpState* flow() const { return m_flow; }
+    SignUpState* flow() const { return m_flow; }
     ui::LabelledField* phoneField() const { return m_phone; }
     ui::LabelledField* passwordField() const { return m_password; }
     OtpCodeInput* codeInput() const { return m_code; }
@@ -67,13 +68,13 @@ private:
     void layoutPages();
     void pageMoved(double position);
     // Shows the field's current message once it shows one, so that a corrected field loses it.
-    void recheck(ui::LabelledField* field, MerchantSignUpState::Field which);
-    void showErrors(const MerchantSignUpState::FieldErrors& errors);
+    void recheck(ui::LabelledField* field, SignUpState::Field which);
+    void showErrors(const SignUpState::FieldErrors& errors);
     void renderPhoto();
     QCoro::Task<void> openSuccessDialog(QString email, QString password);
 
     AppContext& m_context;
-    MerchantSignUpState* m_flow;
+    SignUpState* m_flow;
     QWidget* m_card = nullptr;
     SignUpStepIndicator* m_steps = nullptr;
     QWidget* m_pages = nullptr;
@@ -97,6 +98,8 @@ private:
     ui::BusyButton* m_create = nullptr;
 };
 
-ui::Page* makeMerchantSignUpScreen(AppContext& context);
+ui::Page* makeSignUpScreen(AppContext& context);
+// The portal customer's sign-up.
+ui::Page* makeCustomerSignUpScreen(AppContext& context);
 
 } // namespace velto::app

@@ -1,4 +1,4 @@
-#include "app/account/MerchantSignUpState.h"
+#include "app/account/SignUpState.h"
 
 #include "common/OtpClient.h"
 #include "common/PasswordGate.h"
@@ -10,7 +10,7 @@
 
 using namespace velto;
 using namespace velto::app;
-using Flow = MerchantSignUpState;
+using Flow = SignUpState;
 
 namespace {
 
@@ -81,7 +81,7 @@ struct CodeCheck
 };
 Q_DECLARE_METATYPE(CodeCheck)
 
-class MerchantSignUpStateTest : public QObject
+class SignUpStateTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -311,7 +311,7 @@ private Q_SLOTS:
         QCOMPARE(errors.value(Flow::FullName), QStringLiteral("اكتب اسمك الكامل"));
         QCOMPARE(errors.value(Flow::Governorate), QStringLiteral("اختر محافظتك"));
         QCOMPARE(errors.value(Flow::District), QStringLiteral("اكتب منطقتك"));
-        test::run(w.flow->createMerchantAccount());
+        test::run(w.flow->createAccount());
         QCOMPARE(w.fx.backend.m_auth.signUps, 0);
     }
 
@@ -320,7 +320,7 @@ private Q_SLOTS:
         Wizard w;
         w.reachLastPage();
         QSignalSpy created(w.flow.get(), &Flow::accountCreated);
-        test::run(w.flow->createMerchantAccount());
+        test::run(w.flow->createAccount());
         QCOMPARE(created.size(), 1);
         const QString email = QStringLiteral("9647701234567@") + w.fx.context.settings.loginEmailDomain;
         QCOMPARE(created.first().at(0).toString(), email);
@@ -363,7 +363,7 @@ private Q_SLOTS:
         test::run(w.flow->pickPhoto());
         QCOMPARE(w.fx.picker.asked.first().quality, std::optional<int>(85));
         w.reachLastPage();
-        test::run(w.flow->createMerchantAccount());
+        test::run(w.flow->createAccount());
         QCOMPARE(w.fx.backend.tables[kProfiles].first().text(QStringLiteral("profile_image_base64")),
                  QString::fromLatin1(QByteArrayLiteral("\x89PNG-bytes").toBase64()));
     }
@@ -383,13 +383,13 @@ private Q_SLOTS:
         w.fx.backend.failNext.insert(failing + QStringLiteral(":insert"),
                                      Error{QStringLiteral("08006"), QStringLiteral("connection lost"), {}});
         QSignalSpy created(w.flow.get(), &Flow::accountCreated);
-        test::run(w.flow->createMerchantAccount());
+        test::run(w.flow->createAccount());
         QCOMPARE(created.size(), 0);
         QCOMPARE(w.notices->last(),
                  QStringLiteral("تعذر إنشاء الحساب: تعذر إتمام العملية، يرجى المحاولة مرة أخرى"));
         QCOMPARE(w.fx.backend.m_auth.accounts.size(), 1);
 
-        test::run(w.flow->createMerchantAccount());
+        test::run(w.flow->createAccount());
         QCOMPARE(created.size(), 1);
         QCOMPARE(w.fx.backend.m_auth.accounts.size(), 1);
         QCOMPARE(w.fx.backend.tables[kProfiles].size(), 1);
@@ -406,7 +406,7 @@ private Q_SLOTS:
         w.reachLastPage();
         const QString email = QStringLiteral("9647701234567@") + w.fx.context.settings.loginEmailDomain;
         w.fx.backend.m_auth.accounts.insert(email, {QStringLiteral("other"), QStringLiteral("Another99")});
-        test::run(w.flow->createMerchantAccount());
+        test::run(w.flow->createAccount());
         QCOMPARE(w.notices->last(), QStringLiteral("تعذر إنشاء الحساب: رقم الهاتف مستخدم مسبقًا!"));
         QVERIFY(w.fx.backend.tables[kProfiles].isEmpty());
         QVERIFY(w.fx.backend.tables[kSettings].isEmpty());
@@ -417,7 +417,7 @@ private Q_SLOTS:
         Wizard w;
         w.reachLastPage();
         w.flow->setPhoneText(QStringLiteral("7809999999"));
-        test::run(w.flow->createMerchantAccount());
+        test::run(w.flow->createAccount());
         QCOMPARE(w.fx.backend.m_auth.signUps, 0);
         QVERIFY(w.notices->last().startsWith(QStringLiteral("تعذر إنشاء الحساب: ")));
     }
@@ -428,7 +428,7 @@ private Q_SLOTS:
         w.fx.push.fail = true;
         w.reachLastPage();
         QSignalSpy created(w.flow.get(), &Flow::accountCreated);
-        test::run(w.flow->createMerchantAccount());
+        test::run(w.flow->createAccount());
         QCOMPARE(created.size(), 1);
     }
 
@@ -436,11 +436,11 @@ private Q_SLOTS:
     {
         Wizard w;
         w.reachLastPage();
-        test::run(w.flow->createMerchantAccount());
+        test::run(w.flow->createAccount());
         const QString email = QStringLiteral("9647701234567@") + w.fx.context.settings.loginEmailDomain;
         QSignalSpy signedIn(w.flow.get(), &Flow::signedIn);
         w.fx.backend.m_auth.session.reset(); // the sign-in step runs too
-        test::run(w.flow->autoLoginMerchant(email, QStringLiteral("Secret123")));
+        test::run(w.flow->autoLoginAfterSignUp(email, QStringLiteral("Secret123")));
         QCOMPARE(signedIn.size(), 1);
         QVERIFY(w.fx.prefs.flag(QStringLiteral("isLoggedIn")));
         QCOMPARE(w.fx.prefs.text(QStringLiteral("UserID")), w.fx.backend.m_auth.accounts.value(email).id);
@@ -453,7 +453,7 @@ private Q_SLOTS:
         const QString email = QStringLiteral("9647701234567@x");
         w.fx.backend.m_auth.accounts.insert(email, {QStringLiteral("c1"), QStringLiteral("Secret123")});
         QSignalSpy failed(w.flow.get(), &Flow::autoLoginFailed);
-        test::run(w.flow->autoLoginMerchant(email, QStringLiteral("Secret123")));
+        test::run(w.flow->autoLoginAfterSignUp(email, QStringLiteral("Secret123")));
         QCOMPARE(failed.size(), 1);
         QCOMPARE(w.notices->last(), QStringLiteral("تعذر تسجيل الدخول التلقائي: هذا الحساب غير مسجل كتاجر."));
         QVERIFY(!w.fx.prefs.contains(QStringLiteral("UserID")));
@@ -471,5 +471,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(MerchantSignUpStateTest)
-#include "MerchantSignUpStateTest.moc"
+QTEST_GUILESS_MAIN(SignUpStateTest)
+#include "SignUpStateTest.moc"

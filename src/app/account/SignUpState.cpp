@@ -1,6 +1,6 @@
-#include "app/account/MerchantSignUpState.h"
+#include "app/account/SignUpState.h"
 
-#include "app/account/MerchantAccountCreation.h"
+#include "app/account/AccountCreation.h"
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
 #include "common/OtpClient.h"
@@ -23,11 +23,13 @@ constexpr int kResendWait = 60;
 constexpr int kPageMoveMs = 450;
 } // namespace
 
-MerchantSignUpState::MerchantSignUpState(AppContext& context, std::unique_ptr<OtpClient> otp, QObject* parent)
-    : QObject(parent), m_context(context), m_otp(std::move(otp)), m_pageMove(new QVariantAnimation(this))
+SignUpState::SignUpState(AppContext& context, std::unique_ptr<OtpClient> otp, IdentityKind kind,
+                         QObject* parent)
+    : QObject(parent), m_context(context), m_kind(kind), m_otp(std::move(otp)),
+      m_pageMove(new QVariantAnimation(this))
 {
     m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, &MerchantSignUpState::resendTick);
+    connect(&m_timer, &QTimer::timeout, this, &SignUpState::resendTick);
     m_pageMove->setDuration(kPageMoveMs);
     m_pageMove->setEasingCurve(QEasingCurve::InOutCubic);
     connect(m_pageMove, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -36,25 +38,25 @@ MerchantSignUpState::MerchantSignUpState(AppContext& context, std::unique_ptr<Ot
     });
 }
 
-void MerchantSignUpState::setPageMoveDuration(int ms)
+void SignUpState::setPageMoveDuration(int ms)
 {
     m_pageMove->setDuration(ms);
 }
 
-MerchantSignUpState::MerchantSignUpState(AppContext& context, QObject* parent)
-    : MerchantSignUpState(context, OtpClient::fromSettings(context.settings, context.backend), parent)
+SignUpState::SignUpState(AppContext& context, IdentityKind kind, QObject* parent)
+    : SignUpState(context, OtpClient::fromSettings(context.settings, context.backend), kind, parent)
 {}
 
-MerchantSignUpState::~MerchantSignUpState() = default;
+SignUpState::~SignUpState() = default;
 
-QString MerchantSignUpState::countdownText() const
+QString SignUpState::countdownText() const
 {
     if (m_resendSeconds < 1)
         return QStringLiteral("يمكنك إعادة الإرسال الآن");
     return QStringLiteral("إعادة الإرسال خلال ") + QString::number(m_resendSeconds) + QStringLiteral(" ث");
 }
 
-MerchantSignUpState::FieldErrors MerchantSignUpState::validatePage(SignUpStep page) const
+SignUpState::FieldErrors SignUpState::validatePage(SignUpStep page) const
 {
     FieldErrors errors;
     const auto put = [&errors](Field field, const std::optional<QString>& message) {
@@ -78,7 +80,7 @@ MerchantSignUpState::FieldErrors MerchantSignUpState::validatePage(SignUpStep pa
     return errors;
 }
 
-std::optional<QString> MerchantSignUpState::fieldError(Field field) const
+std::optional<QString> SignUpState::fieldError(Field field) const
 {
     const SignUpStep page = field == Phone || field == Password ? SignUpStep::PhoneAndPassword
                             : field == Code                     ? SignUpStep::Code
@@ -89,7 +91,7 @@ std::optional<QString> MerchantSignUpState::fieldError(Field field) const
     return errors.value(field);
 }
 
-void MerchantSignUpState::setFlag(bool& flag, bool value)
+void SignUpState::setFlag(bool& flag, bool value)
 {
     if (flag == value)
         return;
@@ -97,12 +99,12 @@ void MerchantSignUpState::setFlag(bool& flag, bool value)
     Q_EMIT changed();
 }
 
-void MerchantSignUpState::showSignUpMessage(const QString& text)
+void SignUpState::showSignUpMessage(const QString& text)
 {
     Q_EMIT notice(Notice::plain(text));
 }
 
-QCoro::Task<bool> MerchantSignUpState::isPhoneFreeForMerchant(QString phone)
+QCoro::Task<bool> SignUpState::isPhoneFree(QString phone)
 {
     const ResumeGuard guard(this);
     BackendClient& backend = m_context.backend;
@@ -126,7 +128,7 @@ QCoro::Task<bool> MerchantSignUpState::isPhoneFreeForMerchant(QString phone)
     co_return true;
 }
 
-QCoro::Task<void> MerchantSignUpState::requestCode()
+QCoro::Task<void> SignUpState::requestCode()
 {
     const FieldErrors errors = validatePage(SignUpStep::PhoneAndPassword);
     Q_EMIT fieldErrors(errors);
@@ -134,20 +136,20 @@ QCoro::Task<void> MerchantSignUpState::requestCode()
         co_return;
     const ResumeGuard guard(this);
     const QString phone = QStringLiteral("+964") + m_phoneText.trimmed();
-    const bool free = co_await isPhoneFreeForMerchant(phone);
+    const bool free = co_await isPhoneFree(phone);
     if (guard.gone() || !free)
         co_return;
     sendSignUpCode(); // runs on by itself
 }
 
-QCoro::Task<void> MerchantSignUpState::sendSignUpCode()
+QCoro::Task<void> SignUpState::sendSignUpCode()
 {
     if (m_sending)
         co_return;
     const ResumeGuard guard(this);
     setFlag(m_sending, true);
     const QString phone = withCountryCode(m_phoneText);
-    const bool free = co_await isPhoneFreeForMerchant(phone);
+    const bool free = co_await isPhoneFree(phone);
     if (guard.gone())
         co_return;
     if (free) {
@@ -166,7 +168,7 @@ QCoro::Task<void> MerchantSignUpState::sendSignUpCode()
     setFlag(m_sending, false);
 }
 
-void MerchantSignUpState::startResendCountdown()
+void SignUpState::startResendCountdown()
 {
     m_timer.stop();
     m_resendSeconds = kResendWait;
@@ -174,7 +176,7 @@ void MerchantSignUpState::startResendCountdown()
     m_timer.start();
 }
 
-void MerchantSignUpState::resendTick()
+void SignUpState::resendTick()
 {
     if (m_resendSeconds != 0) {
         --m_resendSeconds;
@@ -184,7 +186,7 @@ void MerchantSignUpState::resendTick()
     }
 }
 
-QCoro::Task<void> MerchantSignUpState::confirmOtpCode()
+QCoro::Task<void> SignUpState::confirmOtpCode()
 {
     const FieldErrors errors = validatePage(SignUpStep::Code);
     Q_EMIT fieldErrors(errors);
@@ -209,7 +211,7 @@ QCoro::Task<void> MerchantSignUpState::confirmOtpCode()
     setFlag(m_verifying, false);
 }
 
-QCoro::Task<void> MerchantSignUpState::goToSignUpStep(SignUpStep page)
+QCoro::Task<void> SignUpState::goToSignUpStep(SignUpStep page)
 {
     const double target = double(int(page));
     if (page != m_page) {
@@ -240,7 +242,7 @@ QCoro::Task<void> MerchantSignUpState::goToSignUpStep(SignUpStep page)
         m_pageMove->setCurrentTime(duration);
 }
 
-void MerchantSignUpState::goBack()
+void SignUpState::goBack()
 {
     // The page the view stands nearest to, also halfway through a move.
     switch (SignUpStep(int(std::lround(m_pagePosition)))) {
@@ -256,7 +258,7 @@ void MerchantSignUpState::goBack()
     }
 }
 
-QCoro::Task<void> MerchantSignUpState::pickPhoto()
+QCoro::Task<void> SignUpState::pickPhoto()
 {
     const ResumeGuard guard(this);
     ImagePickOptions options;
@@ -268,7 +270,7 @@ QCoro::Task<void> MerchantSignUpState::pickPhoto()
     Q_EMIT changed();
 }
 
-QCoro::Task<void> MerchantSignUpState::createMerchantAccount()
+QCoro::Task<void> SignUpState::createAccount()
 {
     const FieldErrors errors = validatePage(SignUpStep::Profile);
     Q_EMIT fieldErrors(errors);
@@ -282,34 +284,47 @@ QCoro::Task<void> MerchantSignUpState::createMerchantAccount()
     }
     const ResumeGuard guard(this);
     setFlag(m_creating, true);
-    NewMerchant merchant;
-    merchant.phone = phone;
-    merchant.email = phoneToLoginEmail(phone, m_context.settings.loginEmailDomain);
-    merchant.password = m_passwordText.trimmed();
-    merchant.displayName = m_fullName.trimmed();
-    merchant.city = m_governorate.value_or(QString());
-    merchant.district = m_district.trimmed();
-    merchant.photo = m_photo;
-    const auto created = co_await registerMerchant(m_context, merchant);
+    NewAccount account;
+    account.kind = m_kind;
+    account.phone = phone;
+    account.email = phoneToLoginEmail(phone, m_context.settings.loginEmailDomain);
+    account.password = m_passwordText.trimmed();
+    account.displayName = m_fullName.trimmed();
+    account.city = m_governorate.value_or(QString());
+    account.district = m_district.trimmed();
+    account.photo = m_photo;
+    const auto created = co_await registerAccount(m_context, account);
     if (guard.gone())
         co_return;
-    if (created) {
-        Q_EMIT accountCreated(merchant.email, merchant.password);
-    } else {
-        const Error& e = created.error();
-        showSignUpMessage(QStringLiteral("تعذر إنشاء الحساب: ") + errorText(e));
-    }
+    if (created)
+        Q_EMIT accountCreated(account.email, account.password);
+    else
+        showSignUpMessage(creationFailureText(created.error()));
     if (!guard.gone())
         setFlag(m_creating, false);
 }
 
-QCoro::Task<void> MerchantSignUpState::autoLoginMerchant(QString email, QString password)
+QString SignUpState::creationFailureText(const Error& e) const
+{
+    const QString prefix = QStringLiteral("تعذر إنشاء الحساب: ");
+    if (e.code == QLatin1String("phone_not_verified"))
+        return prefix + QStringLiteral("لم يتم التحقق من رقم الهاتف");
+    // The portal says one thing for every refusal of the authentication service: the phone holds
+    // an account already (of a merchant or of a customer) under another password.
+    if (m_kind == IdentityKind::PortalCustomer && e.details == QLatin1String("auth")) {
+        diag::log(QStringLiteral("⚠️ تعذر إنشاء الحساب: ") + e.toString());
+        return prefix + QStringLiteral("لان رقم الهاتف مستخدم من قبل تاجر او زبون");
+    }
+    return prefix + errorText(e);
+}
+
+QCoro::Task<void> SignUpState::autoLoginAfterSignUp(QString email, QString password)
 {
     if (m_signingIn)
         co_return;
     const ResumeGuard guard(this);
     setFlag(m_signingIn, true);
-    const auto result = co_await signInNewMerchant(m_context, email, password);
+    const auto result = co_await signInNewAccount(m_context, m_kind, email, password);
     if (guard.gone())
         co_return;
     if (result) {

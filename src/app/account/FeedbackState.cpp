@@ -1,4 +1,4 @@
-#include "app/account/MerchantFeedbackState.h"
+#include "app/account/FeedbackState.h"
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
@@ -7,10 +7,6 @@
 #include "platform/PreferenceStore.h"
 
 namespace velto::app {
-
-namespace {
-const QString kTable = QStringLiteral("User_feedback");
-}
 
 FeedbackStatus feedbackStatus(const QVariant& isgood)
 {
@@ -26,19 +22,29 @@ QString feedbackKindText(FeedbackKind kind)
     return kind == FeedbackKind::Complaint ? kFeedbackComplaint : kFeedbackSuggestion;
 }
 
-MerchantFeedbackState::MerchantFeedbackState(AppContext& context, QObject* parent)
-    : QObject(parent), m_context(context)
+FeedbackState::FeedbackState(AppContext& context, IdentityKind identity, QObject* parent)
+    : QObject(parent), m_context(context), m_identity(identity),
+      m_table(identity == IdentityKind::Merchant ? QStringLiteral("User_feedback")
+                                                 : QStringLiteral("customer_feedback")),
+      m_authorColumn(identity == IdentityKind::Merchant ? QStringLiteral("user_id")
+                                                        : QStringLiteral("customer_id"))
 {}
 
-QCoro::Task<void> MerchantFeedbackState::loadMerchantFeedback()
+std::optional<QString> FeedbackState::authorId() const
 {
-    const auto userId = storedUserId(m_context.prefs);
+    return m_identity == IdentityKind::Merchant ? storedUserId(m_context.prefs)
+                                                : storedCustomerId(m_context.prefs);
+}
+
+QCoro::Task<void> FeedbackState::loadFeedback()
+{
+    const auto userId = authorId();
     if (!userId)
         co_return;
     const ResumeGuard guard(this);
-    auto rows = co_await m_context.backend.from(kTable)
+    auto rows = co_await m_context.backend.from(m_table)
                     .select()
-                    .eq(QStringLiteral("user_id"), *userId)
+                    .eq(m_authorColumn, *userId)
                     .order(QStringLiteral("created_at"), SortOrder::Desc)
                     .execute();
     if (guard.gone())
@@ -52,14 +58,14 @@ QCoro::Task<void> MerchantFeedbackState::loadMerchantFeedback()
     Q_EMIT changed();
 }
 
-QCoro::Task<MerchantFeedbackState::SendOutcome> MerchantFeedbackState::sendMerchantFeedback()
+QCoro::Task<FeedbackState::SendOutcome> FeedbackState::sendFeedback()
 {
     const QString content = m_text.trimmed();
     if (content.isEmpty()) {
         Q_EMIT notice(Notice::plain(QStringLiteral("يرجى كتابة محتوى الشكوى أو المقترح")));
         co_return SendOutcome::Empty;
     }
-    const auto userId = storedUserId(m_context.prefs);
+    const auto userId = authorId();
     if (!userId)
         co_return SendOutcome::NoIdentity;
     if (m_sending)
@@ -67,10 +73,10 @@ QCoro::Task<MerchantFeedbackState::SendOutcome> MerchantFeedbackState::sendMerch
     const ResumeGuard guard(this);
     m_sending = true;
     Q_EMIT changed();
-    const RowMap row{{QStringLiteral("user_id"), *userId},
+    const RowMap row{{m_authorColumn, *userId},
                      {QStringLiteral("type"), feedbackKindText(m_kind)},
                      {QStringLiteral("content"), content}};
-    auto inserted = co_await m_context.backend.from(kTable).insert(row).execute();
+    auto inserted = co_await m_context.backend.from(m_table).insert(row).execute();
     if (guard.gone())
         co_return inserted ? SendOutcome::Sent : SendOutcome::Failed;
     m_sending = false;

@@ -1,4 +1,4 @@
-#include "app/account/MerchantAccountCreation.h"
+#include "app/account/AccountCreation.h"
 
 #include "app/account/AccountIdentity.h"
 #include "backend/BackendClient.h"
@@ -12,7 +12,6 @@ namespace velto::app {
 
 namespace {
 
-const QString kProfiles = QStringLiteral("users_full_profile");
 const QString kSettings = QStringLiteral("user_settings");
 
 // The switches a new merchant starts with, all off.
@@ -53,7 +52,7 @@ QCoro::Task<Result<bool>> rowExists(AppContext& context, QString table, QString 
 
 } // namespace
 
-RowMap merchantProfileRow(const NewMerchant& merchant, const QString& userId, const QDateTime& localNow)
+RowMap signUpProfileRow(const NewAccount& merchant, const QString& userId, const QDateTime& localNow)
 {
     RowMap row{
         {QStringLiteral("id"), userId},
@@ -61,9 +60,11 @@ RowMap merchantProfileRow(const NewMerchant& merchant, const QString& userId, co
         {QStringLiteral("phone"), merchant.phone},
         {QStringLiteral("display_name"), merchant.displayName},
         {QStringLiteral("password_hash"), passwordDigest(merchant.password)},
-        {QStringLiteral("city"), merchant.city},
-        {QStringLiteral("district"), merchant.district},
     };
+    if (merchant.kind == IdentityKind::PortalCustomer)
+        row.insert(QStringLiteral("gender"), QStringLiteral("ذكر"));
+    row.insert(QStringLiteral("city"), merchant.city);
+    row.insert(QStringLiteral("district"), merchant.district);
     if (merchant.photo)
         row.insert(QStringLiteral("profile_image_base64"), QString::fromLatin1(merchant.photo->toBase64()));
     row.insert(QStringLiteral("created_at"), localNow.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
@@ -79,8 +80,10 @@ RowMap defaultUserSettingsRow(const QString& userId)
     return row;
 }
 
-QCoro::Task<Result<QString>> registerMerchant(AppContext& context, NewMerchant merchant)
+QCoro::Task<Result<QString>> registerAccount(AppContext& context, NewAccount merchant)
 {
+    const QString profiles = profileTable(merchant.kind);
+    const bool withSettings = merchant.kind == IdentityKind::Merchant;
     AuthClient& auth = context.backend.auth();
     QString userId;
     bool resumed = false;
@@ -105,18 +108,21 @@ QCoro::Task<Result<QString>> registerMerchant(AppContext& context, NewMerchant m
     bool needProfile = true;
     bool needSettings = true;
     if (resumed) {
-        auto profile = co_await rowExists(context, kProfiles, QStringLiteral("id"), userId);
+        auto profile = co_await rowExists(context, profiles, QStringLiteral("id"), userId);
         if (!profile)
             co_return profile.error();
-        auto settings = co_await rowExists(context, kSettings, QStringLiteral("user_id"), userId);
-        if (!settings)
-            co_return settings.error();
         needProfile = !*profile;
-        needSettings = !*settings;
+        if (withSettings) {
+            auto settings = co_await rowExists(context, kSettings, QStringLiteral("user_id"), userId);
+            if (!settings)
+                co_return settings.error();
+            needSettings = !*settings;
+        }
     }
+    needSettings = needSettings && withSettings;
     if (needProfile) {
-        auto inserted = co_await context.backend.from(kProfiles)
-                            .insert(merchantProfileRow(merchant, userId, context.clock.now()))
+        auto inserted = co_await context.backend.from(profiles)
+                            .insert(signUpProfileRow(merchant, userId, context.clock.now()))
                             .execute();
         if (!inserted)
             co_return inserted.error();
@@ -130,7 +136,8 @@ QCoro::Task<Result<QString>> registerMerchant(AppContext& context, NewMerchant m
     co_return userId;
 }
 
-QCoro::Task<Result<QString>> signInNewMerchant(AppContext& context, QString email, QString password)
+QCoro::Task<Result<QString>> signInNewAccount(AppContext& context, IdentityKind kind, QString email,
+                                              QString password)
 {
     AuthClient& auth = context.backend.auth();
     std::optional<AuthUser> user = auth.currentUser();
@@ -143,18 +150,25 @@ QCoro::Task<Result<QString>> signInNewMerchant(AppContext& context, QString emai
                                                QStringLiteral("فشل تسجيل الدخول بعد إنشاء الحساب."));
         user = session->user;
     }
-    auto profile = co_await context.backend.from(kProfiles)
+    auto profile = co_await context.backend.from(profileTable(kind))
                        .select(QStringLiteral("id"))
                        .eq(QStringLiteral("email"), email)
                        .maybeSingle();
-    if (!profile)
-        co_return profile.error();
-    if (!profile->has_value() || (*profile)->text(QStringLiteral("id")).isEmpty())
-        co_return Result<QString>::failure(QStringLiteral("not_merchant"),
-                                           QStringLiteral("هذا الحساب غير مسجل كتاجر."));
+    if (!profile || !profile->has_value() || (*profile)->text(QStringLiteral("id")).isEmpty()) {
+        if (Status out = co_await auth.signOut(); !out)
+            diag::log(QStringLiteral("⚠️ signOut: ") + out.error().toString());
+        if (!profile)
+            co_return profile.error();
+        co_return Result<QString>::failure(QStringLiteral("no_profile"),
+                                           kind == IdentityKind::Merchant
+                                               ? QStringLiteral("هذا الحساب غير مسجل كتاجر.")
+                                               : QStringLiteral("هذا الحساب غير مسجل كمستخدم."));
+    }
 
     co_await pushLogin(context, user->id);
-    if (auto stored = storeMerchantIdentity(context.prefs, user->id); !stored)
+    const Status stored = kind == IdentityKind::Merchant ? storeMerchantIdentity(context.prefs, user->id)
+                                                         : storeCustomerIdentity(context.prefs, user->id);
+    if (!stored)
         co_return stored.error();
     co_return user->id;
 }

@@ -1,4 +1,4 @@
-#include "app/account/MerchantFeedbackSheet.h"
+#include "app/account/FeedbackSheet.h"
 
 #include "app/account/FeedbackSentDialog.h"
 #include "common/views/NoticeSnackBar.h"
@@ -21,10 +21,10 @@
 
 namespace velto::app {
 
-MerchantFeedbackSheet::MerchantFeedbackSheet(AppContext& context, QWidget* parent)
-    : QWidget(parent), m_state(new MerchantFeedbackState(context, this))
+FeedbackSheet::FeedbackSheet(AppContext& context, IdentityKind identity, QWidget* parent)
+    : QWidget(parent), m_state(new FeedbackState(context, identity, this))
 {
-    setObjectName(QStringLiteral("MerchantFeedbackSheet"));
+    setObjectName(QStringLiteral("FeedbackSheet"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 12, 20, 20);
     layout->setSpacing(12);
@@ -83,38 +83,38 @@ MerchantFeedbackSheet::MerchantFeedbackSheet(AppContext& context, QWidget* paren
     ui::makeFilled(m_send, ui::Theme::green, 12, ui::Theme::green);
     m_send->setAction([this]() -> QCoro::Task<> {
         const ui::PageGuard guard(this);
-        const auto outcome = co_await m_state->sendMerchantFeedback();
-        if (!guard.gone() && outcome == MerchantFeedbackState::SendOutcome::Sent)
+        const auto outcome = co_await m_state->sendFeedback();
+        if (!guard.gone() && outcome == FeedbackState::SendOutcome::Sent)
             ui::closeOverlay(this, true);
     });
     buttons->addWidget(close);
     buttons->addWidget(m_send);
     layout->addLayout(buttons);
 
-    connect(m_state, &MerchantFeedbackState::changed, this, &MerchantFeedbackSheet::renderRows);
-    connect(m_state, &MerchantFeedbackState::notice, this, [this](const Notice& n) { showNotice(this, n); });
+    connect(m_state, &FeedbackState::changed, this, &FeedbackSheet::renderRows);
+    connect(m_state, &FeedbackState::notice, this, [this](const Notice& n) { showNotice(this, n); });
     render();
     renderRows();
-    m_state->loadMerchantFeedback();
+    m_state->loadFeedback();
 }
 
-QPushButton* MerchantFeedbackSheet::kindButton(FeedbackKind kind) const
+QPushButton* FeedbackSheet::kindButton(FeedbackKind kind) const
 {
     return kind == FeedbackKind::Complaint ? m_complaint : m_suggestion;
 }
 
-QList<FeedbackEntryCard*> MerchantFeedbackSheet::cards() const
+QList<FeedbackEntryCard*> FeedbackSheet::cards() const
 {
     return findChildren<FeedbackEntryCard*>();
 }
 
-void MerchantFeedbackSheet::render()
+void FeedbackSheet::render()
 {
     m_complaint->setChecked(m_state->kind() == FeedbackKind::Complaint);
     m_suggestion->setChecked(m_state->kind() == FeedbackKind::Suggestion);
 }
 
-void MerchantFeedbackSheet::renderRows()
+void FeedbackSheet::renderRows()
 {
     for (FeedbackEntryCard* card : cards())
         delete card;
@@ -133,10 +133,10 @@ void MerchantFeedbackSheet::renderRows()
     m_rows->addStretch();
 }
 
-QCoro::Task<void> MerchantFeedbackSheet::open(QWidget* anchor, AppContext& context)
+QCoro::Task<void> FeedbackSheet::open(QWidget* anchor, AppContext& context, IdentityKind identity)
 {
     const ui::PageGuard guard(anchor);
-    auto* sheet = new MerchantFeedbackSheet(context);
+    auto* sheet = new FeedbackSheet(context, identity);
     ui::SheetOptions options;
     options.draggable = false;
     options.dragDownToClose = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/account/AccountIdentity.h"
+#include "common/Identity.h"
 #include "core/RowMap.h"
 
 #include <QCoro/QCoroTask>
@@ -37,8 +38,10 @@ struct FeedbackStatus
 };
 FeedbackStatus feedbackStatus(const QVariant& isgood);
 
-// The complaints and suggestions sheet: the kind, the text and the merchant's earlier rows.
-class MerchantFeedbackState : public QObject
+// The complaints and suggestions sheet: the kind, the text and the account's earlier rows. A
+// merchant writes to `User_feedback` under `UserID`, a portal customer to `customer_feedback`
+// under `CustomerID`.
+class FeedbackState : public QObject
 {
     Q_OBJECT
 public:
@@ -51,7 +54,8 @@ public:
         Sent
     };
 
-    explicit MerchantFeedbackState(AppContext& context, QObject* parent = nullptr);
+    explicit FeedbackState(AppContext& context, IdentityKind identity = IdentityKind::Merchant,
+                           QObject* parent = nullptr);
 
     const QString& text() const { return m_text; }
     void setText(const QString& value) { m_text = value; }
@@ -61,16 +65,21 @@ public:
     const RowList& earlierRows() const { return m_rows; }
     bool sending() const { return m_sending; }
 
-    QCoro::Task<void> loadMerchantFeedback();
+    QCoro::Task<void> loadFeedback();
     // One press, one row: a second press while the insert runs does nothing.
-    QCoro::Task<SendOutcome> sendMerchantFeedback();
+    QCoro::Task<SendOutcome> sendFeedback();
 
 Q_SIGNALS:
     void changed();
     void notice(const velto::Notice& notice);
 
 private:
+    std::optional<QString> authorId() const;
+
     AppContext& m_context;
+    IdentityKind m_identity;
+    QString m_table;
+    QString m_authorColumn;
     FeedbackKind m_kind = FeedbackKind::Complaint;
     QString m_text;
     RowList m_rows;

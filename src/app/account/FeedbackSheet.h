@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/account/FeedbackEntryCard.h"
-#include "app/account/MerchantFeedbackState.h"
+#include "app/account/FeedbackState.h"
 #include "common/views/NoticeSnackBar.h"
 
 #include <QCoro/QCoroTask>
@@ -19,26 +19,28 @@ class BusyButton;
 namespace velto::app {
 
 // The complaints and suggestions sheet.
-class MerchantFeedbackSheet : public QWidget
+class FeedbackSheet : public QWidget
 {
     Q_OBJECT
 public:
-    MerchantFeedbackSheet(AppContext& context, QWidget* parent = nullptr);
+    FeedbackSheet(AppContext& context, IdentityKind identity = IdentityKind::Merchant,
+                  QWidget* parent = nullptr);
 
-    MerchantFeedbackState* state() const { return m_state; }
+    FeedbackState* state() const { return m_state; }
     QPushButton* kindButton(FeedbackKind kind) const;
     QPlainTextEdit* contentField() const { return m_content; }
     ui::BusyButton* sendButton() const { return m_send; }
     QList<FeedbackEntryCard*> cards() const;
 
     // Opens the sheet over `anchor`; after a send the thank-you dialog follows there.
-    static QCoro::Task<void> open(QWidget* anchor, AppContext& context);
+    static QCoro::Task<void> open(QWidget* anchor, AppContext& context,
+                                  IdentityKind identity = IdentityKind::Merchant);
 
 private:
     void render();
     void renderRows();
 
-    MerchantFeedbackState* m_state;
+    FeedbackState* m_state;
     QPushButton* m_complaint;
     QPushButton* m_suggestion;
     QPlainTextEdit* m_content;
