@@ -126,7 +126,7 @@ void LinkRequestDialog::render()
     QString lines;
     switch (face) {
     case LinkRequestState::Face::Question:
-        lines = QStringLiteral("هل توافق على ربط حسابك مع التاجر\n") + quoted(name) + QStringLiteral("\n؟");
+        lines = QStringLiteral("هل توافق على ربط حسابك مع التاجر\n") + quoted(name) + QStringLiteral(" ؟");
         break;
     case LinkRequestState::Face::Success:
         lines = QStringLiteral("تم ربط حسابك بنجاح مع\n") + quoted(name) +
