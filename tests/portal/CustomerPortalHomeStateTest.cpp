@@ -191,6 +191,40 @@ private slots:
         QCOMPARE(asked, 0);
     }
 
+    // Public news with a picture become banners; one banner never moves, two alternate; a news row
+    // written meanwhile reaches the home through its channel.
+    void bannersAndTheirCarousel()
+    {
+        World w;
+        w.f.seed("newsCustomer",
+                 {{"title", "first"}, {"is_public", true}, {"image_url", "https://example.com/1.png"}});
+        w.f.seed("newsCustomer", {{"title", "no picture"}, {"is_public", true}, {"image_url", "  "}});
+        QVERIFY(w.f.signIn(kCustomerP, kPassword));
+        FakeContext fx{w.f.client(), w.f.prefs, w.f.clock};
+        CustomerPortalHomeState state(fx.context);
+        state.start();
+        state.startLive();
+        QTRY_VERIFY(!state.newsLoading());
+        QCOMPARE(state.banners().size(), 1);
+        QVERIFY(state.carouselRunning());
+        state.setCarouselShown(true);
+        state.advanceCarousel();
+        QCOMPARE(state.bannerIndex(), 0);
+        w.f.seed("newsCustomer",
+                 {{"title", "second"}, {"is_public", true}, {"image_url", "https://example.com/2.png"}});
+        QTRY_COMPARE(state.banners().size(), 2);
+        QSignalSpy moved(&state, &CustomerPortalHomeState::bannerMoved);
+        state.advanceCarousel();
+        state.advanceCarousel();
+        QCOMPARE(moved.size(), 2);
+        QCOMPARE(moved.at(0).first().toInt(), 1);
+        QCOMPARE(state.bannerIndex(), 0);
+        // Not on screen: it stays.
+        state.setCarouselShown(false);
+        state.advanceCarousel();
+        QCOMPARE(moved.size(), 2);
+    }
+
     // The pending requests come one after another, the nameless merchant under a name of its own;
     // an approval refreshes the home, reopens the channels for the new set of rows and says so.
     void linkRequestsAndLiveUpdates()
