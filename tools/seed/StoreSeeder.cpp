@@ -124,6 +124,47 @@ Result<StoreSeeder::Made> StoreSeeder::seed(const QString& path, const Merchant&
     return made;
 }
 
+Result<QString> StoreSeeder::addPortalCustomer(const QString& path, const QString& phone,
+                                               const QString& password, const QString& devicePrefs) const
+{
+    const std::optional<QString> stored = toStoredIraqiPhone(phone);
+    if (!stored)
+        return Error::of(SeedError, QStringLiteral("not an Iraqi mobile number: %1").arg(phone));
+    QTemporaryDir device;
+    if (!device.isValid())
+        return Error::of(SeedError, QStringLiteral("no temporary folder"));
+    FilePreferenceStore prefs(devicePrefs.isEmpty() ? device.filePath(QStringLiteral("preferences.json"))
+                                                    : devicePrefs);
+    const SystemClock clock;
+    local::LocalBackendClient client({path, m_settings.appKey, m_settings.configBackendKey}, prefs, clock);
+    if (Status opened = client.open(); !opened)
+        return opened.error();
+    const QString email = phoneToLoginEmail(*stored, m_settings.loginEmailDomain);
+    auto user = wait(client.auth().signUp(email, password.trimmed()));
+    if (!user)
+        return user.error();
+    const RowMap profile{{QStringLiteral("id"), user->id},
+                         {QStringLiteral("email"), email},
+                         {QStringLiteral("phone"), *stored},
+                         {QStringLiteral("display_name"), QStringLiteral("زبون البوابة")},
+                         {QStringLiteral("password_hash"), local::Passwords::sha256Hex(password.trimmed())}};
+    if (auto inserted = wait(client.from(QStringLiteral("Customer_full_profile")).insert(profile).execute());
+        !inserted)
+        return inserted.error();
+    if (devicePrefs.isEmpty()) {
+        (void)wait(client.auth().signOut());
+        return user->id;
+    }
+    // The keys the portal's login leaves, beside the session the sign-up left.
+    for (const auto& [key, value] :
+         {std::pair{"onboarding_complete", true}, std::pair{"isCustomerLoggedIn", true}})
+        if (Status st = prefs.setBool(QString::fromLatin1(key), value); !st)
+            return st.error();
+    if (Status st = prefs.setText(QStringLiteral("CustomerUserID"), user->id); !st)
+        return st.error();
+    return user->id;
+}
+
 Status StoreSeeder::writeDebtBooks(local::Database& db, const Sizes& sizes, SeedData& data,
                                    const QList<SeedData::Customer>& people, Made& made)
 {
