@@ -40,14 +40,14 @@ QWidget* summaryLine(const QString& text, const QString& amount, bool boldText, 
 } // namespace
 
 DailyPaymentsSheet::DailyPaymentsSheet(AppContext& context, QWidget* parent)
-    : DailyListSheet(context,
-                     {.objectName = QStringLiteral("DailyPaymentsSheet"),
-                      .title = QStringLiteral("تسديدات العملاء اليومية"),
-                      .emptyIcon = QStringLiteral("money_off"),
-                      .emptyText = QStringLiteral("لا توجد تسديدات اليوم"),
-                      .report = &dailyPaymentsReport,
-                      .reportFile = QStringLiteral("تسديدات_يومية.pdf")},
-                     parent),
+    : receipts::DailyListSheet(context,
+                               {.objectName = QStringLiteral("DailyPaymentsSheet"),
+                                .title = QStringLiteral("تسديدات العملاء اليومية"),
+                                .emptyIcon = QStringLiteral("money_off"),
+                                .emptyText = QStringLiteral("لا توجد تسديدات اليوم"),
+                                .report = &dailyPaymentsReport,
+                                .reportFile = QStringLiteral("تسديدات_يومية.pdf")},
+                               parent),
       m_state(new DailyPaymentsState(context, this)), m_dayChip(new QPushButton(this))
 {
     m_dayChip->setObjectName(QStringLiteral("dayChip"));
@@ -79,7 +79,7 @@ QString DailyPaymentsSheet::shownTotal() const
 void DailyPaymentsSheet::render()
 {
     m_dayChip->setText(m_state->dayText());
-    DailyListSheet::render();
+    receipts::DailyListSheet::render();
 }
 
 void DailyPaymentsSheet::load()
@@ -87,7 +87,7 @@ void DailyPaymentsSheet::load()
     m_state->loadDailyPayments();
 }
 
-DailyListCard* DailyPaymentsSheet::buildCard(const RowMap& row, const QDate& today, bool selected)
+receipts::DailyListCard* DailyPaymentsSheet::buildCard(const RowMap& row, const QDate& today, bool selected)
 {
     return new DailyPaymentCard(row, today, selected, column());
 }
@@ -110,7 +110,7 @@ QWidget* DailyPaymentsSheet::buildFooter()
     layout->addWidget(ui::horizontalDivider(box));
     layout->addWidget(ui::textLabel(QStringLiteral("التسديدات المسددة اليوم:"), 16, QFont::Bold, box));
     for (const RowMap& row : m_state->rows())
-        layout->addWidget(summaryLine(listCustomerName(row),
+        layout->addWidget(summaryLine(receipts::listCustomerName(row),
                                       views::listMoneyText(row.value(QStringLiteral("amount_paid"))), false,
                                       box));
     layout->addWidget(ui::horizontalDivider(box));
@@ -138,7 +138,7 @@ QCoro::Task<> DailyPaymentsSheet::chooseDay()
 
 QCoro::Task<> showDailyPaymentsSheet(QWidget* anchor, AppContext& context)
 {
-    return showDailyListSheet(anchor, new DailyPaymentsSheet(context));
+    return receipts::showDailyListSheet(anchor, new DailyPaymentsSheet(context));
 }
 
 } // namespace velto::home

@@ -1,4 +1,4 @@
-#include "home/lists/ListSheetChrome.h"
+#include "receipts/lists/ListSheetChrome.h"
 
 #include "common/views/ProgressRing.h"
 #include "receipts/print/PageOver.h"
@@ -18,7 +18,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-namespace velto::home {
+namespace velto::receipts {
 
 ui::SheetOptions dailyListSheetOptions()
 {
@@ -39,7 +39,7 @@ QCoro::Task<> openListSheet(QWidget* anchor, QWidget* sheet, const ui::SheetOpti
 QCoro::Task<> showListPreview(QPointer<QWidget> host, ui::Page* page)
 {
     // The whole window, over the list's own sheet; its back arrow closes it.
-    co_await receipts::showPageFrom(host, page);
+    co_await showPageFrom(host, page);
 }
 
 SelectAllChip::SelectAllChip(QWidget* parent) : QWidget(parent), m_icon(new QLabel(this))
@@ -192,9 +192,14 @@ QLabel* cardTitle(const QString& name, QWidget* parent)
 
 QLabel* dayPill(const QString& text, bool late, QWidget* parent)
 {
+    return dayPill(text, late ? ui::Theme::errorText : ui::Theme::secondaryText, parent);
+}
+
+QLabel* dayPill(const QString& text, const QColor& colour, QWidget* parent)
+{
     QLabel* pill = ui::textLabel(text, 12, QFont::Bold, parent);
     pill->setObjectName(QStringLiteral("dayBadge"));
-    ui::makePill(pill, late ? ui::Theme::errorText : ui::Theme::secondaryText, 12);
+    ui::makePill(pill, colour, 12);
     return pill;
 }
 
@@ -235,4 +240,4 @@ QLabel* sheetTitle(const QString& text, QWidget* parent)
     return title;
 }
 
-} // namespace velto::home
+} // namespace velto::receipts
