@@ -10,6 +10,8 @@
 #include "core/WhatsApp.h"
 #include "debtbooks/DebtBookRules.h"
 
+#include <QColor>
+
 namespace velto::debtbooks {
 
 namespace {
@@ -17,6 +19,7 @@ namespace {
 const QString kRemaining = QStringLiteral("remaining_amount");
 const QString kDaysLate = QStringLiteral("days_late");
 const QString kCurrency = QStringLiteral(" د.ع");
+// The report's own red and grey, part of the printed document.
 const QColor kReportRed{0xB7, 0x1C, 0x1C};
 const QColor kReportGrey{0x61, 0x61, 0x61};
 
@@ -72,14 +75,13 @@ QString dueDateText(const QString& stored)
 DuePageChip duePageChip(DuePagesKind kind, const RowMap& page)
 {
     if (kind == DuePagesKind::DueToday)
-        return {QStringLiteral("مستحق اليوم"), QColor(0xE6, 0x8A, 0x00)};
+        return {QStringLiteral("مستحق اليوم"), false};
     const int days = page.value(kDaysLate).toInt();
-    const QColor red(0xD3, 0x2F, 0x2F);
     if (days == 1)
-        return {QStringLiteral("متأخرة يوم واحد"), red};
+        return {QStringLiteral("متأخرة يوم واحد"), true};
     if (days > 1)
-        return {QStringLiteral("متأخرة منذ ") + QString::number(days) + QStringLiteral(" يوم"), red};
-    return {QStringLiteral("متأخرة"), red};
+        return {QStringLiteral("متأخرة منذ ") + QString::number(days) + QStringLiteral(" يوم"), true};
+    return {QStringLiteral("متأخرة"), true};
 }
 
 DuePagesLook duePagesLook(DuePagesKind kind)

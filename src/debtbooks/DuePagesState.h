@@ -4,7 +4,6 @@
 #include "receipts/documents/PdfReportFrame.h"
 #include "receipts/lists/DailyListState.h"
 
-#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QDateTime>
@@ -31,11 +30,11 @@ QString shortCustomerName(const RowMap& page);
 // The due date as "yyyy-MM-dd"; a text that does not read comes back as it stands.
 QString dueDateText(const QString& stored);
 
-// The card's state chip: its text and colour.
+// The card's state chip: its text, and whether it tells of a page late (red) or due today (amber).
 struct DuePageChip
 {
     QString text;
-    QColor colour;
+    bool late = false;
 };
 DuePageChip duePageChip(DuePagesKind kind, const RowMap& page);
 

@@ -18,27 +18,6 @@
 
 namespace velto::home {
 
-namespace {
-
-// One line of the summary: a text at the start and an amount at the end.
-QWidget* summaryLine(const QString& text, const QString& amount, bool boldText, QWidget* parent,
-                     QLabel** amountLabel = nullptr)
-{
-    auto* line = new QWidget(parent);
-    auto* layout = new QHBoxLayout(line);
-    layout->setContentsMargins(4, 0, 4, 0);
-    QLabel* label = ui::textLabel(text, 15, boldText ? QFont::Bold : QFont::Normal, line);
-    label->setWordWrap(true);
-    layout->addWidget(label, 1);
-    QLabel* value = ui::textLabel(amount, 15, QFont::Bold, line);
-    layout->addWidget(value);
-    if (amountLabel)
-        *amountLabel = value;
-    return line;
-}
-
-} // namespace
-
 DailyPaymentsSheet::DailyPaymentsSheet(AppContext& context, QWidget* parent)
     : receipts::DailyListSheet(context,
                                {.objectName = QStringLiteral("DailyPaymentsSheet"),
@@ -48,16 +27,8 @@ DailyPaymentsSheet::DailyPaymentsSheet(AppContext& context, QWidget* parent)
                                 .report = &dailyPaymentsReport,
                                 .reportFile = QStringLiteral("تسديدات_يومية.pdf")},
                                parent),
-      m_state(new DailyPaymentsState(context, this)), m_dayChip(new QPushButton(this))
+      m_state(new DailyPaymentsState(context, this)), m_dayChip(receipts::dayChip(this))
 {
-    m_dayChip->setObjectName(QStringLiteral("dayChip"));
-    m_dayChip->setIcon(ui::icon(QStringLiteral("calendar_today"), ui::Theme::primary, 20));
-    m_dayChip->setFont(ui::Theme::pixelFont(14, QFont::Bold));
-    m_dayChip->setMinimumHeight(36);
-    m_dayChip->setMinimumWidth(150);
-    // The day reads left to right, after its icon.
-    m_dayChip->setLayoutDirection(Qt::LeftToRight);
-    ui::makeOutlined(m_dayChip, ui::Theme::primary, 12);
     header()->addWidget(m_dayChip);
     // The day chip comes before the print button when tabbing.
     setTabOrder(m_dayChip, printButton());
@@ -110,12 +81,12 @@ QWidget* DailyPaymentsSheet::buildFooter()
     layout->addWidget(ui::horizontalDivider(box));
     layout->addWidget(ui::textLabel(QStringLiteral("التسديدات المسددة اليوم:"), 16, QFont::Bold, box));
     for (const RowMap& row : m_state->rows())
-        layout->addWidget(summaryLine(receipts::listCustomerName(row),
-                                      views::listMoneyText(row.value(QStringLiteral("amount_paid"))), false,
-                                      box));
+        layout->addWidget(receipts::summaryLine(
+            receipts::listCustomerName(row), views::listMoneyText(row.value(QStringLiteral("amount_paid"))),
+            false, box));
     layout->addWidget(ui::horizontalDivider(box));
-    layout->addWidget(
-        summaryLine(QStringLiteral("المجموع:"), views::listMoneyText(m_state->total()), true, box, &m_total));
+    layout->addWidget(receipts::summaryLine(QStringLiteral("المجموع:"),
+                                            views::listMoneyText(m_state->total()), true, box, &m_total));
     m_total->setObjectName(QStringLiteral("dayTotal"));
     return box;
 }

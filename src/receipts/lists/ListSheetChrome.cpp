@@ -240,4 +240,45 @@ QLabel* sheetTitle(const QString& text, QWidget* parent)
     return title;
 }
 
+QWidget* summaryLine(const QString& text, const QString& amount, bool boldText, QWidget* parent,
+                     QLabel** amountLabel, const QString& hint)
+{
+    auto* line = new QWidget(parent);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(4, 0, 4, 0);
+    QLabel* label = ui::textLabel(text, 15, boldText ? QFont::Bold : QFont::Normal, line);
+    label->setWordWrap(true);
+    if (hint.isEmpty()) {
+        layout->addWidget(label, 1);
+    } else {
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(label);
+        QLabel* under = ui::textLabel(hint, 13, QFont::Normal, line);
+        under->setObjectName(QStringLiteral("summaryHint"));
+        ui::setTextColour(under, ui::Theme::secondaryText);
+        texts->addWidget(under);
+        layout->addLayout(texts, 1);
+    }
+    QLabel* value = ui::textLabel(amount, 15, QFont::Bold, line);
+    layout->addWidget(value);
+    if (amountLabel)
+        *amountLabel = value;
+    return line;
+}
+
+QPushButton* dayChip(QWidget* parent)
+{
+    auto* chip = new QPushButton(parent);
+    chip->setObjectName(QStringLiteral("dayChip"));
+    chip->setIcon(ui::icon(QStringLiteral("calendar_today"), ui::Theme::primary, 20));
+    chip->setFont(ui::Theme::pixelFont(14, QFont::Bold));
+    chip->setMinimumHeight(36);
+    chip->setMinimumWidth(150);
+    // The day reads left to right, after its icon.
+    chip->setLayoutDirection(Qt::LeftToRight);
+    ui::makeOutlined(chip, ui::Theme::primary, 12);
+    return chip;
+}
+
 } // namespace velto::receipts

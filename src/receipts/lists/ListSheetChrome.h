@@ -118,4 +118,12 @@ QWidget* listMessage(const QString& icon, const QString& text, QWidget* parent,
 // The title of a list sheet, bold and centred.
 QLabel* sheetTitle(const QString& text, QWidget* parent);
 
+// One line of a day's summary: a text at the start (with a smaller hint line under it when
+// `hint` is given) and an amount at the end; `amountLabel` receives the amount's label.
+QWidget* summaryLine(const QString& text, const QString& amount, bool boldText, QWidget* parent,
+                     QLabel** amountLabel = nullptr, const QString& hint = {});
+
+// The outlined chip of the day a list shows, its calendar icon first; a tap opens the chooser.
+QPushButton* dayChip(QWidget* parent);
+
 } // namespace velto::receipts
