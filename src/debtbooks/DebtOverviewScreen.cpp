@@ -237,8 +237,9 @@ QCoro::Task<> DebtOverviewScreen::openDuePages(DuePagesKind kind)
             co_return;
     }
     // The overdue list is given the merchant; the due-today list reads the signed-in one itself.
-    co_await showDuePagesSheet(this, m_context, kind,
-                               kind == DuePagesKind::Overdue ? uid : std::optional<QString>());
+    // A named value: g++ 12 destroys a temporary of a co_await expression twice.
+    const std::optional<QString> merchant = kind == DuePagesKind::Overdue ? uid : std::nullopt;
+    co_await showDuePagesSheet(this, m_context, kind, merchant);
 }
 
 void DebtOverviewScreen::resizeEvent(QResizeEvent* event)

@@ -120,7 +120,9 @@ void DebtPaymentCard::setRow(const RowMap& payment, bool expanded)
     }
     const QString pageLine =
         number.isEmpty() ? name : QStringLiteral("صفحة رقم ") + number + QStringLiteral(" - ") + name;
-    const auto moment = readDueMoment(payment.text(QStringLiteral("payment_date")));
+    // A payment stored with its time shows it; a plain day shows the day alone.
+    const QString stored = payment.text(QStringLiteral("payment_date"));
+    const auto moment = stored.size() > 10 ? readDueMoment(stored) : std::nullopt;
     const QString entered =
         moment ? QLocale(QLocale::English).toString(*moment, QStringLiteral("yyyy-MM-dd – hh:mm AP"))
                : dayOf(payment);

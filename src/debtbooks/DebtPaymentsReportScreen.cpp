@@ -58,7 +58,7 @@ QWidget* columnTitles(QWidget* parent)
     strip->setAttribute(Qt::WA_StyledBackground);
     ui::setSurface(strip, ui::Theme::primary, 10);
     auto* line = new QHBoxLayout(strip);
-    line->setContentsMargins(24, 8, 24, 8);
+    line->setContentsMargins(9, 8, 9, 8);
     line->setSpacing(6);
     const QStringList titles{QStringLiteral("اسم الزبون"),  QStringLiteral("اسم الصفحة"),
                              QStringLiteral("رقم الصفحة"),  QStringLiteral("المبلغ المسدد"),
@@ -104,6 +104,31 @@ ui::SheetOptions reportSheetOptions(qreal initial)
     options.min = 0.3;
     options.max = 0.9;
     return options;
+}
+
+// A full-width row of a sheet: an icon and a text at its start, the whole row a button.
+QPushButton* sheetRow(const QString& icon, const QString& text, bool chosen, QWidget* parent,
+                      QLabel** textLabel = nullptr)
+{
+    auto* row = new QPushButton(parent);
+    row->setMinimumHeight(52);
+    row->setCursor(Qt::PointingHandCursor);
+    ui::makeLightButton(row, ui::Theme::textColor, 12);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(14, 0, 14, 0);
+    line->setSpacing(10);
+    QLabel* mark = ui::iconLabel(icon, ui::Theme::primary, 22, row);
+    QLabel* label = ui::textLabel(text, 15, chosen ? QFont::Bold : QFont::Normal, row);
+    label->setObjectName(QStringLiteral("rowText"));
+    ui::setTextColour(label, chosen ? ui::Theme::primary : ui::Theme::textColor);
+    label->setWordWrap(false);
+    for (QLabel* l : {mark, label})
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->addWidget(mark);
+    line->addWidget(label, 1);
+    if (textLabel)
+        *textLabel = label;
+    return row;
 }
 
 QWidget* sheetFrame(const QString& title, QVBoxLayout** column)
@@ -312,15 +337,10 @@ QCoro::Task<> DebtPaymentsReportScreen::openPaymentsFilterSheet()
     const QPointer<DebtPaymentsReportState> state(m_state);
     for (const auto& [period, text] : choices) {
         const bool on = m_state->period() == period;
-        auto* row = new QPushButton(
-            ui::icon(on ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"),
-                     ui::Theme::primary, 22),
-            text, sheet);
+        QPushButton* row =
+            sheetRow(on ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"),
+                     text, on, sheet);
         row->setObjectName(QStringLiteral("period_") + QString::number(int(period)));
-        row->setFont(ui::Theme::pixelFont(15, on ? QFont::Bold : QFont::Normal));
-        row->setMinimumHeight(52);
-        row->setCursor(Qt::PointingHandCursor);
-        ui::makeLightButton(row, on ? ui::Theme::primary : ui::Theme::textColor, 12);
         connect(row, &QPushButton::clicked, sheet, [state, sheet, period = period] {
             ui::closeOverlay(sheet);
             if (state)
@@ -341,22 +361,18 @@ QCoro::Task<> DebtPaymentsReportScreen::openPaymentsRangeSheet()
     QVBoxLayout* column = nullptr;
     QWidget* sheet = sheetFrame(QStringLiteral("تحديد فترة البحث"), &column);
     sheet->setObjectName(QStringLiteral("PaymentsRangeSheet"));
-    const auto dayButton = [sheet, column](const QString& name) {
-        auto* button = new QPushButton(ui::icon(QStringLiteral("calendar_today"), ui::Theme::primary, 22),
-                                       QString(), sheet);
-        button->setObjectName(name);
-        button->setFont(ui::Theme::pixelFont(15, QFont::Bold));
-        button->setMinimumHeight(52);
-        button->setCursor(Qt::PointingHandCursor);
-        ui::makeLightButton(button, ui::Theme::textColor, 12);
-        column->addWidget(button);
-        return button;
-    };
-    QPushButton* from = dayButton(QStringLiteral("rangeStart"));
-    QPushButton* to = dayButton(QStringLiteral("rangeEnd"));
-    const auto show = [from, to, start, end] {
-        from->setText(QStringLiteral("من: ") + leftToRight(start->toString(QStringLiteral("yyyy-MM-dd"))));
-        to->setText(QStringLiteral("إلى: ") + leftToRight(end->toString(QStringLiteral("yyyy-MM-dd"))));
+    QLabel* fromText = nullptr;
+    QLabel* toText = nullptr;
+    QPushButton* from = sheetRow(QStringLiteral("calendar_today"), QString(), true, sheet, &fromText);
+    from->setObjectName(QStringLiteral("rangeStart"));
+    QPushButton* to = sheetRow(QStringLiteral("calendar_today"), QString(), true, sheet, &toText);
+    to->setObjectName(QStringLiteral("rangeEnd"));
+    column->addWidget(from);
+    column->addWidget(to);
+    const auto show = [fromText, toText, start, end] {
+        fromText->setText(QStringLiteral("من: ") +
+                          leftToRight(start->toString(QStringLiteral("yyyy-MM-dd"))));
+        toText->setText(QStringLiteral("إلى: ") + leftToRight(end->toString(QStringLiteral("yyyy-MM-dd"))));
     };
     show();
     const std::function<void()> shown = show;

@@ -23,13 +23,13 @@ using Side = views::SlideActionsFrame::Side;
 receipts::DailyListSheetSetup setupOf(const AppContext& context, DuePagesKind kind)
 {
     const DuePagesLook look = duePagesLook(kind);
-    const Clock& clock = context.clock;
+    const Clock* clock = &context.clock;
     return {.objectName = kind == DuePagesKind::Overdue ? QStringLiteral("OverdueDebtPagesScreen")
                                                         : QStringLiteral("DueTodayDebtPagesScreen"),
             .title = look.title,
             .emptyIcon = QStringLiteral("event_available"),
             .emptyText = look.emptyText,
-            .report = [kind, &clock](const RowList& rows) { return duePagesReport(kind, rows, clock.now()); },
+            .report = [kind, clock](const RowList& rows) { return duePagesReport(kind, rows, clock->now()); },
             .reportFile = look.reportFile};
 }
 
