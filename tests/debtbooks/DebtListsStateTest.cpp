@@ -67,8 +67,15 @@ struct BookFixture
     }
 };
 
-QStringList pdfPages(const QByteArray& pdf)
+// The pages' texts; the file is kept for a look when VELTO_SHOTS names a folder.
+QStringList pdfPages(const QByteArray& pdf, const QString& name)
 {
+    const QString dir = qEnvironmentVariable("VELTO_SHOTS");
+    if (!dir.isEmpty()) {
+        QFile file(QDir(dir).filePath(name + QStringLiteral(".pdf")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(pdf);
+    }
     return test::PdfFile(pdf).pageTexts();
 }
 
@@ -170,7 +177,8 @@ private slots:
 
         const receipts::ReportDocument report =
             duePagesReport(DuePagesKind::Overdue, {page}, QDateTime(today, QTime(9, 0)));
-        const QStringList pages = pdfPages(receipts::reportPdf(report, reportFont()));
+        const QStringList pages =
+            pdfPages(receipts::reportPdf(report, reportFont()), QStringLiteral("debt-overdue-report"));
         QCOMPARE(pages.size(), 1);
         const QString flat = plain(pages.first());
         for (const QString& expected :
@@ -305,7 +313,9 @@ private slots:
         state.setSelected(first, true);
         const receipts::ReportDocument report =
             dailyDebtPaymentsReport(receipts::selectedReportRows(state.rows(), state.selectedIds()));
-        const QString flat = plain(pdfPages(receipts::reportPdf(report, reportFont())).join(QString()));
+        const QString flat = plain(
+            pdfPages(receipts::reportPdf(report, reportFont()), QStringLiteral("debt-daily-payments-report"))
+                .join(QString()));
         for (const QString& expected :
              {QStringLiteral("تقرير بالتسديدات اليومية"), QStringLiteral("عدد التسديدات"),
               QStringLiteral("إجمالي المبالغ المسددة"), QStringLiteral("30,000"),
