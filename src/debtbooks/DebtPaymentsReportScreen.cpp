@@ -235,7 +235,7 @@ DebtPaymentsReportScreen::DebtPaymentsReportScreen(AppContext& context, ui::Page
         m_list->setFactory([](QWidget* parent) { return new DebtPaymentCard(parent); });
         m_list->setBinder([this](QWidget* w, int row) {
             auto* card = static_cast<DebtPaymentCard*>(w);
-            const RowMap payment = m_state->displayedRows().value(row);
+            const RowMap payment = m_shown.value(row);
             const QString id = payment.text(QStringLiteral("id"));
             card->setRow(payment, m_state->isExpanded(id));
             card->disconnect(this);
@@ -303,7 +303,9 @@ void DebtPaymentsReportScreen::render()
                          leftToRight(m_state->rangeStart()->toString(QStringLiteral("yyyy/MM/dd"))) +
                          QStringLiteral(" إلى ") +
                          leftToRight(m_state->rangeEnd()->toString(QStringLiteral("yyyy/MM/dd"))));
-    const RowList shown = m_state->displayedRows();
+    // Kept for the cards' binder: the list is filtered and sorted once per change, not per card.
+    m_shown = m_state->displayedRows();
+    const RowList& shown = m_shown;
     QWidget* body = m_state->isLoading() ? m_loadingView : shown.isEmpty() ? m_emptyView : m_listView;
     m_body->setCurrentWidget(body);
     QList<int> open;

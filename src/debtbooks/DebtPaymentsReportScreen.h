@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowMap.h"
+
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
@@ -58,6 +60,7 @@ private:
     QWidget* m_cards = nullptr;
     QLabel* m_total = nullptr;
     QLabel* m_count = nullptr;
+    RowList m_shown;
 };
 
 } // namespace velto::debtbooks

@@ -32,7 +32,8 @@ QString bookLine(const RowMap& page)
 DuePageCard::DuePageCard(DuePagesKind kind, const RowMap& page, bool selected, QWidget* parent)
     : DailyListCard(page.text(QStringLiteral("id")), shortCustomerName(page), duePageChip(kind, page).text,
                     duePageChip(kind, page).late ? ui::Theme::errorText : ui::Theme::amberDeep, selected,
-                    parent)
+                    parent),
+      m_page(page)
 {
     setObjectName(QStringLiteral("duePageCard"));
     auto* book = new QWidget(this);

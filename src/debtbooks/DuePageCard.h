@@ -13,6 +13,10 @@ class DuePageCard : public receipts::DailyListCard
     Q_OBJECT
 public:
     DuePageCard(DuePagesKind kind, const RowMap& page, bool selected, QWidget* parent = nullptr);
+    const RowMap& page() const { return m_page; }
+
+private:
+    RowMap m_page;
 };
 
 } // namespace velto::debtbooks

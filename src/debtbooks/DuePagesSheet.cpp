@@ -71,10 +71,7 @@ QWidget* DuePagesSheet::placeCard(receipts::DailyListCard* card)
     const QString id = card->id();
     // The frame takes the clicks on the card's face: a plain one ticks the page.
     connect(frame, &views::SlideActionsFrame::tapped, m_state, [state = m_state, id] { state->toggle(id); });
-    RowMap page;
-    for (const RowMap& row : m_state->rows())
-        if (row.text(QStringLiteral("id")) == id)
-            page = row;
+    const RowMap page = static_cast<DuePageCard*>(card)->page();
     frame->setActions(Side::End,
                       {{QStringLiteral("رسالة"), QStringLiteral("chat"), ui::Theme::green,
                         [this, page] { remindDebtPageCustomer(page); }}},
