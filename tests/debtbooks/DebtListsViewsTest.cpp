@@ -188,6 +188,15 @@ private slots:
                     .contains(QStringLiteral("*المبلغ المتأخّر:* 60,000 د.ع\n")));
         QTRY_COMPARE(s.snack(), QStringLiteral("تم فتح واتساب لإرسال رسالة إلى علي حسن"));
 
+        // WhatsApp cannot be opened: said in red, and no "opened" snack.
+        s.m.fx.links.accept = false;
+        s.window.host->hideSnackBar();
+        sheet->remindDebtPageCustomer(sheet->state().rows().at(1));
+        QTRY_VERIFY(s.find<views::SendConfirmDialog>());
+        QTest::mouseClick(s.find<views::SendConfirmDialog>()->yesButton(), Qt::LeftButton);
+        QTRY_VERIFY(s.snack().startsWith(QStringLiteral("حدث خطأ أثناء فتح واتساب: ")));
+        s.m.fx.links.accept = true;
+
         // No phone: confirmed, and nothing opens or shows.
         s.window.host->hideSnackBar();
         sheet->remindDebtPageCustomer(sheet->state().rows().at(0));
@@ -195,7 +204,7 @@ private slots:
         QTest::mouseClick(s.find<views::SendConfirmDialog>()->yesButton(), Qt::LeftButton);
         QTRY_VERIFY(!s.find<views::SendConfirmDialog>());
         QTest::qWait(50);
-        QCOMPARE(s.m.fx.links.opened.size(), 1);
+        QCOMPARE(s.m.fx.links.opened.size(), 2);
         QVERIFY(s.snack().isEmpty());
     }
 
