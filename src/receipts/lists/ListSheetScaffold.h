@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/RowMap.h"
-#include "home/lists/ListSheetChrome.h"
 #include "receipts/documents/ReportPreview.h"
+#include "receipts/lists/ListSheetChrome.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -20,7 +20,7 @@ namespace velto::views {
 class SelectionCheckbox;
 }
 
-namespace velto::home {
+namespace velto::receipts {
 
 struct DayBadge;
 class DailyListState;
@@ -41,6 +41,9 @@ signals:
 protected:
     DailyListCard(const RowMap& row, const DayBadge& badge, const QString& item, bool selected,
                   QWidget* parent);
+    // A card titled `name` whose pill reads `pill` in `pillColour`, without the item line.
+    DailyListCard(QString id, const QString& name, const QString& pill, const QColor& pillColour,
+                  bool selected, QWidget* parent);
     // The card's column, for the lines under the item.
     QVBoxLayout* lines() const { return m_lines; }
 
@@ -59,7 +62,7 @@ struct DailyListSheetSetup
     QString emptyIcon;
     QString emptyText;
     // The report of the ticked rows and the name of its file.
-    receipts::ReportContent report;
+    ReportContent report;
     QString reportFile;
 };
 
@@ -102,6 +105,9 @@ protected:
     // The list's load: when the sheet opens and from the retry of a failed load.
     virtual void load() = 0;
     virtual DailyListCard* buildCard(const RowMap& row, const QDate& today, bool selected) = 0;
+    // The widget that stands in the column for `card` (a frame around it, say); the card itself by
+    // default.
+    virtual QWidget* placeCard(DailyListCard* card) { return card; }
     // What stands under the cards or their placeholders; none by default.
     virtual QWidget* buildFooter() { return nullptr; }
     // The column has just been emptied for a new rendering.
@@ -120,10 +126,11 @@ private:
     QWidget* m_column;
     QVBoxLayout* m_rows;
     QHash<QString, DailyListCard*> m_cards;
+    QList<DailyListCard*> m_listed;
     int m_shownRevision = -1;
 };
 
 // `sheet` in a list sheet over `anchor`'s window, growing in; completes when it closes.
 QCoro::Task<> showDailyListSheet(QWidget* anchor, DailyListSheet* sheet);
 
-} // namespace velto::home
+} // namespace velto::receipts

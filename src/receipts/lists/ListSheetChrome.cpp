@@ -1,4 +1,4 @@
-#include "home/lists/ListSheetChrome.h"
+#include "receipts/lists/ListSheetChrome.h"
 
 #include "common/views/ProgressRing.h"
 #include "receipts/print/PageOver.h"
@@ -18,7 +18,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-namespace velto::home {
+namespace velto::receipts {
 
 ui::SheetOptions dailyListSheetOptions()
 {
@@ -39,7 +39,7 @@ QCoro::Task<> openListSheet(QWidget* anchor, QWidget* sheet, const ui::SheetOpti
 QCoro::Task<> showListPreview(QPointer<QWidget> host, ui::Page* page)
 {
     // The whole window, over the list's own sheet; its back arrow closes it.
-    co_await receipts::showPageFrom(host, page);
+    co_await showPageFrom(host, page);
 }
 
 SelectAllChip::SelectAllChip(QWidget* parent) : QWidget(parent), m_icon(new QLabel(this))
@@ -192,9 +192,14 @@ QLabel* cardTitle(const QString& name, QWidget* parent)
 
 QLabel* dayPill(const QString& text, bool late, QWidget* parent)
 {
+    return dayPill(text, late ? ui::Theme::errorText : ui::Theme::secondaryText, parent);
+}
+
+QLabel* dayPill(const QString& text, const QColor& colour, QWidget* parent)
+{
     QLabel* pill = ui::textLabel(text, 12, QFont::Bold, parent);
     pill->setObjectName(QStringLiteral("dayBadge"));
-    ui::makePill(pill, late ? ui::Theme::errorText : ui::Theme::secondaryText, 12);
+    ui::makePill(pill, colour, 12);
     return pill;
 }
 
@@ -235,4 +240,45 @@ QLabel* sheetTitle(const QString& text, QWidget* parent)
     return title;
 }
 
-} // namespace velto::home
+QWidget* summaryLine(const QString& text, const QString& amount, bool boldText, QWidget* parent,
+                     QLabel** amountLabel, const QString& hint)
+{
+    auto* line = new QWidget(parent);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(4, 0, 4, 0);
+    QLabel* label = ui::textLabel(text, 15, boldText ? QFont::Bold : QFont::Normal, line);
+    label->setWordWrap(true);
+    if (hint.isEmpty()) {
+        layout->addWidget(label, 1);
+    } else {
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(label);
+        QLabel* under = ui::textLabel(hint, 13, QFont::Normal, line);
+        under->setObjectName(QStringLiteral("summaryHint"));
+        ui::setTextColour(under, ui::Theme::secondaryText);
+        texts->addWidget(under);
+        layout->addLayout(texts, 1);
+    }
+    QLabel* value = ui::textLabel(amount, 15, QFont::Bold, line);
+    layout->addWidget(value);
+    if (amountLabel)
+        *amountLabel = value;
+    return line;
+}
+
+QPushButton* dayChip(QWidget* parent)
+{
+    auto* chip = new QPushButton(parent);
+    chip->setObjectName(QStringLiteral("dayChip"));
+    chip->setIcon(ui::icon(QStringLiteral("calendar_today"), ui::Theme::primary, 20));
+    chip->setFont(ui::Theme::pixelFont(14, QFont::Bold));
+    chip->setMinimumHeight(36);
+    chip->setMinimumWidth(150);
+    // The day reads left to right, after its icon.
+    chip->setLayoutDirection(Qt::LeftToRight);
+    ui::makeOutlined(chip, ui::Theme::primary, 12);
+    return chip;
+}
+
+} // namespace velto::receipts

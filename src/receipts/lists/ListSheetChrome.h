@@ -19,7 +19,7 @@ class Page;
 struct SheetOptions;
 } // namespace velto::ui
 
-namespace velto::home {
+namespace velto::receipts {
 
 // What the daily lists' sheets share: their place on the window, the select-all chip, the print
 // button, the card frame that follows the selection, and the texts that stand in for the rows.
@@ -108,6 +108,7 @@ private:
 // The name and the day pill at the top of a card.
 QLabel* cardTitle(const QString& name, QWidget* parent);
 QLabel* dayPill(const QString& text, bool late, QWidget* parent);
+QLabel* dayPill(const QString& text, const QColor& colour, QWidget* parent);
 
 // What stands in for the rows: a large icon above a text, centred; with `retry`, a button
 // "إعادة المحاولة" under it.
@@ -117,4 +118,12 @@ QWidget* listMessage(const QString& icon, const QString& text, QWidget* parent,
 // The title of a list sheet, bold and centred.
 QLabel* sheetTitle(const QString& text, QWidget* parent);
 
-} // namespace velto::home
+// One line of a day's summary: a text at the start (with a smaller hint line under it when
+// `hint` is given) and an amount at the end; `amountLabel` receives the amount's label.
+QWidget* summaryLine(const QString& text, const QString& amount, bool boldText, QWidget* parent,
+                     QLabel** amountLabel = nullptr, const QString& hint = {});
+
+// The outlined chip of the day a list shows, its calendar icon first; a tap opens the chooser.
+QPushButton* dayChip(QWidget* parent);
+
+} // namespace velto::receipts

@@ -1,7 +1,7 @@
-#include "home/lists/ListSheetScaffold.h"
+#include "receipts/lists/ListSheetScaffold.h"
 
 #include "common/views/ListPieces.h"
-#include "home/lists/DailyListState.h"
+#include "receipts/lists/DailyListState.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
 #include "ui/Page.h"
@@ -15,7 +15,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace velto::home {
+namespace velto::receipts {
 
 namespace {
 
@@ -45,7 +45,15 @@ QWidget* itemLine(const QString& item, QWidget* parent)
 
 DailyListCard::DailyListCard(const RowMap& row, const DayBadge& badge, const QString& item, bool selected,
                              QWidget* parent)
-    : SelectableCard(parent), m_id(row.text(QStringLiteral("id"))), m_lines(new QVBoxLayout(this))
+    : DailyListCard(row.text(QStringLiteral("id")), listCustomerName(row), badge.text,
+                    badge.late ? ui::Theme::errorText : ui::Theme::secondaryText, selected, parent)
+{
+    m_lines->addWidget(itemLine(item, this));
+}
+
+DailyListCard::DailyListCard(QString id, const QString& name, const QString& pill, const QColor& pillColour,
+                             bool selected, QWidget* parent)
+    : SelectableCard(parent), m_id(std::move(id)), m_lines(new QVBoxLayout(this))
 {
     m_lines->setContentsMargins(16, 14, 16, 14);
     m_lines->setSpacing(10);
@@ -55,10 +63,9 @@ DailyListCard::DailyListCard(const RowMap& row, const DayBadge& badge, const QSt
     m_box = new views::SelectionCheckbox(
         selected, [this](bool on) { emit boxToggled(on); }, this);
     top->addWidget(m_box);
-    top->addWidget(cardTitle(listCustomerName(row), this), 1);
-    top->addWidget(dayPill(badge.text, badge.late, this));
+    top->addWidget(cardTitle(name, this), 1);
+    top->addWidget(dayPill(pill, pillColour, this));
     m_lines->addLayout(top);
-    m_lines->addWidget(itemLine(item, this));
     SelectableCard::setSelected(selected);
 }
 
@@ -118,11 +125,7 @@ void DailyListSheet::bind(DailyListState* list)
 
 QList<DailyListCard*> DailyListSheet::listedCards() const
 {
-    QList<DailyListCard*> out;
-    for (int i = 0; i < m_rows->count(); ++i)
-        if (auto* card = qobject_cast<DailyListCard*>(m_rows->itemAt(i)->widget()))
-            out.append(card);
-    return out;
+    return m_listed;
 }
 
 void DailyListSheet::render()
@@ -140,6 +143,7 @@ void DailyListSheet::renderList()
 {
     m_shownRevision = m_list->listRevision();
     m_cards.clear();
+    m_listed.clear();
     // Taken out now, deleted later: the retry button that asked for this may still be running.
     while (QLayoutItem* item = m_rows->takeAt(0)) {
         if (QWidget* w = item->widget())
@@ -172,7 +176,8 @@ void DailyListSheet::renderList()
             connect(card, &DailyListCard::boxToggled, m_list,
                     [list = m_list, id](bool on) { list->setSelected(id, on); });
             m_cards.insert(id, card);
-            m_rows->addWidget(card);
+            m_listed.append(card);
+            m_rows->addWidget(placeCard(card));
         }
     }
     if (QWidget* footer = buildFooter())
@@ -186,10 +191,10 @@ QCoro::Task<> DailyListSheet::print()
         co_return;
     const QPointer<QWidget> host(this);
     const QPointer<DailyListState> list(m_list);
-    const receipts::ShowPreviewPage show = [host](ui::Page* page) { return previewOver(host, page); };
-    const receipts::ReportContent content = m_setup.report;
+    const ShowPreviewPage show = [host](ui::Page* page) { return previewOver(host, page); };
+    const ReportContent content = m_setup.report;
     const QString fileName = m_setup.reportFile;
-    co_await receipts::preparePdfPreview(this, m_context, *m_list, content, fileName, show);
+    co_await preparePdfPreview(this, m_context, *m_list, content, fileName, show);
     if (list)
         list->setPrintRunning(false);
 }
@@ -199,4 +204,4 @@ QCoro::Task<> showDailyListSheet(QWidget* anchor, DailyListSheet* sheet)
     co_await openListSheet(anchor, sheet, dailyListSheetOptions());
 }
 
-} // namespace velto::home
+} // namespace velto::receipts

@@ -1,4 +1,4 @@
-#include "home/lists/DailyListState.h"
+#include "receipts/lists/DailyListState.h"
 
 #include "common/AppContext.h"
 #include "core/Clock.h"
@@ -6,7 +6,7 @@
 
 #include <QDateTime>
 
-namespace velto::home {
+namespace velto::receipts {
 
 namespace {
 
@@ -148,4 +148,4 @@ void DailyListState::finishLoad(Result<RowList> rows, const QString& failureLog,
     emit changed();
 }
 
-} // namespace velto::home
+} // namespace velto::receipts

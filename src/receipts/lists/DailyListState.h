@@ -14,7 +14,7 @@ namespace velto {
 struct AppContext;
 }
 
-namespace velto::home {
+namespace velto::receipts {
 
 // The pill of a daily list's card: how many days a row's date lies before today ("متأخر 3 يوم",
 // shown in the error colour) or `onTime` for today and later. A date that does not parse counts as
@@ -56,7 +56,7 @@ QString reportItemText(const QString& item);
 // What the daily lists have in common: the rows of the last load, whether a load is running, the
 // Arabic text of a failed one, the ticks, and the report's side of the list. A derived list runs
 // its own request between beginLoad() and finishLoad().
-class DailyListState : public QObject, public receipts::ReportList
+class DailyListState : public QObject, public ReportList
 {
     Q_OBJECT
 public:
@@ -91,6 +91,8 @@ protected:
     void beginLoad();
     // The list loads anew (another day): loading, no error text; the rows stay until the answer.
     void showLoading();
+    // No row ticked (a list whose every load starts afresh).
+    void clearSelection() { m_selection = {}; }
     // A load's answer: no longer loading; a failure is logged after `failureLog` with the store's
     // own message, shown as `failureText` and lists nothing; otherwise the answer's rows are listed.
     void finishLoad(Result<RowList> rows, const QString& failureLog, const QString& failureText);
@@ -107,4 +109,4 @@ private:
     int m_revision = 0;
 };
 
-} // namespace velto::home
+} // namespace velto::receipts
