@@ -26,21 +26,10 @@ RowList notCompleted(const RowList& pages)
 
 } // namespace
 
-RowList filterPickerCustomers(const RowList& customers, const QString& typed)
-{
-    if (typed.isEmpty())
-        return customers;
-    const QString needle = typed.toLower();
-    RowList out;
-    for (const RowMap& c : customers)
-        if (c.text(QStringLiteral("cust_name")).toLower().contains(needle))
-            out.append(c);
-    return out;
-}
-
 DebtPagesState::DebtPagesState(AppContext& context, QString bookId, QObject* parent)
     : QObject(parent), m_context(context), m_bookId(std::move(bookId)),
-      m_defaultDueDate(debtbooks::defaultDueDate(context.clock.today()))
+      m_defaultDueDate(debtbooks::defaultDueDate(context.clock.today())),
+      m_picker(new DebtCustomerPicker(this))
 {}
 
 QCoro::Task<void> DebtPagesState::loadDebtPages()
@@ -82,6 +71,16 @@ QCoro::Task<void> DebtPagesState::reloadWithLoadingView()
     co_await loadDebtPages();
 }
 
+void DebtPagesState::replacePage(const RowMap& page)
+{
+    const QString id = page.text(QStringLiteral("id"));
+    for (RowList* list : {&m_all, &m_shown})
+        for (RowMap& row : *list)
+            if (row.text(QStringLiteral("id")) == id)
+                row = page;
+    emit changed();
+}
+
 void DebtPagesState::searchDebtPages(const QString& typed)
 {
     m_shown = debtbooks::searchDebtPages(m_all, m_searchKey, typed);
@@ -108,28 +107,8 @@ void DebtPagesState::setFilter(DebtPageFilter filter)
 
 QCoro::Task<void> DebtPagesState::loadCustomersForPicker()
 {
-    if (!m_pickerAll.isEmpty() || !m_userId)
-        co_return;
-    const ResumeGuard guard(this);
-    const QList<Filter> filters = ownedBy(*m_userId);
-    const auto rows = co_await loadAllPages(m_context.backend, QStringLiteral("customers"),
-                                            QStringLiteral("id, cust_name, spon_name"), filters);
-    if (guard.gone())
-        co_return;
-    if (!rows.ok()) {
-        diag::log(QStringLiteral("❌ فشل في تحميل العملاء: ") + rows.error().toString());
-        co_return;
-    }
-    m_pickerAll = *rows;
-    m_pickerShown = filterPickerCustomers(m_pickerAll, m_pickerSearch);
-    emit changed();
-}
-
-void DebtPagesState::setPickerSearch(const QString& typed)
-{
-    m_pickerSearch = typed;
-    m_pickerShown = filterPickerCustomers(m_pickerAll, typed);
-    emit changed();
+    if (m_userId)
+        co_await m_picker->load(m_context, *m_userId);
 }
 
 QCoro::Task<std::optional<QString>> DebtPagesState::nextDebtPageNumber()

@@ -6,6 +6,7 @@
 #include "common/views/PasswordConfirmDialog.h"
 #include "debtbooks/DebtBookRules.h"
 #include "ui/Overlays.h"
+#include "ui/Page.h"
 #include "ui/Theme.h"
 
 #include <memory>
@@ -31,8 +32,7 @@ void showDebtNotice(const QWidget* anchor, const Notice& notice)
         showNotice(anchor, notice);
 }
 
-QCoro::Task<bool> confirmDebtDeletion(QWidget* anchor, AppContext& context, QString title, QString question,
-                                      QString name, QString warning)
+QCoro::Task<bool> confirmDebtPassword(QWidget* anchor, AppContext& context)
 {
     auto confirmed = std::make_shared<bool>(false);
     PasswordConfirmDialog::Options options;
@@ -45,7 +45,15 @@ QCoro::Task<bool> confirmDebtDeletion(QWidget* anchor, AppContext& context, QStr
     options.noIdentityMessage = QStringLiteral("تعذر العثور على المستخدم الحالي");
     co_await PasswordConfirmDialog::open(
         anchor, context, [confirmed] { *confirmed = true; }, options);
-    if (!*confirmed)
+    co_return *confirmed;
+}
+
+QCoro::Task<bool> confirmDebtDeletion(QWidget* anchor, AppContext& context, QString title, QString question,
+                                      QString name, QString warning)
+{
+    const ui::PageGuard guard(anchor);
+    const bool confirmed = co_await confirmDebtPassword(anchor, context);
+    if (!confirmed || guard.gone())
         co_return false;
     const QString message =
         question.toHtmlEscaped() +

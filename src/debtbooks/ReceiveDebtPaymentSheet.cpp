@@ -1,0 +1,255 @@
+#include "debtbooks/ReceiveDebtPaymentSheet.h"
+
+#include "common/AppContext.h"
+#include "common/views/PresentationPieces.h"
+#include "core/Clock.h"
+#include "debtbooks/DebtBookRules.h"
+#include "debtbooks/DebtPageRules.h"
+#include "debtbooks/DebtPaymentSavedDialog.h"
+#include "debtbooks/DebtViews.h"
+#include "debtbooks/ReceiveDebtPaymentState.h"
+#include "installments/receive/PaymentRefusalDialog.h"
+#include "installments/receive/ReceiveAmountCard.h"
+#include "installments/receive/ReceiveDateField.h"
+#include "installments/receive/ReceiveDatePicking.h"
+#include "installments/receive/ReceiveInstallmentFlow.h"
+#include "installments/receive/ReceiveInstallmentSheet.h"
+#include "installments/receive/SheetDragHandle.h"
+#include "ui/BusyButton.h"
+#include "ui/Icons.h"
+#include "ui/Overlays.h"
+#include "ui/ShadowLayer.h"
+#include "ui/Style.h"
+#include "ui/TextLabel.h"
+#include "ui/Theme.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace velto::debtbooks {
+
+namespace {
+
+using installments::ReceiveHost;
+
+// The sheet's date field and picker are those of the installments window: "YYYY-MM-DD", English,
+// up to 2100-12-31.
+constexpr ReceiveHost kHost = ReceiveHost::InstallmentsWindow;
+
+const QString kRefusal =
+    QStringLiteral("هنالك مشكله في المبلغ المستلم من الزبون قم بالتحقق من المبلغ المدخل و أعد المحاولة...");
+
+} // namespace
+
+QCoro::Task<bool> showReceiveDebtPaymentSheet(QWidget* screen, AppContext& context, RowMap page)
+{
+    auto* sheet = new ReceiveDebtPaymentSheet(screen, context, std::move(page));
+    const QVariant saved =
+        co_await ui::showBottomSheet(screen, sheet, installments::receiveSheetOptions(kHost));
+    co_return saved.toBool();
+}
+
+ReceiveDebtPaymentSheet::ReceiveDebtPaymentSheet(QWidget* screen, AppContext& context, RowMap page,
+                                                 QWidget* parent)
+    : QWidget(parent), m_screen(screen), m_state(new ReceiveDebtPaymentState(context, std::move(page), this))
+{
+    setObjectName(QStringLiteral("ReceiveDebtPaymentSheet"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* handle = new installments::SheetDragHandle(this);
+    layout->addWidget(handle);
+    connect(handle, &installments::SheetDragHandle::flicked, this, [this] { ui::closeOverlay(this); });
+
+    m_title = ui::centredLabel(QStringLiteral("استلام دفعة — ") + m_state->pageName(), 20, QFont::Bold, this);
+    m_title->setObjectName(QStringLiteral("receiveTitle"));
+    m_title->setWordWrap(true);
+    m_title->setContentsMargins(16, 0, 16, 0);
+    layout->addWidget(m_title);
+    layout->addSpacing(8);
+    layout->addWidget(ui::horizontalDivider(this));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget;
+    ui::setSurface(body, ui::Theme::background);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(16);
+
+    m_date =
+        new installments::ReceiveDateField(kHost, QStringLiteral("تاريخ الدفع"), m_state->paymentDate, body);
+    m_date->setObjectName(QStringLiteral("paymentDateField"));
+    connect(m_date, &installments::ReceiveDateField::tapped, this, [this] { pickDebtPaymentDate(); });
+    m_amount =
+        new installments::ReceiveAmountCard(m_state->amountText, nullptr, QStringLiteral("المبلغ المدفوع"));
+    connect(m_amount, &installments::ReceiveAmountCard::textChanged, this,
+            [this](const QString& text) { m_state->amountText = text; });
+
+    const QList<QWidget*> sections{buildParties(), buildSums(),    m_date,
+                                   m_amount,       buildNoteRow(), buildNoteField()};
+    for (int i = 0; i < sections.size(); ++i) {
+        QWidget* slot = views::staggeredSlideIn(m_screen, sections.at(i), i);
+        if (sections.at(i) == m_amount)
+            m_amount->shakeAlong(slot);
+        column->addWidget(slot);
+    }
+
+    m_confirm = new ui::BusyButton(QStringLiteral("تأكيد استلام المبلغ"), body);
+    m_confirm->setObjectName(QStringLiteral("confirmDebtPayment"));
+    m_confirm->setMinimumHeight(52);
+    m_confirm->setFont(ui::Theme::pixelFont(17, QFont::Bold));
+    ui::makeFilled(m_confirm, ui::Theme::primary, 14, ui::Theme::grey);
+    ui::shadowBehind(m_confirm, 14, 14, 60, 3);
+    connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
+    column->addWidget(m_confirm);
+    column->addStretch();
+    scroll->setWidget(body);
+    layout->addWidget(scroll, 1);
+
+    setNoteShown(false);
+    connect(m_state, &ReceiveDebtPaymentState::changed, this, &ReceiveDebtPaymentSheet::showBusy);
+    showBusy();
+}
+
+QWidget* ReceiveDebtPaymentSheet::buildParties()
+{
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("receiveParties"));
+    ui::setSurface(box, ui::Theme::mutedSurface, 14, ui::Theme::divider);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(8);
+    layout->addWidget(views::labelValueRow(QStringLiteral("اسم الزبون"), m_state->customerName(),
+                                           QStringLiteral("person"), box));
+    layout->addWidget(views::labelValueRow(QStringLiteral("اسم الصفحة"), m_state->pageName(),
+                                           QStringLiteral("description"), box));
+    return box;
+}
+
+QWidget* ReceiveDebtPaymentSheet::buildSums()
+{
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(views::statCard(leftToRight(formatSheetAmount(m_state->totalDebt())),
+                                      ui::Theme::deepPurple, QStringLiteral("account_balance_wallet"),
+                                      QStringLiteral("المبلغ الكلي"), box),
+                      1);
+    layout->addWidget(views::statCard(leftToRight(formatSheetAmount(m_state->remaining())), ui::Theme::orange,
+                                      QStringLiteral("hourglass_bottom"), QStringLiteral("المتبقي"), box),
+                      1);
+    return box;
+}
+
+QWidget* ReceiveDebtPaymentSheet::buildNoteRow()
+{
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_noteCheck = new QCheckBox(QStringLiteral("إضافة ملاحظات"), box);
+    m_noteCheck->setObjectName(QStringLiteral("noteCheck"));
+    m_noteCheck->setFont(ui::Theme::pixelFont(15, QFont::Medium));
+    layout->addWidget(m_noteCheck);
+    layout->addStretch();
+    m_noteIcon = ui::iconLabel(QStringLiteral("sticky_note_2"), ui::Theme::primary, 22, box);
+    layout->addWidget(m_noteIcon);
+    connect(m_noteCheck, &QCheckBox::toggled, this, &ReceiveDebtPaymentSheet::setNoteShown);
+    return box;
+}
+
+QWidget* ReceiveDebtPaymentSheet::buildNoteField()
+{
+    m_noteBox = new QWidget;
+    auto* layout = new QVBoxLayout(m_noteBox);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    QLabel* caption = ui::textLabel(QStringLiteral("ملاحظات"), 14, QFont::Medium, m_noteBox);
+    ui::setTextColour(caption, ui::Theme::captionText);
+    layout->addWidget(caption);
+    m_note = new QPlainTextEdit(m_noteBox);
+    m_note->setObjectName(QStringLiteral("noteEdit"));
+    m_note->setPlaceholderText(QStringLiteral("اكتب أي ملاحظات تخص هذه الدفعة..."));
+    m_note->setFont(ui::Theme::pixelFont(15));
+    ui::makeTextBox(m_note, 12);
+    m_note->setFixedHeight(QFontMetrics(m_note->font()).lineSpacing() * 3 + 24);
+    layout->addWidget(m_note);
+    connect(m_note, &QPlainTextEdit::textChanged, this,
+            [this] { m_state->noteText = m_note->toPlainText(); });
+    return m_noteBox;
+}
+
+void ReceiveDebtPaymentSheet::setNoteShown(bool shown)
+{
+    m_noteIcon->setVisible(shown);
+    if (QWidget* wrapper = m_noteBox->parentWidget())
+        wrapper->setVisible(shown);
+    m_noteBox->setVisible(shown);
+    if (!shown) {
+        // A hidden note is never saved.
+        m_note->clear();
+        m_state->noteText.clear();
+    }
+}
+
+void ReceiveDebtPaymentSheet::showBusy()
+{
+    m_confirm->setBusy(m_state->isSaving());
+}
+
+QCoro::Task<> ReceiveDebtPaymentSheet::pickDebtPaymentDate()
+{
+    if (QWidget* focused = focusWidget())
+        focused->clearFocus();
+    const QPointer<ReceiveDebtPaymentSheet> self(this);
+    const std::optional<QString> picked =
+        co_await installments::pickReceiveDate(m_screen, kHost, m_state->today());
+    if (!self || !picked)
+        co_return;
+    m_date->setText(*picked);
+    m_state->paymentDate = *picked;
+}
+
+QCoro::Task<> ReceiveDebtPaymentSheet::confirm()
+{
+    const QPointer<QWidget> screen = m_screen;
+    const QPointer<ReceiveDebtPaymentSheet> self(this);
+    const ReceiveDebtPaymentState::SaveOutcome outcome = co_await m_state->saveDebtPayment();
+    if (!self || !screen || ui::isInClosedOverlay(self))
+        co_return;
+    switch (outcome) {
+    case ReceiveDebtPaymentState::SaveOutcome::Busy:
+        co_return;
+    case ReceiveDebtPaymentState::SaveOutcome::Refused:
+        co_await installments::PaymentRefusalDialog::show(this, kRefusal);
+        co_return;
+    case ReceiveDebtPaymentState::SaveOutcome::NoUser:
+        showDebtPageError(this, QStringLiteral("تعذر تحديد المستخدم"));
+        co_return;
+    case ReceiveDebtPaymentState::SaveOutcome::Failed:
+        showDebtPageError(this, QStringLiteral("حدث خطأ أثناء الحفظ"));
+        co_return;
+    case ReceiveDebtPaymentState::SaveOutcome::Saved:
+        ui::closeOverlay(this, true);
+        DebtPaymentSavedDialog::show(screen);
+        co_return;
+    }
+}
+
+void ReceiveDebtPaymentSheet::mousePressEvent(QMouseEvent* event)
+{
+    // A tap on the sheet outside a field takes the keyboard focus away.
+    if (QWidget* focused = focusWidget())
+        focused->clearFocus();
+    QWidget::mousePressEvent(event);
+}
+
+} // namespace velto::debtbooks
