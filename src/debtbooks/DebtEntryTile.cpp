@@ -29,9 +29,9 @@ DebtEntryTile::DebtEntryTile(int position, const RowMap& item, QWidget* parent)
     auto* line = new QHBoxLayout;
     line->setSpacing(10);
     QLabel* number = ui::centredLabel(QString::number(position + 1), 13, QFont::Bold, this);
+    number->setObjectName(QStringLiteral("entryNumber"));
     number->setFixedSize(30, 30);
-    ui::setSurface(number, ui::Theme::blue, 15);
-    ui::setTextColour(number, ui::Theme::white);
+    ui::makeChip(number, ui::Theme::blue, ui::Theme::white, ui::Theme::blue, 15, 0);
     line->addWidget(number, 0, Qt::AlignVCenter);
     const QString name = item.text(QStringLiteral("item_name"));
     m_name->setText(shortenedName(name, 30));
@@ -61,9 +61,11 @@ DebtEntryTile::DebtEntryTile(int position, const RowMap& item, QWidget* parent)
     auto* dateRow = new QHBoxLayout;
     dateRow->setSpacing(6);
     dateRow->addWidget(ui::iconLabel(QStringLiteral("schedule"), ui::Theme::grey, 16, m_details));
-    QLabel* date = ui::textLabel(QStringLiteral("تاريخ الإدخال: ") +
-                                     leftToRight(entryMomentText(item.text(QStringLiteral("entry_date")))),
+    // The moment reads left to right as one run inside the Arabic line.
+    QLabel* date = ui::textLabel(QStringLiteral("تاريخ الإدخال: ") + QChar(0x202A) +
+                                     entryMomentText(item.text(QStringLiteral("entry_date"))) + QChar(0x202C),
                                  13, QFont::Normal, m_details);
+    ui::alignToLineStart(date);
     ui::setTextColour(date, ui::Theme::secondaryText);
     dateRow->addWidget(date, 1);
     m_delete->setObjectName(QStringLiteral("deleteEntry"));

@@ -45,6 +45,8 @@ QWidget* labelOverValue(const QString& label, const QString& value, const QColor
     shown->setObjectName(QStringLiteral("info:") + label);
     shown->setWordWrap(true);
     ui::setTextColour(shown, colour.isValid() ? colour : ui::Theme::textColor);
+    // A number or a date alone still starts where an Arabic value does.
+    ui::alignToLineStart(shown);
     column->addWidget(caption);
     column->addWidget(shown);
     return box;

@@ -9,6 +9,7 @@
 #include "ui/Page.h"
 #include "ui/Theme.h"
 
+#include <functional>
 #include <memory>
 
 namespace velto::debtbooks {
@@ -43,8 +44,9 @@ QCoro::Task<bool> confirmDebtPassword(QWidget* anchor, AppContext& context)
         return QStringLiteral("حدث خطأ أثناء التحقق: ") + debtErrorText(error);
     };
     options.noIdentityMessage = QStringLiteral("تعذر العثور على المستخدم الحالي");
-    co_await PasswordConfirmDialog::open(
-        anchor, context, [confirmed] { *confirmed = true; }, options);
+    // Built before the await: g++ 12 destroys a lambda made inside a co_await expression twice.
+    const std::function<void()> confirm = [confirmed] { *confirmed = true; };
+    co_await PasswordConfirmDialog::open(anchor, context, confirm, options);
     co_return *confirmed;
 }
 

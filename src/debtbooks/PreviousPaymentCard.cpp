@@ -28,8 +28,7 @@ PreviousPaymentCard::PreviousPaymentCard(int position, const RowMap& payment, QW
     row->setSpacing(12);
     QLabel* ordinal = ui::centredLabel(QString::number(position + 1), 14, QFont::Bold, this);
     ordinal->setFixedSize(32, 32);
-    ui::setSurface(ordinal, ui::Theme::blueDark, 16);
-    ui::setTextColour(ordinal, ui::Theme::white);
+    ui::makeChip(ordinal, ui::Theme::blueDark, ui::Theme::white, ui::Theme::blueDark, 16, 0);
     row->addWidget(ordinal);
     QLabel* icon = ui::iconLabel(QStringLiteral("payments"), ui::Theme::primary, 22, this);
     icon->setFixedSize(40, 40);
@@ -43,12 +42,14 @@ PreviousPaymentCard::PreviousPaymentCard(int position, const RowMap& payment, QW
             QStringLiteral(" د.ع"),
         16, QFont::Bold, this);
     amount->setObjectName(QStringLiteral("paymentAmount"));
+    ui::alignToLineStart(amount);
     texts->addWidget(amount);
     const QString stored = payment.text(QStringLiteral("payment_date"));
     if (!stored.isEmpty()) {
         QLabel* date =
             ui::textLabel(leftToRight(detailDate(stored).value_or(stored)), 13, QFont::Normal, this);
         date->setObjectName(QStringLiteral("paymentDate"));
+        ui::alignToLineStart(date);
         ui::setTextColour(date, ui::Theme::secondaryText);
         texts->addWidget(date);
     }
