@@ -1,9 +1,7 @@
 #include "debtbooks/DebtInvoiceSending.h"
 
-#include "backend/BackendClient.h"
 #include "common/AppContext.h"
 #include "common/ExternalUrl.h"
-#include "common/Identity.h"
 #include "core/Clock.h"
 #include "core/Diagnostics.h"
 #include "core/WhatsApp.h"
@@ -46,18 +44,10 @@ Result<QString> writeDebtInvoicePdf(AppContext& context, const DebtInvoice& invo
 
 QCoro::Task<Notice> sendDebtInvoiceWhatsApp(AppContext& context, QString clientId, DebtInvoice invoice)
 {
-    // Another merchant's customer is never asked for, even where the store would answer.
-    const QString userId = storedUserId(context.prefs).value_or(QString());
-    QueryBuilder request = context.backend.from(QStringLiteral("customers"));
-    request.select(QStringLiteral("cust_phone"))
-        .eq(QStringLiteral("id"), clientId)
-        .eq(QStringLiteral("user_id"), userId)
-        .limit(1);
-    const Result<std::optional<RowMap>> customer = co_await request.maybeSingle();
-    if (!customer.ok())
-        co_return sendFailure(customer.error().message);
-    const QString phone =
-        customer->has_value() ? (*customer)->text(QStringLiteral("cust_phone")).trimmed() : QString();
+    const Result<QString> found = co_await receipts::customerPhone(context, clientId);
+    if (!found.ok())
+        co_return sendFailure(found.error().message);
+    const QString phone = found.value();
     if (phone.isEmpty())
         co_return Notice::failure(QStringLiteral("⚠️ هذا العميل لا يملك رقم هاتف"));
 
@@ -74,12 +64,8 @@ QCoro::Task<Notice> sendDebtInvoiceWhatsApp(AppContext& context, QString clientI
         co_return sendFailure(installed.error().message);
 
     if (*installed) {
-        QStringList paths(*file);
-        Status sent = co_await whatsApp->sendFiles(paths, number);
-        if (!sent) {
-            paths = QStringList(receipts::copyReceiptToExternalCache(context, *file, QStringLiteral("pdf")));
-            sent = co_await whatsApp->sendFiles(paths, number);
-        }
+        const Status sent =
+            co_await receipts::sendFileToWhatsApp(*whatsApp, context, *file, number, QStringLiteral("pdf"));
         if (!sent)
             co_return sendFailure(sent.error().message);
         co_return Notice::success(QStringLiteral("✅ تم تجهيز الفاتورة كـ PDF في واتساب للزبون"));

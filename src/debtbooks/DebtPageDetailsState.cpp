@@ -8,6 +8,7 @@
 #include "core/Diagnostics.h"
 #include "core/ResumeGuard.h"
 #include "debtbooks/DebtBookRules.h"
+#include "debtbooks/DebtPagesState.h"
 
 namespace velto::debtbooks {
 
@@ -65,25 +66,13 @@ QCoro::Task<std::optional<QString>> DebtPageDetailsState::nextDebtPageNumber()
     const ResumeGuard guard(this);
     m_numberingBusy = true;
     emit changed();
-    QueryBuilder request = m_context.backend.from(Pages);
-    request.select(QStringLiteral("page_number"))
-        .eq(QStringLiteral("user_id"), *uid)
-        .eq(QStringLiteral("book_id"), book)
-        .order(QStringLiteral("page_number"), SortOrder::Desc, Nulls::Last)
-        .limit(1);
-    const Result<RowList> rows = co_await request.execute();
+    // This page's own number counts: the proposal is a number no page of the book has.
+    const std::optional<QString> next = co_await nextPageNumberInBook(m_context.backend, *uid, book);
     if (guard.gone())
         co_return std::nullopt;
     m_numberingBusy = false;
     emit changed();
-    if (!rows.ok()) {
-        diag::log(QStringLiteral("❌ خطأ في جلب الترقيم التلقائي: ") + rows.error().toString());
-        co_return std::nullopt;
-    }
-    std::optional<qint64> highest;
-    if (!rows->isEmpty())
-        highest = parsePageNumber(rows->first().text(QStringLiteral("page_number")));
-    co_return QString::number(nextPageNumberAfter(highest));
+    co_return next;
 }
 
 PageEditDraft DebtPageDetailsState::editDraft() const

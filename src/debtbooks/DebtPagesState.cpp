@@ -26,6 +26,26 @@ RowList notCompleted(const RowList& pages)
 
 } // namespace
 
+QCoro::Task<std::optional<QString>> nextPageNumberInBook(BackendClient& backend, QString userId,
+                                                         QString bookId)
+{
+    QueryBuilder request = backend.from(Pages);
+    request.select(QStringLiteral("page_number"))
+        .eq(QStringLiteral("user_id"), userId)
+        .eq(QStringLiteral("book_id"), bookId)
+        .order(QStringLiteral("page_number"), SortOrder::Desc, Nulls::Last)
+        .limit(1);
+    const Result<RowList> rows = co_await request.execute();
+    if (!rows.ok()) {
+        diag::log(QStringLiteral("❌ خطأ في جلب الترقيم التلقائي: ") + rows.error().toString());
+        co_return std::nullopt;
+    }
+    std::optional<qint64> highest;
+    if (!rows->isEmpty())
+        highest = parsePageNumber(rows->first().text(QStringLiteral("page_number")));
+    co_return QString::number(nextPageNumberAfter(highest));
+}
+
 DebtPagesState::DebtPagesState(AppContext& context, QString bookId, QObject* parent)
     : QObject(parent), m_context(context), m_bookId(std::move(bookId)),
       m_defaultDueDate(debtbooks::defaultDueDate(context.clock.today())),
@@ -118,25 +138,12 @@ QCoro::Task<std::optional<QString>> DebtPagesState::nextDebtPageNumber()
     const ResumeGuard guard(this);
     m_numberingBusy = true;
     emit changed();
-    const auto rows = co_await m_context.backend.from(Pages)
-                          .select(QStringLiteral("page_number"))
-                          .eq(QStringLiteral("user_id"), *m_userId)
-                          .eq(QStringLiteral("book_id"), m_bookId)
-                          .order(QStringLiteral("page_number"), SortOrder::Desc, Nulls::Last)
-                          .limit(1)
-                          .execute();
+    const std::optional<QString> next = co_await nextPageNumberInBook(m_context.backend, *m_userId, m_bookId);
     if (guard.gone())
         co_return std::nullopt;
     m_numberingBusy = false;
     emit changed();
-    if (!rows.ok()) {
-        diag::log(QStringLiteral("❌ خطأ في جلب الترقيم التلقائي: ") + rows.error().toString());
-        co_return std::nullopt;
-    }
-    std::optional<qint64> highest;
-    if (!rows->isEmpty())
-        highest = parsePageNumber(rows->first().text(QStringLiteral("page_number")));
-    co_return QString::number(nextPageNumberAfter(highest));
+    co_return next;
 }
 
 QCoro::Task<std::optional<QString>> DebtPagesState::autoDebtPageName()

@@ -14,7 +14,8 @@
 
 namespace velto {
 struct AppContext;
-}
+class BackendClient;
+} // namespace velto
 
 namespace velto::debtbooks {
 
@@ -113,5 +114,10 @@ private:
     bool m_namingBusy = false;
     bool m_saving = false;
 };
+
+// The number a further page of `bookId` takes: one past the merchant's highest there (1 in a book
+// without numbers); nothing when the store could not say, which is logged.
+QCoro::Task<std::optional<QString>> nextPageNumberInBook(BackendClient& backend, QString userId,
+                                                         QString bookId);
 
 } // namespace velto::debtbooks

@@ -14,6 +14,7 @@
 #include "installments/receive/ReceiveDatePicking.h"
 #include "installments/receive/ReceiveInstallmentFlow.h"
 #include "installments/receive/ReceiveInstallmentSheet.h"
+#include "installments/receive/ReceiveNoteFields.h"
 #include "installments/receive/SheetDragHandle.h"
 #include "ui/BusyButton.h"
 #include "ui/Icons.h"
@@ -93,8 +94,11 @@ ReceiveDebtPaymentSheet::ReceiveDebtPaymentSheet(QWidget* screen, AppContext& co
     connect(m_amount, &installments::ReceiveAmountCard::textChanged, this,
             [this](const QString& text) { m_state->amountText = text; });
 
+    m_notes = new installments::ReceiveNoteFields(this);
+    connect(m_notes, &installments::ReceiveNoteFields::noteChanged, this,
+            [this](const QString& note) { m_state->noteText = note; });
     const QList<QWidget*> sections{buildParties(), buildSums(),    m_date,
-                                   m_amount,       buildNoteRow(), buildNoteField()};
+                                   m_amount,       m_notes->row(), m_notes->field()};
     for (int i = 0; i < sections.size(); ++i) {
         QWidget* slot = views::staggeredSlideIn(m_screen, sections.at(i), i);
         if (sections.at(i) == m_amount)
@@ -114,7 +118,7 @@ ReceiveDebtPaymentSheet::ReceiveDebtPaymentSheet(QWidget* screen, AppContext& co
     scroll->setWidget(body);
     layout->addWidget(scroll, 1);
 
-    setNoteShown(false);
+    m_notes->setShown(false);
     connect(m_state, &ReceiveDebtPaymentState::changed, this, &ReceiveDebtPaymentSheet::showBusy);
     showBusy();
 }
@@ -150,54 +154,14 @@ QWidget* ReceiveDebtPaymentSheet::buildSums()
     return box;
 }
 
-QWidget* ReceiveDebtPaymentSheet::buildNoteRow()
+QCheckBox* ReceiveDebtPaymentSheet::noteCheck() const
 {
-    auto* box = new QWidget;
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_noteCheck = new QCheckBox(QStringLiteral("إضافة ملاحظات"), box);
-    m_noteCheck->setObjectName(QStringLiteral("noteCheck"));
-    m_noteCheck->setFont(ui::Theme::pixelFont(15, QFont::Medium));
-    layout->addWidget(m_noteCheck);
-    layout->addStretch();
-    m_noteIcon = ui::iconLabel(QStringLiteral("sticky_note_2"), ui::Theme::primary, 22, box);
-    layout->addWidget(m_noteIcon);
-    connect(m_noteCheck, &QCheckBox::toggled, this, &ReceiveDebtPaymentSheet::setNoteShown);
-    return box;
+    return m_notes->check();
 }
 
-QWidget* ReceiveDebtPaymentSheet::buildNoteField()
+QPlainTextEdit* ReceiveDebtPaymentSheet::noteEdit() const
 {
-    m_noteBox = new QWidget;
-    auto* layout = new QVBoxLayout(m_noteBox);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    QLabel* caption = ui::textLabel(QStringLiteral("ملاحظات"), 14, QFont::Medium, m_noteBox);
-    ui::setTextColour(caption, ui::Theme::captionText);
-    layout->addWidget(caption);
-    m_note = new QPlainTextEdit(m_noteBox);
-    m_note->setObjectName(QStringLiteral("noteEdit"));
-    m_note->setPlaceholderText(QStringLiteral("اكتب أي ملاحظات تخص هذه الدفعة..."));
-    m_note->setFont(ui::Theme::pixelFont(15));
-    ui::makeTextBox(m_note, 12);
-    m_note->setFixedHeight(QFontMetrics(m_note->font()).lineSpacing() * 3 + 24);
-    layout->addWidget(m_note);
-    connect(m_note, &QPlainTextEdit::textChanged, this,
-            [this] { m_state->noteText = m_note->toPlainText(); });
-    return m_noteBox;
-}
-
-void ReceiveDebtPaymentSheet::setNoteShown(bool shown)
-{
-    m_noteIcon->setVisible(shown);
-    if (QWidget* wrapper = m_noteBox->parentWidget())
-        wrapper->setVisible(shown);
-    m_noteBox->setVisible(shown);
-    if (!shown) {
-        // A hidden note is never saved.
-        m_note->clear();
-        m_state->noteText.clear();
-    }
+    return m_notes->edit();
 }
 
 void ReceiveDebtPaymentSheet::showBusy()

@@ -16,6 +16,7 @@ struct AppContext;
 namespace velto::installments {
 class ReceiveAmountCard;
 class ReceiveDateField;
+class ReceiveNoteFields;
 } // namespace velto::installments
 namespace velto::ui {
 class BusyButton;
@@ -41,8 +42,8 @@ public:
     QLabel* title() const { return m_title; }
     installments::ReceiveDateField* dateField() const { return m_date; }
     installments::ReceiveAmountCard* amountCard() const { return m_amount; }
-    QCheckBox* noteCheck() const { return m_noteCheck; }
-    QPlainTextEdit* noteEdit() const { return m_note; }
+    QCheckBox* noteCheck() const;
+    QPlainTextEdit* noteEdit() const;
     ui::BusyButton* confirmButton() const { return m_confirm; }
 
     // "تأكيد استلام المبلغ": saves and tells the outcome.
@@ -56,9 +57,6 @@ protected:
 private:
     QWidget* buildParties();
     QWidget* buildSums();
-    QWidget* buildNoteRow();
-    QWidget* buildNoteField();
-    void setNoteShown(bool shown);
     void showBusy();
 
     QPointer<QWidget> m_screen;
@@ -66,10 +64,7 @@ private:
     QLabel* m_title;
     installments::ReceiveDateField* m_date = nullptr;
     installments::ReceiveAmountCard* m_amount = nullptr;
-    QCheckBox* m_noteCheck = nullptr;
-    QLabel* m_noteIcon = nullptr;
-    QWidget* m_noteBox = nullptr;
-    QPlainTextEdit* m_note = nullptr;
+    installments::ReceiveNoteFields* m_notes = nullptr;
     ui::BusyButton* m_confirm = nullptr;
 };
 

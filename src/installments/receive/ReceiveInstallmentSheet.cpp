@@ -10,6 +10,7 @@
 #include "installments/receive/ReceiveDateField.h"
 #include "installments/receive/ReceiveDatePicking.h"
 #include "installments/receive/ReceiveInstallmentFlow.h"
+#include "installments/receive/ReceiveNoteFields.h"
 #include "installments/receive/SheetDragHandle.h"
 #include "ui/BusyButton.h"
 #include "ui/FittedScrollArea.h"
@@ -86,8 +87,13 @@ ReceiveInstallmentSheet::ReceiveInstallmentSheet(QWidget* screen, ReceiveInstall
         if (m_flow)
             m_flow->fields().monthlyAmount = text;
     });
+    m_notes = new ReceiveNoteFields(this);
+    connect(m_notes, &ReceiveNoteFields::noteChanged, this, [this](const QString& note) {
+        if (m_flow)
+            m_flow->fields().note = note;
+    });
     const QList<QWidget*> sections{buildParties(), buildSums(),    buildDates(),
-                                   m_amount,       buildNoteRow(), buildNoteField()};
+                                   m_amount,       m_notes->row(), m_notes->field()};
     for (int i = 0; i < sections.size(); ++i) {
         QWidget* slot = views::staggeredSlideIn(m_screen, sections.at(i), i);
         if (sections.at(i) == m_amount)
@@ -110,7 +116,7 @@ ReceiveInstallmentSheet::ReceiveInstallmentSheet(QWidget* screen, ReceiveInstall
     scroll->setWidget(body);
     layout->addWidget(scroll, 1);
 
-    setNoteShown(false);
+    m_notes->setShown(false);
     connect(&flow, &ReceiveInstallmentFlow::changed, this, &ReceiveInstallmentSheet::showBusy);
     showBusy();
 }
@@ -169,59 +175,14 @@ QWidget* ReceiveInstallmentSheet::buildDates()
     return box;
 }
 
-QWidget* ReceiveInstallmentSheet::buildNoteRow()
+QCheckBox* ReceiveInstallmentSheet::noteCheck() const
 {
-    auto* box = new QWidget;
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_noteCheck = new QCheckBox(QStringLiteral("إضافة ملاحظات"), box);
-    m_noteCheck->setObjectName(QStringLiteral("noteCheck"));
-    m_noteCheck->setFont(ui::Theme::pixelFont(15, QFont::Medium));
-    layout->addWidget(m_noteCheck);
-    layout->addStretch();
-    m_noteIcon = ui::iconLabel(QStringLiteral("sticky_note_2"), ui::Theme::primary, 22, box);
-    layout->addWidget(m_noteIcon);
-    connect(m_noteCheck, &QCheckBox::toggled, this, &ReceiveInstallmentSheet::setNoteShown);
-    return box;
+    return m_notes->check();
 }
 
-QWidget* ReceiveInstallmentSheet::buildNoteField()
+QPlainTextEdit* ReceiveInstallmentSheet::noteEdit() const
 {
-    m_noteBox = new QWidget;
-    auto* layout = new QVBoxLayout(m_noteBox);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    QLabel* caption = ui::textLabel(QStringLiteral("ملاحظات"), 14, QFont::Medium, m_noteBox);
-    ui::setTextColour(caption, ui::Theme::captionText);
-    layout->addWidget(caption);
-    m_note = new QPlainTextEdit(m_noteBox);
-    m_note->setObjectName(QStringLiteral("noteEdit"));
-    m_note->setPlaceholderText(QStringLiteral("اكتب أي ملاحظات تخص هذه الدفعة..."));
-    m_note->setFont(ui::Theme::pixelFont(15));
-    ui::makeTextBox(m_note, 12);
-    // Room for three lines.
-    m_note->setFixedHeight(QFontMetrics(m_note->font()).lineSpacing() * 3 + 24);
-    layout->addWidget(m_note);
-    connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_flow)
-            m_flow->fields().note = m_note->toPlainText();
-    });
-    return m_noteBox;
-}
-
-void ReceiveInstallmentSheet::setNoteShown(bool shown)
-{
-    m_noteIcon->setVisible(shown);
-    // The box keeps its slot (the wrapper of its entrance); the wrapper goes with it.
-    if (QWidget* wrapper = m_noteBox->parentWidget())
-        wrapper->setVisible(shown);
-    m_noteBox->setVisible(shown);
-    if (!shown) {
-        // A note typed before unticking is not saved.
-        m_note->clear();
-        if (m_flow)
-            m_flow->fields().note.clear();
-    }
+    return m_notes->edit();
 }
 
 void ReceiveInstallmentSheet::showBusy()

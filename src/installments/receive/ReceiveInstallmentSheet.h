@@ -21,6 +21,7 @@ class ReceiveInstallmentFlow;
 enum class ReceiveHost;
 class ReceiveAmountCard;
 class ReceiveDateField;
+class ReceiveNoteFields;
 struct PaymentOutcome;
 
 // The receive sheet's frame for the screen that hosts it: it opens at 85 % of the window, moves
@@ -44,8 +45,8 @@ public:
     ReceiveDateField* paymentDateField() const { return m_paymentDate; }
     ReceiveDateField* dueDateField() const { return m_dueDate; }
     ReceiveAmountCard* amountCard() const { return m_amount; }
-    QCheckBox* noteCheck() const { return m_noteCheck; }
-    QPlainTextEdit* noteEdit() const { return m_note; }
+    QCheckBox* noteCheck() const;
+    QPlainTextEdit* noteEdit() const;
     ui::BusyButton* confirmButton() const { return m_confirm; }
 
     // Runs the save and shows its outcome over the screen; completes when the outcome is shown.
@@ -58,10 +59,7 @@ private:
     QWidget* buildParties();
     QWidget* buildSums();
     QWidget* buildDates();
-    QWidget* buildNoteRow();
-    QWidget* buildNoteField();
     QCoro::Task<> pickDate(ReceiveDateField* field, bool paymentDate);
-    void setNoteShown(bool shown);
     void showBusy();
 
     QPointer<QWidget> m_screen;
@@ -69,10 +67,7 @@ private:
     ReceiveDateField* m_paymentDate = nullptr;
     ReceiveDateField* m_dueDate = nullptr;
     ReceiveAmountCard* m_amount = nullptr;
-    QCheckBox* m_noteCheck = nullptr;
-    QLabel* m_noteIcon = nullptr;
-    QWidget* m_noteBox = nullptr;
-    QPlainTextEdit* m_note = nullptr;
+    ReceiveNoteFields* m_notes = nullptr;
     ui::BusyButton* m_confirm = nullptr;
 };
 
