@@ -24,11 +24,9 @@
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -152,16 +150,6 @@ QWidget* ReceiveDebtPaymentSheet::buildSums()
                                       QStringLiteral("hourglass_bottom"), QStringLiteral("المتبقي"), box),
                       1);
     return box;
-}
-
-QCheckBox* ReceiveDebtPaymentSheet::noteCheck() const
-{
-    return m_notes->check();
-}
-
-QPlainTextEdit* ReceiveDebtPaymentSheet::noteEdit() const
-{
-    return m_notes->edit();
 }
 
 void ReceiveDebtPaymentSheet::showBusy()

@@ -6,9 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class QCheckBox;
 class QLabel;
-class QPlainTextEdit;
 
 namespace velto {
 struct AppContext;
@@ -42,8 +40,7 @@ public:
     QLabel* title() const { return m_title; }
     installments::ReceiveDateField* dateField() const { return m_date; }
     installments::ReceiveAmountCard* amountCard() const { return m_amount; }
-    QCheckBox* noteCheck() const;
-    QPlainTextEdit* noteEdit() const;
+    installments::ReceiveNoteFields* notes() const { return m_notes; }
     ui::BusyButton* confirmButton() const { return m_confirm; }
 
     // "تأكيد استلام المبلغ": saves and tells the outcome.

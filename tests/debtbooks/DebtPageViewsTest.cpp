@@ -14,6 +14,7 @@
 #include "debtbooks/ReceiveDebtPaymentSheet.h"
 #include "debtbooks/ReceiveDebtPaymentState.h"
 #include "installments/receive/ReceiveAmountCard.h"
+#include "installments/receive/ReceiveNoteFields.h"
 #include "support/Await.h"
 #include "support/MerchantStore.h"
 #include "support/TestWindow.h"
@@ -21,8 +22,10 @@
 #include "ui/Theme.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTest>
@@ -251,6 +254,12 @@ private slots:
         QCOMPARE(sheet->amountCard()->text(), QStringLiteral("650"));
         settle(900);
         test::shoot(&w.top, QStringLiteral("debt-receive"));
+        // A note typed and then unticked is not saved.
+        sheet->notes()->check()->setChecked(true);
+        sheet->notes()->edit()->setPlainText(QStringLiteral("ملاحظة"));
+        QCOMPARE(sheet->state()->noteText, QStringLiteral("ملاحظة"));
+        sheet->notes()->check()->setChecked(false);
+        QVERIFY(sheet->state()->noteText.isEmpty());
         sheet->amountCard()->edit()->setText(QStringLiteral("0"));
         sheet->confirmButton()->click();
         QTRY_VERIFY(w.top.findChild<QPushButton*>(QStringLiteral("PaymentRefusalDialog")) ||
