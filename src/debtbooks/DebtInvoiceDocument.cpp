@@ -88,9 +88,13 @@ void heading(DocumentPainter& p, const DebtInvoice& invoice)
         QStringLiteral("العميل: ") +
         receipts::cleanReceiptName(invoice.customerName, receipts::ReceiptNameForm::Desktop);
     const QLocale en = QLocale::c();
+    // Digits and the day's half read left to right inside the Arabic line, as one embedded run
+    // (the preview lays its glyphs out without isolates).
+    const auto ltr = [](const QString& text) { return QChar(0x202A) + text + QChar(0x202C); };
     const QString date =
-        QStringLiteral("التاريخ: ") + en.toString(invoice.moment, QStringLiteral("yyyy/MM/dd"));
-    const QString time = QStringLiteral("الوقت: ") + en.toString(invoice.moment, QStringLiteral("hh:mm AP"));
+        QStringLiteral("التاريخ: ") + ltr(en.toString(invoice.moment, QStringLiteral("yyyy/MM/dd")));
+    const QString time =
+        QStringLiteral("الوقت: ") + ltr(en.toString(invoice.moment, QStringLiteral("hh:mm AP")));
 
     p.room(p.textHeight(QStringLiteral("ف"), title, right));
     const qreal top = p.y();

@@ -527,7 +527,7 @@ private slots:
         QCOMPARE(test::pagesWith(pages, QStringLiteral("3,240,000")), QList<int>{int(pages.size())});
         QCOMPARE(test::pagesWith(pages, QStringLiteral("لتعاملكم")), all);
         QCOMPARE(test::pagesWith(pages, QStringLiteral("2025/07/20")), QList<int>{1});
-        QCOMPARE(test::pagesWith(pages, QStringLiteral("02:05")), QList<int>{1});
+        QCOMPARE(test::pagesWith(pages, QStringLiteral("02:05 PM")), QList<int>{1});
     }
 
     void anEmptyInvoiceHasItsTitlesAndATotalOfNothing()
