@@ -15,11 +15,9 @@
 #include "installments/receive/ReceiveInstallmentFlow.h"
 #include "installments/receive/ReceiveInstallmentSheet.h"
 #include "installments/receive/ReceiveNoteFields.h"
-#include "installments/receive/SheetDragHandle.h"
 #include "ui/BusyButton.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
-#include "ui/ShadowLayer.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
@@ -27,7 +25,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace velto::debtbooks {
@@ -58,30 +55,12 @@ ReceiveDebtPaymentSheet::ReceiveDebtPaymentSheet(QWidget* screen, AppContext& co
     : QWidget(parent), m_screen(screen), m_state(new ReceiveDebtPaymentState(context, std::move(page), this))
 {
     setObjectName(QStringLiteral("ReceiveDebtPaymentSheet"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* handle = new installments::SheetDragHandle(this);
-    layout->addWidget(handle);
-    connect(handle, &installments::SheetDragHandle::flicked, this, [this] { ui::closeOverlay(this); });
-
     m_title = ui::centredLabel(QStringLiteral("استلام دفعة — ") + m_state->pageName(), 20, QFont::Bold, this);
     m_title->setObjectName(QStringLiteral("receiveTitle"));
     m_title->setWordWrap(true);
     m_title->setContentsMargins(16, 0, 16, 0);
-    layout->addWidget(m_title);
-    layout->addSpacing(8);
-    layout->addWidget(ui::horizontalDivider(this));
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget;
-    ui::setSurface(body, ui::Theme::background);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(16);
+    QWidget* body = nullptr;
+    QVBoxLayout* column = installments::receiveSheetColumn(this, m_title, body);
 
     m_date =
         new installments::ReceiveDateField(kHost, QStringLiteral("تاريخ الدفع"), m_state->paymentDate, body);
@@ -97,24 +76,13 @@ ReceiveDebtPaymentSheet::ReceiveDebtPaymentSheet(QWidget* screen, AppContext& co
             [this](const QString& note) { m_state->noteText = note; });
     const QList<QWidget*> sections{buildParties(), buildSums(),    m_date,
                                    m_amount,       m_notes->row(), m_notes->field()};
-    for (int i = 0; i < sections.size(); ++i) {
-        QWidget* slot = views::staggeredSlideIn(m_screen, sections.at(i), i);
-        if (sections.at(i) == m_amount)
-            m_amount->shakeAlong(slot);
-        column->addWidget(slot);
-    }
+    installments::addReceiveSections(column, m_screen, sections, m_amount);
 
-    m_confirm = new ui::BusyButton(QStringLiteral("تأكيد استلام المبلغ"), body);
+    m_confirm = installments::receiveConfirmButton(QStringLiteral("تأكيد استلام المبلغ"), body);
     m_confirm->setObjectName(QStringLiteral("confirmDebtPayment"));
-    m_confirm->setMinimumHeight(52);
-    m_confirm->setFont(ui::Theme::pixelFont(17, QFont::Bold));
-    ui::makeFilled(m_confirm, ui::Theme::primary, 14, ui::Theme::grey);
-    ui::shadowBehind(m_confirm, 14, 14, 60, 3);
     connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
     column->addWidget(m_confirm);
     column->addStretch();
-    scroll->setWidget(body);
-    layout->addWidget(scroll, 1);
 
     m_notes->setShown(false);
     connect(m_state, &ReceiveDebtPaymentState::changed, this, &ReceiveDebtPaymentSheet::showBusy);

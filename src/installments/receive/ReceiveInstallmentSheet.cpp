@@ -57,30 +57,10 @@ ReceiveInstallmentSheet::ReceiveInstallmentSheet(QWidget* screen, ReceiveInstall
     : QWidget(parent), m_screen(screen), m_flow(&flow)
 {
     setObjectName(QStringLiteral("ReceiveInstallmentSheet"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* handle = new SheetDragHandle(this);
-    layout->addWidget(handle);
-    connect(handle, &SheetDragHandle::flicked, this, [this] { ui::closeOverlay(this); });
-
     QLabel* title = ui::centredLabel(QStringLiteral("استلام قسط"), 22, QFont::Bold, this);
     ui::setTextColour(title, ui::Theme::primary);
-    layout->addWidget(title);
-    layout->addSpacing(8);
-    layout->addWidget(ui::horizontalDivider(this));
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("receiveBody"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget;
-    ui::setSurface(body, ui::Theme::background);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(16);
+    QWidget* body = nullptr;
+    QVBoxLayout* column = receiveSheetColumn(this, title, body);
 
     m_amount = new ReceiveAmountCard(flow.fields().monthlyAmount);
     connect(m_amount, &ReceiveAmountCard::textChanged, this, [this](const QString& text) {
@@ -94,27 +74,16 @@ ReceiveInstallmentSheet::ReceiveInstallmentSheet(QWidget* screen, ReceiveInstall
     });
     const QList<QWidget*> sections{buildParties(), buildSums(),    buildDates(),
                                    m_amount,       m_notes->row(), m_notes->field()};
-    for (int i = 0; i < sections.size(); ++i) {
-        QWidget* slot = views::staggeredSlideIn(m_screen, sections.at(i), i);
-        if (sections.at(i) == m_amount)
-            m_amount->shakeAlong(slot);
-        column->addWidget(slot);
-    }
+    addReceiveSections(column, m_screen, sections, m_amount);
 
-    m_confirm = new ui::BusyButton(QStringLiteral("تأكيد استلام القسط"), body);
+    m_confirm = receiveConfirmButton(QStringLiteral("تأكيد استلام القسط"), body);
     m_confirm->setObjectName(QStringLiteral("confirmReceive"));
     m_confirm->setIcon(ui::icon(QStringLiteral("check_circle"), ui::Theme::white, 22));
-    m_confirm->setMinimumHeight(52);
-    m_confirm->setFont(ui::Theme::pixelFont(17, QFont::Bold));
-    ui::makeFilled(m_confirm, ui::Theme::primary, 14, ui::Theme::grey);
-    ui::shadowBehind(m_confirm, 14, 14, 60, 3);
     // The flow's busy flag, not the button, decides when it is busy: a sheet opened again during a
     // save shows it too.
     connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
     column->addWidget(m_confirm);
     column->addStretch();
-    scroll->setWidget(body);
-    layout->addWidget(scroll, 1);
 
     m_notes->setShown(false);
     connect(&flow, &ReceiveInstallmentFlow::changed, this, &ReceiveInstallmentSheet::showBusy);
@@ -260,6 +229,55 @@ void showPaymentOutcome(QWidget* screen, ReceiveInstallmentFlow& flow, QWidget* 
         PaymentSavedDialog::show(screen, flow, outcome.receipt);
         return;
     }
+}
+
+QVBoxLayout* receiveSheetColumn(QWidget* sheet, QLabel* title, QWidget*& body)
+{
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* handle = new SheetDragHandle(sheet);
+    layout->addWidget(handle);
+    QObject::connect(handle, &SheetDragHandle::flicked, sheet, [sheet] { ui::closeOverlay(sheet); });
+    title->setParent(sheet);
+    layout->addWidget(title);
+    layout->addSpacing(8);
+    layout->addWidget(ui::horizontalDivider(sheet));
+
+    auto* scroll = new QScrollArea(sheet);
+    scroll->setObjectName(QStringLiteral("receiveBody"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    body = new QWidget;
+    ui::setSurface(body, ui::Theme::background);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(16);
+    scroll->setWidget(body);
+    layout->addWidget(scroll, 1);
+    return column;
+}
+
+void addReceiveSections(QVBoxLayout* column, QWidget* screen, const QList<QWidget*>& sections,
+                        ReceiveAmountCard* amount)
+{
+    for (int i = 0; i < sections.size(); ++i) {
+        QWidget* slot = views::staggeredSlideIn(screen, sections.at(i), i);
+        if (sections.at(i) == amount)
+            amount->shakeAlong(slot);
+        column->addWidget(slot);
+    }
+}
+
+ui::BusyButton* receiveConfirmButton(const QString& text, QWidget* body)
+{
+    auto* button = new ui::BusyButton(text, body);
+    button->setMinimumHeight(52);
+    button->setFont(ui::Theme::pixelFont(17, QFont::Bold));
+    ui::makeFilled(button, ui::Theme::primary, 14, ui::Theme::grey);
+    ui::shadowBehind(button, 14, 14, 60, 3);
+    return button;
 }
 
 ui::SheetOptions receiveSheetOptions(ReceiveHost host)

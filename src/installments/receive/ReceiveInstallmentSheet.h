@@ -10,6 +10,7 @@
 class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
+class QVBoxLayout;
 
 namespace velto::ui {
 class BusyButton;
@@ -23,6 +24,19 @@ class ReceiveAmountCard;
 class ReceiveDateField;
 class ReceiveNoteFields;
 struct PaymentOutcome;
+
+class ReceiveAmountCard;
+
+// What the receive sheets build alike on `sheet`: the pulsing handle that closes the sheet on a
+// flick, `title` over a divider, and under them a scrolling white column that the sections go into
+// (returned); the column's widget is `body`.
+QVBoxLayout* receiveSheetColumn(QWidget* sheet, QLabel* title, QWidget*& body);
+// The sections in the column, each entering after the one before as the screen opens; the amount
+// card's shake turns its slot.
+void addReceiveSections(QVBoxLayout* column, QWidget* screen, const QList<QWidget*>& sections,
+                        ReceiveAmountCard* amount);
+// The confirm button under the sections: large, in the primary colour, grey while busy.
+ui::BusyButton* receiveConfirmButton(const QString& text, QWidget* body);
 
 // The receive sheet's frame for the screen that hosts it: it opens at 85 % of the window, moves
 // between 50 % and 95 % and rests where the host lets it.
