@@ -428,14 +428,4 @@ bool CustomerPortalHomeScreen::eventFilter(QObject* watched, QEvent* event)
     return ui::Page::eventFilter(watched, event);
 }
 
-QCoro::Task<> openPortalAccountSheet(const QWidget* anchor, QWidget* account)
-{
-    ui::SheetOptions options;
-    options.initial = 0.9;
-    options.min = 0.5;
-    options.max = 1.0;
-    options.cornerRadius = 25;
-    co_await ui::showBottomSheet(anchor, account, options);
-}
-
 } // namespace velto::portal

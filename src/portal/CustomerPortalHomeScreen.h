@@ -39,8 +39,7 @@ public:
     QCoro::Task<> refresh();
 
 signals:
-    // The app bar's settings button: the account screen opens in a sheet
-    // (openPortalAccountSheet).
+    // The app bar's settings button: the frame opens the customer's account sheet.
     void accountRequested();
 
 protected:
@@ -77,9 +76,5 @@ private:
     bool m_refreshing = false;
     int m_pull = 0;
 };
-
-// Shows `account` (the customer's account screen) in the home's account sheet: draggable between
-// 50 % and 100 % of the window's height, opening at 90 %. The sheet takes ownership.
-QCoro::Task<> openPortalAccountSheet(const QWidget* anchor, QWidget* account);
 
 } // namespace velto::portal

@@ -63,6 +63,27 @@ QVariant orNull(const QString& text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
+// The store opens an account only for a phone proved with a one-time code: the tool proves it as
+// the sign-up's code page does, taking the code from the store's delivery.
+Status provePhone(local::LocalBackendClient& client, const QString& phone)
+{
+    QString code;
+    client.setOtpDelivery([&code](const QString&, const QString& sent) { code = sent; });
+    const QString otp = QStringLiteral("otp");
+    const QJsonObject sendBody{{QStringLiteral("phone"), phone}};
+    auto sent = wait(client.functions().invoke(otp, sendBody, QStringLiteral("/otp/send")));
+    if (!sent || sent->status != 200) {
+        client.setOtpDelivery({});
+        return sent ? Error::of(SeedError, QString::fromUtf8(sent->body)) : sent.error();
+    }
+    const QJsonObject verifyBody{{QStringLiteral("phone"), phone}, {QStringLiteral("code"), code}};
+    auto verified = wait(client.functions().invoke(otp, verifyBody, QStringLiteral("/otp/verify")));
+    client.setOtpDelivery({});
+    if (!verified || verified->status != 200)
+        return verified ? Error::of(SeedError, QString::fromUtf8(verified->body)) : verified.error();
+    return {};
+}
+
 } // namespace
 
 Result<StoreSeeder::Made> StoreSeeder::seed(const QString& path, const Merchant& merchant, const Sizes& sizes,
@@ -86,20 +107,8 @@ Result<StoreSeeder::Made> StoreSeeder::seed(const QString& path, const Merchant&
     Made made;
     made.phone = phoneForDisplay(*phone);
     made.email = phoneToLoginEmail(*phone, m_settings.loginEmailDomain);
-    // The store opens an account only for a phone proved with a one-time code: the tool proves
-    // it as the sign-up's code page does, taking the code from the store's delivery.
-    QString code;
-    client.setOtpDelivery([&code](const QString&, const QString& sent) { code = sent; });
-    const QString otp = QStringLiteral("otp");
-    const QJsonObject sendBody{{QStringLiteral("phone"), *phone}};
-    auto sent = wait(client.functions().invoke(otp, sendBody, QStringLiteral("/otp/send")));
-    if (!sent || sent->status != 200)
-        return sent ? Error::of(SeedError, QString::fromUtf8(sent->body)) : sent.error();
-    const QJsonObject verifyBody{{QStringLiteral("phone"), *phone}, {QStringLiteral("code"), code}};
-    auto verified = wait(client.functions().invoke(otp, verifyBody, QStringLiteral("/otp/verify")));
-    if (!verified || verified->status != 200)
-        return verified ? Error::of(SeedError, QString::fromUtf8(verified->body)) : verified.error();
-    client.setOtpDelivery({});
+    if (Status proved = provePhone(client, *phone); !proved)
+        return proved.error();
     auto user = wait(client.auth().signUp(made.email, password));
     if (!user)
         return user.error();
@@ -140,6 +149,8 @@ Result<QString> StoreSeeder::addPortalCustomer(const QString& path, const QStrin
     if (Status opened = client.open(); !opened)
         return opened.error();
     const QString email = phoneToLoginEmail(*stored, m_settings.loginEmailDomain);
+    if (Status proved = provePhone(client, *stored); !proved)
+        return proved.error();
     auto user = wait(client.auth().signUp(email, password.trimmed()));
     if (!user)
         return user.error();

@@ -68,8 +68,12 @@ ui::Page* makeStartScreen(StartScreen screen, AppContext& context)
     switch (screen) {
     case StartScreen::Onboarding:
         return new OnboardingScreen(context);
-    case StartScreen::PortalHome:
-        return new portal::CustomerPortalHomeScreen(context);
+    case StartScreen::PortalHome: {
+        auto* home = new portal::CustomerPortalHomeScreen(context);
+        QObject::connect(home, &portal::CustomerPortalHomeScreen::accountRequested, home,
+                         [home, &context] { openAccountSheet(home, context, IdentityKind::PortalCustomer); });
+        return home;
+    }
     case StartScreen::DelegateWindow:
         return makeDelegateWindow(context);
     case StartScreen::MainShell:
