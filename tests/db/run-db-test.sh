@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs one SQL test file against a fresh database on the test cluster: the database gets every
-# migration, the helpers of support.sql, then the file, as the cluster's superuser (the file
-# switches to velto_client itself). A failed assertion stops the file with its message.
+# Runs one test against a fresh database on the test cluster: the database gets every migration
+# and the helpers of support.sql; then an .sql file runs in psql as the cluster's superuser (the
+# file switches to velto_client itself), where a failed assertion stops it with its message, or an
+# .sh file runs with VELTO_TEST_DB naming the database's connection string.
 #
-#   tests/db/run-sql-test.sh <file.sql> [more psql options]
+#   tests/db/run-db-test.sh <file.sql|file.sh>
 #
 # The cluster is the one VELTO_PG_TEST_DSN names (scripts/test.sh starts one). Without it the
 # test is skipped (exit 77), unless VELTO_PG_REQUIRED=1 says the cluster must be there.
@@ -11,7 +12,6 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 file="$1"
-shift
 
 if [ -z "${VELTO_PG_TEST_DSN:-}" ]; then
   if [ "${VELTO_PG_REQUIRED:-0}" = 1 ]; then
@@ -22,7 +22,8 @@ if [ -z "${VELTO_PG_TEST_DSN:-}" ]; then
   exit 77
 fi
 
-db="velto_t_$(basename "$file" .sql)_$$"
+name="$(basename "$file")"
+db="velto_t_${name%.*}_$$"
 admin=("$VELTO_PG_TEST_DSN")
 cleanup() { psql -X -q "${admin[@]}" -c "DROP DATABASE IF EXISTS \"$db\" WITH (FORCE)" >/dev/null 2>&1 || true; }
 trap cleanup EXIT
@@ -30,4 +31,7 @@ psql -X -q "${admin[@]}" -c "CREATE DATABASE \"$db\"" >/dev/null
 dsn="$VELTO_PG_TEST_DSN dbname=$db"
 "$root/scripts/pg-migrate.sh" "$dsn" >/dev/null
 PGOPTIONS="-c client_min_messages=warning" psql -X -q -v ON_ERROR_STOP=1 "$dsn" -f "$here/support.sql" >/dev/null
-PGOPTIONS="-c client_min_messages=warning" psql -X -q -v ON_ERROR_STOP=1 -v dsn="$dsn" -o /dev/null "$dsn" "$@" -f "$file"
+case "$file" in
+*.sh) VELTO_TEST_DB="$dsn" VELTO_ROOT="$root" bash "$file" ;;
+*) PGOPTIONS="-c client_min_messages=warning" psql -X -q -v ON_ERROR_STOP=1 -o /dev/null "$dsn" -f "$file" ;;
+esac
