@@ -152,9 +152,12 @@ CREATE TRIGGER customer_links_consent BEFORE UPDATE ON public.customer_links
 
 -- Portal accounts: one per phone, shared by the merchants that link it. A merchant reads its own;
 -- looks one up by its phone through velto.portal_accounts_by_username; only sets the code of an
--- account that has none (taking it over), and changes nothing else; no client deletes one.
+-- account that has none (taking it over), and changes nothing else; no client deletes one. An
+-- update names its rows by a filter, which PostgreSQL checks against the read policy too: an
+-- account without a code is readable by every merchant (the app never makes one; older rows).
 CREATE POLICY merchant_select ON public.customer_accounts FOR SELECT TO velto_client
-  USING (user_id = (SELECT velto.uid()));
+  USING (user_id = (SELECT velto.uid())
+         OR (btrim(coalesce(password, '')) = '' AND (SELECT velto.caller_is_merchant())));
 CREATE POLICY merchant_insert ON public.customer_accounts FOR INSERT TO velto_client
   WITH CHECK (user_id = (SELECT velto.uid()) AND (SELECT velto.caller_is_merchant()));
 CREATE POLICY set_missing_code ON public.customer_accounts FOR UPDATE TO velto_client
