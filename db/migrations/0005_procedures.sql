@@ -347,23 +347,32 @@ CREATE TABLE velto_private.account_deletions (
   deleted_at timestamptz NOT NULL DEFAULT now()
 );
 
--- The signed-in account and every row it owns, whatever id the client sends; rows go before the
--- rows they refer to.
+-- The signed-in account and every row it owns, whatever id the client sends: each table with an
+-- owner column, those whose rows refer to another's first (so no key refuses a delete), the
+-- merchant's profile last.
 CREATE FUNCTION public.delete_user_account(p_user_id text, p_reason text DEFAULT NULL) RETURNS jsonb
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
   v_uid uuid := velto.uid();
-  t text;
+  v_left oid[];
+  v_next oid;
 BEGIN
   IF NOT velto_private.caller_is(p_user_id) THEN
     RETURN velto_private.refusal('user_id_mismatch');
   END IF;
-  FOREACH t IN ARRAY ARRAY['payments', 'installments', 'installments_edit_log', 'payments_delete',
-      'installments_delete', 'customer_links', 'customer_accounts', 'debt_entries', 'debt_payments', 'debt_pages',
-      'debt_books', 'customers', 'groups', 'delegates', 'user_settings', 'User_feedback',
-      'installment_view_preferences', 'print_settings', 'user_print_prefs', 'WhatsappMesseges',
-      'WhatsappMesseges_tasded'] LOOP
-    EXECUTE format('DELETE FROM public.%I WHERE user_id = $1', t) USING v_uid;
+  SELECT array_agg(c.oid) INTO v_left
+    FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+   WHERE n.nspname = 'public' AND c.relkind = 'r'
+     AND EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = c.oid AND a.attname = 'user_id' AND NOT a.attisdropped);
+  WHILE cardinality(v_left) > 0 LOOP
+    -- A table no other remaining table refers to; in a cycle, any.
+    SELECT t INTO v_next FROM unnest(v_left) t
+     WHERE NOT EXISTS (SELECT 1 FROM pg_constraint k
+                        WHERE k.contype = 'f' AND k.confrelid = t AND k.conrelid <> t AND k.conrelid = ANY (v_left))
+     ORDER BY t LIMIT 1;
+    v_next := coalesce(v_next, v_left[1]);
+    EXECUTE format('DELETE FROM %s WHERE user_id = $1', v_next::regclass) USING v_uid;
+    v_left := array_remove(v_left, v_next);
   END LOOP;
   DELETE FROM public.users_full_profile WHERE id = v_uid;
   INSERT INTO velto_private.account_deletions (user_id, reason)

@@ -163,13 +163,23 @@ SELECT test.eq(public.get_email_by_phone(f), substr(p.phone, 2) || '@velto.app',
 SELECT test.eq(public.get_customer_email_by_phone(phone), NULL, 'a merchant''s phone has no portal e-mail') FROM a_phone;
 SELECT test.eq(public.get_email_by_phone('12345'), NULL, 'no phone');
 
--- An account deleted goes with everything it owns and its sessions.
+-- An account deleted goes with everything it owns and its sessions, an owing debt page and a
+-- portal link too.
 SELECT test.as_('a');
+INSERT INTO debt_books (id, user_id, name) VALUES ('00000000-0000-4000-8000-0000000000f1', velto.uid(), 'دفتر');
+INSERT INTO debt_pages (id, user_id, book_id, client_id, page_number) VALUES ('00000000-0000-4000-8000-0000000000f2',
+  velto.uid(), '00000000-0000-4000-8000-0000000000f1', '00000000-0000-4000-8000-00000000000a', 1);
+INSERT INTO debt_entries (user_id, page_id, client_id, amount) VALUES (velto.uid(), '00000000-0000-4000-8000-0000000000f2',
+  '00000000-0000-4000-8000-00000000000a', 50);
+INSERT INTO customer_links (user_id, customer_table_id, phone) VALUES (velto.uid(), '00000000-0000-4000-8000-00000000000a',
+  '07700000099');
 SELECT test.eq(public.delete_user_account(test.id('a')::text, ' سبب '), '{"success": true}'::jsonb, 'delete the account');
 RESET ROLE;
 SELECT test.eq((SELECT count(*) FROM customers WHERE user_id = test.id('a')) + (SELECT count(*) FROM installments
-                 WHERE user_id = test.id('a')) + (SELECT count(*) FROM delegates WHERE user_id = test.id('a')), 0::bigint,
-               'the account''s rows are gone');
+                 WHERE user_id = test.id('a')) + (SELECT count(*) FROM delegates WHERE user_id = test.id('a'))
+                 + (SELECT count(*) FROM debt_entries) + (SELECT count(*) FROM customer_links)
+                 + (SELECT count(*) FROM payments_delete) + (SELECT count(*) FROM users_full_profile WHERE id = test.id('a')),
+               0::bigint, 'the account''s rows are gone');
 SELECT test.eq((SELECT count(*) FROM velto_private.sessions WHERE user_id = test.id('a')), 0::bigint, 'and its sessions');
 SELECT test.eq((SELECT reason FROM velto_private.account_deletions), 'سبب', 'the reason is kept');
 SELECT test.eq((SELECT count(*) FROM delegates WHERE user_id = test.id('b')), 1::bigint, 'b''s rows stay');
