@@ -68,16 +68,18 @@ DECLARE
   v_reader uuid;
 BEGIN
   IF TG_OP <> 'DELETE' THEN
-    v_new := to_jsonb(NEW) - v_secrets;
+    v_new := v_row - v_secrets;
   END IF;
-  IF TG_OP <> 'INSERT' THEN
+  IF TG_OP = 'DELETE' THEN
+    v_old := v_row - v_secrets;
+  ELSIF TG_OP = 'UPDATE' THEN
     v_old := to_jsonb(OLD) - v_secrets;
   END IF;
   IF TG_OP = 'UPDATE' THEN
     v_new := v_new - coalesce((SELECT array_agg(k) FROM jsonb_each(v_new) e(k, v)
                                 WHERE k LIKE '%image%' AND v = v_old -> k), ARRAY[]::text[]);
     v_old := (SELECT jsonb_object_agg(k, v) FROM jsonb_each(v_old) e(k, v)
-               WHERE k IN ('id', 'user_id') OR v IS DISTINCT FROM to_jsonb(NEW) -> k);
+               WHERE k IN ('id', 'user_id') OR v IS DISTINCT FROM v_row -> k);
   END IF;
   v_payload := jsonb_build_object('type', TG_OP, 'schema', 'public', 'table', TG_TABLE_NAME,
                                   'commit_timestamp', to_jsonb(now()), 'record', v_new, 'old_record', v_old);
