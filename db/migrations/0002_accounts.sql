@@ -143,6 +143,15 @@ LANGUAGE sql STABLE SET search_path = pg_catalog AS $$
                             'created_at', to_jsonb(p_user.created_at))
 $$;
 
+-- The session object the client keeps: its tokens, when the access token ends, and the account.
+CREATE FUNCTION velto_private.session_json(p_access text, p_refresh text, p_expires timestamptz,
+                                           p_user velto_private.users) RETURNS jsonb
+LANGUAGE sql STABLE SET search_path = pg_catalog AS $$
+  SELECT jsonb_build_object('access_token', p_access, 'refresh_token', p_refresh, 'token_type', 'bearer',
+                            'expires_in', 3600, 'expires_at', floor(extract(epoch FROM p_expires))::bigint,
+                            'user', velto_private.user_json(p_user))
+$$;
+
 -- A new session for the account, replacing the one the connection names (this device's previous
 -- session), answered as the session object; only the tokens' digests are kept.
 CREATE FUNCTION velto_private.start_session(p_user velto_private.users) RETURNS jsonb
@@ -156,9 +165,7 @@ BEGIN
    WHERE access_digest = velto_private.sha256_hex(nullif(current_setting('velto.token', true), ''));
   INSERT INTO velto_private.sessions (user_id, access_digest, refresh_digest, access_expires_at)
   VALUES (p_user.id, velto_private.sha256_hex(v_access), velto_private.sha256_hex(v_refresh), v_expires);
-  RETURN jsonb_build_object('access_token', v_access, 'refresh_token', v_refresh, 'token_type', 'bearer',
-                            'expires_in', 3600, 'expires_at', floor(extract(epoch FROM v_expires))::bigint,
-                            'user', velto_private.user_json(p_user));
+  RETURN velto_private.session_json(v_access, v_refresh, v_expires, p_user);
 END
 $$;
 
@@ -244,9 +251,7 @@ BEGIN
     PERFORM velto_private.auth_error('session_not_found', 'Auth session missing!');
   END IF;
   SELECT * INTO v_user FROM velto_private.users WHERE id = v_user_id;
-  RETURN jsonb_build_object('access_token', v_access, 'refresh_token', p_refresh_token, 'token_type', 'bearer',
-                            'expires_in', 3600, 'expires_at', floor(extract(epoch FROM v_expires))::bigint,
-                            'user', velto_private.user_json(v_user));
+  RETURN velto_private.session_json(v_access, p_refresh_token, v_expires, v_user);
 END
 $$;
 
