@@ -109,3 +109,11 @@ SELECT test.eq(test.fails('SELECT * FROM velto_private.sessions'), '42501', 'ses
 SELECT test.eq(test.fails($$SELECT velto_private.sha256_hex('x')$$), '42501', 'private functions are not callable');
 SELECT test.eq(test.fails($$SELECT velto.import_account(gen_random_uuid(), 'x@y', 'z', now())$$), '42501',
                'accounts are imported by the operator only');
+
+-- Before sign-in: the configuration row and the update notice, read only.
+SELECT test.as_('');
+SELECT test.eq((SELECT supabase_url FROM app_config WHERE app_name = 'velto' AND env = 'production'), 'postgres:',
+               'the configuration before sign-in');
+SELECT test.eq(test.rows($$UPDATE app_config SET supabase_url = 'https://elsewhere'$$), 0::bigint,
+               'nobody changes the configuration');
+SELECT test.eq(test.fails($$INSERT INTO app_updates (latest_version) VALUES ('9.9')$$), '42501', 'nor the update notice');
