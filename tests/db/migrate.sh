@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # The migration runner applies a file once: a second run changes nothing, and a database that has
 # a migration this program does not know is refused rather than written by older rules.
 set -euo pipefail

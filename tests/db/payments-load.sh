@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # Shared by the payment tests: seeding a merchant's contracts, and connections that pay on them
 # at once, each writing one line per call (the payment's id, or the refusal's code, or nothing
 # once its connection is lost).

@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # Connections paying on the same contracts at once: every payment takes its turn on its contract,
 # so none goes above what remains, none is lost and the sums hold.
 set -euo pipefail

@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # Realtime changes reach the channels of the accounts that may read the row, and only those:
 # without secret columns, with an update's short form, a large row by its key, which only its
 # listener reads back.

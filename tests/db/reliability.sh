@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # Fifty connections pay 10,000 payments over 200 contracts of one merchant at once, on a cluster
 # of this test's own that is killed in the middle (no shutdown, as a crash) and started again:
 # every payment reported saved is there, none above what remains, the sums hold, and the
