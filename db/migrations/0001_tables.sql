@@ -3,13 +3,23 @@
 -- key over (reference, user_id): a plain key would accept another merchant's row, since key
 -- checks do not see row security.
 
+-- Roles belong to the whole cluster: another database's migration may be creating them at the
+-- same moment.
 DO $$
 BEGIN
   IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'velto_owner') THEN
-    CREATE ROLE velto_owner NOLOGIN;
+    BEGIN
+      CREATE ROLE velto_owner NOLOGIN;
+    EXCEPTION WHEN duplicate_object OR unique_violation THEN
+      NULL;
+    END;
   END IF;
   IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'velto_client') THEN
-    CREATE ROLE velto_client LOGIN;
+    BEGIN
+      CREATE ROLE velto_client LOGIN;
+    EXCEPTION WHEN duplicate_object OR unique_violation THEN
+      NULL;
+    END;
   END IF;
 END
 $$;

@@ -4,7 +4,9 @@
 # once its connection is lost).
 #   seed_contracts <dsn> <contracts> <remaining each>     (prints the merchant's token and id)
 #   pay_at_once <dsn> <token> <user id> <connections> <calls each> <contracts> <folder>
-#   check_payments <dsn> <folder> <contracts> <remaining each>
+#   check_payments <dsn> <folder> <unanswered>
+#     (unanswered: how many calls may have been saved without their answer reaching the client,
+#     one per connection cut off by a crash)
 
 seed_contracts() {
   local dsn="$1" contracts="$2" remaining="$3"
@@ -43,17 +45,18 @@ pay_at_once() {
   wait "${pids[@]}" || true
 }
 
-# Every payment reported saved is there and none other; no contract owes less than nothing; each
-# contract's payments sum to what it no longer owes.
+# Every payment reported saved is there, and no other but the unanswered ones; no contract owes
+# less than nothing; each contract's payments sum to what it no longer owes.
 check_payments() {
-  local dsn="$1" folder="$2" contracts="$3" remaining="$4"
+  local dsn="$1" folder="$2" unanswered="$3"
   grep -h -E '^[0-9a-f]{8}-' "$folder"/client-*.out | sort >"$folder/reported" || true
   PGOPTIONS="-c client_min_messages=warning" psql -X -q -At -v ON_ERROR_STOP=1 "$dsn" <<SQL
 CREATE TEMP TABLE reported (id uuid);
 \copy reported FROM '$folder/reported'
 SELECT test.eq((SELECT count(*) FROM reported r LEFT JOIN payments p USING (id) WHERE p.id IS NULL), 0::bigint,
                'payments reported saved are all there');
-SELECT test.eq((SELECT count(*) FROM payments), (SELECT count(*) FROM reported), 'no payment but those reported');
+SELECT test.ok((SELECT count(*) FROM payments) - (SELECT count(*) FROM reported) BETWEEN 0 AND $unanswered,
+               'no payment but those reported and those whose answer the crash cut off');
 SELECT test.eq((SELECT count(*) FROM installments WHERE remaining_amount < 0), 0::bigint, 'none above what remains');
 SELECT test.eq((SELECT count(*) FROM installments i
                  WHERE i.total_with_interest - i.remaining_amount

@@ -12,7 +12,7 @@ if grep -q . "$folder"/client-*.err; then
   cat "$folder"/client-*.err >&2
   exit 1
 fi
-check_payments "$VELTO_TEST_DB" "$folder" 20 2000 >/dev/null
+check_payments "$VELTO_TEST_DB" "$folder" 0 >/dev/null
 # The contracts were too small for every payment: the refusals show the turns were contested.
 refused="$(cat "$folder"/client-*.out | grep -c amount_exceeds_remaining || true)"
 [ "$refused" -gt 0 ] || { echo "FAILED no payment was refused: the contracts never ran out" >&2; exit 1; }

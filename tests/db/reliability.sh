@@ -48,7 +48,7 @@ saved="$(cat "$folder"/client-*.out | grep -c -E '^[0-9a-f]{8}-' || true)"
 
 as_owner "$bindir/pg_ctl" -D "$VELTO_PG_DIR/data" -l "$VELTO_PG_DIR/data/server.log" -w -t 60 -s \
   -o "-c listen_addresses='' -c unix_socket_directories='$PGHOST' -p $PGPORT -c fsync=off -c max_connections=120" start
-check_payments "$dsn" "$folder" 200 10000 >/dev/null
+check_payments "$dsn" "$folder" 50 >/dev/null
 
 # New connections go on where the old ones stopped.
 mkdir "$folder/after"
@@ -58,5 +58,5 @@ if grep -q . "$folder"/after/client-*.err; then
   cat "$folder"/after/client-*.err >&2
   exit 1
 fi
-check_payments "$dsn" "$folder" 200 10000 >/dev/null
+check_payments "$dsn" "$folder" 50 >/dev/null
 echo "$saved payments reported before the kill, $(wc -l <"$folder/reported") in all, every one there"
