@@ -4,15 +4,21 @@
 // with its row lock, its checks and its realtime notifications. The anchor a payment through the
 // application's PostgreSQL client is measured against in the same run.
 //
+// Beside it, the time from sending a payment on one connection to its change's notification
+// reaching a second connection that listens on the merchant's channel: the floor under a change
+// reaching another client's window.
+//
 // The cluster is the one VELTO_PG_TEST_DSN names (an admin connection), else a private one
 // started with scripts/pg-cluster.sh for the run.
 
 #include <array>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <libpq-fe.h>
 #include <memory>
+#include <poll.h>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -183,6 +189,64 @@ void BM_PaymentBarePlpgsql(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PaymentBarePlpgsql)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
+
+// Waits until `c` has a notification whose payload names the payments table.
+bool awaitPaymentNotice(PGconn* c)
+{
+    for (;;) {
+        pollfd fd{PQsocket(c), POLLIN, 0};
+        if (poll(&fd, 1, 5000) <= 0 || !PQconsumeInput(c))
+            return false;
+        while (PGnotify* n = PQnotifies(c)) {
+            const bool payment = std::string(n->extra).find("\"table\": \"payments\"") != std::string::npos;
+            PQfreemem(n);
+            if (payment)
+                return true;
+        }
+    }
+}
+
+void BM_PaymentReachesListener(benchmark::State& state)
+{
+    Shop& s = shop();
+    Connection payer = connect(s.client());
+    Connection listener = connect(s.client());
+    for (PGconn* c : {payer.get(), listener.get()})
+        scalar(c, "SELECT set_config('velto.token', '" + s.token + "', false)");
+    const std::string channel = scalar(listener.get(), "SELECT (velto.my_channels())[1]");
+    scalar(listener.get(), "LISTEN \"" + channel + "\"");
+    const char* sql = "SELECT public.save_payment_tx_v2(p_customer_id => $1, p_installment_id => $2, "
+                      "p_payment_date => $3, p_amount_paid => $4, p_user_id => $5, p_due_date => $6)";
+    static long long amount = 1'000'000'000; // apart from the other benchmark's amounts
+    int n = 0;
+    for (auto _ : state) {
+        n = n % Contracts + 1;
+        const std::string customer = idOf("00000000-0000-4000-8000-", n);
+        const std::string installment = idOf("00000000-0000-4000-9000-", n);
+        const std::string paid = std::to_string(++amount);
+        const char* values[] = {customer.c_str(), installment.c_str(), "2026-12-16",
+                                paid.c_str(),     s.uid.c_str(),       "2027-01-16"};
+        const auto start = std::chrono::steady_clock::now();
+        if (!PQsendQueryParams(payer.get(), sql, 6, nullptr, values, nullptr, nullptr, 0)) {
+            state.SkipWithError(PQerrorMessage(payer.get()));
+            break;
+        }
+        if (!awaitPaymentNotice(listener.get())) {
+            state.SkipWithError("no notification");
+            break;
+        }
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        while (PGresult* r = PQgetResult(payer.get()))
+            PQclear(r);
+    }
+}
+BENCHMARK(BM_PaymentReachesListener)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->MinTime(2.0)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 
