@@ -119,6 +119,9 @@ struct Shop
             throw std::runtime_error("migrations failed");
         Connection owner = connect(dsn);
         scalar(owner.get(), "UPDATE velto_private.settings SET value = '4' WHERE key = 'bcrypt_cost'");
+        // A sign-up claims its phone's verified one-time code; the bench proves the phone directly.
+        scalar(owner.get(), "INSERT INTO velto_private.otp_codes (phone, salt, code_digest, expires_at, "
+                            "consumed, verified_at) VALUES ('+9647700000001', '', '', now(), true, now())");
         const std::string session =
             scalar(owner.get(), "SELECT velto.sign_up('9647700000001@velto.app', 'bench-secret')::text");
         uid = scalar(owner.get(), "SELECT ('" + session + "'::jsonb -> 'user' ->> 'id')");

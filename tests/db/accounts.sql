@@ -33,6 +33,8 @@ SELECT test.ok(NOT velto_private.pbkdf2_verify('password', 'pbkdf2-sha256$1$' ||
 SELECT velto.sign_out();
 SELECT set_config('velto.token', '', false);
 
+-- The phone the sign-ups below are for was proved with its code (signup.sql tests the proof).
+SELECT test.prove_phone('+9647701234567');
 SET ROLE velto_client;
 -- Sign-up's refusals, with LocalAuth's codes.
 CREATE TEMP TABLE refusals (label text, call text, code text);

@@ -11,6 +11,14 @@ GRANT USAGE ON SCHEMA test TO velto_client;
 CREATE TABLE test.accounts (name text PRIMARY KEY, id uuid NOT NULL, token text NOT NULL, refresh text NOT NULL);
 GRANT SELECT ON test.accounts TO velto_client;
 
+-- A proof of the phone ("+9647…") as its one-time code's verification leaves it, a moment ago
+-- unless `p_age` says otherwise: what a sign-up claims.
+CREATE FUNCTION test.prove_phone(p_phone text, p_age interval DEFAULT interval '0') RETURNS void
+LANGUAGE sql AS $$
+  INSERT INTO velto_private.otp_codes (phone, salt, code_digest, created_at, expires_at, consumed, verified_at)
+  VALUES (p_phone, '', '', now() - p_age, now() - p_age + interval '5 minutes', true, now() - p_age)
+$$;
+
 -- A signed-up account; with a merchant's or a portal customer's profile when `kind` says so.
 CREATE FUNCTION test.account(p_name text, p_kind text DEFAULT 'merchant', p_phone text DEFAULT NULL) RETURNS uuid
 LANGUAGE plpgsql AS $$
@@ -21,6 +29,7 @@ DECLARE
 BEGIN
   -- Signing up ends the session the connection names: name none for the while.
   PERFORM set_config('velto.token', '', true);
+  PERFORM test.prove_phone(v_phone);
   v_session := velto.sign_up(substr(v_phone, 2) || '@velto.app', 'secret-' || p_name);
   v_id := (v_session -> 'user' ->> 'id')::uuid;
   INSERT INTO test.accounts VALUES (p_name, v_id, v_session ->> 'access_token', v_session ->> 'refresh_token');
