@@ -94,3 +94,39 @@ q -c "SET ROLE velto_client; SELECT test.as_('a');
       SELECT test.eq(velto.realtime_payload($key) ->> 'table', 'customers', 'the large change''s table');
       SELECT test.as_('b'); SELECT test.eq(velto.realtime_payload($key), NULL, 'b reads nothing of a''s change');
       SELECT test.as_(NULL); SELECT test.eq(velto.realtime_payload($key), NULL, 'nobody reads a''s change');" >/dev/null
+
+# Each portal customer hears only the rows its own approved links open: q's link to another of a's
+# customers still waits, so q hears none of its payments; once a removes p's link, p hears no more
+# of that customer's payments (only the link's removal).
+q -c "SELECT test.account('q', 'portal', '+9647700000009')" >/dev/null
+chan_q="$(channel "test.id('q')::text")"
+q -c "INSERT INTO customers (id, user_id, cust_name) VALUES ('00000000-0000-4000-8000-00000000000c', test.id('a'), 'ينتظر');
+      INSERT INTO installments (id, user_id, customer_id, total_with_interest, remaining_amount)
+      VALUES ('00000000-0000-4000-8000-0000000000c2', test.id('a'), '00000000-0000-4000-8000-00000000000c', 100, 100);
+      SET ROLE velto_client; SELECT test.as_('a');
+      INSERT INTO customer_links (user_id, customer_table_id, phone)
+      VALUES (test.id('a'), '00000000-0000-4000-8000-00000000000c', '07700000009');" >/dev/null
+q >"$out" <<SQL
+LISTEN "$chan_p"; LISTEN "$chan_q";
+SET ROLE velto_client;
+SELECT test.as_('a') \g /dev/null
+INSERT INTO payments (user_id, customer_id, installment_id, amount_paid)
+VALUES (test.id('a'), '00000000-0000-4000-8000-00000000000c', '00000000-0000-4000-8000-0000000000c2', 10);
+DELETE FROM customer_links WHERE customer_table_id = '00000000-0000-4000-8000-00000000000a';
+INSERT INTO payments (user_id, customer_id, installment_id, amount_paid)
+VALUES (test.id('a'), '00000000-0000-4000-8000-00000000000a', '00000000-0000-4000-8000-0000000000c1', 10);
+SQL
+python3 - "$out" "$chan_p" "$chan_q" <<'PY'
+import json, re, sys
+path, p, q = sys.argv[1:]
+got = {p: [], q: []}
+for line in open(path, encoding="utf-8"):
+    m = re.match(r'Asynchronous notification "(\w+)" with payload "(.*)" received from server process', line)
+    if m:
+        n = json.loads(m.group(2))
+        got[m.group(1)].append((n.get("type"), n.get("table")))
+if got[q]:
+    sys.exit("FAILED a customer whose link waits hears nothing: %s" % got[q])
+if got[p] != [("DELETE", "customer_links")]:
+    sys.exit("FAILED an unlinked customer hears its link's end and no payment after it: %s" % got[p])
+PY
