@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/local/query/QueryParser.h"
+#include "backend/query/QueryParser.h"
 #include "backend/local/store/Schema.h"
 #include "core/Result.h"
 

@@ -1,0 +1,610 @@
+#include "backend/postgres/PgQueryCompiler.h"
+
+#include "backend/ErrorCodes.h"
+
+namespace velto::pg {
+
+namespace {
+
+Error unknownColumn(const PgTable& t, const QString& column)
+{
+    return Error::of(errc::UndefinedColumn, QStringLiteral("column %1.%2 does not exist").arg(t.name, column));
+}
+
+Error parseError(const QString& what)
+{
+    return Error::of(errc::ParseError, what);
+}
+
+// "a.b.col" → ({"a", "b"}, "col")
+std::pair<QStringList, QString> splitPath(const QString& dotted)
+{
+    QStringList parts = dotted.split(QLatin1Char('.'));
+    const QString last = parts.takeLast();
+    return {parts, last};
+}
+
+// The embed a filter applies to; an or-filter names it whole, a comparison before its column.
+QStringList filterPath(const Filter& f)
+{
+    if (f.op == FilterOp::Or)
+        return f.column.isEmpty() ? QStringList{} : f.column.split(QLatin1Char('.'));
+    return splitPath(f.column).first;
+}
+
+QString pathKey(const QStringList& path)
+{
+    return path.join(QLatin1Char('.'));
+}
+
+QString columnRef(const QString& alias, const QString& column)
+{
+    return alias + QLatin1Char('.') + quoted(column);
+}
+
+// A column as the client receives it: moments in UTC with milliseconds and the "+00:00" offset,
+// whatever the server's own settings, the rest as the server writes them.
+QString outputExpression(const QString& alias, const PgColumn& c)
+{
+    const QString ref = columnRef(alias, c.name);
+    switch (c.type) {
+    case PgType::TimestampTz:
+        return QStringLiteral("to_char(%1 AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"+00:00\"')").arg(ref);
+    case PgType::Timestamp:
+        return QStringLiteral("to_char(%1, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS')").arg(ref);
+    default:
+        return ref;
+    }
+}
+
+// json_build_array takes at most 100 arguments; a wider row is built from pieces.
+QString jsonArrayOf(const QStringList& exprs)
+{
+    constexpr int MaxArguments = 90;
+    if (exprs.size() <= MaxArguments)
+        return QStringLiteral("json_build_array(") + exprs.join(QStringLiteral(", ")) + QLatin1Char(')');
+    QStringList pieces;
+    for (qsizetype i = 0; i < exprs.size(); i += MaxArguments)
+        pieces.append(QStringLiteral("jsonb_build_array(") +
+                      exprs.mid(i, MaxArguments).join(QStringLiteral(", ")) + QLatin1Char(')'));
+    return QStringLiteral("(") + pieces.join(QStringLiteral(" || ")) + QStringLiteral(")::json");
+}
+
+} // namespace
+
+// How an embed reaches its table: the parent holds the foreign key (to-one), or the embedded
+// table does (to-many, or to-one when a unique key lies within its key columns).
+struct PgQueryCompiler::Embed
+{
+    const PgTable* target = nullptr;
+    const PgForeignKey* fk = nullptr;
+    bool parentHoldsKey = true;
+    bool toOne = true;
+    QString alias;
+    QString parentAlias;
+
+    // The embedded rows of one parent row: child columns equal to the parent's, pair by pair.
+    QString joinCondition() const
+    {
+        QStringList pairs;
+        for (qsizetype i = 0; i < fk->columns.size() && i < fk->refColumns.size(); ++i) {
+            const QString& own = parentHoldsKey ? fk->refColumns.at(i) : fk->columns.at(i);
+            const QString& theirs = parentHoldsKey ? fk->columns.at(i) : fk->refColumns.at(i);
+            pairs.append(columnRef(alias, own) + QStringLiteral(" = ") + columnRef(parentAlias, theirs));
+        }
+        return pairs.join(QStringLiteral(" AND "));
+    }
+};
+
+struct PgQueryCompiler::Context
+{
+    const Query* query = nullptr;
+    QVariantList params;
+    QList<PgShape> shapes;
+    int aliases = 0;
+    QHash<QString, Embed> embeds; // by path
+
+    QString param(const QVariant& value)
+    {
+        params.append(value);
+        return QLatin1Char('$') + QString::number(params.size());
+    }
+    QString nextAlias() { return QLatin1Char('t') + QString::number(++aliases); }
+};
+
+namespace {
+
+// Which foreign key an embed goes through. The embed names a table, a key column of the parent
+// or a constraint, and its hint may pick one of several keys.
+struct Candidate
+{
+    const PgTable* owner;
+    const PgForeignKey* fk;
+};
+
+bool sameReference(const Candidate& a, const Candidate& b)
+{
+    // A key over (x_id, user_id) and one over x_id alone join the same rows.
+    if (a.owner != b.owner || a.fk->refTable != b.fk->refTable)
+        return false;
+    const QStringList& shorter = a.fk->columns.size() <= b.fk->columns.size() ? a.fk->columns : b.fk->columns;
+    const QStringList& longer = a.fk->columns.size() <= b.fk->columns.size() ? b.fk->columns : a.fk->columns;
+    for (const QString& c : shorter)
+        if (!longer.contains(c))
+            return false;
+    return true;
+}
+
+} // namespace
+
+Result<QString> PgQueryCompiler::embedExpression(Context& ctx, const PgTable& parent, const QString& parentAlias,
+                                                 const SelectItem& item, const QStringList& path,
+                                                 PgShape::Field& field)
+{
+    QList<Candidate> found;
+    const auto add = [&](const PgTable* owner, const PgForeignKey& fk) {
+        const Candidate c{owner, &fk};
+        for (const Candidate& f : std::as_const(found))
+            if (sameReference(f, c))
+                return;
+        found.append(c);
+    };
+    const auto keyNamed = [](const PgForeignKey& fk, const QString& name) {
+        return fk.name == name || (fk.columns.contains(name) && fk.columns.first() == name);
+    };
+    if (const PgTable* target = m_schema.table(item.name)) {
+        for (const PgForeignKey& fk : parent.foreignKeys)
+            if (fk.refTable == target->name && (item.hint.isEmpty() || keyNamed(fk, item.hint)))
+                add(&parent, fk);
+        if (target != &parent)
+            for (const PgForeignKey& fk : target->foreignKeys)
+                if (fk.refTable == parent.name && (item.hint.isEmpty() || keyNamed(fk, item.hint)))
+                    add(target, fk);
+    } else {
+        for (const PgForeignKey& fk : parent.foreignKeys)
+            if (keyNamed(fk, item.name))
+                add(&parent, fk);
+        if (found.isEmpty())
+            for (const PgTable& t : m_schema.tables())
+                if (&t != &parent)
+                    for (const PgForeignKey& fk : t.foreignKeys)
+                        if (fk.refTable == parent.name && fk.name == item.name)
+                            add(&t, fk);
+    }
+    if (found.isEmpty())
+        return Error::of(
+            errc::NoRelationship,
+            QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
+                .arg(parent.name, item.name));
+    if (found.size() > 1)
+        return Error::of(
+            errc::AmbiguousRelationship,
+            QStringLiteral("Could not embed because more than one relationship was found for '%1' and '%2'")
+                .arg(parent.name, item.name),
+            QStringLiteral("name the constraint: %1!<constraint>").arg(item.name));
+
+    Embed embed;
+    embed.fk = found.first().fk;
+    embed.parentHoldsKey = found.first().owner == &parent;
+    embed.target = embed.parentHoldsKey ? m_schema.table(embed.fk->refTable) : found.first().owner;
+    if (!embed.target)
+        return Error::of(errc::NoRelationship,
+                         QStringLiteral("the table of '%1' cannot be read").arg(item.name));
+    embed.toOne = embed.parentHoldsKey || embed.target->uniqueWithin(embed.fk->columns);
+    embed.alias = ctx.nextAlias();
+    embed.parentAlias = parentAlias;
+    const QStringList childPath = path + QStringList{item.key()};
+    ctx.embeds.insert(pathKey(childPath), embed);
+
+    const int shape = int(ctx.shapes.size());
+    ctx.shapes.append(PgShape{});
+    auto list = selectList(ctx, *embed.target, embed.alias, item.children, childPath, shape);
+    if (!list)
+        return list.error();
+    auto filters = filtersAt(ctx, *embed.target, embed.alias, childPath);
+    if (!filters)
+        return filters.error();
+    field.kind = embed.toOne ? PgShape::Field::Kind::ToOne : PgShape::Field::Kind::ToMany;
+    field.shape = shape;
+    const QString from = QStringLiteral(" FROM %1 %2 WHERE %3%4")
+                             .arg(quoted(embed.target->name), embed.alias, embed.joinCondition(), *filters);
+    if (embed.toOne)
+        return QStringLiteral("(SELECT ") + jsonArrayOf(*list) + from + QStringLiteral(" LIMIT 1)");
+    auto order = orderAt(ctx, *embed.target, embed.alias, childPath);
+    if (!order)
+        return order.error();
+    return QStringLiteral("(SELECT coalesce(json_agg(") + jsonArrayOf(*list) + *order +
+           QStringLiteral("), '[]'::json)") + from + QLatin1Char(')');
+}
+
+Result<QStringList> PgQueryCompiler::selectList(Context& ctx, const PgTable& table, const QString& alias,
+                                                const QList<SelectItem>& items, const QStringList& path,
+                                                int shape)
+{
+    QStringList keys;
+    QStringList exprs;
+    QList<PgShape::Field> fields;
+    for (const SelectItem& item : items) {
+        switch (item.kind) {
+        case SelectItem::Kind::Star:
+            for (const PgColumn& c : table.columns) {
+                if (!c.readable)
+                    continue;
+                keys.append(c.name);
+                exprs.append(outputExpression(alias, c));
+                fields.append(PgShape::Field{PgShape::Field::Kind::Column, c.type, -1});
+            }
+            break;
+        case SelectItem::Kind::Column: {
+            const PgColumn* c = table.column(item.name);
+            if (!c)
+                return unknownColumn(table, item.name);
+            keys.append(item.key());
+            exprs.append(outputExpression(alias, *c));
+            fields.append(PgShape::Field{PgShape::Field::Kind::Column, c->type, -1});
+            break;
+        }
+        case SelectItem::Kind::Embed: {
+            PgShape::Field field;
+            auto expr = embedExpression(ctx, table, alias, item, path, field);
+            if (!expr)
+                return expr.error();
+            keys.append(item.key());
+            exprs.append(*expr);
+            fields.append(field);
+            break;
+        }
+        }
+    }
+    ctx.shapes[shape].keys = std::make_shared<const RowColumns>(keys);
+    ctx.shapes[shape].fields = fields;
+    return exprs;
+}
+
+Result<QString> PgQueryCompiler::comparison(Context& ctx, const PgTable& table, const QString& alias,
+                                            const QString& columnName, FilterOp op, const QVariant& value)
+{
+    const PgColumn* c = table.column(columnName);
+    if (!c)
+        return unknownColumn(table, columnName);
+    const QString ref = columnRef(alias, c->name);
+    const auto binary = [&](const char* sign) {
+        return ref + QLatin1Char(' ') + QLatin1String(sign) + QLatin1Char(' ') + ctx.param(value);
+    };
+    switch (op) {
+    case FilterOp::Eq:
+        return binary("=");
+    case FilterOp::Neq:
+        return binary("<>");
+    case FilterOp::Gt:
+        return binary(">");
+    case FilterOp::Gte:
+        return binary(">=");
+    case FilterOp::Lt:
+        return binary("<");
+    case FilterOp::Lte:
+        return binary("<=");
+    case FilterOp::Like:
+        return ref + QStringLiteral("::text LIKE ") + ctx.param(value);
+    case FilterOp::ILike:
+        return ref + QStringLiteral("::text ILIKE ") + ctx.param(value);
+    case FilterOp::Is:
+        if (!value.isValid() || value.isNull())
+            return ref + QStringLiteral(" IS NULL");
+        if (value.metaType().id() == QMetaType::Bool)
+            return ref + (value.toBool() ? QStringLiteral(" IS TRUE") : QStringLiteral(" IS FALSE"));
+        return parseError(QStringLiteral("is takes null, true or false"));
+    case FilterOp::In: {
+        QStringList marks;
+        for (const QVariant& v : value.toList())
+            marks.append(ctx.param(v));
+        if (marks.isEmpty())
+            return QStringLiteral("FALSE");
+        return ref + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    case FilterOp::Or:
+        break;
+    }
+    return parseError(QStringLiteral("unsupported operator"));
+}
+
+Result<QString> PgQueryCompiler::conditionSql(Context& ctx, const PgTable& table, const QString& alias,
+                                              const Condition& condition)
+{
+    QString sql;
+    if (condition.kind == Condition::Kind::Leaf) {
+        auto leaf = comparison(ctx, table, alias, condition.column, condition.op, condition.value);
+        if (!leaf)
+            return leaf.error();
+        sql = *leaf;
+    } else {
+        QStringList parts;
+        for (const Condition& child : condition.children) {
+            auto part = conditionSql(ctx, table, alias, child);
+            if (!part)
+                return part.error();
+            parts.append(*part);
+        }
+        sql = parts.join(condition.kind == Condition::Kind::And ? QStringLiteral(" AND ") : QStringLiteral(" OR "));
+    }
+    return (condition.negated ? QStringLiteral("NOT (") : QStringLiteral("(")) + sql + QLatin1Char(')');
+}
+
+Result<QString> PgQueryCompiler::filtersAt(Context& ctx, const PgTable& table, const QString& alias,
+                                           const QStringList& path)
+{
+    QString out;
+    for (const Filter& f : ctx.query->filters) {
+        if (filterPath(f) != path)
+            continue;
+        Result<QString> sql = QString();
+        if (f.op == FilterOp::Or) {
+            auto tree = parseOrFilter(f.value.toString());
+            if (!tree)
+                return tree.error();
+            sql = conditionSql(ctx, table, alias, *tree);
+        } else {
+            sql = comparison(ctx, table, alias, splitPath(f.column).second, f.op, f.value);
+        }
+        if (!sql)
+            return sql.error();
+        out += QStringLiteral(" AND ") + *sql;
+    }
+    return out;
+}
+
+Result<QString> PgQueryCompiler::orderAt(Context& ctx, const PgTable& table, const QString& alias,
+                                         const QStringList& path)
+{
+    QStringList terms;
+    QString lastDirection = QStringLiteral("ASC");
+    for (const OrderBy& o : ctx.query->order) {
+        const auto [prefix, columnName] = splitPath(o.column);
+        QString ref;
+        if (prefix == path) {
+            const PgColumn* c = table.column(columnName);
+            if (!c)
+                return unknownColumn(table, columnName);
+            ref = columnRef(alias, c->name);
+        } else if (prefix.size() == path.size() + 1 && prefix.mid(0, path.size()) == path) {
+            // A column of a to-one embed orders its parents; a to-many embed orders its own list.
+            const auto it = ctx.embeds.constFind(pathKey(prefix));
+            if (it == ctx.embeds.cend() || !it->toOne)
+                continue;
+            const PgColumn* c = it->target->column(columnName);
+            if (!c)
+                return unknownColumn(*it->target, columnName);
+            Embed e = *it;
+            e.parentAlias = alias;
+            ref = QStringLiteral("(SELECT %1 FROM %2 %3 WHERE %4 LIMIT 1)")
+                      .arg(columnRef(e.alias, c->name), quoted(e.target->name), e.alias, e.joinCondition());
+        } else {
+            continue;
+        }
+        const bool desc = o.direction == SortOrder::Desc;
+        const bool nullsFirst = o.nulls == Nulls::Default ? desc : o.nulls == Nulls::First;
+        lastDirection = desc ? QStringLiteral("DESC") : QStringLiteral("ASC");
+        terms.append(QStringLiteral("%1 %2 NULLS %3")
+                         .arg(ref, lastDirection, nullsFirst ? QStringLiteral("FIRST") : QStringLiteral("LAST")));
+    }
+    // Ties keep one order (the key's), so pages never overlap or skip rows.
+    for (const QString& k : table.primaryKey)
+        terms.append(columnRef(alias, k) + QLatin1Char(' ') + lastDirection);
+    if (terms.isEmpty())
+        return QString();
+    return QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+}
+
+QString PgQueryCompiler::readableColumns(const PgTable& table)
+{
+    QStringList out;
+    for (const PgColumn& c : table.columns)
+        if (c.readable)
+            out.append(quoted(c.name));
+    return out.join(QStringLiteral(", "));
+}
+
+Result<PgStatement> PgQueryCompiler::compile(const Query& query)
+{
+    const PgTable* table = m_schema.table(query.table);
+    if (!table)
+        return Error::of(errc::UndefinedTable,
+                         QStringLiteral("relation \"public.%1\" does not exist").arg(query.table));
+    if (query.offset && *query.offset < 0)
+        return Error::of(errc::RangeNotSatisfiable,
+                         QStringLiteral("Requested range not satisfiable: the first row is row 0"));
+    if (query.kind != QueryKind::Select && (query.limit || query.offset))
+        return parseError(QStringLiteral("a limit or an offset is not supported on writes"));
+    Context ctx;
+    ctx.query = &query;
+    switch (query.kind) {
+    case QueryKind::Select:
+        return compileSelect(ctx, *table);
+    case QueryKind::Insert:
+        return compileInsert(ctx, *table, false);
+    case QueryKind::Upsert:
+        return compileInsert(ctx, *table, true);
+    case QueryKind::Update:
+        return compileUpdate(ctx, *table);
+    case QueryKind::Delete:
+        return compileDelete(ctx, *table);
+    }
+    return Error::of(errc::Internal, QStringLiteral("unknown request kind"));
+}
+
+Result<PgStatement> PgQueryCompiler::compileSelect(Context& ctx, const PgTable& table)
+{
+    auto items = parseSelect(ctx.query->columns);
+    if (!items)
+        return items.error();
+    ctx.shapes.append(PgShape{});
+    auto list = selectList(ctx, table, QStringLiteral("t0"), *items, {}, 0);
+    if (!list)
+        return list.error();
+    auto where = filtersAt(ctx, table, QStringLiteral("t0"), {});
+    if (!where)
+        return where.error();
+    auto order = orderAt(ctx, table, QStringLiteral("t0"), {});
+    if (!order)
+        return order.error();
+    // Every embedded path a filter or an order names must be one of the request's embeds.
+    QList<QStringList> named;
+    for (const Filter& f : ctx.query->filters)
+        named.append(filterPath(f));
+    for (const OrderBy& o : ctx.query->order)
+        named.append(splitPath(o.column).first);
+    for (const QStringList& prefix : std::as_const(named))
+        if (!prefix.isEmpty() && !ctx.embeds.contains(pathKey(prefix)))
+            return parseError(
+                QStringLiteral("'%1' is not an embedded resource in this request").arg(pathKey(prefix)));
+    QString window;
+    if (ctx.query->limit)
+        window += QStringLiteral(" LIMIT ") + ctx.param(qMax<qint64>(0, *ctx.query->limit));
+    if (ctx.query->offset)
+        window += QStringLiteral(" OFFSET ") + ctx.param(*ctx.query->offset);
+    PgStatement out;
+    out.sql = QStringLiteral("SELECT %1 FROM %2 t0 WHERE TRUE%3%4%5")
+                  .arg(list->isEmpty() ? QStringLiteral("NULL") : list->join(QStringLiteral(", ")),
+                       quoted(table.name), *where, *order, window);
+    out.params = std::move(ctx.params);
+    out.shapes = std::move(ctx.shapes);
+    return out;
+}
+
+Result<PgStatement> PgQueryCompiler::wrapReturning(Context& ctx, const PgTable& table, const QString& write)
+{
+    PgStatement out;
+    if (!ctx.query->returning) {
+        out.sql = write;
+        out.params = std::move(ctx.params);
+        out.returnsRows = false;
+        return out;
+    }
+    auto items = parseSelect(ctx.query->columns);
+    if (!items)
+        return items.error();
+    ctx.shapes.append(PgShape{});
+    auto list = selectList(ctx, table, QStringLiteral("t0"), *items, {}, 0);
+    if (!list)
+        return list.error();
+    out.sql = QStringLiteral("WITH t0 AS (%1 RETURNING %2) SELECT %3 FROM t0")
+                  .arg(write, readableColumns(table),
+                       list->isEmpty() ? QStringLiteral("NULL") : list->join(QStringLiteral(", ")));
+    out.params = std::move(ctx.params);
+    out.shapes = std::move(ctx.shapes);
+    return out;
+}
+
+Result<QString> PgQueryCompiler::writeFilters(Context& ctx, const PgTable& table, const QString& alias)
+{
+    for (const Filter& f : ctx.query->filters)
+        if (f.op == FilterOp::Or ? !f.column.isEmpty() : f.column.contains(QLatin1Char('.')))
+            return parseError(QStringLiteral("a write filters its own columns only"));
+    return filtersAt(ctx, table, alias, {});
+}
+
+Result<PgStatement> PgQueryCompiler::compileInsert(Context& ctx, const PgTable& table, bool upsert)
+{
+    const RowList& rows = ctx.query->rows;
+    if (rows.isEmpty()) {
+        PgStatement none;
+        none.returnsRows = false;
+        return none;
+    }
+    QStringList columns;
+    for (const RowMap& row : rows)
+        for (const QString& key : row.keys())
+            if (!columns.contains(key)) {
+                if (!table.column(key))
+                    return Error::of(errc::UndefinedColumn,
+                                     QStringLiteral("column \"%1\" of relation \"%2\" does not exist")
+                                         .arg(key, table.name));
+                columns.append(key);
+            }
+    const bool noColumns = columns.isEmpty();
+    if (noColumns)
+        columns.append(table.primaryKey.isEmpty() ? table.columns.first().name : table.primaryKey.first());
+    QStringList quotedColumns;
+    for (const QString& c : std::as_const(columns))
+        quotedColumns.append(quoted(c));
+    QStringList tuples;
+    for (const RowMap& row : rows) {
+        QStringList values;
+        for (const QString& c : std::as_const(columns))
+            values.append(!noColumns && row.contains(c) ? ctx.param(row.value(c)) : QStringLiteral("DEFAULT"));
+        tuples.append(QLatin1Char('(') + values.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    }
+    QString sql = QStringLiteral("INSERT INTO %1 AS w (%2) VALUES %3")
+                      .arg(quoted(table.name), quotedColumns.join(QStringLiteral(", ")),
+                           tuples.join(QStringLiteral(", ")));
+    if (upsert) {
+        QStringList conflict;
+        for (const QString& c : ctx.query->onConflict.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString name = c.trimmed();
+            if (!table.column(name))
+                return unknownColumn(table, name);
+            conflict.append(name);
+        }
+        if (conflict.isEmpty())
+            conflict = table.primaryKey;
+        QStringList quotedConflict;
+        for (const QString& c : std::as_const(conflict))
+            quotedConflict.append(quoted(c));
+        sql += QStringLiteral(" ON CONFLICT (%1)").arg(quotedConflict.join(QStringLiteral(", ")));
+        if (ctx.query->ignoreDuplicates) {
+            sql += QStringLiteral(" DO NOTHING");
+        } else {
+            // Only the columns sent change; the others keep their stored values.
+            QStringList assignments;
+            for (const QString& c : std::as_const(columns))
+                if (!noColumns && !conflict.contains(c))
+                    assignments.append(QStringLiteral("%1 = EXCLUDED.%1").arg(quoted(c)));
+            if (assignments.isEmpty())
+                assignments.append(QStringLiteral("%1 = EXCLUDED.%1").arg(quotedConflict.first()));
+            sql += QStringLiteral(" DO UPDATE SET ") + assignments.join(QStringLiteral(", "));
+        }
+    }
+    return wrapReturning(ctx, table, sql);
+}
+
+Result<PgStatement> PgQueryCompiler::compileUpdate(Context& ctx, const PgTable& table)
+{
+    const RowMap& values = ctx.query->values;
+    if (values.isEmpty()) {
+        // Nothing changes: the matching rows answer as they are.
+        if (!ctx.query->returning) {
+            PgStatement none;
+            none.returnsRows = false;
+            return none;
+        }
+        if (auto refused = writeFilters(ctx, table, QStringLiteral("t0")); !refused)
+            return refused.error();
+        ctx.params.clear();
+        return compileSelect(ctx, table);
+    }
+    QStringList assignments;
+    for (int i = 0; i < values.size(); ++i) {
+        const PgColumn* c = table.column(values.keyAt(i));
+        if (!c)
+            return Error::of(errc::UndefinedColumn,
+                             QStringLiteral("column \"%1\" of relation \"%2\" does not exist")
+                                 .arg(values.keyAt(i), table.name));
+        assignments.append(quoted(c->name) + QStringLiteral(" = ") + ctx.param(values.valueAt(i)));
+    }
+    auto where = writeFilters(ctx, table, QStringLiteral("w"));
+    if (!where)
+        return where.error();
+    return wrapReturning(ctx, table,
+                         QStringLiteral("UPDATE %1 AS w SET %2 WHERE TRUE%3")
+                             .arg(quoted(table.name), assignments.join(QStringLiteral(", ")), *where));
+}
+
+Result<PgStatement> PgQueryCompiler::compileDelete(Context& ctx, const PgTable& table)
+{
+    auto where = writeFilters(ctx, table, QStringLiteral("w"));
+    if (!where)
+        return where.error();
+    return wrapReturning(ctx, table, QStringLiteral("DELETE FROM %1 AS w WHERE TRUE%2").arg(quoted(table.name), *where));
+}
+
+} // namespace velto::pg

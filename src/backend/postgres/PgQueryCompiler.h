@@ -1,0 +1,86 @@
+#pragma once
+
+#include "backend/Query.h"
+#include "backend/postgres/PgSchema.h"
+#include "backend/query/QueryParser.h"
+#include "core/Result.h"
+#include "core/RowMap.h"
+
+#include <QSet>
+
+#include <memory>
+
+namespace velto::pg {
+
+// How the values of one table occurrence of a result become a RowMap: the statement's own table
+// (one result column per field, in libpq's text form) or an embedded one (a JSON array, one
+// element per field).
+struct PgShape
+{
+    struct Field
+    {
+        enum class Kind
+        {
+            Column,
+            ToOne,
+            ToMany
+        };
+        Kind kind = Kind::Column;
+        PgType type = PgType::Text;
+        int shape = -1; // ToOne, ToMany: the embedded table's shape
+    };
+    std::shared_ptr<const RowColumns> keys;
+    QList<Field> fields;
+};
+
+// One statement of PostgreSQL text with its `$n` parameters, and how its rows decode.
+struct PgStatement
+{
+    QString sql;
+    QVariantList params;
+    QList<PgShape> shapes; // shapes[0] is the statement's table
+    bool returnsRows = true;
+};
+
+// Compiles the query model to one parameterised PostgreSQL statement: embeds become correlated
+// subqueries building JSON (to-one a row or null, to-many a list) through the foreign key the
+// select text names, filters on an embed restrict that embed only. Every table, column and
+// relation name is checked against the server's schema; values are only ever parameters. Row
+// security is the server's: every table a statement reads is read with the caller's rights.
+class PgQueryCompiler
+{
+public:
+    explicit PgQueryCompiler(const PgSchema& schema) : m_schema(schema) {}
+
+    Result<PgStatement> compile(const Query& query);
+
+private:
+    struct Embed;
+    struct Context;
+
+    Result<PgStatement> compileSelect(Context& ctx, const PgTable& table);
+    Result<PgStatement> compileInsert(Context& ctx, const PgTable& table, bool upsert);
+    Result<PgStatement> compileUpdate(Context& ctx, const PgTable& table);
+    Result<PgStatement> compileDelete(Context& ctx, const PgTable& table);
+    // The rows a write answers with: the select text over the written rows, named "t0".
+    Result<PgStatement> wrapReturning(Context& ctx, const PgTable& table, const QString& write);
+
+    // The select list of `table` at `path` as the shape `shape` (its expressions in order).
+    Result<QStringList> selectList(Context& ctx, const PgTable& table, const QString& alias,
+                                   const QList<SelectItem>& items, const QStringList& path, int shape);
+    Result<QString> embedExpression(Context& ctx, const PgTable& parent, const QString& parentAlias,
+                                    const SelectItem& item, const QStringList& path, PgShape::Field& field);
+    Result<QString> filtersAt(Context& ctx, const PgTable& table, const QString& alias, const QStringList& path);
+    Result<QString> orderAt(Context& ctx, const PgTable& table, const QString& alias, const QStringList& path);
+    Result<QString> conditionSql(Context& ctx, const PgTable& table, const QString& alias,
+                                 const Condition& condition);
+    Result<QString> comparison(Context& ctx, const PgTable& table, const QString& alias, const QString& column,
+                               FilterOp op, const QVariant& value);
+    Result<QString> writeFilters(Context& ctx, const PgTable& table, const QString& alias);
+    // The readable columns of `table`, quoted, for a RETURNING list.
+    static QString readableColumns(const PgTable& table);
+
+    const PgSchema& m_schema;
+};
+
+} // namespace velto::pg

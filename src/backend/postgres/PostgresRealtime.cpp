@@ -1,0 +1,163 @@
+#include "backend/postgres/PostgresRealtime.h"
+
+#include "backend/postgres/PgRowDecoder.h"
+#include "backend/postgres/PgSchema.h"
+#include "core/Diagnostics.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+
+namespace velto::pg {
+
+namespace {
+
+ChangeEvent eventNamed(const QString& type)
+{
+    if (type == QLatin1String("INSERT"))
+        return ChangeEvent::Insert;
+    if (type == QLatin1String("DELETE"))
+        return ChangeEvent::Delete;
+    return ChangeEvent::Update;
+}
+
+RowMap rowOf(const PgSchema* schema, const QString& table, const QJsonValue& value)
+{
+    if (!value.isObject())
+        return {};
+    if (const PgTable* t = schema ? schema->table(table) : nullptr)
+        return decode::record(*t, value.toObject());
+    return RowMap::fromJson(value.toObject());
+}
+
+} // namespace
+
+PostgresRealtime::PostgresRealtime(QString conninfo, Hooks hooks, QObject* parent)
+    : QObject(parent), m_conn(std::move(conninfo)), m_hooks(std::move(hooks))
+{
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] { listen(); });
+    connect(&m_conn, &PgConnection::lost, this, &PostgresRealtime::onLost);
+    connect(&m_conn, &PgConnection::notified, this, [this](const QString& channel, const QString& payload) {
+        if (channel == m_channel)
+            handle(payload);
+    });
+}
+
+void PostgresRealtime::start()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    listen();
+}
+
+void PostgresRealtime::stop()
+{
+    m_running = false;
+    m_listening = false;
+    m_retry.stop();
+    m_channel.clear();
+    m_conn.close();
+}
+
+void PostgresRealtime::callerChanged()
+{
+    if (!m_running)
+        return;
+    m_listening = false;
+    m_channel.clear();
+    m_conn.close();
+    listen();
+}
+
+void PostgresRealtime::onLost()
+{
+    if (!m_running)
+        return;
+    diag::log(QStringLiteral("⚠️ انقطع اتصال التحديثات المباشرة، جارٍ إعادة الاتصال"));
+    m_listening = false;
+    m_missedSome = true;
+    retryLater();
+}
+
+void PostgresRealtime::retryLater()
+{
+    // 0.25 s, 0.5 s, 1 s … up to 5 s between tries.
+    const int delay = qMin(5000, 250 << qMin(m_attempts, 5));
+    ++m_attempts;
+    m_retry.start(delay);
+}
+
+QCoro::Task<> PostgresRealtime::listen()
+{
+    if (!m_running || m_listenPending)
+        co_return;
+    m_listenPending = true;
+    QPointer<PostgresRealtime> self(this);
+    m_conn.setCallerToken(m_hooks.token ? m_hooks.token() : QString());
+    const Result<PgResult> channel = co_await m_conn.exec(QStringLiteral("SELECT velto.my_channel()"));
+    if (!self)
+        co_return;
+    m_listenPending = false;
+    if (!m_running)
+        co_return;
+    if (!channel) {
+        retryLater();
+        co_return;
+    }
+    m_channel = channel->rows() == 1 ? channel->text(0, 0) : QString();
+    if (m_channel.isEmpty()) {
+        // Nobody signed in: nothing to hear until someone is.
+        m_attempts = 0;
+        co_return;
+    }
+    const Result<PgResult> listened = co_await m_conn.exec(QStringLiteral("LISTEN ") + quoted(m_channel));
+    if (!self || !m_running)
+        co_return;
+    if (!listened) {
+        retryLater();
+        co_return;
+    }
+    m_attempts = 0;
+    m_listening = true;
+    Q_EMIT listening();
+    if (m_missedSome) {
+        m_missedSome = false;
+        if (m_hooks.missed)
+            m_hooks.missed();
+    }
+}
+
+QCoro::Task<> PostgresRealtime::handle(QString payload)
+{
+    QPointer<PostgresRealtime> self(this);
+    QJsonObject o = QJsonDocument::fromJson(payload.toUtf8()).object();
+    if (o.contains(QLatin1String("key")) && !o.contains(QLatin1String("table"))) {
+        // Too large for a notification: the server kept it for this channel under a key.
+        const QString sql = QStringLiteral("SELECT velto.realtime_payload(p_key => $1)::text");
+        const QVariantList params{o.value(QLatin1String("key")).toVariant()};
+        const Result<PgResult> kept = co_await m_conn.exec(sql, params);
+        if (!self)
+            co_return;
+        if (!kept || kept->rows() != 1 || kept->isNull(0, 0)) {
+            // Lost: the subscribers load again rather than miss it.
+            if (m_hooks.missed)
+                m_hooks.missed();
+            co_return;
+        }
+        o = QJsonDocument::fromJson(kept->text(0, 0).toUtf8()).object();
+    }
+    const PgSchema* schema = m_hooks.schema ? m_hooks.schema() : nullptr;
+    ChangePayload change;
+    change.type = eventNamed(o.value(QLatin1String("type")).toString());
+    change.schema = o.value(QLatin1String("schema")).toString();
+    change.table = o.value(QLatin1String("table")).toString();
+    change.newRow = rowOf(schema, change.table, o.value(QLatin1String("record")));
+    change.oldRow = rowOf(schema, change.table, o.value(QLatin1String("old_record")));
+    change.commitTimestamp = o.value(QLatin1String("commit_timestamp")).toString();
+    if (m_hooks.deliver)
+        m_hooks.deliver(change);
+}
+
+} // namespace velto::pg
