@@ -1,4 +1,4 @@
-// velto-migrate: brings a PostgreSQL database up to the migrations of db/migrations.
+// velto-migrate: brings a PostgreSQL database up to the migrations built into it (db/migrations).
 //
 //   velto-migrate [--dir FOLDER] "CONNINFO"
 //
@@ -13,7 +13,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    QString folder = QStringLiteral(VELTO_MIGRATIONS_DIR);
+    QString folder = QLatin1String(velto::pg::BuiltInMigrations);
     const qsizetype dirAt = args.indexOf(QStringLiteral("--dir"));
     if (dirAt >= 0 && dirAt + 1 < args.size()) {
         folder = args.at(dirAt + 1);

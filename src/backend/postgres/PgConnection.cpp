@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimeZone>
 
 #include <chrono>
 #include <libpq-fe.h>
@@ -109,13 +110,13 @@ std::optional<QByteArray> parameterText(const QVariant& value)
 
 Error lostConnection(const QString& details)
 {
-    return Error::of(errc::Network, QStringLiteral("the connection to the database server failed"),
-                     details);
+    return Error::of(errc::Network, QStringLiteral("the connection to the database server failed"), details);
 }
 
 // --- the connection
 
-PgConnection::PgConnection(QString conninfo, QObject* parent) : QObject(parent), m_conninfo(std::move(conninfo))
+PgConnection::PgConnection(QString conninfo, QObject* parent)
+    : QObject(parent), m_conninfo(std::move(conninfo))
 {}
 
 PgConnection::~PgConnection()
@@ -186,9 +187,13 @@ QCoro::Task<Status> PgConnection::connectNow()
     m_connecting = true;
     QPointer<PgConnection> self(this);
     const QByteArray conninfo = m_conninfo.toUtf8();
-    // Every value comes back in one form whatever the server's defaults: ISO dates, UTC.
+    // Dates come back in one form whatever the server's defaults; "today" and the local moments
+    // the server fills in are the device's, as the embedded store's are.
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    const QByteArray options =
+        "-c DateStyle=ISO,YMD" + (zone.isEmpty() ? QByteArray() : " -c TimeZone=" + zone);
     const char* keywords[] = {"dbname", "application_name", "options", nullptr};
-    const char* values[] = {conninfo.constData(), "velto", "-c DateStyle=ISO,YMD -c TimeZone=UTC", nullptr};
+    const char* values[] = {conninfo.constData(), "velto", options.constData(), nullptr};
     m_conn = PQconnectStartParams(keywords, values, 1);
     Status outcome;
     if (!m_conn || PQstatus(m_conn) == CONNECTION_BAD) {

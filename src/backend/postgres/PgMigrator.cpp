@@ -42,20 +42,23 @@ Result<QList<Migration>> PgMigrator::migrationsIn(const QString& folder)
     const QDir dir(folder);
     if (!dir.exists())
         return Error::of(errc::Internal, QStringLiteral("no migrations folder at %1").arg(folder));
-    static const QRegularExpression named(QStringLiteral("^(\\d+)_([A-Za-z0-9_\\-]+)\\.sql$"));
+    static const QRegularExpression named(QStringLiteral("^(\\d{4})_[A-Za-z0-9_\\-]+\\.sql$"));
     QList<Migration> out;
     QSet<int> seen;
     for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
         const auto m = named.match(f.fileName());
         if (!m.hasMatch())
-            return Error::of(errc::Internal, QStringLiteral("%1 is not named NNNN_name.sql").arg(f.fileName()));
+            return Error::of(errc::Internal,
+                             QStringLiteral("%1 is not named NNNN_name.sql").arg(f.fileName()));
         const int version = m.captured(1).toInt();
         if (seen.contains(version))
-            return Error::of(errc::Internal, QStringLiteral("migration number %1 is used twice").arg(version));
+            return Error::of(errc::Internal,
+                             QStringLiteral("migration number %1 is used twice").arg(version));
         seen.insert(version);
-        out.append(Migration{version, m.captured(2), f.absoluteFilePath()});
+        out.append(Migration{version, f.completeBaseName(), f.absoluteFilePath()});
     }
-    std::sort(out.begin(), out.end(), [](const Migration& a, const Migration& b) { return a.version < b.version; });
+    std::sort(out.begin(), out.end(),
+              [](const Migration& a, const Migration& b) { return a.version < b.version; });
     return out;
 }
 
@@ -68,39 +71,61 @@ Result<QList<int>> PgMigrator::apply(const QString& conninfo, const QString& fol
     if (PQstatus(conn.get()) != CONNECTION_OK)
         return Error{QString(errc::Network), QStringLiteral("could not connect"),
                      QString::fromUtf8(PQerrorMessage(conn.get())).trimmed()};
-    const QString prepare = QStringLiteral(
-        "SET client_min_messages = warning;"
-        "SELECT pg_advisory_lock(hashtext('velto schema migrations'));"
-        "CREATE SCHEMA IF NOT EXISTS velto_private;"
-        "CREATE TABLE IF NOT EXISTS velto_private.schema_version (version int PRIMARY KEY, name text NOT NULL, "
-        "applied_at timestamptz NOT NULL DEFAULT now())");
-    if (auto st = run(conn.get(), prepare, QStringLiteral("prepare the version table")); !st)
+    // The same text scripts/pg-migrate.sh sends first.
+    const QString bootstrap = QStringLiteral("SET client_min_messages = warning;\n"
+                                             "CREATE SCHEMA IF NOT EXISTS velto_private;\n"
+                                             "CREATE TABLE IF NOT EXISTS velto_private.schema_version (\n"
+                                             "  version integer PRIMARY KEY,\n"
+                                             "  name text NOT NULL,\n"
+                                             "  applied_at timestamptz NOT NULL DEFAULT now()\n"
+                                             ");");
+    if (auto st = run(conn.get(), bootstrap, QStringLiteral("prepare the version table")); !st)
         return st.error();
     Reply known(PQexec(conn.get(), "SELECT version FROM velto_private.schema_version"), PQclear);
     if (PQresultStatus(known.get()) != PGRES_TUPLES_OK)
         return failure(QStringLiteral("read the version table"), conn.get(), known.get());
-    QSet<int> applied;
+    QSet<int> ours;
+    for (const Migration& m : std::as_const(*migrations))
+        ours.insert(m.version);
     for (int i = 0; i < PQntuples(known.get()); ++i)
-        applied.insert(QByteArray(PQgetvalue(known.get(), i, 0)).toInt());
+        if (const int v = QByteArray(PQgetvalue(known.get(), i, 0)).toInt(); !ours.contains(v))
+            return Error::of(
+                errc::Internal,
+                QStringLiteral("the database has migration %1, which this program does not know: "
+                               "it is newer")
+                    .arg(v));
 
     QList<int> done;
     for (const Migration& m : std::as_const(*migrations)) {
-        if (applied.contains(m.version))
-            continue;
         QFile file(m.path);
         if (!file.open(QIODevice::ReadOnly))
             return Error::of(errc::Internal, QStringLiteral("cannot read %1").arg(m.path));
-        const QString what = QStringLiteral("migration %1 (%2)").arg(m.version).arg(m.name);
-        if (auto st = run(conn.get(), QStringLiteral("BEGIN"), what); !st)
+        const QString what = QStringLiteral("migration %1").arg(m.name);
+        // The lock makes a second migrator wait; once it holds the lock, a version the first one
+        // applied meanwhile is there and is skipped.
+        if (auto st = run(conn.get(), QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(7466108)"), what);
+            !st)
             return st.error();
-        Status st = run(conn.get(), QString::fromUtf8(file.readAll()), what);
+        const QByteArray version = QByteArray::number(m.version);
+        const QByteArray name = m.name.toUtf8();
+        const char* values[] = {version.constData(), name.constData()};
+        Reply present(PQexecParams(conn.get(),
+                                   "SELECT 1 FROM velto_private.schema_version WHERE version = $1", 1,
+                                   nullptr, values, nullptr, nullptr, 0),
+                      PQclear);
+        Status st;
+        if (PQresultStatus(present.get()) != PGRES_TUPLES_OK)
+            st = failure(what, conn.get(), present.get());
+        else if (PQntuples(present.get()) > 0) {
+            (void)run(conn.get(), QStringLiteral("ROLLBACK"), what);
+            continue;
+        }
+        if (st)
+            st = run(conn.get(), QString::fromUtf8(file.readAll()), what);
         if (st) {
-            const QByteArray version = QByteArray::number(m.version);
-            const QByteArray name = m.name.toUtf8();
-            const char* values[] = {version.constData(), name.constData()};
             Reply r(PQexecParams(conn.get(),
-                                 "INSERT INTO velto_private.schema_version (version, name) VALUES ($1, $2)", 2,
-                                 nullptr, values, nullptr, nullptr, 0),
+                                 "INSERT INTO velto_private.schema_version (version, name) VALUES ($1, $2)",
+                                 2, nullptr, values, nullptr, nullptr, 0),
                     PQclear);
             if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
                 st = failure(what, conn.get(), r.get());
@@ -113,8 +138,6 @@ Result<QList<int>> PgMigrator::apply(const QString& conninfo, const QString& fol
         }
         done.append(m.version);
     }
-    (void)run(conn.get(), QStringLiteral("SELECT pg_advisory_unlock(hashtext('velto schema migrations'))"),
-              QStringLiteral("unlock"));
     return done;
 }
 

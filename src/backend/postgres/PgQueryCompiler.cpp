@@ -1,14 +1,35 @@
 #include "backend/postgres/PgQueryCompiler.h"
 
 #include "backend/ErrorCodes.h"
+#include "backend/local/query/RelationResolver.h"
+#include "backend/local/store/Database.h"
 
 namespace velto::pg {
 
+using local::ColumnDef;
+using local::ColumnType;
+using local::TableDef;
+
 namespace {
 
-Error unknownColumn(const PgTable& t, const QString& column)
+Error unknownColumn(const TableDef& t, const QString& column)
 {
-    return Error::of(errc::UndefinedColumn, QStringLiteral("column %1.%2 does not exist").arg(t.name, column));
+    return Error::of(errc::UndefinedColumn,
+                     QStringLiteral("column %1.%2 does not exist").arg(t.name, column));
+}
+
+Error secretColumn(const TableDef& t, const QString& column)
+{
+    return Error::of(errc::PermissionDenied,
+                     QStringLiteral("permission denied for column %1 of table %2").arg(column, t.name));
+}
+
+// A name of the schema as a SQL text literal (for the server's functions that take one).
+QString nameLiteral(const QString& name)
+{
+    QString out = name;
+    out.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + out + QLatin1Char('\'');
 }
 
 Error parseError(const QString& what)
@@ -39,18 +60,19 @@ QString pathKey(const QStringList& path)
 
 QString columnRef(const QString& alias, const QString& column)
 {
-    return alias + QLatin1Char('.') + quoted(column);
+    return alias + QLatin1Char('.') + local::sqlIdentifier(column);
 }
 
 // A column as the client receives it: moments in UTC with milliseconds and the "+00:00" offset,
 // whatever the server's own settings, the rest as the server writes them.
-QString outputExpression(const QString& alias, const PgColumn& c)
+QString outputExpression(const QString& alias, const ColumnDef& c)
 {
     const QString ref = columnRef(alias, c.name);
     switch (c.type) {
-    case PgType::TimestampTz:
-        return QStringLiteral("to_char(%1 AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"+00:00\"')").arg(ref);
-    case PgType::Timestamp:
+    case ColumnType::TimestampTz:
+        return QStringLiteral("to_char(%1 AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"+00:00\"')")
+            .arg(ref);
+    case ColumnType::Timestamp:
         return QStringLiteral("to_char(%1, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS')").arg(ref);
     default:
         return ref;
@@ -72,27 +94,19 @@ QString jsonArrayOf(const QStringList& exprs)
 
 } // namespace
 
-// How an embed reaches its table: the parent holds the foreign key (to-one), or the embedded
-// table does (to-many, or to-one when a unique key lies within its key columns).
+// An embed of the request: the foreign key it goes through and the aliases of its two sides.
 struct PgQueryCompiler::Embed
 {
-    const PgTable* target = nullptr;
-    const PgForeignKey* fk = nullptr;
-    bool parentHoldsKey = true;
-    bool toOne = true;
+    local::EmbedRelation relation;
     QString alias;
     QString parentAlias;
 
-    // The embedded rows of one parent row: child columns equal to the parent's, pair by pair.
+    const TableDef* target() const { return relation.target; }
+    // The embedded rows of one parent row.
     QString joinCondition() const
     {
-        QStringList pairs;
-        for (qsizetype i = 0; i < fk->columns.size() && i < fk->refColumns.size(); ++i) {
-            const QString& own = parentHoldsKey ? fk->refColumns.at(i) : fk->columns.at(i);
-            const QString& theirs = parentHoldsKey ? fk->columns.at(i) : fk->refColumns.at(i);
-            pairs.append(columnRef(alias, own) + QStringLiteral(" = ") + columnRef(parentAlias, theirs));
-        }
-        return pairs.join(QStringLiteral(" AND "));
+        return columnRef(alias, relation.childColumn()) + QStringLiteral(" = ") +
+               columnRef(parentAlias, relation.parentColumn());
     }
 };
 
@@ -103,6 +117,10 @@ struct PgQueryCompiler::Context
     QList<PgShape> shapes;
     int aliases = 0;
     QHash<QString, Embed> embeds; // by path
+    // A lookup the server answers through a function: the filter it takes, and whether the
+    // rows it gives hold the presence of their secret columns already.
+    const Filter* lookup = nullptr;
+    bool presenceInSource = false;
 
     QString param(const QVariant& value)
     {
@@ -112,85 +130,15 @@ struct PgQueryCompiler::Context
     QString nextAlias() { return QLatin1Char('t') + QString::number(++aliases); }
 };
 
-namespace {
-
-// Which foreign key an embed goes through. The embed names a table, a key column of the parent
-// or a constraint, and its hint may pick one of several keys.
-struct Candidate
+Result<QString> PgQueryCompiler::embedExpression(Context& ctx, const TableDef& parent,
+                                                 const QString& parentAlias, const SelectItem& item,
+                                                 const QStringList& path, PgShape::Field& field)
 {
-    const PgTable* owner;
-    const PgForeignKey* fk;
-};
-
-bool sameReference(const Candidate& a, const Candidate& b)
-{
-    // A key over (x_id, user_id) and one over x_id alone join the same rows.
-    if (a.owner != b.owner || a.fk->refTable != b.fk->refTable)
-        return false;
-    const QStringList& shorter = a.fk->columns.size() <= b.fk->columns.size() ? a.fk->columns : b.fk->columns;
-    const QStringList& longer = a.fk->columns.size() <= b.fk->columns.size() ? b.fk->columns : a.fk->columns;
-    for (const QString& c : shorter)
-        if (!longer.contains(c))
-            return false;
-    return true;
-}
-
-} // namespace
-
-Result<QString> PgQueryCompiler::embedExpression(Context& ctx, const PgTable& parent, const QString& parentAlias,
-                                                 const SelectItem& item, const QStringList& path,
-                                                 PgShape::Field& field)
-{
-    QList<Candidate> found;
-    const auto add = [&](const PgTable* owner, const PgForeignKey& fk) {
-        const Candidate c{owner, &fk};
-        for (const Candidate& f : std::as_const(found))
-            if (sameReference(f, c))
-                return;
-        found.append(c);
-    };
-    const auto keyNamed = [](const PgForeignKey& fk, const QString& name) {
-        return fk.name == name || (fk.columns.contains(name) && fk.columns.first() == name);
-    };
-    if (const PgTable* target = m_schema.table(item.name)) {
-        for (const PgForeignKey& fk : parent.foreignKeys)
-            if (fk.refTable == target->name && (item.hint.isEmpty() || keyNamed(fk, item.hint)))
-                add(&parent, fk);
-        if (target != &parent)
-            for (const PgForeignKey& fk : target->foreignKeys)
-                if (fk.refTable == parent.name && (item.hint.isEmpty() || keyNamed(fk, item.hint)))
-                    add(target, fk);
-    } else {
-        for (const PgForeignKey& fk : parent.foreignKeys)
-            if (keyNamed(fk, item.name))
-                add(&parent, fk);
-        if (found.isEmpty())
-            for (const PgTable& t : m_schema.tables())
-                if (&t != &parent)
-                    for (const PgForeignKey& fk : t.foreignKeys)
-                        if (fk.refTable == parent.name && fk.name == item.name)
-                            add(&t, fk);
-    }
-    if (found.isEmpty())
-        return Error::of(
-            errc::NoRelationship,
-            QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
-                .arg(parent.name, item.name));
-    if (found.size() > 1)
-        return Error::of(
-            errc::AmbiguousRelationship,
-            QStringLiteral("Could not embed because more than one relationship was found for '%1' and '%2'")
-                .arg(parent.name, item.name),
-            QStringLiteral("name the constraint: %1!<constraint>").arg(item.name));
-
+    auto relation = local::RelationResolver(m_schema).resolve(parent, item);
+    if (!relation)
+        return relation.error();
     Embed embed;
-    embed.fk = found.first().fk;
-    embed.parentHoldsKey = found.first().owner == &parent;
-    embed.target = embed.parentHoldsKey ? m_schema.table(embed.fk->refTable) : found.first().owner;
-    if (!embed.target)
-        return Error::of(errc::NoRelationship,
-                         QStringLiteral("the table of '%1' cannot be read").arg(item.name));
-    embed.toOne = embed.parentHoldsKey || embed.target->uniqueWithin(embed.fk->columns);
+    embed.relation = *relation;
     embed.alias = ctx.nextAlias();
     embed.parentAlias = parentAlias;
     const QStringList childPath = path + QStringList{item.key()};
@@ -198,26 +146,27 @@ Result<QString> PgQueryCompiler::embedExpression(Context& ctx, const PgTable& pa
 
     const int shape = int(ctx.shapes.size());
     ctx.shapes.append(PgShape{});
-    auto list = selectList(ctx, *embed.target, embed.alias, item.children, childPath, shape);
+    auto list = selectList(ctx, *embed.target(), embed.alias, item.children, childPath, shape);
     if (!list)
         return list.error();
-    auto filters = filtersAt(ctx, *embed.target, embed.alias, childPath);
+    auto filters = filtersAt(ctx, *embed.target(), embed.alias, childPath);
     if (!filters)
         return filters.error();
-    field.kind = embed.toOne ? PgShape::Field::Kind::ToOne : PgShape::Field::Kind::ToMany;
+    field.kind = embed.relation.toOne ? PgShape::Field::Kind::ToOne : PgShape::Field::Kind::ToMany;
     field.shape = shape;
-    const QString from = QStringLiteral(" FROM %1 %2 WHERE %3%4")
-                             .arg(quoted(embed.target->name), embed.alias, embed.joinCondition(), *filters);
-    if (embed.toOne)
+    const QString from =
+        QStringLiteral(" FROM %1 %2 WHERE %3%4")
+            .arg(local::sqlIdentifier(embed.target()->name), embed.alias, embed.joinCondition(), *filters);
+    if (embed.relation.toOne)
         return QStringLiteral("(SELECT ") + jsonArrayOf(*list) + from + QStringLiteral(" LIMIT 1)");
-    auto order = orderAt(ctx, *embed.target, embed.alias, childPath);
+    auto order = orderAt(ctx, *embed.target(), embed.alias, childPath);
     if (!order)
         return order.error();
     return QStringLiteral("(SELECT coalesce(json_agg(") + jsonArrayOf(*list) + *order +
            QStringLiteral("), '[]'::json)") + from + QLatin1Char(')');
 }
 
-Result<QStringList> PgQueryCompiler::selectList(Context& ctx, const PgTable& table, const QString& alias,
+Result<QStringList> PgQueryCompiler::selectList(Context& ctx, const TableDef& table, const QString& alias,
                                                 const QList<SelectItem>& items, const QStringList& path,
                                                 int shape)
 {
@@ -227,21 +176,32 @@ Result<QStringList> PgQueryCompiler::selectList(Context& ctx, const PgTable& tab
     for (const SelectItem& item : items) {
         switch (item.kind) {
         case SelectItem::Kind::Star:
-            for (const PgColumn& c : table.columns) {
-                if (!c.readable)
+            for (const ColumnDef& c : table.columns) {
+                if (c.secret)
                     continue;
                 keys.append(c.name);
                 exprs.append(outputExpression(alias, c));
-                fields.append(PgShape::Field{PgShape::Field::Kind::Column, c.type, -1});
+                fields.append(PgShape::Field{PgShape::Field::Kind::Column, &c, -1});
             }
             break;
         case SelectItem::Kind::Column: {
-            const PgColumn* c = table.column(item.name);
+            const ColumnDef* c = table.column(item.name);
             if (!c)
                 return unknownColumn(table, item.name);
+            QString expr = outputExpression(alias, *c);
+            if (c->secret) {
+                // A digest never leaves the server; where the client asks only whether it is
+                // set, the server answers that.
+                if (!c->revealPresence)
+                    return secretColumn(table, c->name);
+                if (!(alias == QLatin1String("t0") && ctx.presenceInSource))
+                    expr = QStringLiteral("velto.secret_presence(%1, %2, %3)")
+                               .arg(nameLiteral(table.name), nameLiteral(c->name),
+                                    columnRef(alias, table.primaryKey));
+            }
             keys.append(item.key());
-            exprs.append(outputExpression(alias, *c));
-            fields.append(PgShape::Field{PgShape::Field::Kind::Column, c->type, -1});
+            exprs.append(expr);
+            fields.append(PgShape::Field{PgShape::Field::Kind::Column, c, -1});
             break;
         }
         case SelectItem::Kind::Embed: {
@@ -261,13 +221,23 @@ Result<QStringList> PgQueryCompiler::selectList(Context& ctx, const PgTable& tab
     return exprs;
 }
 
-Result<QString> PgQueryCompiler::comparison(Context& ctx, const PgTable& table, const QString& alias,
+Result<QString> PgQueryCompiler::comparison(Context& ctx, const TableDef& table, const QString& alias,
                                             const QString& columnName, FilterOp op, const QVariant& value)
 {
-    const PgColumn* c = table.column(columnName);
+    const ColumnDef* c = table.column(columnName);
     if (!c)
         return unknownColumn(table, columnName);
     const QString ref = columnRef(alias, c->name);
+    if (c->secret) {
+        // A digest is compared whole with a typed one's by the server, on the caller's own rows
+        // only; a pattern or an order would spell it out.
+        if (c->neverCompared || (op != FilterOp::Eq && op != FilterOp::Neq))
+            return secretColumn(table, c->name);
+        const QString match = QStringLiteral("velto.secret_matches(%1, %2, %3, %4)")
+                                  .arg(nameLiteral(table.name), nameLiteral(c->name),
+                                       columnRef(alias, table.primaryKey), ctx.param(value));
+        return op == FilterOp::Eq ? match : QStringLiteral("NOT ") + match;
+    }
     const auto binary = [&](const char* sign) {
         return ref + QLatin1Char(' ') + QLatin1String(sign) + QLatin1Char(' ') + ctx.param(value);
     };
@@ -308,7 +278,7 @@ Result<QString> PgQueryCompiler::comparison(Context& ctx, const PgTable& table, 
     return parseError(QStringLiteral("unsupported operator"));
 }
 
-Result<QString> PgQueryCompiler::conditionSql(Context& ctx, const PgTable& table, const QString& alias,
+Result<QString> PgQueryCompiler::conditionSql(Context& ctx, const TableDef& table, const QString& alias,
                                               const Condition& condition)
 {
     QString sql;
@@ -325,17 +295,18 @@ Result<QString> PgQueryCompiler::conditionSql(Context& ctx, const PgTable& table
                 return part.error();
             parts.append(*part);
         }
-        sql = parts.join(condition.kind == Condition::Kind::And ? QStringLiteral(" AND ") : QStringLiteral(" OR "));
+        sql = parts.join(condition.kind == Condition::Kind::And ? QStringLiteral(" AND ")
+                                                                : QStringLiteral(" OR "));
     }
     return (condition.negated ? QStringLiteral("NOT (") : QStringLiteral("(")) + sql + QLatin1Char(')');
 }
 
-Result<QString> PgQueryCompiler::filtersAt(Context& ctx, const PgTable& table, const QString& alias,
+Result<QString> PgQueryCompiler::filtersAt(Context& ctx, const TableDef& table, const QString& alias,
                                            const QStringList& path)
 {
     QString out;
     for (const Filter& f : ctx.query->filters) {
-        if (filterPath(f) != path)
+        if (filterPath(f) != path || &f == ctx.lookup)
             continue;
         Result<QString> sql = QString();
         if (f.op == FilterOp::Or) {
@@ -353,7 +324,7 @@ Result<QString> PgQueryCompiler::filtersAt(Context& ctx, const PgTable& table, c
     return out;
 }
 
-Result<QString> PgQueryCompiler::orderAt(Context& ctx, const PgTable& table, const QString& alias,
+Result<QString> PgQueryCompiler::orderAt(Context& ctx, const TableDef& table, const QString& alias,
                                          const QStringList& path)
 {
     QStringList terms;
@@ -362,51 +333,57 @@ Result<QString> PgQueryCompiler::orderAt(Context& ctx, const PgTable& table, con
         const auto [prefix, columnName] = splitPath(o.column);
         QString ref;
         if (prefix == path) {
-            const PgColumn* c = table.column(columnName);
+            const ColumnDef* c = table.column(columnName);
             if (!c)
                 return unknownColumn(table, columnName);
+            if (c->secret)
+                return secretColumn(table, columnName);
             ref = columnRef(alias, c->name);
         } else if (prefix.size() == path.size() + 1 && prefix.mid(0, path.size()) == path) {
             // A column of a to-one embed orders its parents; a to-many embed orders its own list.
             const auto it = ctx.embeds.constFind(pathKey(prefix));
-            if (it == ctx.embeds.cend() || !it->toOne)
+            if (it == ctx.embeds.cend() || !it->relation.toOne)
                 continue;
-            const PgColumn* c = it->target->column(columnName);
+            const ColumnDef* c = it->target()->column(columnName);
             if (!c)
-                return unknownColumn(*it->target, columnName);
+                return unknownColumn(*it->target(), columnName);
+            if (c->secret)
+                return secretColumn(*it->target(), columnName);
             Embed e = *it;
             e.parentAlias = alias;
             ref = QStringLiteral("(SELECT %1 FROM %2 %3 WHERE %4 LIMIT 1)")
-                      .arg(columnRef(e.alias, c->name), quoted(e.target->name), e.alias, e.joinCondition());
+                      .arg(columnRef(e.alias, c->name), local::sqlIdentifier(e.target()->name), e.alias,
+                           e.joinCondition());
         } else {
             continue;
         }
         const bool desc = o.direction == SortOrder::Desc;
         const bool nullsFirst = o.nulls == Nulls::Default ? desc : o.nulls == Nulls::First;
         lastDirection = desc ? QStringLiteral("DESC") : QStringLiteral("ASC");
-        terms.append(QStringLiteral("%1 %2 NULLS %3")
-                         .arg(ref, lastDirection, nullsFirst ? QStringLiteral("FIRST") : QStringLiteral("LAST")));
+        terms.append(
+            QStringLiteral("%1 %2 NULLS %3")
+                .arg(ref, lastDirection, nullsFirst ? QStringLiteral("FIRST") : QStringLiteral("LAST")));
     }
     // Ties keep one order (the key's), so pages never overlap or skip rows.
-    for (const QString& k : table.primaryKey)
-        terms.append(columnRef(alias, k) + QLatin1Char(' ') + lastDirection);
+    if (table.column(table.primaryKey))
+        terms.append(columnRef(alias, table.primaryKey) + QLatin1Char(' ') + lastDirection);
     if (terms.isEmpty())
         return QString();
     return QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
 }
 
-QString PgQueryCompiler::readableColumns(const PgTable& table)
+QString PgQueryCompiler::readableColumns(const TableDef& table)
 {
     QStringList out;
-    for (const PgColumn& c : table.columns)
-        if (c.readable)
-            out.append(quoted(c.name));
+    for (const ColumnDef& c : table.columns)
+        if (!c.secret)
+            out.append(local::sqlIdentifier(c.name));
     return out.join(QStringLiteral(", "));
 }
 
 Result<PgStatement> PgQueryCompiler::compile(const Query& query)
 {
-    const PgTable* table = m_schema.table(query.table);
+    const TableDef* table = m_schema.table(query.table);
     if (!table)
         return Error::of(errc::UndefinedTable,
                          QStringLiteral("relation \"public.%1\" does not exist").arg(query.table));
@@ -432,11 +409,55 @@ Result<PgStatement> PgQueryCompiler::compile(const Query& query)
     return Error::of(errc::Internal, QStringLiteral("unknown request kind"));
 }
 
-Result<PgStatement> PgQueryCompiler::compileSelect(Context& ctx, const PgTable& table)
+namespace {
+
+// The lookups row rules cannot say, since a policy sees rows and not the request's filters: a
+// profile by its phone (anyone may ask whether a number has an account) and a portal account by
+// its name. The column each is asked by.
+QString lookupColumn(const QString& table)
+{
+    if (table == QLatin1String("users_full_profile") || table == QLatin1String("Customer_full_profile"))
+        return QStringLiteral("phone");
+    if (table == QLatin1String("customer_accounts"))
+        return QStringLiteral("username");
+    return {};
+}
+
+} // namespace
+
+QString PgQueryCompiler::rowSource(Context& ctx, const TableDef& table)
+{
+    const QString column = lookupColumn(table.name);
+    if (ctx.query->kind != QueryKind::Select || column.isEmpty())
+        return local::sqlIdentifier(table.name);
+    for (const Filter& f : ctx.query->filters)
+        if (f.op == FilterOp::Eq && f.column == column) {
+            ctx.lookup = &f;
+            break;
+        }
+    if (!ctx.lookup)
+        return local::sqlIdentifier(table.name);
+    const QString value = ctx.param(ctx.lookup->value);
+    QString function;
+    if (column == QLatin1String("username")) {
+        function = QStringLiteral("velto.portal_accounts_by_username(%1)").arg(value);
+        ctx.presenceInSource = true;
+    } else {
+        function = QStringLiteral("velto.profiles_by_phone(%1, %2)").arg(nameLiteral(table.name), value);
+    }
+    // The server's rows as rows of the table: the columns it does not reveal stay empty.
+    return QStringLiteral(
+               "(SELECT r.* FROM %1 AS p(j) CROSS JOIN LATERAL jsonb_populate_record(NULL::public.%2, "
+               "p.j) AS r)")
+        .arg(function, local::sqlIdentifier(table.name));
+}
+
+Result<PgStatement> PgQueryCompiler::compileSelect(Context& ctx, const TableDef& table)
 {
     auto items = parseSelect(ctx.query->columns);
     if (!items)
         return items.error();
+    const QString source = rowSource(ctx, table);
     ctx.shapes.append(PgShape{});
     auto list = selectList(ctx, table, QStringLiteral("t0"), *items, {}, 0);
     if (!list)
@@ -464,14 +485,14 @@ Result<PgStatement> PgQueryCompiler::compileSelect(Context& ctx, const PgTable& 
         window += QStringLiteral(" OFFSET ") + ctx.param(*ctx.query->offset);
     PgStatement out;
     out.sql = QStringLiteral("SELECT %1 FROM %2 t0 WHERE TRUE%3%4%5")
-                  .arg(list->isEmpty() ? QStringLiteral("NULL") : list->join(QStringLiteral(", ")),
-                       quoted(table.name), *where, *order, window);
+                  .arg(list->isEmpty() ? QStringLiteral("NULL") : list->join(QStringLiteral(", ")), source,
+                       *where, *order, window);
     out.params = std::move(ctx.params);
     out.shapes = std::move(ctx.shapes);
     return out;
 }
 
-Result<PgStatement> PgQueryCompiler::wrapReturning(Context& ctx, const PgTable& table, const QString& write)
+Result<PgStatement> PgQueryCompiler::wrapReturning(Context& ctx, const TableDef& table, const QString& write)
 {
     PgStatement out;
     if (!ctx.query->returning) {
@@ -495,7 +516,7 @@ Result<PgStatement> PgQueryCompiler::wrapReturning(Context& ctx, const PgTable& 
     return out;
 }
 
-Result<QString> PgQueryCompiler::writeFilters(Context& ctx, const PgTable& table, const QString& alias)
+Result<QString> PgQueryCompiler::writeFilters(Context& ctx, const TableDef& table, const QString& alias)
 {
     for (const Filter& f : ctx.query->filters)
         if (f.op == FilterOp::Or ? !f.column.isEmpty() : f.column.contains(QLatin1Char('.')))
@@ -503,7 +524,7 @@ Result<QString> PgQueryCompiler::writeFilters(Context& ctx, const PgTable& table
     return filtersAt(ctx, table, alias, {});
 }
 
-Result<PgStatement> PgQueryCompiler::compileInsert(Context& ctx, const PgTable& table, bool upsert)
+Result<PgStatement> PgQueryCompiler::compileInsert(Context& ctx, const TableDef& table, bool upsert)
 {
     const RowList& rows = ctx.query->rows;
     if (rows.isEmpty()) {
@@ -523,19 +544,20 @@ Result<PgStatement> PgQueryCompiler::compileInsert(Context& ctx, const PgTable& 
             }
     const bool noColumns = columns.isEmpty();
     if (noColumns)
-        columns.append(table.primaryKey.isEmpty() ? table.columns.first().name : table.primaryKey.first());
+        columns.append(table.primaryKey);
     QStringList quotedColumns;
     for (const QString& c : std::as_const(columns))
-        quotedColumns.append(quoted(c));
+        quotedColumns.append(local::sqlIdentifier(c));
     QStringList tuples;
     for (const RowMap& row : rows) {
         QStringList values;
         for (const QString& c : std::as_const(columns))
-            values.append(!noColumns && row.contains(c) ? ctx.param(row.value(c)) : QStringLiteral("DEFAULT"));
+            values.append(!noColumns && row.contains(c) ? ctx.param(row.value(c))
+                                                        : QStringLiteral("DEFAULT"));
         tuples.append(QLatin1Char('(') + values.join(QStringLiteral(", ")) + QLatin1Char(')'));
     }
     QString sql = QStringLiteral("INSERT INTO %1 AS w (%2) VALUES %3")
-                      .arg(quoted(table.name), quotedColumns.join(QStringLiteral(", ")),
+                      .arg(local::sqlIdentifier(table.name), quotedColumns.join(QStringLiteral(", ")),
                            tuples.join(QStringLiteral(", ")));
     if (upsert) {
         QStringList conflict;
@@ -546,10 +568,10 @@ Result<PgStatement> PgQueryCompiler::compileInsert(Context& ctx, const PgTable& 
             conflict.append(name);
         }
         if (conflict.isEmpty())
-            conflict = table.primaryKey;
+            conflict.append(table.primaryKey);
         QStringList quotedConflict;
         for (const QString& c : std::as_const(conflict))
-            quotedConflict.append(quoted(c));
+            quotedConflict.append(local::sqlIdentifier(c));
         sql += QStringLiteral(" ON CONFLICT (%1)").arg(quotedConflict.join(QStringLiteral(", ")));
         if (ctx.query->ignoreDuplicates) {
             sql += QStringLiteral(" DO NOTHING");
@@ -558,7 +580,7 @@ Result<PgStatement> PgQueryCompiler::compileInsert(Context& ctx, const PgTable& 
             QStringList assignments;
             for (const QString& c : std::as_const(columns))
                 if (!noColumns && !conflict.contains(c))
-                    assignments.append(QStringLiteral("%1 = EXCLUDED.%1").arg(quoted(c)));
+                    assignments.append(QStringLiteral("%1 = EXCLUDED.%1").arg(local::sqlIdentifier(c)));
             if (assignments.isEmpty())
                 assignments.append(QStringLiteral("%1 = EXCLUDED.%1").arg(quotedConflict.first()));
             sql += QStringLiteral(" DO UPDATE SET ") + assignments.join(QStringLiteral(", "));
@@ -567,7 +589,7 @@ Result<PgStatement> PgQueryCompiler::compileInsert(Context& ctx, const PgTable& 
     return wrapReturning(ctx, table, sql);
 }
 
-Result<PgStatement> PgQueryCompiler::compileUpdate(Context& ctx, const PgTable& table)
+Result<PgStatement> PgQueryCompiler::compileUpdate(Context& ctx, const TableDef& table)
 {
     const RowMap& values = ctx.query->values;
     if (values.isEmpty()) {
@@ -584,27 +606,31 @@ Result<PgStatement> PgQueryCompiler::compileUpdate(Context& ctx, const PgTable& 
     }
     QStringList assignments;
     for (int i = 0; i < values.size(); ++i) {
-        const PgColumn* c = table.column(values.keyAt(i));
+        const ColumnDef* c = table.column(values.keyAt(i));
         if (!c)
             return Error::of(errc::UndefinedColumn,
                              QStringLiteral("column \"%1\" of relation \"%2\" does not exist")
                                  .arg(values.keyAt(i), table.name));
-        assignments.append(quoted(c->name) + QStringLiteral(" = ") + ctx.param(values.valueAt(i)));
+        assignments.append(local::sqlIdentifier(c->name) + QStringLiteral(" = ") +
+                           ctx.param(values.valueAt(i)));
     }
     auto where = writeFilters(ctx, table, QStringLiteral("w"));
     if (!where)
         return where.error();
-    return wrapReturning(ctx, table,
-                         QStringLiteral("UPDATE %1 AS w SET %2 WHERE TRUE%3")
-                             .arg(quoted(table.name), assignments.join(QStringLiteral(", ")), *where));
+    return wrapReturning(
+        ctx, table,
+        QStringLiteral("UPDATE %1 AS w SET %2 WHERE TRUE%3")
+            .arg(local::sqlIdentifier(table.name), assignments.join(QStringLiteral(", ")), *where));
 }
 
-Result<PgStatement> PgQueryCompiler::compileDelete(Context& ctx, const PgTable& table)
+Result<PgStatement> PgQueryCompiler::compileDelete(Context& ctx, const TableDef& table)
 {
     auto where = writeFilters(ctx, table, QStringLiteral("w"));
     if (!where)
         return where.error();
-    return wrapReturning(ctx, table, QStringLiteral("DELETE FROM %1 AS w WHERE TRUE%2").arg(quoted(table.name), *where));
+    return wrapReturning(
+        ctx, table,
+        QStringLiteral("DELETE FROM %1 AS w WHERE TRUE%2").arg(local::sqlIdentifier(table.name), *where));
 }
 
 } // namespace velto::pg

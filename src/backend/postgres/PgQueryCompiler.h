@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backend/Query.h"
-#include "backend/postgres/PgSchema.h"
+#include "backend/local/store/Schema.h"
 #include "backend/query/QueryParser.h"
 #include "core/Result.h"
 #include "core/RowMap.h"
@@ -26,8 +26,8 @@ struct PgShape
             ToMany
         };
         Kind kind = Kind::Column;
-        PgType type = PgType::Text;
-        int shape = -1; // ToOne, ToMany: the embedded table's shape
+        const local::ColumnDef* column = nullptr; // Column
+        int shape = -1;                           // ToOne, ToMany: the embedded table's shape
     };
     std::shared_ptr<const RowColumns> keys;
     QList<Field> fields;
@@ -46,11 +46,14 @@ struct PgStatement
 // subqueries building JSON (to-one a row or null, to-many a list) through the foreign key the
 // select text names, filters on an embed restrict that embed only. Every table, column and
 // relation name is checked against the server's schema; values are only ever parameters. Row
-// security is the server's: every table a statement reads is read with the caller's rights.
+// security is the server's: every table a statement reads is read with the caller's rights. The
+// schema is the one both backends describe their tables with; the digests in it are never read
+// (the server compares them, or says whether one is set), and the lookups that row rules cannot
+// express (a profile by its phone, a portal account by its name) go through the server's functions.
 class PgQueryCompiler
 {
 public:
-    explicit PgQueryCompiler(const PgSchema& schema) : m_schema(schema) {}
+    explicit PgQueryCompiler(const local::Schema& schema) : m_schema(schema) {}
 
     Result<PgStatement> compile(const Query& query);
 
@@ -58,29 +61,33 @@ private:
     struct Embed;
     struct Context;
 
-    Result<PgStatement> compileSelect(Context& ctx, const PgTable& table);
-    Result<PgStatement> compileInsert(Context& ctx, const PgTable& table, bool upsert);
-    Result<PgStatement> compileUpdate(Context& ctx, const PgTable& table);
-    Result<PgStatement> compileDelete(Context& ctx, const PgTable& table);
+    Result<PgStatement> compileSelect(Context& ctx, const local::TableDef& table);
+    // What the statement reads the table's rows from: the table, or a lookup function's rows.
+    static QString rowSource(Context& ctx, const local::TableDef& table);
+    Result<PgStatement> compileInsert(Context& ctx, const local::TableDef& table, bool upsert);
+    Result<PgStatement> compileUpdate(Context& ctx, const local::TableDef& table);
+    Result<PgStatement> compileDelete(Context& ctx, const local::TableDef& table);
     // The rows a write answers with: the select text over the written rows, named "t0".
-    Result<PgStatement> wrapReturning(Context& ctx, const PgTable& table, const QString& write);
+    Result<PgStatement> wrapReturning(Context& ctx, const local::TableDef& table, const QString& write);
 
     // The select list of `table` at `path` as the shape `shape` (its expressions in order).
-    Result<QStringList> selectList(Context& ctx, const PgTable& table, const QString& alias,
+    Result<QStringList> selectList(Context& ctx, const local::TableDef& table, const QString& alias,
                                    const QList<SelectItem>& items, const QStringList& path, int shape);
-    Result<QString> embedExpression(Context& ctx, const PgTable& parent, const QString& parentAlias,
+    Result<QString> embedExpression(Context& ctx, const local::TableDef& parent, const QString& parentAlias,
                                     const SelectItem& item, const QStringList& path, PgShape::Field& field);
-    Result<QString> filtersAt(Context& ctx, const PgTable& table, const QString& alias, const QStringList& path);
-    Result<QString> orderAt(Context& ctx, const PgTable& table, const QString& alias, const QStringList& path);
-    Result<QString> conditionSql(Context& ctx, const PgTable& table, const QString& alias,
+    Result<QString> filtersAt(Context& ctx, const local::TableDef& table, const QString& alias,
+                              const QStringList& path);
+    Result<QString> orderAt(Context& ctx, const local::TableDef& table, const QString& alias,
+                            const QStringList& path);
+    Result<QString> conditionSql(Context& ctx, const local::TableDef& table, const QString& alias,
                                  const Condition& condition);
-    Result<QString> comparison(Context& ctx, const PgTable& table, const QString& alias, const QString& column,
-                               FilterOp op, const QVariant& value);
-    Result<QString> writeFilters(Context& ctx, const PgTable& table, const QString& alias);
+    Result<QString> comparison(Context& ctx, const local::TableDef& table, const QString& alias,
+                               const QString& column, FilterOp op, const QVariant& value);
+    Result<QString> writeFilters(Context& ctx, const local::TableDef& table, const QString& alias);
     // The readable columns of `table`, quoted, for a RETURNING list.
-    static QString readableColumns(const PgTable& table);
+    static QString readableColumns(const local::TableDef& table);
 
-    const PgSchema& m_schema;
+    const local::Schema& m_schema;
 };
 
 } // namespace velto::pg

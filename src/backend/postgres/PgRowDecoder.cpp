@@ -1,38 +1,17 @@
 #include "backend/postgres/PgRowDecoder.h"
 
+#include "backend/local/query/ValueCodec.h"
 #include "backend/postgres/PgConnection.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
-
-#include <cmath>
 
 namespace velto::pg::decode {
 
+using local::ColumnDef;
+using local::ColumnType;
+
 namespace {
-
-// Doubles hold every whole number up to 2^53 exactly.
-constexpr double MaxExactInteger = 9007199254740992.0;
-
-QVariant number(double d)
-{
-    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < MaxExactInteger)
-        return qint64(d);
-    return d;
-}
-
-// The server's own JSON form of a moment ("…T10:00:00.123456+03:00") in the client's.
-QString momentText(const QString& text, bool zoned)
-{
-    QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!moment.isValid())
-        return text;
-    if (!zoned)
-        return moment.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    return moment.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("+00:00");
-}
 
 RowMap shapedRow(const QList<PgShape>& shapes, int shape, const QJsonArray& values);
 
@@ -59,56 +38,45 @@ RowMap shapedRow(const QList<PgShape>& shapes, int shape, const QJsonArray& valu
     for (int i = 0; i < s.fields.size(); ++i) {
         const PgShape::Field& f = s.fields.at(i);
         const QJsonValue v = values.at(i);
-        out.append(f.kind == PgShape::Field::Kind::Column ? json(f.type, v) : embedded(shapes, f, v));
+        out.append(f.kind == PgShape::Field::Kind::Column ? local::decodeJson(*f.column, v)
+                                                          : embedded(shapes, f, v));
     }
     return RowMap(s.keys, std::move(out));
 }
 
 } // namespace
 
-QVariant text(PgType type, const char* data, int length)
+QVariant text(const ColumnDef& column, const char* data, int length)
 {
-    switch (type) {
-    case PgType::Integer: {
+    const QByteArray bytes = QByteArray::fromRawData(data, length);
+    switch (column.type) {
+    case ColumnType::BigInt:
+    case ColumnType::Integer: {
         bool ok = false;
-        const qint64 v = QByteArray::fromRawData(data, length).toLongLong(&ok);
-        return ok ? QVariant(v) : QVariant(QString::fromLatin1(data, length));
+        const qint64 v = bytes.toLongLong(&ok);
+        if (ok)
+            return v;
+        break;
     }
-    case PgType::Numeric:
-        return number(QByteArray::fromRawData(data, length).toDouble());
-    case PgType::Boolean:
+    case ColumnType::Numeric: {
+        // Whole amounts (the usual case: dinars) come back as whole numbers.
+        bool ok = false;
+        const qint64 whole = bytes.toLongLong(&ok);
+        if (ok)
+            return whole;
+        return local::decodeStored(column, bytes.toDouble());
+    }
+    case ColumnType::Boolean:
         return length > 0 && data[0] == 't';
-    case PgType::Json: {
+    case ColumnType::Json: {
         // A scalar JSON value is no document of its own; inside a list it is one.
-        const QByteArray wrapped = '[' + QByteArray(data, length) + ']';
-        return jsonToVariant(QJsonDocument::fromJson(wrapped).array().at(0));
+        const QByteArray wrapped = '[' + bytes + ']';
+        return local::decodeJson(column, QJsonDocument::fromJson(wrapped).array().at(0));
     }
     default:
-        return QString::fromUtf8(data, length);
+        break;
     }
-}
-
-QVariant json(PgType type, const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return QVariant();
-    case QJsonValue::Bool:
-        return value.toBool();
-    case QJsonValue::Double:
-        if (type == PgType::Text)
-            return value.toVariant().toString();
-        return number(value.toDouble());
-    case QJsonValue::String:
-        if (type == PgType::TimestampTz || type == PgType::Timestamp)
-            return momentText(value.toString(), type == PgType::TimestampTz);
-        return value.toString();
-    case QJsonValue::Array:
-    case QJsonValue::Object:
-        return jsonToVariant(value);
-    }
-    return QVariant();
+    return QString::fromUtf8(data, length);
 }
 
 RowList rows(const PgResult& result, const QList<PgShape>& shapes)
@@ -130,7 +98,7 @@ RowList rows(const PgResult& result, const QList<PgShape>& shapes)
                 continue;
             }
             if (f.kind == PgShape::Field::Kind::Column) {
-                values.append(text(f.type, result.raw(r, c), result.length(r, c)));
+                values.append(text(*f.column, result.raw(r, c), result.length(r, c)));
                 continue;
             }
             const QJsonDocument doc =
@@ -142,13 +110,13 @@ RowList rows(const PgResult& result, const QList<PgShape>& shapes)
     return out;
 }
 
-RowMap record(const PgTable& table, const QJsonObject& object)
+RowMap record(const local::TableDef& table, const QJsonObject& object)
 {
     RowMap out;
-    for (const PgColumn& c : table.columns) {
-        if (!c.readable || !object.contains(c.name))
+    for (const ColumnDef& c : table.columns) {
+        if (c.secret || !object.contains(c.name))
             continue;
-        out.insert(c.name, json(c.type, object.value(c.name)));
+        out.insert(c.name, local::decodeJson(c, object.value(c.name)));
     }
     return out;
 }

@@ -50,7 +50,8 @@ Error authError(const Error& serverError)
         {QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials")},
         {QStringLiteral("user_already_exists"), QStringLiteral("User already registered")},
         {QStringLiteral("weak_password"), QStringLiteral("Password should be at least 6 characters.")},
-        {QStringLiteral("email_address_invalid"), QStringLiteral("Unable to validate email address: invalid format")},
+        {QStringLiteral("email_address_invalid"),
+         QStringLiteral("Unable to validate email address: invalid format")},
         {sessionMissing(), QStringLiteral("Auth session missing!")},
     };
     const auto it = messages.constFind(serverError.message);
@@ -75,8 +76,9 @@ void PostgresAuth::restore()
     s.refreshToken = o.value(QLatin1String("refresh_token")).toString();
     s.expiresAt = qint64(o.value(QLatin1String("expires_at")).toDouble());
     const QJsonObject user = o.value(QLatin1String("user")).toObject();
-    s.user = AuthUser{user.value(QLatin1String("id")).toString(), user.value(QLatin1String("email")).toString(),
-                      user.value(QLatin1String("created_at")).toString()};
+    s.user =
+        AuthUser{user.value(QLatin1String("id")).toString(), user.value(QLatin1String("email")).toString(),
+                 user.value(QLatin1String("created_at")).toString()};
     if (s.accessToken.isEmpty() || s.refreshToken.isEmpty() || s.user.id.isEmpty()) {
         clearLocal();
         return;
@@ -90,13 +92,15 @@ void PostgresAuth::adopt(const AuthSession& session)
     const QJsonObject user{{QStringLiteral("id"), session.user.id},
                            {QStringLiteral("email"), session.user.email},
                            {QStringLiteral("created_at"), session.user.createdAt}};
-    const QJsonObject o{{QStringLiteral("access_token"), session.accessToken},
-                        {QStringLiteral("token_type"), QStringLiteral("bearer")},
-                        {QStringLiteral("expires_in"), session.expiresAt - QDateTime::currentSecsSinceEpoch()},
-                        {QStringLiteral("expires_at"), session.expiresAt},
-                        {QStringLiteral("refresh_token"), session.refreshToken},
-                        {QStringLiteral("user"), user}};
-    if (auto st = m_prefs.setText(m_storageKey, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+    const QJsonObject o{
+        {QStringLiteral("access_token"), session.accessToken},
+        {QStringLiteral("token_type"), QStringLiteral("bearer")},
+        {QStringLiteral("expires_in"), session.expiresAt - QDateTime::currentSecsSinceEpoch()},
+        {QStringLiteral("expires_at"), session.expiresAt},
+        {QStringLiteral("refresh_token"), session.refreshToken},
+        {QStringLiteral("user"), user}};
+    if (auto st =
+            m_prefs.setText(m_storageKey, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
         !st)
         diag::log(QStringLiteral("⚠️ تعذر حفظ جلسة الدخول: ") + st.error().message);
 }
@@ -139,7 +143,8 @@ std::optional<AuthSession> PostgresAuth::currentSession() const
 
 QCoro::Task<Result<AuthSession>> PostgresAuth::startSession(QString function, QString email, QString password)
 {
-    const QString sql = QStringLiteral("SELECT velto.%1(p_email => $1, p_password => $2)::text").arg(function);
+    const QString sql =
+        QStringLiteral("SELECT velto.%1(p_email => $1, p_password => $2)::text").arg(function);
     const QVariantList params{email, password};
     const Result<PgResult> reply = co_await m_call(sql, params);
     Result<AuthSession> session = sessionFrom(reply);
@@ -158,7 +163,8 @@ QCoro::Task<Result<AuthUser>> PostgresAuth::signUp(const QString& email, const Q
     co_return session->user;
 }
 
-QCoro::Task<Result<AuthSession>> PostgresAuth::signInWithPassword(const QString& email, const QString& password)
+QCoro::Task<Result<AuthSession>> PostgresAuth::signInWithPassword(const QString& email,
+                                                                  const QString& password)
 {
     co_return co_await startSession(QStringLiteral("sign_in"), email, password);
 }
@@ -189,7 +195,8 @@ QCoro::Task<Result<AuthUser>> PostgresAuth::updatePassword(const QString& newPas
         co_return authError(reply.error());
     const QJsonObject o = QJsonDocument::fromJson(reply->text(0, 0).toUtf8()).object();
     // The server may answer the user alone or a session that holds it.
-    const QJsonObject user = o.contains(QLatin1String("user")) ? o.value(QLatin1String("user")).toObject() : o;
+    const QJsonObject user =
+        o.contains(QLatin1String("user")) ? o.value(QLatin1String("user")).toObject() : o;
     co_return AuthUser{user.value(QLatin1String("id")).toVariant().toString(),
                        user.value(QLatin1String("email")).toString(),
                        user.value(QLatin1String("created_at")).toString()};
@@ -206,7 +213,8 @@ QCoro::Task<bool> PostgresAuth::refresh()
         co_return false; // the session may still be good: try again with the next statement
     Result<AuthSession> session = sessionFrom(reply);
     if (!session) {
-        diag::log(QStringLiteral("⚠️ الجلسة المحفوظة لم تعد صالحة، تم تجاهلها"));
+        diag::log(QStringLiteral(
+            "⚠️ الجلسة المحفوظة لم تعد صالحة، تم تجاهلها"));
         forgetSession();
         co_return false;
     }

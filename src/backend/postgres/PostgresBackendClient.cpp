@@ -1,13 +1,16 @@
 #include "backend/postgres/PostgresBackendClient.h"
 
+#include "backend/local/store/Database.h"
+#include "backend/local/store/Schema.h"
 #include "backend/postgres/PgConnection.h"
 #include "backend/postgres/PgQueryCompiler.h"
 #include "backend/postgres/PgRowDecoder.h"
-#include "backend/postgres/PgSchema.h"
 #include "backend/postgres/PostgresAuth.h"
 #include "backend/postgres/PostgresRealtime.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 
 namespace velto::pg {
@@ -29,28 +32,52 @@ enum : unsigned int
     JsonbOid = 3802,
 };
 
+// A procedure's JSON reply as the embedded store's procedures give it: maps as QVariantMap, lists
+// as QVariantList, whole numbers as qint64.
+QVariant replyVariant(const QJsonValue& value)
+{
+    if (value.isObject()) {
+        QVariantMap map;
+        const QJsonObject o = value.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            map.insert(it.key(), replyVariant(it.value()));
+        return map;
+    }
+    if (value.isArray()) {
+        QVariantList list;
+        for (const QJsonValue& v : value.toArray())
+            list.append(replyVariant(v));
+        return list;
+    }
+    return jsonToVariant(value);
+}
+
 QVariant replyValue(const PgResult& reply)
 {
     if (reply.rows() < 1 || reply.columns() < 1 || reply.isNull(0, 0))
         return QVariant();
-    const auto value = [&](PgType type) { return decode::text(type, reply.raw(0, 0), reply.length(0, 0)); };
+    const auto value = [&](local::ColumnType type) {
+        local::ColumnDef column;
+        column.type = type;
+        return decode::text(column, reply.raw(0, 0), reply.length(0, 0));
+    };
     switch (reply.typeOf(0)) {
     case VoidOid:
         return QVariant();
     case BoolOid:
-        return value(PgType::Boolean);
+        return value(local::ColumnType::Boolean);
     case Int2Oid:
     case Int4Oid:
     case Int8Oid:
-        return value(PgType::Integer);
+        return value(local::ColumnType::BigInt);
     case Float4Oid:
     case Float8Oid:
     case NumericOid:
-        return value(PgType::Numeric);
+        return value(local::ColumnType::Numeric);
     case JsonOid:
     case JsonbOid: {
-        QVariant v = value(PgType::Json);
-        return v;
+        const QByteArray wrapped = '[' + QByteArray(reply.raw(0, 0), reply.length(0, 0)) + ']';
+        return replyVariant(QJsonDocument::fromJson(wrapped).array().at(0));
     }
     default:
         return reply.text(0, 0);
@@ -78,9 +105,10 @@ public:
     QCoro::Task<Result<FunctionResponse>> invoke(const QString& name, const QJsonObject& body,
                                                  const QString& subPath) override
     {
-        const QString sql = QStringLiteral("SELECT velto.invoke_function(p_name => $1, p_body => $2::jsonb)::text");
-        const QVariantList params{name + subPath,
-                                  QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))};
+        const QString sql = QStringLiteral(
+            "SELECT velto.invoke_function(p_name => $1, p_body => $2::jsonb, p_sub_path => $3)::text");
+        const QVariantList params{name, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)),
+                                  subPath};
         const Result<PgResult> reply = co_await m_client.call(sql, params);
         if (!reply)
             co_return reply.error();
@@ -105,12 +133,13 @@ struct PostgresBackendClient::Impl
 {
     Impl(PostgresBackendClient* q, Options o, PreferenceStore& prefs)
         : options(std::move(o)), connection(options.conninfo),
-          auth([q](QString sql, QVariantList params) { return q->callAsCaller(std::move(sql), std::move(params)); },
+          auth([q](QString sql,
+                   QVariantList params) { return q->callAsCaller(std::move(sql), std::move(params)); },
                prefs, QStringLiteral("sb-") + options.storageLabel + QStringLiteral("-auth-token")),
           functions(*q),
           realtime(options.conninfo,
                    PostgresRealtime::Hooks{[this] { return auth.accessToken(); },
-                                           [this] { return schema.get(); },
+
                                            [q](const ChangePayload& change) { q->deliverChange(change); },
                                            [q] { q->announceMissedChanges(); }})
     {}
@@ -120,7 +149,6 @@ struct PostgresBackendClient::Impl
     PostgresAuth auth;
     PostgresFunctions functions;
     PostgresRealtime realtime;
-    std::unique_ptr<PgSchema> schema;
     bool sessionChecked = false;
 };
 
@@ -166,7 +194,8 @@ QCoro::Task<Result<PgResult>> PostgresBackendClient::call(QString sql, QVariantL
     } else if (d->auth.currentSession() && !d->sessionChecked) {
         // A session taken up from the preferences may have been ended elsewhere (a password
         // changed on another device): the server says whether it still knows the token.
-        const Result<PgResult> known = co_await callAsCaller(QStringLiteral("SELECT velto.uid() IS NOT NULL"), {});
+        const Result<PgResult> known =
+            co_await callAsCaller(QStringLiteral("SELECT velto.uid() IS NOT NULL"), {});
         if (!self)
             co_return lostConnection();
         if (known) {
@@ -180,33 +209,10 @@ QCoro::Task<Result<PgResult>> PostgresBackendClient::call(QString sql, QVariantL
     co_return co_await callAsCaller(std::move(sql), std::move(params));
 }
 
-QCoro::Task<Status> PostgresBackendClient::loadSchema()
-{
-    if (d->schema)
-        co_return Status{};
-    QPointer<PostgresBackendClient> self(this);
-    const Result<PgResult> catalog = co_await callAsCaller(PgSchema::catalogQuery(), {});
-    if (!self)
-        co_return lostConnection();
-    if (!catalog)
-        co_return catalog.error();
-    if (d->schema) // another request read it meanwhile
-        co_return Status{};
-    auto schema = PgSchema::fromCatalog(catalog->rows() ? catalog->text(0, 0).toUtf8() : QByteArray("[]"));
-    if (!schema)
-        co_return schema.error();
-    d->schema = std::make_unique<PgSchema>(std::move(*schema));
-    co_return Status{};
-}
-
 QCoro::Task<Result<RowList>> PostgresBackendClient::executeQuery(Query query)
 {
     QPointer<PostgresBackendClient> self(this);
-    if (Status loaded = co_await loadSchema(); !loaded)
-        co_return loaded.error();
-    if (!self)
-        co_return lostConnection();
-    auto statement = PgQueryCompiler(*d->schema).compile(query);
+    auto statement = PgQueryCompiler(local::Schema::instance()).compile(query);
     if (!statement)
         co_return statement.error();
     if (statement->sql.isEmpty())
@@ -224,21 +230,24 @@ QCoro::Task<Result<RowList>> PostgresBackendClient::executeQuery(Query query)
 QCoro::Task<Result<QVariant>> PostgresBackendClient::rpc(const QString& name, const QVariantMap& params)
 {
     if (!isName(name))
-        co_return Error::of(errc::UndefinedFunction,
-                            QStringLiteral("Could not find the function public.%1 in the schema cache").arg(name));
+        co_return Error::of(
+            errc::UndefinedFunction,
+            QStringLiteral("Could not find the function public.%1 in the schema cache").arg(name));
     // Named arguments: the server picks the function by its parameters' names, as the embedded
     // store reads them, and converts each text to the parameter's type.
     QStringList arguments;
     QVariantList values;
     for (auto it = params.cbegin(); it != params.cend(); ++it) {
         if (!isName(it.key()))
-            co_return Error::of(errc::UndefinedFunction,
-                                QStringLiteral("Could not find the function public.%1 in the schema cache").arg(name));
+            co_return Error::of(
+                errc::UndefinedFunction,
+                QStringLiteral("Could not find the function public.%1 in the schema cache").arg(name));
         values.append(it.value());
-        arguments.append(quoted(it.key()) + QStringLiteral(" => $") + QString::number(values.size()));
+        arguments.append(local::sqlIdentifier(it.key()) + QStringLiteral(" => $") +
+                         QString::number(values.size()));
     }
-    const QString sql =
-        QStringLiteral("SELECT public.%1(%2)").arg(quoted(name), arguments.join(QStringLiteral(", ")));
+    const QString sql = QStringLiteral("SELECT public.%1(%2)")
+                            .arg(local::sqlIdentifier(name), arguments.join(QStringLiteral(", ")));
     QPointer<PostgresBackendClient> self(this);
     const Result<PgResult> reply = co_await call(sql, values);
     if (!self)
@@ -247,7 +256,8 @@ QCoro::Task<Result<QVariant>> PostgresBackendClient::rpc(const QString& name, co
         co_return reply.error();
     QVariant value = replyValue(*reply);
     // The account and its sessions are gone; so is the sign-in on this device.
-    if (name == QLatin1String("delete_user_account") && value.toMap().value(QStringLiteral("success")).toBool())
+    if (name == QLatin1String("delete_user_account") &&
+        value.toMap().value(QStringLiteral("success")).toBool())
         d->auth.forgetSession();
     co_return value;
 }

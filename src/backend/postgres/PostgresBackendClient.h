@@ -12,13 +12,12 @@ namespace velto::pg {
 
 class PgConnection;
 class PgResult;
-class PgSchema;
 
 // The shared data backend behind the BackendClient API: a PostgreSQL server reached through
 // libpq from the event loop (a second connection listens for changes). The server holds every
 // rule: row security, the references within one merchant, the procedures and the accounts; the
-// client compiles requests to parameterised statements, keeps the signed-in session in the
-// preference store and passes the server's SQLSTATE on as the error code.
+// client compiles requests to parameterised statements against the tables both backends share, keeps the
+// signed-in session in the preference store and passes the server's SQLSTATE on as the error code.
 class PostgresBackendClient : public BackendClient
 {
     Q_OBJECT
@@ -56,7 +55,6 @@ private:
     // token set on the connection when it changed, the schema read once.
     QCoro::Task<Result<PgResult>> call(QString sql, QVariantList params);
     QCoro::Task<Result<PgResult>> callAsCaller(QString sql, QVariantList params);
-    QCoro::Task<Status> loadSchema();
     // Every binding of every subscribed channel hears of a change, so its screen loads again.
     void announceMissedChanges();
 

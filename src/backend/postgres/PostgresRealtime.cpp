@@ -1,9 +1,11 @@
 #include "backend/postgres/PostgresRealtime.h"
 
+#include "backend/local/store/Database.h"
+#include "backend/local/store/Schema.h"
 #include "backend/postgres/PgRowDecoder.h"
-#include "backend/postgres/PgSchema.h"
 #include "core/Diagnostics.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -21,11 +23,11 @@ ChangeEvent eventNamed(const QString& type)
     return ChangeEvent::Update;
 }
 
-RowMap rowOf(const PgSchema* schema, const QString& table, const QJsonValue& value)
+RowMap rowOf(const QString& table, const QJsonValue& value)
 {
     if (!value.isObject())
         return {};
-    if (const PgTable* t = schema ? schema->table(table) : nullptr)
+    if (const local::TableDef* t = local::Schema::instance().table(table))
         return decode::record(*t, value.toObject());
     return RowMap::fromJson(value.toObject());
 }
@@ -39,7 +41,7 @@ PostgresRealtime::PostgresRealtime(QString conninfo, Hooks hooks, QObject* paren
     connect(&m_retry, &QTimer::timeout, this, [this] { listen(); });
     connect(&m_conn, &PgConnection::lost, this, &PostgresRealtime::onLost);
     connect(&m_conn, &PgConnection::notified, this, [this](const QString& channel, const QString& payload) {
-        if (channel == m_channel)
+        if (m_channels.contains(channel))
             handle(payload);
     });
 }
@@ -57,7 +59,7 @@ void PostgresRealtime::stop()
     m_running = false;
     m_listening = false;
     m_retry.stop();
-    m_channel.clear();
+    m_channels.clear();
     m_conn.close();
 }
 
@@ -66,7 +68,7 @@ void PostgresRealtime::callerChanged()
     if (!m_running)
         return;
     m_listening = false;
-    m_channel.clear();
+    m_channels.clear();
     m_conn.close();
     listen();
 }
@@ -75,7 +77,8 @@ void PostgresRealtime::onLost()
 {
     if (!m_running)
         return;
-    diag::log(QStringLiteral("⚠️ انقطع اتصال التحديثات المباشرة، جارٍ إعادة الاتصال"));
+    diag::log(QStringLiteral(
+        "⚠️ انقطع اتصال التحديثات المباشرة، جارٍ إعادة الاتصال"));
     m_listening = false;
     m_missedSome = true;
     retryLater();
@@ -96,7 +99,8 @@ QCoro::Task<> PostgresRealtime::listen()
     m_listenPending = true;
     QPointer<PostgresRealtime> self(this);
     m_conn.setCallerToken(m_hooks.token ? m_hooks.token() : QString());
-    const Result<PgResult> channel = co_await m_conn.exec(QStringLiteral("SELECT velto.my_channel()"));
+    const Result<PgResult> channel =
+        co_await m_conn.exec(QStringLiteral("SELECT array_to_json(velto.my_channels())"));
     if (!self)
         co_return;
     m_listenPending = false;
@@ -106,18 +110,26 @@ QCoro::Task<> PostgresRealtime::listen()
         retryLater();
         co_return;
     }
-    m_channel = channel->rows() == 1 ? channel->text(0, 0) : QString();
-    if (m_channel.isEmpty()) {
+    m_channels.clear();
+    if (channel->rows() == 1)
+        for (const QJsonValue& name : QJsonDocument::fromJson(channel->text(0, 0).toUtf8()).array())
+            if (!name.toString().isEmpty())
+                m_channels.append(name.toString());
+    if (m_channels.isEmpty()) {
         // Nobody signed in: nothing to hear until someone is.
         m_attempts = 0;
         co_return;
     }
-    const Result<PgResult> listened = co_await m_conn.exec(QStringLiteral("LISTEN ") + quoted(m_channel));
-    if (!self || !m_running)
-        co_return;
-    if (!listened) {
-        retryLater();
-        co_return;
+    const QStringList names = m_channels;
+    for (const QString& name : names) {
+        const Result<PgResult> listened =
+            co_await m_conn.exec(QStringLiteral("LISTEN ") + local::sqlIdentifier(name));
+        if (!self || !m_running)
+            co_return;
+        if (!listened) {
+            retryLater();
+            co_return;
+        }
     }
     m_attempts = 0;
     m_listening = true;
@@ -148,13 +160,12 @@ QCoro::Task<> PostgresRealtime::handle(QString payload)
         }
         o = QJsonDocument::fromJson(kept->text(0, 0).toUtf8()).object();
     }
-    const PgSchema* schema = m_hooks.schema ? m_hooks.schema() : nullptr;
     ChangePayload change;
     change.type = eventNamed(o.value(QLatin1String("type")).toString());
     change.schema = o.value(QLatin1String("schema")).toString();
     change.table = o.value(QLatin1String("table")).toString();
-    change.newRow = rowOf(schema, change.table, o.value(QLatin1String("record")));
-    change.oldRow = rowOf(schema, change.table, o.value(QLatin1String("old_record")));
+    change.newRow = rowOf(change.table, o.value(QLatin1String("record")));
+    change.oldRow = rowOf(change.table, o.value(QLatin1String("old_record")));
     change.commitTimestamp = o.value(QLatin1String("commit_timestamp")).toString();
     if (m_hooks.deliver)
         m_hooks.deliver(change);

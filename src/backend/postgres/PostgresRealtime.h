@@ -11,8 +11,6 @@
 
 namespace velto::pg {
 
-class PgSchema;
-
 // The changes of the shared backend: LISTEN, on a connection of its own, on the caller's
 // channel (a name the server derives from the account with a secret, since anyone may LISTEN on
 // any name). The server's triggers send only what this account may read. A connection that drops
@@ -24,8 +22,7 @@ class PostgresRealtime : public QObject
 public:
     struct Hooks
     {
-        std::function<QString()> token;                  // the caller's access token
-        std::function<const PgSchema*()> schema;         // for the columns' types; may be null
+        std::function<QString()> token; // the caller's access token
         std::function<void(const ChangePayload&)> deliver;
         std::function<void()> missed;
     };
@@ -52,7 +49,7 @@ private:
     PgConnection m_conn;
     Hooks m_hooks;
     QTimer m_retry;
-    QString m_channel;
+    QStringList m_channels; // the caller's own and the broadcast one
     bool m_running = false;
     bool m_listening = false;
     bool m_listenPending = false;
