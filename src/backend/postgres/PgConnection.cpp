@@ -199,6 +199,10 @@ QCoro::Task<Status> PgConnection::connectNow()
     if (!m_conn || PQstatus(m_conn) == CONNECTION_BAD) {
         outcome = connectionError(QStringLiteral("connect"));
     } else {
+        // The server's notices (and the reason it ends a connection) belong in the debug log,
+        // not on the terminal.
+        PQsetNoticeProcessor(
+            m_conn, [](void*, const char* message) { qDebug("postgres: %s", message); }, nullptr);
         PQsetnonblocking(m_conn, 1);
         for (;;) {
             const PostgresPollingStatusType st = PQconnectPoll(m_conn);

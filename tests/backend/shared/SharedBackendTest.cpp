@@ -1,5 +1,8 @@
 #include "support/SharedBackend.h"
 
+#include "backend/postgres/PostgresBackendClient.h"
+
+#include <QElapsedTimer>
 #include <QJsonDocument>
 
 #include <functional>
@@ -522,6 +525,53 @@ private slots:
             run(restored->from(QStringLiteral("installments")).select(QStringLiteral("id")).execute());
         QVERIFY2(none.ok(), why(none));
         QCOMPARE(none->size(), 0);
+    }
+
+    // The server ends every connection (a restart, a network that dropped): the request caught
+    // in it fails with the connection's error at once, the next one connects again, and the
+    // change feed comes back by itself and tells its subscribers to load what they missed.
+    void aLostConnectionIsAnErrorAndComesBack()
+    {
+        if (m_backend.kind() == BackendKind::Embedded)
+            QSKIP("the embedded store has no connection to lose");
+        FakePreferenceStore prefs;
+        auto client = m_backend.openClient(prefs);
+        auto* shared = qobject_cast<pg::PostgresBackendClient*>(client.get());
+        QVERIFY(shared);
+        QVERIFY(run(client->auth().signInWithPassword(m_shop.merchant.email, m_shop.merchant.password)).ok());
+        QList<ChangePayload> seen;
+        QObject owner;
+        client->channel(QStringLiteral("public:groups"), &owner)
+            .onPostgresChanges(ChangeEvent::All, QStringLiteral("public"), QStringLiteral("groups"),
+                               QStringLiteral("user_id=eq.") + m_shop.merchant.id,
+                               [&seen](const ChangePayload& c) { seen.append(c); })
+            .subscribe();
+        QTRY_VERIFY_WITH_TIMEOUT(shared->realtimeListening(), 5000);
+
+        QVERIFY(m_backend.postgres()->admin(QStringLiteral(
+            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'velto_client' "
+            "AND datname = current_database()")));
+        QElapsedTimer caught;
+        caught.start();
+        const auto during =
+            run(client->from(QStringLiteral("installments")).select(QStringLiteral("id")).execute());
+        QVERIFY(caught.elapsed() < 5000);
+        if (!during.ok())
+            QCOMPARE(during.error().code, QString(errc::Network));
+        const auto after =
+            run(client->from(QStringLiteral("installments")).select(QStringLiteral("id")).execute());
+        QVERIFY2(after.ok(), why(after));
+        QCOMPARE(after->size(), 4);
+        // The other clients of this test lost theirs too: each request of theirs reconnects.
+        for (BackendClient* other : {m_a.get(), m_b.get(), m_nobody.get()})
+            (void)run(other->from(QStringLiteral("groups")).select(QStringLiteral("id")).execute());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 5000); // "load again"
+        QVERIFY(shared->realtimeListening());
+        seen.clear();
+        const QString id = addGroup(*m_a, m_shop.merchant.id, QStringLiteral("بعد الانقطاع"));
+        QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 5000);
+        QCOMPARE(seen.last().newRow.text("id"), id);
     }
 };
 
