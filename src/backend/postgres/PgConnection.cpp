@@ -247,10 +247,15 @@ void PgConnection::onReadable()
         const QString payload = QString::fromUtf8(n->extra);
         PQfreemem(n);
         Q_EMIT notified(channel, payload);
-        if (!m_conn)
-            break;
+        if (!m_conn) {
+            Q_EMIT progressed();
+            return;
+        }
     }
-    Q_EMIT progressed();
+    // A statement waits for its whole answer: it wakes once that is read, not per chunk of a
+    // long result.
+    if (!PQisBusy(m_conn) || PQstatus(m_conn) == CONNECTION_BAD)
+        Q_EMIT progressed();
 }
 
 namespace {

@@ -63,16 +63,21 @@ QString columnRef(const QString& alias, const QString& column)
     return alias + QLatin1Char('.') + local::sqlIdentifier(column);
 }
 
-// A column as the client receives it: moments in UTC with milliseconds and the "+00:00" offset,
-// whatever the server's own settings, the rest as the server writes them.
-QString outputExpression(const QString& alias, const ColumnDef& c)
+// A column as the client receives it. Moments are written in UTC: as columns of the statement's
+// rows in the server's quick text form (the decoder brings it to the client's), inside a JSON
+// value already in the client's form (milliseconds and "+00:00"), whatever the session's zone.
+QString outputExpression(const QString& alias, const ColumnDef& c, bool flat)
 {
     const QString ref = columnRef(alias, c.name);
     switch (c.type) {
     case ColumnType::TimestampTz:
+        if (flat)
+            return QStringLiteral("(%1 AT TIME ZONE 'UTC')").arg(ref);
         return QStringLiteral("to_char(%1 AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"+00:00\"')")
             .arg(ref);
     case ColumnType::Timestamp:
+        if (flat)
+            return ref;
         return QStringLiteral("to_char(%1, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS')").arg(ref);
     default:
         return ref;
@@ -100,6 +105,7 @@ struct PgQueryCompiler::Embed
     local::EmbedRelation relation;
     QString alias;
     QString parentAlias;
+    bool joined = false; // to the statement's rows, rather than a subquery of its own
 
     const TableDef* target() const { return relation.target; }
     // The embedded rows of one parent row.
@@ -128,11 +134,13 @@ struct PgQueryCompiler::Context
         return QLatin1Char('$') + QString::number(params.size());
     }
     QString nextAlias() { return QLatin1Char('t') + QString::number(++aliases); }
+    // The statement's joins: its table's to-one embeds (and theirs), read as columns of its rows.
+    QString joins;
 };
 
 Result<QString> PgQueryCompiler::embedExpression(Context& ctx, const TableDef& parent,
                                                  const QString& parentAlias, const SelectItem& item,
-                                                 const QStringList& path, PgShape::Field& field)
+                                                 const QStringList& path, bool flat, PgShape::Field& field)
 {
     auto relation = local::RelationResolver(m_schema).resolve(parent, item);
     if (!relation)
@@ -146,14 +154,32 @@ Result<QString> PgQueryCompiler::embedExpression(Context& ctx, const TableDef& p
 
     const int shape = int(ctx.shapes.size());
     ctx.shapes.append(PgShape{});
-    auto list = selectList(ctx, *embed.target(), embed.alias, item.children, childPath, shape);
+    field.kind = embed.relation.toOne ? PgShape::Field::Kind::ToOne : PgShape::Field::Kind::ToMany;
+    field.shape = shape;
+    field.joined = flat && embed.relation.toOne;
+    if (field.joined) {
+        // Joined to the statement's rows: its values are columns of theirs, after the column
+        // that tells whether a row joined at all. A filter on it restricts the embed only.
+        ctx.embeds[pathKey(childPath)].joined = true;
+        auto filters = filtersAt(ctx, *embed.target(), embed.alias, childPath);
+        if (!filters)
+            return filters.error();
+        ctx.joins += QStringLiteral(" LEFT JOIN %1 %2 ON %3%4")
+                         .arg(local::sqlIdentifier(embed.target()->name), embed.alias, embed.joinCondition(),
+                              *filters);
+        auto list = selectList(ctx, *embed.target(), embed.alias, item.children, childPath, shape, true);
+        if (!list)
+            return list.error();
+        const QString joinedRow =
+            QStringLiteral("(%1 IS NOT NULL)").arg(columnRef(embed.alias, embed.relation.childColumn()));
+        return (QStringList{joinedRow} + *list).join(QStringLiteral(", "));
+    }
+    auto list = selectList(ctx, *embed.target(), embed.alias, item.children, childPath, shape, false);
     if (!list)
         return list.error();
     auto filters = filtersAt(ctx, *embed.target(), embed.alias, childPath);
     if (!filters)
         return filters.error();
-    field.kind = embed.relation.toOne ? PgShape::Field::Kind::ToOne : PgShape::Field::Kind::ToMany;
-    field.shape = shape;
     const QString from =
         QStringLiteral(" FROM %1 %2 WHERE %3%4")
             .arg(local::sqlIdentifier(embed.target()->name), embed.alias, embed.joinCondition(), *filters);
@@ -168,7 +194,7 @@ Result<QString> PgQueryCompiler::embedExpression(Context& ctx, const TableDef& p
 
 Result<QStringList> PgQueryCompiler::selectList(Context& ctx, const TableDef& table, const QString& alias,
                                                 const QList<SelectItem>& items, const QStringList& path,
-                                                int shape)
+                                                int shape, bool flat)
 {
     QStringList keys;
     QStringList exprs;
@@ -180,7 +206,7 @@ Result<QStringList> PgQueryCompiler::selectList(Context& ctx, const TableDef& ta
                 if (c.secret)
                     continue;
                 keys.append(c.name);
-                exprs.append(outputExpression(alias, c));
+                exprs.append(outputExpression(alias, c, flat));
                 fields.append(PgShape::Field{PgShape::Field::Kind::Column, &c, -1});
             }
             break;
@@ -188,7 +214,7 @@ Result<QStringList> PgQueryCompiler::selectList(Context& ctx, const TableDef& ta
             const ColumnDef* c = table.column(item.name);
             if (!c)
                 return unknownColumn(table, item.name);
-            QString expr = outputExpression(alias, *c);
+            QString expr = outputExpression(alias, *c, flat);
             if (c->secret) {
                 // A digest never leaves the server; where the client asks only whether it is
                 // set, the server answers that.
@@ -206,7 +232,7 @@ Result<QStringList> PgQueryCompiler::selectList(Context& ctx, const TableDef& ta
         }
         case SelectItem::Kind::Embed: {
             PgShape::Field field;
-            auto expr = embedExpression(ctx, table, alias, item, path, field);
+            auto expr = embedExpression(ctx, table, alias, item, path, flat, field);
             if (!expr)
                 return expr.error();
             keys.append(item.key());
@@ -349,11 +375,15 @@ Result<QString> PgQueryCompiler::orderAt(Context& ctx, const TableDef& table, co
                 return unknownColumn(*it->target(), columnName);
             if (c->secret)
                 return secretColumn(*it->target(), columnName);
-            Embed e = *it;
-            e.parentAlias = alias;
-            ref = QStringLiteral("(SELECT %1 FROM %2 %3 WHERE %4 LIMIT 1)")
-                      .arg(columnRef(e.alias, c->name), local::sqlIdentifier(e.target()->name), e.alias,
-                           e.joinCondition());
+            if (it->joined) {
+                ref = columnRef(it->alias, c->name);
+            } else {
+                Embed e = *it;
+                e.parentAlias = alias;
+                ref = QStringLiteral("(SELECT %1 FROM %2 %3 WHERE %4 LIMIT 1)")
+                          .arg(columnRef(e.alias, c->name), local::sqlIdentifier(e.target()->name), e.alias,
+                               e.joinCondition());
+            }
         } else {
             continue;
         }
@@ -459,7 +489,7 @@ Result<PgStatement> PgQueryCompiler::compileSelect(Context& ctx, const TableDef&
         return items.error();
     const QString source = rowSource(ctx, table);
     ctx.shapes.append(PgShape{});
-    auto list = selectList(ctx, table, QStringLiteral("t0"), *items, {}, 0);
+    auto list = selectList(ctx, table, QStringLiteral("t0"), *items, {}, 0, true);
     if (!list)
         return list.error();
     auto where = filtersAt(ctx, table, QStringLiteral("t0"), {});
@@ -484,9 +514,9 @@ Result<PgStatement> PgQueryCompiler::compileSelect(Context& ctx, const TableDef&
     if (ctx.query->offset)
         window += QStringLiteral(" OFFSET ") + ctx.param(*ctx.query->offset);
     PgStatement out;
-    out.sql = QStringLiteral("SELECT %1 FROM %2 t0 WHERE TRUE%3%4%5")
+    out.sql = QStringLiteral("SELECT %1 FROM %2 t0%3 WHERE TRUE%4%5%6")
                   .arg(list->isEmpty() ? QStringLiteral("NULL") : list->join(QStringLiteral(", ")), source,
-                       *where, *order, window);
+                       ctx.joins, *where, *order, window);
     out.params = std::move(ctx.params);
     out.shapes = std::move(ctx.shapes);
     return out;
@@ -505,12 +535,13 @@ Result<PgStatement> PgQueryCompiler::wrapReturning(Context& ctx, const TableDef&
     if (!items)
         return items.error();
     ctx.shapes.append(PgShape{});
-    auto list = selectList(ctx, table, QStringLiteral("t0"), *items, {}, 0);
+    auto list = selectList(ctx, table, QStringLiteral("t0"), *items, {}, 0, true);
     if (!list)
         return list.error();
-    out.sql = QStringLiteral("WITH t0 AS (%1 RETURNING %2) SELECT %3 FROM t0")
-                  .arg(write, readableColumns(table),
-                       list->isEmpty() ? QStringLiteral("NULL") : list->join(QStringLiteral(", ")));
+    out.sql =
+        QStringLiteral("WITH t0 AS (%1 RETURNING %2) SELECT %3 FROM t0%4")
+            .arg(write, readableColumns(table),
+                 list->isEmpty() ? QStringLiteral("NULL") : list->join(QStringLiteral(", ")), ctx.joins);
     out.params = std::move(ctx.params);
     out.shapes = std::move(ctx.shapes);
     return out;

@@ -12,9 +12,9 @@
 
 namespace velto::pg {
 
-// How the values of one table occurrence of a result become a RowMap: the statement's own table
-// (one result column per field, in libpq's text form) or an embedded one (a JSON array, one
-// element per field).
+// How the values of one table occurrence of a result become a RowMap: the statement's own table and
+// its joined to-one embeds (result columns in libpq's text form, in the order of the fields) or an
+// embedded one of a subquery (a JSON array, one element per field).
 struct PgShape
 {
     struct Field
@@ -28,6 +28,9 @@ struct PgShape
         Kind kind = Kind::Column;
         const local::ColumnDef* column = nullptr; // Column
         int shape = -1;                           // ToOne, ToMany: the embedded table's shape
+        // ToOne: joined, its values columns of the statement's rows after one that is null when
+        // no row joined; otherwise a JSON value of its own.
+        bool joined = false;
     };
     std::shared_ptr<const RowColumns> keys;
     QList<Field> fields;
@@ -71,10 +74,14 @@ private:
     Result<PgStatement> wrapReturning(Context& ctx, const local::TableDef& table, const QString& write);
 
     // The select list of `table` at `path` as the shape `shape` (its expressions in order).
+    // `flat`: the values are columns of the statement's rows, where a to-one embed is joined;
+    // otherwise they are a JSON array, where each embed is a subquery.
     Result<QStringList> selectList(Context& ctx, const local::TableDef& table, const QString& alias,
-                                   const QList<SelectItem>& items, const QStringList& path, int shape);
+                                   const QList<SelectItem>& items, const QStringList& path, int shape,
+                                   bool flat);
     Result<QString> embedExpression(Context& ctx, const local::TableDef& parent, const QString& parentAlias,
-                                    const SelectItem& item, const QStringList& path, PgShape::Field& field);
+                                    const SelectItem& item, const QStringList& path, bool flat,
+                                    PgShape::Field& field);
     Result<QString> filtersAt(Context& ctx, const local::TableDef& table, const QString& alias,
                               const QStringList& path);
     Result<QString> orderAt(Context& ctx, const local::TableDef& table, const QString& alias,

@@ -46,6 +46,26 @@ RowMap shapedRow(const QList<PgShape>& shapes, int shape, const QJsonArray& valu
 
 } // namespace
 
+namespace {
+
+// The server's text of a moment in UTC ("2025-07-01 10:00:00.123456") in the client's form
+// ("2025-07-01T10:00:00.123", with "+00:00" for a zoned one).
+QString momentText(const char* data, int length, bool zoned)
+{
+    QString out = QString::fromLatin1(data, length);
+    if (out.size() < 19 || out.at(10) != QLatin1Char(' '))
+        return out; // "infinity" and the like stay as they are
+    out[10] = QLatin1Char('T');
+    QString fraction = out.size() > 20 && out.at(19) == QLatin1Char('.') ? out.mid(20, 3) : QString();
+    fraction = fraction.leftJustified(3, QLatin1Char('0'));
+    out = out.left(19) + QLatin1Char('.') + fraction;
+    if (zoned)
+        out += QLatin1String("+00:00");
+    return out;
+}
+
+} // namespace
+
 QVariant text(const ColumnDef& column, const char* data, int length)
 {
     const QByteArray bytes = QByteArray::fromRawData(data, length);
@@ -68,6 +88,9 @@ QVariant text(const ColumnDef& column, const char* data, int length)
     }
     case ColumnType::Boolean:
         return length > 0 && data[0] == 't';
+    case ColumnType::TimestampTz:
+    case ColumnType::Timestamp:
+        return momentText(data, length, column.type == ColumnType::TimestampTz);
     case ColumnType::Json: {
         // A scalar JSON value is no document of its own; inside a list it is one.
         const QByteArray wrapped = '[' + bytes + ']';
@@ -79,33 +102,46 @@ QVariant text(const ColumnDef& column, const char* data, int length)
     return QString::fromUtf8(data, length);
 }
 
+namespace {
+
+// The values of `shape` from the result's columns at `column` on, which it moves past them.
+RowMap columnsRow(const QList<PgShape>& shapes, int shape, const PgResult& result, int r, int& column)
+{
+    const PgShape& s = shapes.at(shape);
+    QList<QVariant> values;
+    values.reserve(s.fields.size());
+    for (const PgShape::Field& f : s.fields) {
+        const int c = column++;
+        if (f.kind == PgShape::Field::Kind::ToOne && f.joined) {
+            const RowMap joined = columnsRow(shapes, f.shape, result, r, column);
+            const bool present = !result.isNull(r, c) && result.raw(r, c)[0] == 't';
+            values.append(present ? QVariant::fromValue(joined) : QVariant());
+        } else if (result.isNull(r, c)) {
+            values.append(f.kind == PgShape::Field::Kind::ToMany ? QVariant::fromValue(RowList())
+                                                                 : QVariant());
+        } else if (f.kind == PgShape::Field::Kind::Column) {
+            values.append(text(*f.column, result.raw(r, c), result.length(r, c)));
+        } else {
+            const QJsonDocument doc =
+                QJsonDocument::fromJson(QByteArray::fromRawData(result.raw(r, c), result.length(r, c)));
+            values.append(embedded(shapes, f, doc.isArray() ? QJsonValue(doc.array()) : QJsonValue()));
+        }
+    }
+    return RowMap(s.keys, std::move(values));
+}
+
+} // namespace
+
 RowList rows(const PgResult& result, const QList<PgShape>& shapes)
 {
     RowList out;
     if (shapes.isEmpty())
         return out;
-    const PgShape& root = shapes.first();
     const int n = result.rows();
     out.reserve(n);
     for (int r = 0; r < n; ++r) {
-        QList<QVariant> values;
-        values.reserve(root.fields.size());
-        for (int c = 0; c < root.fields.size(); ++c) {
-            const PgShape::Field& f = root.fields.at(c);
-            if (result.isNull(r, c)) {
-                values.append(f.kind == PgShape::Field::Kind::ToMany ? QVariant::fromValue(RowList())
-                                                                     : QVariant());
-                continue;
-            }
-            if (f.kind == PgShape::Field::Kind::Column) {
-                values.append(text(*f.column, result.raw(r, c), result.length(r, c)));
-                continue;
-            }
-            const QJsonDocument doc =
-                QJsonDocument::fromJson(QByteArray::fromRawData(result.raw(r, c), result.length(r, c)));
-            values.append(embedded(shapes, f, doc.isArray() ? QJsonValue(doc.array()) : QJsonValue()));
-        }
-        out.append(RowMap(root.keys, std::move(values)));
+        int column = 0;
+        out.append(columnsRow(shapes, 0, result, r, column));
     }
     return out;
 }
