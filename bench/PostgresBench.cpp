@@ -241,6 +241,14 @@ void BM_LoadContractsWithEmbeds(benchmark::State& state)
         t.start();
         pg::PgResult res(r);
         const RowList rows = pg::decode::rows(res, st->shapes);
+        t.start();
+        PGresult* r2 = PQexecParams(s->bare,
+                                    "SELECT i.id, i.item_type, i.remaining_amount, i.due_date, i.created_at, c.cust_name, "
+                                    "g.group_name FROM installments i LEFT JOIN customers c ON c.id = i.customer_id "
+                                    "LEFT JOIN groups g ON g.id = i.group_id WHERE i.user_id = $1 ORDER BY i.id",
+                                    1, nullptr, values, nullptr, nullptr, 0);
+        qWarning("bare server %.1f ms", t.nsecsElapsed() / 1e6);
+        PQclear(r2);
         qWarning("split: server %.1f ms, decode %.1f ms, %d rows\n%s", server, t.nsecsElapsed() / 1e6,
                  int(rows.size()), sql.constData());
     }

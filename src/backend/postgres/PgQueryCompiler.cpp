@@ -170,9 +170,9 @@ Result<QString> PgQueryCompiler::embedExpression(Context& ctx, const TableDef& p
         auto list = selectList(ctx, *embed.target(), embed.alias, item.children, childPath, shape, true);
         if (!list)
             return list.error();
-        const QString joinedRow =
-            QStringLiteral("(%1 IS NOT NULL)").arg(columnRef(embed.alias, embed.relation.childColumn()));
-        return (QStringList{joinedRow} + *list).join(QStringLiteral(", "));
+        // The joined row's key: null when none joined, and the same for every parent of one row.
+        const QString joinedKey = columnRef(embed.alias, embed.relation.childColumn());
+        return (QStringList{joinedKey} + *list).join(QStringLiteral(", "));
     }
     auto list = selectList(ctx, *embed.target(), embed.alias, item.children, childPath, shape, false);
     if (!list)

@@ -28,8 +28,8 @@ struct PgShape
         Kind kind = Kind::Column;
         const local::ColumnDef* column = nullptr; // Column
         int shape = -1;                           // ToOne, ToMany: the embedded table's shape
-        // ToOne: joined, its values columns of the statement's rows after one that is null when
-        // no row joined; otherwise a JSON value of its own.
+        // ToOne: joined, its values columns of the statement's rows after its key, which is null
+        // when no row joined; otherwise a JSON value of its own.
         bool joined = false;
     };
     std::shared_ptr<const RowColumns> keys;

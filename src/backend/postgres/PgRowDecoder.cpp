@@ -52,15 +52,24 @@ namespace {
 // ("2025-07-01T10:00:00.123", with "+00:00" for a zoned one).
 QString momentText(const char* data, int length, bool zoned)
 {
-    QString out = QString::fromLatin1(data, length);
-    if (out.size() < 19 || out.at(10) != QLatin1Char(' '))
-        return out; // "infinity" and the like stay as they are
-    out[10] = QLatin1Char('T');
-    QString fraction = out.size() > 20 && out.at(19) == QLatin1Char('.') ? out.mid(20, 3) : QString();
-    fraction = fraction.leftJustified(3, QLatin1Char('0'));
-    out = out.left(19) + QLatin1Char('.') + fraction;
+    if (length < 19 || data[10] != ' ')
+        return QString::fromLatin1(data, length); // "infinity" and the like stay as they are
+    // One allocation per value: a long list has one of these in every row.
+    static constexpr char Offset[] = "+00:00";
+    QString out(zoned ? 29 : 23, Qt::Uninitialized);
+    QChar* d = out.data();
+    for (int i = 0; i < 19; ++i)
+        d[i] = QLatin1Char(data[i]);
+    d[10] = QLatin1Char('T');
+    d[19] = QLatin1Char('.');
+    const bool fraction = length > 20 && data[19] == '.';
+    for (int i = 0; i < 3; ++i) {
+        const int at = 20 + i;
+        d[20 + i] = QLatin1Char(fraction && at < length && data[at] >= '0' && data[at] <= '9' ? data[at] : '0');
+    }
     if (zoned)
-        out += QLatin1String("+00:00");
+        for (int i = 0; i < 6; ++i)
+            d[23 + i] = QLatin1Char(Offset[i]);
     return out;
 }
 
@@ -104,31 +113,74 @@ QVariant text(const ColumnDef& column, const char* data, int length)
 
 namespace {
 
-// The values of `shape` from the result's columns at `column` on, which it moves past them.
-RowMap columnsRow(const QList<PgShape>& shapes, int shape, const PgResult& result, int r, int& column)
+// The columns a shape's values take in a statement's rows.
+int columnsOf(const QList<PgShape>& shapes, int shape)
 {
-    const PgShape& s = shapes.at(shape);
-    QList<QVariant> values;
-    values.reserve(s.fields.size());
-    for (const PgShape::Field& f : s.fields) {
-        const int c = column++;
-        if (f.kind == PgShape::Field::Kind::ToOne && f.joined) {
-            const RowMap joined = columnsRow(shapes, f.shape, result, r, column);
-            const bool present = !result.isNull(r, c) && result.raw(r, c)[0] == 't';
-            values.append(present ? QVariant::fromValue(joined) : QVariant());
-        } else if (result.isNull(r, c)) {
-            values.append(f.kind == PgShape::Field::Kind::ToMany ? QVariant::fromValue(RowList())
-                                                                 : QVariant());
-        } else if (f.kind == PgShape::Field::Kind::Column) {
-            values.append(text(*f.column, result.raw(r, c), result.length(r, c)));
-        } else {
-            const QJsonDocument doc =
-                QJsonDocument::fromJson(QByteArray::fromRawData(result.raw(r, c), result.length(r, c)));
-            values.append(embedded(shapes, f, doc.isArray() ? QJsonValue(doc.array()) : QJsonValue()));
-        }
-    }
-    return RowMap(s.keys, std::move(values));
+    int n = 0;
+    for (const PgShape::Field& f : shapes.at(shape).fields)
+        n += f.kind == PgShape::Field::Kind::ToOne && f.joined ? 1 + columnsOf(shapes, f.shape) : 1;
+    return n;
 }
+
+// Decodes the rows of one result. An embedded row is decoded once and shared by every row that
+// embeds it (a thousand contracts of one customer hold one copy of it).
+class ColumnsDecoder
+{
+public:
+    ColumnsDecoder(const QList<PgShape>& shapes, const PgResult& result)
+        : m_shapes(shapes), m_result(result), m_joined(shapes.size()), m_widths(shapes.size())
+    {
+        for (int i = 0; i < shapes.size(); ++i)
+            m_widths[i] = columnsOf(shapes, i);
+    }
+
+    // The values of `shape` from the result's columns at `column` on, which it moves past them.
+    RowMap row(int shape, int r, int& column)
+    {
+        const PgShape& s = m_shapes.at(shape);
+        QList<QVariant> values;
+        values.reserve(s.fields.size());
+        for (const PgShape::Field& f : s.fields) {
+            const int c = column++;
+            if (f.kind == PgShape::Field::Kind::ToOne && f.joined) {
+                values.append(joined(f.shape, r, c, column));
+            } else if (m_result.isNull(r, c)) {
+                values.append(f.kind == PgShape::Field::Kind::ToMany ? QVariant::fromValue(RowList()) : QVariant());
+            } else if (f.kind == PgShape::Field::Kind::Column) {
+                values.append(text(*f.column, m_result.raw(r, c), m_result.length(r, c)));
+            } else {
+                const QJsonDocument doc = QJsonDocument::fromJson(
+                    QByteArray::fromRawData(m_result.raw(r, c), m_result.length(r, c)));
+                values.append(embedded(m_shapes, f, doc.isArray() ? QJsonValue(doc.array()) : QJsonValue()));
+            }
+        }
+        return RowMap(s.keys, std::move(values));
+    }
+
+private:
+    QVariant joined(int shape, int r, int keyColumn, int& column)
+    {
+        if (m_result.isNull(r, keyColumn)) {
+            column += m_widths.at(shape);
+            return QVariant();
+        }
+        const QByteArray key(m_result.raw(r, keyColumn), m_result.length(r, keyColumn));
+        auto& known = m_joined[shape];
+        const auto it = known.constFind(key);
+        if (it != known.cend()) {
+            column += m_widths.at(shape);
+            return *it;
+        }
+        const QVariant value = QVariant::fromValue(row(shape, r, column));
+        known.insert(key, value);
+        return value;
+    }
+
+    const QList<PgShape>& m_shapes;
+    const PgResult& m_result;
+    QList<QHash<QByteArray, QVariant>> m_joined; // by shape, by key
+    QList<int> m_widths;
+};
 
 } // namespace
 
@@ -139,9 +191,10 @@ RowList rows(const PgResult& result, const QList<PgShape>& shapes)
         return out;
     const int n = result.rows();
     out.reserve(n);
+    ColumnsDecoder decoder(shapes, result);
     for (int r = 0; r < n; ++r) {
         int column = 0;
-        out.append(columnsRow(shapes, 0, result, r, column));
+        out.append(decoder.row(0, r, column));
     }
     return out;
 }
