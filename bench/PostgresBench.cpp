@@ -3,7 +3,7 @@
 //  - a payment through the client (save_payment_tx_v2 by rpc) beside the same function called
 //    bare over a blocking libpq connection with the same session, in the same iteration;
 //  - 100,000 contracts with their customer and group embedded, through the client, beside the
-//    hand-written join of the same columns read over libpq;
+//    hand-written join of the same columns over libpq, its values read out and kept as text;
 //  - a change committed by one client until a second client's channel hands it over.
 // Reports medians and their ratio as counters.
 
@@ -209,12 +209,17 @@ void BM_LoadContractsWithEmbeds(benchmark::State& state)
             "g.group_name FROM installments i LEFT JOIN customers c ON c.id = i.customer_id "
             "LEFT JOIN groups g ON g.id = i.group_id WHERE i.user_id = $1 ORDER BY i.id",
             1, nullptr, values, nullptr, nullptr, 0);
-        // The rows as a screen needs them: every value read out.
-        qint64 chars = 0;
-        for (int row = 0; row < PQntuples(r); ++row)
+        // Loaded as a screen needs them: every value read out and kept, row by row.
+        QList<QStringList> loaded;
+        loaded.reserve(PQntuples(r));
+        for (int row = 0; row < PQntuples(r); ++row) {
+            QStringList values;
+            values.reserve(PQnfields(r));
             for (int col = 0; col < PQnfields(r); ++col)
-                chars += QString::fromUtf8(PQgetvalue(r, row, col), PQgetlength(r, row, col)).size();
-        benchmark::DoNotOptimize(chars);
+                values.append(QString::fromUtf8(PQgetvalue(r, row, col), PQgetlength(r, row, col)));
+            loaded.append(std::move(values));
+        }
+        benchmark::DoNotOptimize(loaded);
         const int n = PQntuples(r);
         PQclear(r);
         bare.append(t.nsecsElapsed() / 1e6);
@@ -242,11 +247,12 @@ void BM_LoadContractsWithEmbeds(benchmark::State& state)
         pg::PgResult res(r);
         const RowList rows = pg::decode::rows(res, st->shapes);
         t.start();
-        PGresult* r2 = PQexecParams(s->bare,
-                                    "SELECT i.id, i.item_type, i.remaining_amount, i.due_date, i.created_at, c.cust_name, "
-                                    "g.group_name FROM installments i LEFT JOIN customers c ON c.id = i.customer_id "
-                                    "LEFT JOIN groups g ON g.id = i.group_id WHERE i.user_id = $1 ORDER BY i.id",
-                                    1, nullptr, values, nullptr, nullptr, 0);
+        PGresult* r2 = PQexecParams(
+            s->bare,
+            "SELECT i.id, i.item_type, i.remaining_amount, i.due_date, i.created_at, c.cust_name, "
+            "g.group_name FROM installments i LEFT JOIN customers c ON c.id = i.customer_id "
+            "LEFT JOIN groups g ON g.id = i.group_id WHERE i.user_id = $1 ORDER BY i.id",
+            1, nullptr, values, nullptr, nullptr, 0);
         qWarning("bare server %.1f ms", t.nsecsElapsed() / 1e6);
         PQclear(r2);
         qWarning("split: server %.1f ms, decode %.1f ms, %d rows\n%s", server, t.nsecsElapsed() / 1e6,

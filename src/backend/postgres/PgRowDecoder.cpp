@@ -65,7 +65,8 @@ QString momentText(const char* data, int length, bool zoned)
     const bool fraction = length > 20 && data[19] == '.';
     for (int i = 0; i < 3; ++i) {
         const int at = 20 + i;
-        d[20 + i] = QLatin1Char(fraction && at < length && data[at] >= '0' && data[at] <= '9' ? data[at] : '0');
+        d[20 + i] =
+            QLatin1Char(fraction && at < length && data[at] >= '0' && data[at] <= '9' ? data[at] : '0');
     }
     if (zoned)
         for (int i = 0; i < 6; ++i)
@@ -145,7 +146,8 @@ public:
             if (f.kind == PgShape::Field::Kind::ToOne && f.joined) {
                 values.append(joined(f.shape, r, c, column));
             } else if (m_result.isNull(r, c)) {
-                values.append(f.kind == PgShape::Field::Kind::ToMany ? QVariant::fromValue(RowList()) : QVariant());
+                values.append(f.kind == PgShape::Field::Kind::ToMany ? QVariant::fromValue(RowList())
+                                                                     : QVariant());
             } else if (f.kind == PgShape::Field::Kind::Column) {
                 values.append(text(*f.column, m_result.raw(r, c), m_result.length(r, c)));
             } else {
@@ -164,7 +166,9 @@ private:
             column += m_widths.at(shape);
             return QVariant();
         }
-        const QByteArray key(m_result.raw(r, keyColumn), m_result.length(r, keyColumn));
+        // Looked up over the result's own bytes; only a new key is copied.
+        const QByteArray key =
+            QByteArray::fromRawData(m_result.raw(r, keyColumn), m_result.length(r, keyColumn));
         auto& known = m_joined[shape];
         const auto it = known.constFind(key);
         if (it != known.cend()) {
@@ -172,7 +176,7 @@ private:
             return *it;
         }
         const QVariant value = QVariant::fromValue(row(shape, r, column));
-        known.insert(key, value);
+        known.insert(QByteArray(key.constData(), key.size()), value);
         return value;
     }
 

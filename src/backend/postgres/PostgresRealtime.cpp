@@ -41,8 +41,9 @@ PostgresRealtime::PostgresRealtime(QString conninfo, Hooks hooks, QObject* paren
     connect(&m_retry, &QTimer::timeout, this, [this] { listen(); });
     connect(&m_conn, &PgConnection::lost, this, &PostgresRealtime::onLost);
     connect(&m_conn, &PgConnection::notified, this, [this](const QString& channel, const QString& payload) {
-        if (m_channels.contains(channel))
-            handle(payload);
+        const qsizetype which = m_channels.indexOf(channel);
+        if (which >= 0)
+            handle(payload, which > 0);
     });
 }
 
@@ -141,7 +142,7 @@ QCoro::Task<> PostgresRealtime::listen()
     }
 }
 
-QCoro::Task<> PostgresRealtime::handle(QString payload)
+QCoro::Task<> PostgresRealtime::handle(QString payload, bool broadcast)
 {
     QPointer<PostgresRealtime> self(this);
     QJsonObject o = QJsonDocument::fromJson(payload.toUtf8()).object();
@@ -164,8 +165,13 @@ QCoro::Task<> PostgresRealtime::handle(QString payload)
     change.type = eventNamed(o.value(QLatin1String("type")).toString());
     change.schema = o.value(QLatin1String("schema")).toString();
     change.table = o.value(QLatin1String("table")).toString();
-    change.newRow = rowOf(change.table, o.value(QLatin1String("record")));
-    change.oldRow = rowOf(change.table, o.value(QLatin1String("old_record")));
+    // Anyone signed in knows the broadcast channel's name and may send on it: what arrives there
+    // only says which table to read again, never what its rows hold. The own channel is the
+    // server's alone.
+    if (!broadcast) {
+        change.newRow = rowOf(change.table, o.value(QLatin1String("record")));
+        change.oldRow = rowOf(change.table, o.value(QLatin1String("old_record")));
+    }
     change.commitTimestamp = o.value(QLatin1String("commit_timestamp")).toString();
     if (m_hooks.deliver)
         m_hooks.deliver(change);

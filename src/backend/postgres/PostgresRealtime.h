@@ -13,7 +13,8 @@ namespace velto::pg {
 
 // The changes of the shared backend: LISTEN, on a connection of its own, on the caller's
 // channel (a name the server derives from the account with a secret, since anyone may LISTEN on
-// any name). The server's triggers send only what this account may read. A connection that drops
+// any name), and on the broadcast channel of public news, whose messages only prompt a reload.
+// The server's triggers send only what this account may read. A connection that drops
 // is opened again by itself, with a growing pause; once it is back, `missed` runs so the
 // subscribers load again what changed meanwhile.
 class PostgresRealtime : public QObject
@@ -42,7 +43,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> listen();
-    QCoro::Task<> handle(QString payload);
+    QCoro::Task<> handle(QString payload, bool broadcast);
     void onLost();
     void retryLater();
 

@@ -527,6 +527,33 @@ private slots:
         QCOMPARE(none->size(), 0);
     }
 
+    // Whether a phone has an account is asked before anyone signs in; the answer holds the phone,
+    // never the digest, and the digest itself cannot be asked for.
+    void aPhoneLookupRevealsNoDigest()
+    {
+        const QString table = QStringLiteral("users_full_profile");
+        const auto found = run(m_nobody->from(table)
+                                   .select(QStringLiteral("phone"))
+                                   .eq(QStringLiteral("phone"), m_shop.merchant.phone)
+                                   .execute());
+        QVERIFY2(found.ok(), why(found));
+        QCOMPARE(texts(*found, QStringLiteral("phone")), QStringList{m_shop.merchant.phone});
+        const auto none = run(m_nobody->from(table)
+                                  .select(QStringLiteral("phone"))
+                                  .eq(QStringLiteral("phone"), "+9647000000000")
+                                  .execute());
+        QVERIFY2(none.ok(), why(none));
+        QCOMPARE(none->size(), 0);
+        const auto everything = run(m_b->from(table)
+                                        .select(QStringLiteral("*"))
+                                        .eq(QStringLiteral("id"), m_other.merchant.id)
+                                        .single());
+        QVERIFY2(everything.ok(), why(everything));
+        QVERIFY(!everything->contains(QStringLiteral("password_hash")));
+        const auto digest = run(m_b->from(table).select(QStringLiteral("password_hash")).execute());
+        QCOMPARE(codeOf(digest), QStringLiteral("42501"));
+    }
+
     // The server ends every connection (a restart, a network that dropped): the request caught
     // in it fails with the connection's error at once, the next one connects again, and the
     // change feed comes back by itself and tells its subscribers to load what they missed.
