@@ -188,10 +188,16 @@ QCoro::Task<Status> PgConnection::connectNow()
     QPointer<PgConnection> self(this);
     const QByteArray conninfo = m_conninfo.toUtf8();
     // Dates come back in one form whatever the server's defaults; "today" and the local moments
-    // the server fills in are the device's, as the embedded store's are.
+    // the server fills in are the device's, as the embedded store's are. Options the connection
+    // string names itself are kept.
     const QByteArray zone = QTimeZone::systemTimeZoneId();
-    const QByteArray options =
-        "-c DateStyle=ISO,YMD" + (zone.isEmpty() ? QByteArray() : " -c TimeZone=" + zone);
+    QByteArray options = "-c DateStyle=ISO,YMD" + (zone.isEmpty() ? QByteArray() : " -c TimeZone=" + zone);
+    if (PQconninfoOption* parsed = PQconninfoParse(conninfo.constData(), nullptr)) {
+        for (PQconninfoOption* o = parsed; o->keyword; ++o)
+            if (qstrcmp(o->keyword, "options") == 0 && o->val && *o->val)
+                options = QByteArray(o->val) + ' ' + options;
+        PQconninfoFree(parsed);
+    }
     const char* keywords[] = {"dbname", "application_name", "options", nullptr};
     const char* values[] = {conninfo.constData(), "velto", options.constData(), nullptr};
     m_conn = PQconnectStartParams(keywords, values, 1);
