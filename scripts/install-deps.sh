@@ -12,6 +12,7 @@ packages=(
   libbenchmark-dev clang-format zlib1g-dev lld python3-openpyxl
   cups cups-client cups-daemon
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  postgresql-15 postgresql-client-15 libpq-dev
 )
 
 missing=()
