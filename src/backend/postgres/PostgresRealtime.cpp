@@ -148,6 +148,8 @@ QCoro::Task<> PostgresRealtime::handle(QString payload, bool broadcast)
     QJsonObject o = QJsonDocument::fromJson(payload.toUtf8()).object();
     if (o.contains(QLatin1String("key")) && !o.contains(QLatin1String("table"))) {
         // Too large for a notification: the server kept it for this channel under a key.
+        // Read as the caller as it is now (its access token may have been renewed since it listened).
+        m_conn.setCallerToken(m_hooks.token ? m_hooks.token() : QString());
         const QString sql = QStringLiteral("SELECT velto.realtime_payload(p_key => $1)::text");
         const QVariantList params{o.value(QLatin1String("key")).toVariant()};
         const Result<PgResult> kept = co_await m_conn.exec(sql, params);

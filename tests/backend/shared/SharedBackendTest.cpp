@@ -1,9 +1,12 @@
 #include "support/SharedBackend.h"
 
+#include "backend/postgres/PgMigrator.h"
 #include "backend/postgres/PostgresBackendClient.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -552,6 +555,40 @@ private slots:
         QVERIFY(!everything->contains(QStringLiteral("password_hash")));
         const auto digest = run(m_b->from(table).select(QStringLiteral("password_hash")).execute());
         QCOMPARE(codeOf(digest), QStringLiteral("42501"));
+    }
+
+    // The migrator applies each file once, in the order of its number, each in a transaction of
+    // its own with its line in the version table: a failing file leaves nothing of itself, and a
+    // database that has a version the program does not know is left alone.
+    void theMigratorAppliesEachFileOnce()
+    {
+        if (m_backend.kind() == BackendKind::Embedded)
+            QSKIP("the embedded store migrates itself");
+        QTemporaryDir folder;
+        const auto write = [&](const char* name, const char* sql) {
+            QFile f(folder.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(sql);
+        };
+        write("0001_first.sql", "CREATE TABLE public.m1 (n int); INSERT INTO public.m1 VALUES (1);");
+        write("0002_second.sql", "INSERT INTO public.m1 VALUES (2);");
+        const QString name = QStringLiteral("velto_migrator_%1").arg(QCoreApplication::applicationPid());
+        QVERIFY(m_backend.postgres()->admin(QStringLiteral("CREATE DATABASE %1").arg(name)));
+        const QString target = qEnvironmentVariable("VELTO_PG_TEST_DSN") + QStringLiteral(" dbname=") + name;
+        const auto first = pg::PgMigrator::apply(target, folder.path());
+        QVERIFY2(first.ok(), qPrintable(first ? QString() : first.error().details));
+        QCOMPARE(*first, (QList<int>{1, 2}));
+        const auto again = pg::PgMigrator::apply(target, folder.path());
+        QVERIFY(again.ok());
+        QCOMPARE(again->size(), 0);
+        write("0003_broken.sql", "INSERT INTO public.m1 VALUES (3); SELECT no_such_function();");
+        QVERIFY(!pg::PgMigrator::apply(target, folder.path()).ok());
+        QFile::remove(folder.filePath(QStringLiteral("0003_broken.sql")));
+        QFile::remove(folder.filePath(QStringLiteral("0002_second.sql")));
+        const auto newer = pg::PgMigrator::apply(target, folder.path());
+        QVERIFY(!newer.ok());
+        QVERIFY2(newer.error().message.contains(QLatin1String("newer")), qPrintable(newer.error().message));
+        QVERIFY(m_backend.postgres()->admin(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name)));
     }
 
     // The server ends every connection (a restart, a network that dropped): the request caught
