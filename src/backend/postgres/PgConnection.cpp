@@ -66,16 +66,6 @@ unsigned int PgResult::typeOf(int column) const
     return PQftype(m_result.get(), column);
 }
 
-QString PgResult::columnName(int column) const
-{
-    return QString::fromUtf8(PQfname(m_result.get(), column));
-}
-
-qint64 PgResult::affected() const
-{
-    return m_result ? QByteArray(PQcmdTuples(m_result.get())).toLongLong() : 0;
-}
-
 std::optional<QByteArray> parameterText(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
@@ -166,19 +156,6 @@ QCoro::Task<bool> PgConnection::waitSocket(bool forWrite)
     QSocketNotifier notifier(socket, forWrite ? QSocketNotifier::Write : QSocketNotifier::Read);
     const auto ready = co_await qCoro(&notifier, &QSocketNotifier::activated, SilenceLimit);
     co_return ready.has_value();
-}
-
-QCoro::Task<Status> PgConnection::ensureOpen()
-{
-    QPointer<PgConnection> self(this);
-    while (m_connecting) {
-        co_await qCoro(this, &PgConnection::released, SilenceLimit);
-        if (!self)
-            co_return lostConnection();
-    }
-    if (isOpen())
-        co_return Status{};
-    co_return co_await connectNow();
 }
 
 QCoro::Task<Status> PgConnection::connectNow()

@@ -31,9 +31,6 @@ public:
     int length(int row, int column) const;
     QString text(int row, int column) const;
     unsigned int typeOf(int column) const; // the column's type oid
-    QString columnName(int column) const;
-    // Rows changed by an INSERT, UPDATE or DELETE.
-    qint64 affected() const;
 
 private:
     std::shared_ptr<pg_result> m_result;
@@ -54,10 +51,8 @@ public:
     explicit PgConnection(QString conninfo, QObject* parent = nullptr);
     ~PgConnection() override;
 
-    // Opens the connection when it is not open; a failure is the error "network".
-    QCoro::Task<Status> ensureOpen();
     bool isOpen() const;
-    // Closes it (the next statement reopens it); a statement waiting for its answer fails.
+    // Closes it (the next statement opens it again); a statement waiting for its answer fails.
     void close();
 
     // Runs one statement with `$1 …` parameters bound, never spliced; the server's error
@@ -68,7 +63,6 @@ public:
     // statement and again on every new connection, so no statement ever runs as another caller
     // (or as nobody) after a reconnect.
     void setCallerToken(const QString& token) { m_token = token; }
-    const QString& callerToken() const { return m_token; }
 
 Q_SIGNALS:
     // A LISTEN notification: the channel and the payload.
