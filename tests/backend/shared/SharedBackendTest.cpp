@@ -1,5 +1,7 @@
 #include "support/SharedBackend.h"
 
+#include "backend/local/services/Passwords.h"
+#include "backend/local/store/Schema.h"
 #include "backend/postgres/PgMigrator.h"
 #include "backend/postgres/PostgresBackendClient.h"
 
@@ -555,6 +557,63 @@ private slots:
         QVERIFY(!everything->contains(QStringLiteral("password_hash")));
         const auto digest = run(m_b->from(table).select(QStringLiteral("password_hash")).execute());
         QCOMPARE(codeOf(digest), QStringLiteral("42501"));
+    }
+
+    // Linking a customer to the portal reads the portal account by its name and learns only
+    // whether a code is set, never the code's digest; the digest is never compared either.
+    void aPortalAccountShowsOnlyWhetherItHasACode()
+    {
+        const QString phone = QStringLiteral("07501230000");
+        const QString digest = local::Passwords::sha256Hex(phone + QStringLiteral("|123456"));
+        const auto written = run(m_a->from(QStringLiteral("customer_accounts"))
+                                     .insert(RowMap{{"username", phone},
+                                                    {"password", digest},
+                                                    {"user_id", m_shop.merchant.id},
+                                                    {"customer_id", m_shop.sara}})
+                                     .execute());
+        QVERIFY2(written.ok(), why(written));
+        const auto account = run(m_a->from(QStringLiteral("customer_accounts"))
+                                     .select(QStringLiteral("id, username, password"))
+                                     .eq(QStringLiteral("username"), phone)
+                                     .maybeSingle());
+        QVERIFY2(account.ok(), why(account));
+        QVERIFY(account->has_value());
+        QCOMPARE((*account)->text(QStringLiteral("username")), phone);
+        QCOMPARE((*account)->text(QStringLiteral("password")),
+                 QString::fromLatin1(local::SecretPresenceMarker));
+        const auto compared = run(m_a->from(QStringLiteral("customer_accounts"))
+                                      .select(QStringLiteral("id"))
+                                      .eq(QStringLiteral("password"), digest)
+                                      .execute());
+        QCOMPARE(codeOf(compared), QStringLiteral("42501"));
+    }
+
+    // A delegate signs in by its digest compared inside the store, which never hands it out.
+    void aDelegatesDigestIsComparedNotRead()
+    {
+        addDelegate(*m_a, m_shop.merchant.id, QStringLiteral("collector"), true);
+        const auto match = [&](const QString& password) {
+            return run(m_a->from(QStringLiteral("delegates"))
+                           .select(QStringLiteral("id, username, isactive"))
+                           .eq(QStringLiteral("username"), QStringLiteral("collector"))
+                           .eq(QStringLiteral("password"), local::Passwords::sha256Hex(password))
+                           .execute());
+        };
+        const auto right = match(QStringLiteral("delegate-pw"));
+        QVERIFY2(right.ok(), why(right));
+        QCOMPARE(right->size(), 1);
+        QVERIFY(!right->first().contains(QStringLiteral("password")));
+        const auto wrong = match(QStringLiteral("guess"));
+        QVERIFY2(wrong.ok(), why(wrong));
+        QCOMPARE(wrong->size(), 0);
+        const auto byOther = run(
+            m_b->from(QStringLiteral("delegates"))
+                .select(QStringLiteral("id"))
+                .eq(QStringLiteral("username"), QStringLiteral("collector"))
+                .eq(QStringLiteral("password"), local::Passwords::sha256Hex(QStringLiteral("delegate-pw")))
+                .execute());
+        QVERIFY2(byOther.ok(), why(byOther));
+        QCOMPARE(byOther->size(), 0);
     }
 
     // The migrator applies each file once, in the order of its number, each in a transaction of
