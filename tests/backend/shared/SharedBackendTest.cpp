@@ -80,6 +80,70 @@ QString items(const RowList& rows)
 
 using Build = std::function<void(QueryBuilder&, const Till&)>;
 
+// The rows of a merchant that another merchant's rows could try to point at.
+struct Targets
+{
+    QString customer, group, contract, delegate, book, page;
+
+    QString of(const QString& kind) const
+    {
+        return kind == QLatin1String("customer")   ? customer
+               : kind == QLatin1String("group")    ? group
+               : kind == QLatin1String("contract") ? contract
+               : kind == QLatin1String("delegate") ? delegate
+               : kind == QLatin1String("book")     ? book
+                                                   : page;
+    }
+};
+
+Targets populate(BackendClient& client, const QString& uid)
+{
+    Targets t;
+    t.customer = addCustomer(client, uid);
+    t.group = addGroup(client, uid);
+    t.contract = addContract(client, uid, t.customer, 10000, t.group);
+    t.delegate = addDelegate(client, uid, QStringLiteral("collector-") + uid.left(8), true);
+    t.book = insertReturningId(client, QStringLiteral("debt_books"),
+                               RowMap{{"user_id", uid}, {"name", QStringLiteral("دفتر")}});
+    t.page = insertReturningId(client, QStringLiteral("debt_pages"),
+                               RowMap{{"user_id", uid}, {"book_id", t.book}, {"client_id", t.customer}});
+    return t;
+}
+
+// One reference column of a merchant table, what else a row of it needs, and the error of
+// moving a written row's reference to another merchant's row.
+struct Reference
+{
+    const char* table;
+    const char* column;
+    const char* target; // a kind of Targets
+    RowMap extra;
+    const char* updateRefusal;
+};
+
+const QList<Reference>& references()
+{
+    static const QList<Reference> list = {
+        {"installments", "customer_id", "customer", {}, "23503"},
+        {"installments", "group_id", "group", {}, "23503"},
+        {"payments", "installment_id", "contract", {}, "23503"},
+        {"payments", "customer_id", "customer", {}, "23503"},
+        {"payments", "group_id", "group", {}, "23503"},
+        {"payments", "delegate_id", "delegate", {}, "23503"},
+        {"customer_links", "customer_table_id", "customer", RowMap{{"phone", QStringLiteral("07501239999")}},
+         "23503"},
+        {"customer_accounts", "customer_id", "customer", RowMap{{"username", QStringLiteral("07501238888")}},
+         "42501"},
+        {"debt_pages", "book_id", "book", {}, "23503"},
+        {"debt_pages", "client_id", "customer", {}, "23503"},
+        {"debt_entries", "page_id", "page", {}, "23503"},
+        {"debt_entries", "client_id", "customer", {}, "23503"},
+        {"debt_payments", "page_id", "page", {}, "23503"},
+        {"debt_payments", "client_id", "customer", {}, "23503"},
+    };
+    return list;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Build)
@@ -95,9 +159,10 @@ public:
 
 private:
     SharedBackend m_backend;
-    FakePreferenceStore m_prefsA, m_prefsB, m_prefsNobody;
-    std::unique_ptr<BackendClient> m_a, m_b, m_nobody;
+    FakePreferenceStore m_prefsA, m_prefsB, m_prefsC, m_prefsNobody;
+    std::unique_ptr<BackendClient> m_a, m_b, m_c, m_nobody;
     Till m_shop, m_other;
+    std::optional<Targets> m_targetsA, m_targetsB;
 
     QueryBuilder contracts() { return m_a->from(QStringLiteral("installments")); }
 
@@ -450,6 +515,45 @@ private slots:
         QCOMPARE(m_backend.count(QStringLiteral("payments")), 4);
     }
 
+    // A merchant's row refers to its own rows only: pointing at another merchant's row is refused
+    // on insert and on update, whichever reference it is.
+    void referencesStayWithinOneMerchant_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < references().size(); ++i)
+            QTest::newRow(qPrintable(QStringLiteral("%1.%2").arg(QLatin1String(references().at(i).table),
+                                                                 QLatin1String(references().at(i).column))))
+                << i;
+    }
+    void referencesStayWithinOneMerchant()
+    {
+        QFETCH(int, index);
+        if (!m_targetsA) {
+            // A merchant of its own holds the rows pointed at, so the till's counts stay as seeded.
+            m_c = m_backend.openClient(m_prefsC);
+            m_targetsA = populate(*m_c, signUpMerchant(*m_c, QStringLiteral("7701110000")).id);
+            m_targetsB = populate(*m_b, m_other.merchant.id);
+        }
+        const Reference& r = references().at(index);
+        const QString table = QString::fromLatin1(r.table);
+        const QString column = QString::fromLatin1(r.column);
+        const QString theirs = m_targetsA->of(QString::fromLatin1(r.target));
+        const QString own = m_targetsB->of(QString::fromLatin1(r.target));
+        RowMap row = r.extra;
+        row.insert(QStringLiteral("user_id"), m_other.merchant.id);
+        row.insert(column, theirs);
+        const qint64 before = m_backend.count(table);
+        QCOMPARE(codeOf(run(m_b->from(table).insert(row).execute())), QStringLiteral("23503"));
+        QCOMPARE(m_backend.count(table), before);
+        row.insert(column, own);
+        const QString id = insertReturningId(*m_b, table, row);
+        const auto moved =
+            run(m_b->from(table).update(RowMap{{column, theirs}}).eq(QStringLiteral("id"), id).execute());
+        QCOMPARE(codeOf(moved), QString::fromLatin1(r.updateRefusal));
+        QCOMPARE(m_backend.valueOf(table, column, id), own);
+        QVERIFY2(run(m_b->from(table).remove().eq(QStringLiteral("id"), id).execute()).ok(), "clean up");
+    }
+
     // A payment through the procedure: the contract's remaining amount goes down inside it, and
     // more than is left is refused without a trace.
     void payment()
@@ -686,8 +790,9 @@ private slots:
         QVERIFY2(after.ok(), why(after));
         QCOMPARE(after->size(), 4);
         // The other clients of this test lost theirs too: each request of theirs reconnects.
-        for (BackendClient* other : {m_a.get(), m_b.get(), m_nobody.get()})
-            (void)run(other->from(QStringLiteral("groups")).select(QStringLiteral("id")).execute());
+        for (BackendClient* other : {m_a.get(), m_b.get(), m_c.get(), m_nobody.get()})
+            if (other)
+                (void)run(other->from(QStringLiteral("groups")).select(QStringLiteral("id")).execute());
 
         QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 5000); // "load again"
         QVERIFY(shared->realtimeListening());
