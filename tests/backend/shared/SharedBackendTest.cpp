@@ -80,70 +80,6 @@ QString items(const RowList& rows)
 
 using Build = std::function<void(QueryBuilder&, const Till&)>;
 
-// The rows of a merchant that another merchant's rows could try to point at.
-struct Targets
-{
-    QString customer, group, contract, delegate, book, page;
-
-    QString of(const QString& kind) const
-    {
-        return kind == QLatin1String("customer")   ? customer
-               : kind == QLatin1String("group")    ? group
-               : kind == QLatin1String("contract") ? contract
-               : kind == QLatin1String("delegate") ? delegate
-               : kind == QLatin1String("book")     ? book
-                                                   : page;
-    }
-};
-
-Targets populate(BackendClient& client, const QString& uid)
-{
-    Targets t;
-    t.customer = addCustomer(client, uid);
-    t.group = addGroup(client, uid);
-    t.contract = addContract(client, uid, t.customer, 10000, t.group);
-    t.delegate = addDelegate(client, uid, QStringLiteral("collector-") + uid.left(8), true);
-    t.book = insertReturningId(client, QStringLiteral("debt_books"),
-                               RowMap{{"user_id", uid}, {"name", QStringLiteral("دفتر")}});
-    t.page = insertReturningId(client, QStringLiteral("debt_pages"),
-                               RowMap{{"user_id", uid}, {"book_id", t.book}, {"client_id", t.customer}});
-    return t;
-}
-
-// One reference column of a merchant table, what else a row of it needs, and the error of
-// moving a written row's reference to another merchant's row.
-struct Reference
-{
-    const char* table;
-    const char* column;
-    const char* target; // a kind of Targets
-    RowMap extra;
-    const char* updateRefusal;
-};
-
-const QList<Reference>& references()
-{
-    static const QList<Reference> list = {
-        {"installments", "customer_id", "customer", {}, "23503"},
-        {"installments", "group_id", "group", {}, "23503"},
-        {"payments", "installment_id", "contract", {}, "23503"},
-        {"payments", "customer_id", "customer", {}, "23503"},
-        {"payments", "group_id", "group", {}, "23503"},
-        {"payments", "delegate_id", "delegate", {}, "23503"},
-        {"customer_links", "customer_table_id", "customer", RowMap{{"phone", QStringLiteral("07501239999")}},
-         "23503"},
-        {"customer_accounts", "customer_id", "customer", RowMap{{"username", QStringLiteral("07501238888")}},
-         "42501"},
-        {"debt_pages", "book_id", "book", {}, "23503"},
-        {"debt_pages", "client_id", "customer", {}, "23503"},
-        {"debt_entries", "page_id", "page", {}, "23503"},
-        {"debt_entries", "client_id", "customer", {}, "23503"},
-        {"debt_payments", "page_id", "page", {}, "23503"},
-        {"debt_payments", "client_id", "customer", {}, "23503"},
-    };
-    return list;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Build)
@@ -162,7 +98,7 @@ private:
     FakePreferenceStore m_prefsA, m_prefsB, m_prefsC, m_prefsNobody;
     std::unique_ptr<BackendClient> m_a, m_b, m_c, m_nobody;
     Till m_shop, m_other;
-    std::optional<Targets> m_targetsA, m_targetsB;
+    std::optional<MerchantRows> m_targetsA, m_targetsB;
 
     QueryBuilder contracts() { return m_a->from(QStringLiteral("installments")); }
 
@@ -520,9 +456,10 @@ private slots:
     void referencesStayWithinOneMerchant_data()
     {
         QTest::addColumn<int>("index");
-        for (int i = 0; i < references().size(); ++i)
-            QTest::newRow(qPrintable(QStringLiteral("%1.%2").arg(QLatin1String(references().at(i).table),
-                                                                 QLatin1String(references().at(i).column))))
+        for (int i = 0; i < crossMerchantReferences().size(); ++i)
+            QTest::newRow(qPrintable(
+                QStringLiteral("%1.%2").arg(QLatin1String(crossMerchantReferences().at(i).table),
+                                            QLatin1String(crossMerchantReferences().at(i).column))))
                 << i;
     }
     void referencesStayWithinOneMerchant()
@@ -531,10 +468,10 @@ private slots:
         if (!m_targetsA) {
             // A merchant of its own holds the rows pointed at, so the till's counts stay as seeded.
             m_c = m_backend.openClient(m_prefsC);
-            m_targetsA = populate(*m_c, signUpMerchant(*m_c, QStringLiteral("7701110000")).id);
-            m_targetsB = populate(*m_b, m_other.merchant.id);
+            m_targetsA = addMerchantRows(*m_c, signUpMerchant(*m_c, QStringLiteral("7701110000")).id);
+            m_targetsB = addMerchantRows(*m_b, m_other.merchant.id);
         }
-        const Reference& r = references().at(index);
+        const CrossReference& r = crossMerchantReferences().at(index);
         const QString table = QString::fromLatin1(r.table);
         const QString column = QString::fromLatin1(r.column);
         const QString theirs = m_targetsA->of(QString::fromLatin1(r.target));
@@ -695,11 +632,11 @@ private slots:
     // A delegate signs in by its digest compared inside the store, which never hands it out.
     void aDelegatesDigestIsComparedNotRead()
     {
-        addDelegate(*m_a, m_shop.merchant.id, QStringLiteral("collector"), true);
+        addDelegate(*m_a, m_shop.merchant.id, QStringLiteral("collector-of-a"), true);
         const auto match = [&](const QString& password) {
             return run(m_a->from(QStringLiteral("delegates"))
                            .select(QStringLiteral("id, username, isactive"))
-                           .eq(QStringLiteral("username"), QStringLiteral("collector"))
+                           .eq(QStringLiteral("username"), QStringLiteral("collector-of-a"))
                            .eq(QStringLiteral("password"), local::Passwords::sha256Hex(password))
                            .execute());
         };
@@ -713,7 +650,7 @@ private slots:
         const auto byOther = run(
             m_b->from(QStringLiteral("delegates"))
                 .select(QStringLiteral("id"))
-                .eq(QStringLiteral("username"), QStringLiteral("collector"))
+                .eq(QStringLiteral("username"), QStringLiteral("collector-of-a"))
                 .eq(QStringLiteral("password"), local::Passwords::sha256Hex(QStringLiteral("delegate-pw")))
                 .execute());
         QVERIFY2(byOther.ok(), why(byOther));
