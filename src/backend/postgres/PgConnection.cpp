@@ -1,6 +1,7 @@
 #include "backend/postgres/PgConnection.h"
 
 #include "backend/ErrorCodes.h"
+#include "backend/postgres/PgLibrary.h"
 #include "core/RowMap.h"
 
 #include <QCoro/QCoroSignal>
@@ -10,7 +11,6 @@
 #include <QTimeZone>
 
 #include <chrono>
-#include <libpq-fe.h>
 #include <vector>
 
 namespace velto::pg {
@@ -18,6 +18,16 @@ namespace velto::pg {
 using namespace std::chrono_literals;
 
 namespace {
+
+// The library once it is loaded: a connection loads it before anything here calls it.
+const PgLibrary& pq()
+{
+    static const PgLibrary* api = [] {
+        auto loaded = PgLibrary::load();
+        return loaded ? *loaded : nullptr;
+    }();
+    return *api;
+}
 
 // A server that sends nothing for this long while a statement or a connection waits on it is
 // taken as gone (a dropped network sends no end); a busy server streams its rows well within it.
@@ -27,31 +37,31 @@ constexpr auto SilenceLimit = 60s;
 
 // --- results
 
-PgResult::PgResult(pg_result* result) : m_result(result, PQclear) {}
+PgResult::PgResult(pg_result* result) : m_result(result, pq().PQclear) {}
 
 int PgResult::rows() const
 {
-    return m_result ? PQntuples(m_result.get()) : 0;
+    return m_result ? pq().PQntuples(m_result.get()) : 0;
 }
 
 int PgResult::columns() const
 {
-    return m_result ? PQnfields(m_result.get()) : 0;
+    return m_result ? pq().PQnfields(m_result.get()) : 0;
 }
 
 bool PgResult::isNull(int row, int column) const
 {
-    return PQgetisnull(m_result.get(), row, column) != 0;
+    return pq().PQgetisnull(m_result.get(), row, column) != 0;
 }
 
 const char* PgResult::raw(int row, int column) const
 {
-    return PQgetvalue(m_result.get(), row, column);
+    return pq().PQgetvalue(m_result.get(), row, column);
 }
 
 int PgResult::length(int row, int column) const
 {
-    return PQgetlength(m_result.get(), row, column);
+    return pq().PQgetlength(m_result.get(), row, column);
 }
 
 QString PgResult::text(int row, int column) const
@@ -63,7 +73,7 @@ QString PgResult::text(int row, int column) const
 
 unsigned int PgResult::typeOf(int column) const
 {
-    return PQftype(m_result.get(), column);
+    return pq().PQftype(m_result.get(), column);
 }
 
 std::optional<QByteArray> parameterText(const QVariant& value)
@@ -116,7 +126,7 @@ PgConnection::~PgConnection()
 
 bool PgConnection::isOpen() const
 {
-    return m_conn && !m_connecting && PQstatus(m_conn) == CONNECTION_OK;
+    return m_conn && !m_connecting && pq().PQstatus(m_conn) == CONNECTION_OK;
 }
 
 void PgConnection::close()
@@ -128,7 +138,7 @@ void PgConnection::close()
 Error PgConnection::connectionError(const QString& what) const
 {
     // libpq's message names the host and the reason; it never holds the password.
-    const QString why = m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QString();
+    const QString why = m_conn ? QString::fromUtf8(pq().PQerrorMessage(m_conn)).trimmed() : QString();
     return lostConnection(what + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
 }
 
@@ -141,7 +151,7 @@ void PgConnection::drop(bool report)
     }
     const bool wasOpen = m_conn != nullptr;
     if (m_conn) {
-        PQfinish(m_conn);
+        pq().PQfinish(m_conn);
         m_conn = nullptr;
     }
     if (report && wasOpen)
@@ -150,7 +160,7 @@ void PgConnection::drop(bool report)
 
 QCoro::Task<bool> PgConnection::waitSocket(bool forWrite)
 {
-    const int socket = m_conn ? PQsocket(m_conn) : -1;
+    const int socket = m_conn ? pq().PQsocket(m_conn) : -1;
     if (socket < 0)
         co_return false;
     QSocketNotifier notifier(socket, forWrite ? QSocketNotifier::Write : QSocketNotifier::Read);
@@ -161,6 +171,8 @@ QCoro::Task<bool> PgConnection::waitSocket(bool forWrite)
 QCoro::Task<Status> PgConnection::connectNow()
 {
     drop(false);
+    if (auto loaded = PgLibrary::load(); !loaded)
+        co_return loaded.error();
     m_connecting = true;
     QPointer<PgConnection> self(this);
     const QByteArray conninfo = m_conninfo.toUtf8();
@@ -169,26 +181,26 @@ QCoro::Task<Status> PgConnection::connectNow()
     // string names itself are kept.
     const QByteArray zone = QTimeZone::systemTimeZoneId();
     QByteArray options = "-c DateStyle=ISO,YMD" + (zone.isEmpty() ? QByteArray() : " -c TimeZone=" + zone);
-    if (PQconninfoOption* parsed = PQconninfoParse(conninfo.constData(), nullptr)) {
+    if (PQconninfoOption* parsed = pq().PQconninfoParse(conninfo.constData(), nullptr)) {
         for (PQconninfoOption* o = parsed; o->keyword; ++o)
             if (qstrcmp(o->keyword, "options") == 0 && o->val && *o->val)
                 options = QByteArray(o->val) + ' ' + options;
-        PQconninfoFree(parsed);
+        pq().PQconninfoFree(parsed);
     }
     const char* keywords[] = {"dbname", "application_name", "options", nullptr};
     const char* values[] = {conninfo.constData(), "velto", options.constData(), nullptr};
-    m_conn = PQconnectStartParams(keywords, values, 1);
+    m_conn = pq().PQconnectStartParams(keywords, values, 1);
     Status outcome;
-    if (!m_conn || PQstatus(m_conn) == CONNECTION_BAD) {
+    if (!m_conn || pq().PQstatus(m_conn) == CONNECTION_BAD) {
         outcome = connectionError(QStringLiteral("connect"));
     } else {
         // The server's notices (and the reason it ends a connection) belong in the debug log,
         // not on the terminal.
-        PQsetNoticeProcessor(
+        pq().PQsetNoticeProcessor(
             m_conn, [](void*, const char* message) { qDebug("postgres: %s", message); }, nullptr);
-        PQsetnonblocking(m_conn, 1);
+        pq().PQsetnonblocking(m_conn, 1);
         for (;;) {
-            const PostgresPollingStatusType st = PQconnectPoll(m_conn);
+            const PostgresPollingStatusType st = pq().PQconnectPoll(m_conn);
             if (st == PGRES_POLLING_OK)
                 break;
             if (st == PGRES_POLLING_FAILED) {
@@ -205,7 +217,7 @@ QCoro::Task<Status> PgConnection::connectNow()
         }
     }
     if (outcome) {
-        m_reader = new QSocketNotifier(PQsocket(m_conn), QSocketNotifier::Read, this);
+        m_reader = new QSocketNotifier(pq().PQsocket(m_conn), QSocketNotifier::Read, this);
         connect(m_reader, &QSocketNotifier::activated, this, &PgConnection::onReadable);
         m_appliedToken.reset();
     } else {
@@ -220,15 +232,15 @@ void PgConnection::onReadable()
 {
     if (!m_conn)
         return;
-    if (!PQconsumeInput(m_conn)) {
+    if (!pq().PQconsumeInput(m_conn)) {
         drop(true);
         Q_EMIT progressed();
         return;
     }
-    while (PGnotify* n = PQnotifies(m_conn)) {
+    while (PGnotify* n = pq().PQnotifies(m_conn)) {
         const QString channel = QString::fromUtf8(n->relname);
         const QString payload = QString::fromUtf8(n->extra);
-        PQfreemem(n);
+        pq().PQfreemem(n);
         Q_EMIT notified(channel, payload);
         if (!m_conn) {
             Q_EMIT progressed();
@@ -237,7 +249,7 @@ void PgConnection::onReadable()
     }
     // A statement waits for its whole answer: it wakes once that is read, not per chunk of a
     // long result.
-    if (!PQisBusy(m_conn) || PQstatus(m_conn) == CONNECTION_BAD)
+    if (!pq().PQisBusy(m_conn) || pq().PQstatus(m_conn) == CONNECTION_BAD)
         Q_EMIT progressed();
 }
 
@@ -245,15 +257,15 @@ namespace {
 
 Error serverError(const PGresult* result)
 {
-    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-    const char* message = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
-    const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL);
-    const char* hint = PQresultErrorField(result, PG_DIAG_MESSAGE_HINT);
+    const char* state = pq().PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    const char* message = pq().PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+    const char* detail = pq().PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL);
+    const char* hint = pq().PQresultErrorField(result, PG_DIAG_MESSAGE_HINT);
     QString details = QString::fromUtf8(detail ? detail : "");
     if (hint)
         details += (details.isEmpty() ? QString() : QStringLiteral(" ")) + QString::fromUtf8(hint);
     return Error{state ? QString::fromLatin1(state) : QString(errc::Internal),
-                 QString::fromUtf8(message ? message : PQresultErrorMessage(result)).trimmed(), details};
+                 QString::fromUtf8(message ? message : pq().PQresultErrorMessage(result)).trimmed(), details};
 }
 
 } // namespace
@@ -315,14 +327,14 @@ QCoro::Task<Result<PgResult>> PgConnection::roundTrip(const QString& sql, const 
     for (const auto& t : texts)
         values.push_back(t ? t->constData() : nullptr);
     const QByteArray text = sql.toUtf8();
-    if (!PQsendQueryParams(m_conn, text.constData(), int(values.size()), nullptr, values.data(), nullptr,
-                           nullptr, 0)) {
+    if (!pq().PQsendQueryParams(m_conn, text.constData(), int(values.size()), nullptr, values.data(), nullptr,
+                                nullptr, 0)) {
         const Error e = connectionError(QStringLiteral("send"));
         drop(true);
         co_return e;
     }
     for (;;) {
-        const int flushed = PQflush(m_conn);
+        const int flushed = pq().PQflush(m_conn);
         if (flushed == 0)
             break;
         const bool ready = flushed == 1 && co_await waitSocket(true);
@@ -338,7 +350,7 @@ QCoro::Task<Result<PgResult>> PgConnection::roundTrip(const QString& sql, const 
     for (;;) {
         if (!m_conn)
             co_return lostConnection(QStringLiteral("the connection ended during the statement"));
-        if (PQisBusy(m_conn)) {
+        if (pq().PQisBusy(m_conn)) {
             const auto moved = co_await qCoro(this, &PgConnection::progressed, SilenceLimit);
             if (!self)
                 co_return lostConnection();
@@ -348,19 +360,19 @@ QCoro::Task<Result<PgResult>> PgConnection::roundTrip(const QString& sql, const 
             }
             continue;
         }
-        PGresult* r = PQgetResult(m_conn);
+        PGresult* r = pq().PQgetResult(m_conn);
         if (!r)
             break;
-        const ExecStatusType st = PQresultStatus(r);
+        const ExecStatusType st = pq().PQresultStatus(r);
         if (st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE || st == PGRES_NONFATAL_ERROR) {
             if (!failure)
                 failure = serverError(r);
-            PQclear(r);
+            pq().PQclear(r);
         } else {
             last = PgResult(r);
         }
     }
-    if (PQstatus(m_conn) == CONNECTION_BAD) {
+    if (pq().PQstatus(m_conn) == CONNECTION_BAD) {
         drop(true);
         co_return lostConnection(failure ? failure->message : QString());
     }
