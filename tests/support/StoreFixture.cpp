@@ -266,6 +266,54 @@ QString addDelegate(BackendClient& client, const QString& uid, const QString& us
                                     {"isactive", active}});
 }
 
+QString MerchantRows::of(const QString& kind) const
+{
+    return kind == QLatin1String("customer")   ? customer
+           : kind == QLatin1String("group")    ? group
+           : kind == QLatin1String("contract") ? contract
+           : kind == QLatin1String("delegate") ? delegate
+           : kind == QLatin1String("book")     ? book
+                                               : page;
+}
+
+MerchantRows addMerchantRows(BackendClient& client, const QString& uid)
+{
+    MerchantRows t;
+    t.customer = addCustomer(client, uid);
+    t.group = addGroup(client, uid);
+    t.contract = addContract(client, uid, t.customer, 10000, t.group);
+    t.delegate = addDelegate(client, uid, QStringLiteral("collector"), true);
+    t.book = insertReturningId(client, QStringLiteral("debt_books"),
+                               RowMap{{"user_id", uid}, {"name", QStringLiteral("دفتر")}});
+    t.page = insertReturningId(client, QStringLiteral("debt_pages"),
+                               RowMap{{"user_id", uid}, {"book_id", t.book}, {"client_id", t.customer}});
+    return t;
+}
+
+const QList<CrossReference>& crossMerchantReferences()
+{
+    static const QList<CrossReference> list = {
+        {"installments", "customer_id", "customer", {}, "23503"},
+        {"installments", "group_id", "group", {}, "23503"},
+        {"payments", "installment_id", "contract", {}, "23503"},
+        {"payments", "customer_id", "customer", {}, "23503"},
+        {"payments", "group_id", "group", {}, "23503"},
+        {"payments", "delegate_id", "delegate", {}, "23503"},
+        {"customer_links", "customer_table_id", "customer", RowMap{{"phone", QStringLiteral("07501239999")}},
+         "23503"},
+        // The portal account's customer is written when the account is made, and never again.
+        {"customer_accounts", "customer_id", "customer", RowMap{{"username", QStringLiteral("07501238888")}},
+         "42501"},
+        {"debt_pages", "book_id", "book", {}, "23503"},
+        {"debt_pages", "client_id", "customer", {}, "23503"},
+        {"debt_entries", "page_id", "page", {}, "23503"},
+        {"debt_entries", "client_id", "customer", {}, "23503"},
+        {"debt_payments", "page_id", "page", {}, "23503"},
+        {"debt_payments", "client_id", "customer", {}, "23503"},
+    };
+    return list;
+}
+
 QVariantMap paymentParams(const QString& uid, const QString& contractId, const QString& customerId,
                           const QVariant& groupId, double amount, double remainingAfter,
                           const QString& paymentDate, const QString& dueDate)

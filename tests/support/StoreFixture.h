@@ -170,6 +170,28 @@ QString addContract(BackendClient& client, const QString& uid, const QString& cu
 
 QString addDelegate(BackendClient& client, const QString& uid, const QString& username, bool active);
 
+// The rows of a merchant that another merchant's rows could try to point at: one of each kind.
+struct MerchantRows
+{
+    QString customer, group, contract, delegate, book, page;
+
+    QString of(const QString& kind) const;
+};
+MerchantRows addMerchantRows(BackendClient& client, const QString& uid);
+
+// One reference column of a merchant table, what else a row of it needs to be written, and the
+// error of moving a written row's reference to another merchant's row.
+struct CrossReference
+{
+    const char* table;
+    const char* column;
+    const char* target; // a kind of MerchantRows
+    RowMap extra;
+    const char* updateRefusal;
+};
+// Every reference of a merchant's table to a merchant's row.
+const QList<CrossReference>& crossMerchantReferences();
+
 // The parameters of the payment procedure in the order the receive flow sends them.
 QVariantMap paymentParams(const QString& uid, const QString& contractId, const QString& customerId,
                           const QVariant& groupId, double amount, double remainingAfter,

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QVariant>
 
-namespace velto::local {
+namespace velto {
 
 // One entry of a select text: "*", a column ("name" or "alias:name") or an embed
 // ("alias:target!hint(children)"; the target is a table, a foreign-key column or a
@@ -56,4 +56,4 @@ struct Condition
 // The comma-separated alternatives of an or-filter, as one Or condition.
 Result<Condition> parseOrFilter(const QString& text);
 
-} // namespace velto::local
+} // namespace velto

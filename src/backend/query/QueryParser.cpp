@@ -1,8 +1,8 @@
-#include "backend/local/query/QueryParser.h"
+#include "backend/query/QueryParser.h"
 
 #include "backend/ErrorCodes.h"
 
-namespace velto::local {
+namespace velto {
 
 namespace {
 
@@ -289,4 +289,4 @@ Result<Condition> parseOrFilter(const QString& text)
     return parseGroup(Condition::Kind::Or, inner, text);
 }
 
-} // namespace velto::local
+} // namespace velto
