@@ -1,6 +1,7 @@
 #include "support/PostgresDatabase.h"
 
 #include "backend/postgres/PgMigrator.h"
+#include "support/StoreFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,11 +63,24 @@ std::unique_ptr<PostgresDatabase> PostgresDatabase::create(QString* why)
     }
     // Sign-ups hash with bcrypt: the cheapest cost keeps the tests quick.
     db->admin(QStringLiteral("UPDATE velto_private.settings SET value = '4' WHERE key = 'bcrypt_cost'"));
+    // A sign-up needs a fresh proof of its phone; the tests record one as the one-time code's
+    // verification would, dated as sent an hour ago so that the code's own limits stay clear.
+    setPhoneProver([raw = db.get()](const QString& phone) {
+        const QString id = raw->value(
+            QStringLiteral(
+                "INSERT INTO velto_private.otp_codes(phone, salt, code_digest, created_at, "
+                "expires_at, consumed, verified_at) VALUES ($1, '', '', now() - interval '1 hour', "
+                "now() - interval '1 hour', true, now()) RETURNING id"),
+            {phone});
+        if (id.isEmpty())
+            qFatal("provePhone: the test database did not record the proof");
+    });
     return db;
 }
 
 PostgresDatabase::~PostgresDatabase()
 {
+    setPhoneProver({});
     runOn(m_server, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name), nullptr);
 }
 

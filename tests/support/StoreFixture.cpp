@@ -179,11 +179,28 @@ Shop seedShop(StoreFixture& f)
     return s;
 }
 
+namespace {
+std::function<void(const QString&)>& phoneProver()
+{
+    static std::function<void(const QString&)> prover;
+    return prover;
+}
+} // namespace
+
+void setPhoneProver(std::function<void(const QString& storedPhone)> prover)
+{
+    phoneProver() = std::move(prover);
+}
+
 void provePhone(BackendClient& client, const QString& phone)
 {
     auto* store = dynamic_cast<local::LocalBackendClient*>(&client);
-    if (!store)
-        qFatal("provePhone: not a client of the embedded store");
+    if (!store) {
+        if (!phoneProver())
+            qFatal("provePhone: no way to prove a phone on this store");
+        phoneProver()(QStringLiteral("+964") + phone.right(10));
+        return;
+    }
     const qint64 now = store->clock().nowMs();
     // Dated as sent over an hour ago, so that the code's own limits leave a real send of the test
     // alone; verified now.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // The embedded store of a test: on a temporary file or in memory, the query engine over it for
 // rows seeded as the store itself, clients on it, and the accounts and rows the tests need.
 
@@ -143,6 +145,9 @@ Shop seedShop(StoreFixture& f);
 // Records on `client`'s store that its phone (any form) was just proved with a one-time code, as
 // the code page of a sign-up does, so that a sign-up of that phone is let through.
 void provePhone(BackendClient& client, const QString& phone);
+// How a store other than the embedded one records such a proof (of "+9647…"): its test database
+// sets it while it lives, and clears it with an empty function.
+void setPhoneProver(std::function<void(const QString& storedPhone)> prover);
 
 // An auth account signed in on `client` with its row in a profile table.
 Account signUpWithProfile(BackendClient& client, const QString& table, const QString& national,
