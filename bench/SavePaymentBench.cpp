@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -91,10 +92,13 @@ Store& store()
                      .insert(RowMap{{"id", st->uid}, {"email", QStringLiteral("9647701234567@velto.app")}})
                      .execute()),
              "profile");
+        // The store keeps a delegate's password as its digest only, as the delegates manager writes it.
+        const QString delegateDigest = QString::fromLatin1(
+            QCryptographicHash::hash(QByteArrayLiteral("Secret-123"), QCryptographicHash::Sha256).toHex());
         st->delegateId = must(run(c.from(QStringLiteral("delegates"))
                                       .insert(RowMap{{"user_id", st->uid},
                                                      {"username", QStringLiteral("مندوب")},
-                                                     {"password", QStringLiteral("Secret-123")}})
+                                                     {"password", delegateDigest}})
                                       .select(QStringLiteral("id"))
                                       .single()),
                               "delegate")

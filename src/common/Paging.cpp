@@ -5,9 +5,18 @@
 #include "core/ResumeGuard.h"
 #include "platform/PreferenceStore.h"
 
+#include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
+
+#include <chrono>
+
 namespace velto {
 
 namespace {
+
+// How long a load reads pages on before it lets the event loop turn: about a frame, so the window
+// paints and takes input while a long list is read, without paying a turn for every page.
+constexpr qint64 kTurnAfterNs = 16'000'000;
 
 Error pagingError(QLatin1String message, const QString& details = {})
 {
@@ -16,13 +25,17 @@ Error pagingError(QLatin1String message, const QString& details = {})
 
 } // namespace
 
-QCoro::Task<Result<RowList>> loadAllPages(BackendClient& client, QString table, QString columns,
-                                          QList<Filter> filters, QString orderColumn, SortOrder direction,
-                                          PageNarrowing narrowPage)
+QCoro::Task<Status> loadPages(BackendClient& client, QString table, QString columns, QList<Filter> filters,
+                              QString orderColumn, SortOrder direction, PageSink takePage)
 {
     const ResumeGuard guard(&client);
-    RowList rows;
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
     for (qint64 page = 0;; ++page) {
+        if (sinceTurn.nsecsElapsed() >= kTurnAfterNs) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            sinceTurn.restart();
+        }
         if (guard.gone())
             co_return pagingError(QLatin1String("backend client is gone"));
         QueryBuilder request = client.from(table);
@@ -39,12 +52,28 @@ QCoro::Task<Result<RowList>> loadAllPages(BackendClient& client, QString table, 
         // A backend that ignores the range would make this loop forever.
         if (received > kPageSize)
             co_return pagingError(QLatin1String("a page holds more rows than were asked for"), table);
-        if (narrowPage)
-            narrowPage(page, *answer);
-        rows.append(std::move(answer).value());
-        if (received < kPageSize)
-            break;
+        if (guard.gone())
+            co_return pagingError(QLatin1String("backend client is gone"));
+        if (!takePage(page, std::move(answer).value()) || received < kPageSize)
+            co_return Status{};
     }
+}
+
+QCoro::Task<Result<RowList>> loadAllPages(BackendClient& client, QString table, QString columns,
+                                          QList<Filter> filters, QString orderColumn, SortOrder direction,
+                                          PageNarrowing narrowPage)
+{
+    RowList rows;
+    const PageSink keep = [&rows, &narrowPage](qint64 page, RowList pageRows) {
+        if (narrowPage)
+            narrowPage(page, pageRows);
+        rows.append(std::move(pageRows));
+        return true;
+    };
+    Status loaded = co_await loadPages(client, std::move(table), std::move(columns), std::move(filters),
+                                       std::move(orderColumn), direction, keep);
+    if (!loaded.ok())
+        co_return loaded.error();
     co_return rows;
 }
 

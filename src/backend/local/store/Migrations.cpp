@@ -15,6 +15,7 @@ const QList<Migration>& migrations()
         {6, "debt books keep their debts: one page number per book, nothing owed is deleted",
          &createDebtBookRules},
         {7, "a delegate's password is kept as its digest only", &createDelegateRules},
+        {11, "the merchant's payments are found by their day", &indexPaymentsByDay},
     };
     return list;
 }
