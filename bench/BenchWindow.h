@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <time.h>
 
 namespace velto::bench {
 
@@ -50,7 +51,9 @@ struct Window
 };
 
 // A timer meant to fire every millisecond: the longest gap between two of its ticks, less that
-// millisecond, is the longest the event loop was kept from turning while it ran.
+// millisecond, is the longest the event loop was kept from turning while it ran. On a machine
+// shared with other work a gap also holds the time the thread waited for a processor, so the
+// processor time the thread used within its longest gap is kept beside it.
 class LoopWatch
 {
 public:
@@ -60,19 +63,33 @@ public:
         m_timer.setInterval(1);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
+            const qint64 cpu = threadNs();
             m_longest = std::max(m_longest, now - m_last);
+            m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
             m_last = now;
+            m_lastCpu = cpu;
         });
         m_clock.start();
+        m_lastCpu = threadNs();
         m_timer.start();
     }
-    double longestStallMs() const { return std::max<qint64>(0, m_longest - 1000000) / 1e6; }
+    double longestStallMs() const { return double(std::max<qint64>(0, m_longest - 1000000)) / 1e6; }
+    double longestStallCpuMs() const { return double(m_longestCpu) / 1e6; }
 
 private:
+    static qint64 threadNs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_lastCpu = 0;
+    qint64 m_longestCpu = 0;
 };
 
 } // namespace velto::bench

@@ -228,12 +228,12 @@ BENCHMARK(BM_PaymentsLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 // The tab in a window, as the merchant opens it: from being shown to its first cards painted (the
 // day's payments, after the tab's own wait), then from the choice of every day's payments to the
 // first cards of that load (first_ms) and to its last page (last_ms), with the longest time the
-// event loop was held meanwhile (stall_ms).
+// event loop was held meanwhile (stall_ms; stall_cpu_ms the processor time the thread used in it).
 void BM_PaymentsTabOpenAndAll(benchmark::State& state)
 {
     Shop& s = shop();
     bench::Window window;
-    std::vector<double> opened, first, last, stalls;
+    std::vector<double> opened, first, last, stalls, cpuStalls;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -259,6 +259,7 @@ void BM_PaymentsTabOpenAndAll(benchmark::State& state)
         bench::Window::until([&] { return !log->isLoading(); });
         last.push_back(double(clock.nsecsElapsed()) / 1e6);
         stalls.push_back(watch.longestStallMs());
+        cpuStalls.push_back(watch.longestStallCpuMs());
         if (log->paymentRows().size() != s.named)
             state.SkipWithError("the tab did not load every payment");
         state.PauseTiming();
@@ -270,6 +271,7 @@ void BM_PaymentsTabOpenAndAll(benchmark::State& state)
     state.counters["first_ms"] = median(first);
     state.counters["last_ms"] = median(last);
     state.counters["stall_ms"] = median(stalls);
+    state.counters["stall_cpu_ms"] = median(cpuStalls);
 }
 BENCHMARK(BM_PaymentsTabOpenAndAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -204,13 +204,14 @@ void PaymentsLogState::Loaded::append(RowList page)
         f.amount = money.amount;
         f.profit = split.profit;
         f.capital = split.capital;
-        facts.push_back(f);
-        auto slot = slotOfDay.constFind(f.day);
-        if (slot == slotOfDay.constEnd()) {
-            slot = slotOfDay.insert(f.day, int(days.size()));
-            days.append(f.day);
+        auto known = dayIndex.constFind(f.day);
+        if (known == dayIndex.constEnd()) {
+            known = dayIndex.insert(f.day, int(days.size()));
+            days.push_back(Day{f.day, {}, {}});
         }
-        daySlot.push_back(*slot);
+        Day& day = days[size_t(*known)];
+        day.rows.push_back(at);
+        day.facts.push_back(f);
         customerOf.push_back(numberOf(customerIds, firstOfCustomer, row.text(customerId), at));
         contractOf.push_back(numberOf(contractIds, firstOfContract, row.text(contractId), at));
     }
@@ -233,30 +234,20 @@ void PaymentsLogState::ensureDayOrder() const
     const qsizetype count = m_loaded.rows.size();
     if (m_orderedCount == count)
         return;
-    // A counting sort by day: the rows hold a few hundred distinct days, so placing a million rows
-    // costs two passes instead of a comparison sort, and rows of one day keep their load order.
-    const QList<int>& days = m_loaded.days;
-    std::vector<int> slotsByDay(size_t(days.size()));
-    for (size_t i = 0; i < slotsByDay.size(); ++i)
-        slotsByDay[i] = int(i);
-    std::sort(slotsByDay.begin(), slotsByDay.end(),
-              [&days](int a, int b) { return days.at(a) < days.at(b); });
-    std::vector<qsizetype> startOfSlot(slotsByDay.size(), 0);
-    for (const int slot : m_loaded.daySlot)
-        ++startOfSlot[size_t(slot)];
-    // Running totals in day order turn the counts into where each day's rows begin.
-    qsizetype begin = 0;
-    for (const int slot : slotsByDay) {
-        const qsizetype n = startOfSlot[size_t(slot)];
-        startOfSlot[size_t(slot)] = begin;
-        begin += n;
-    }
+    // The days in order, each with its rows in load order: two straight copies, however many rows.
+    std::vector<const Day*> byDay;
+    byDay.reserve(m_loaded.days.size());
+    for (const Day& day : m_loaded.days)
+        byDay.push_back(&day);
+    std::sort(byDay.begin(), byDay.end(), [](const Day* a, const Day* b) { return a->day < b->day; });
     m_byDay.resize(count);
-    for (qsizetype r = 0; r < count; ++r)
-        m_byDay[startOfSlot[size_t(m_loaded.daySlot[size_t(r)])]++] = r;
     m_facts.resize(size_t(count));
-    for (qsizetype k = 0; k < count; ++k)
-        m_facts[size_t(k)] = m_loaded.facts[size_t(m_byDay.at(k))];
+    qsizetype k = 0;
+    for (const Day* day : byDay) {
+        std::copy(day->rows.cbegin(), day->rows.cend(), m_byDay.begin() + k);
+        std::copy(day->facts.cbegin(), day->facts.cend(), m_facts.begin() + k);
+        k += qsizetype(day->rows.size());
+    }
     m_orderedCount = count;
     m_shownDirty = true;
 }
@@ -431,12 +422,15 @@ const QList<qsizetype>& PaymentsLogState::visibleIndexes() const
         hits = valuesContaining(m_search.text.toLower());
     }
     const int todayJulian = int(day.toJulianDay());
+    // The current month as Julian days: the same days the period rule keeps, without a date per row.
+    const int monthFirst = int(QDate(day.year(), day.month(), 1).toJulianDay());
+    const int monthLast = int(QDate(day.year(), day.month(), 1).addMonths(1).addDays(-1).toJulianDay());
     const auto keeps = [&](qsizetype k) {
         const Facts& facts = m_facts[size_t(k)];
         if (m_period == period::Today && (!facts.hasDay || facts.day != todayJulian))
             return false;
         if (m_period == period::ThisMonth &&
-            !(facts.hasDay && inPeriod(QDate::fromJulianDay(facts.day), period::ThisMonth, day)))
+            !(facts.hasDay && facts.day >= monthFirst && facts.day <= monthLast))
             return false;
         if (byGroup)
             return matchesPaymentSearch(m_loaded.rows.at(m_byDay.at(k)), m_search, GroupMatch::Showing);
@@ -507,11 +501,15 @@ PeriodCounts PaymentsLogState::periodSheetCounts() const
     const int first = int(QDate(day.year(), day.month(), 1).toJulianDay());
     const int last = int(QDate(day.year(), day.month(), 1).addMonths(1).addDays(-1).toJulianDay());
     PeriodCounts counts;
-    for (const Facts& facts : m_loaded.facts) {
-        if (!facts.hasDay)
+    for (const Day& day : m_loaded.days) {
+        const bool isToday = day.day == todayJulian;
+        if (!isToday && !(day.day >= first && day.day <= last))
             continue;
-        counts.today += facts.day == todayJulian ? 1 : 0;
-        counts.thisMonth += (facts.day >= first && facts.day <= last) ? 1 : 0;
+        // The far day holds the rows without a day too.
+        const int n =
+            int(std::count_if(day.facts.cbegin(), day.facts.cend(), [](const Facts& f) { return f.hasDay; }));
+        counts.today += isToday ? n : 0;
+        counts.thisMonth += n;
     }
     return counts;
 }

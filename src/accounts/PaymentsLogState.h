@@ -128,16 +128,22 @@ private:
         double profit = 0;
         double capital = 0;
     };
-    // The rows of one load in the order they arrived, with their facts, their day as a small
-    // number, and their customer and contract as small numbers with the first row of each: names
-    // and items are read once per customer or contract, not once per payment.
+    // The rows of one day, in the order they arrived, with their facts.
+    struct Day
+    {
+        int day = 0;
+        std::vector<qsizetype> rows;
+        std::vector<Facts> facts;
+    };
+    // The rows of one load in the order they arrived, gathered by day as they arrive (a few hundred
+    // days hold a million rows, so the list's order is their days' rows one after another), and
+    // their customer and contract as small numbers with the first row of each: names and items are
+    // read once per customer or contract, not once per payment.
     struct Loaded
     {
         RowList rows;
-        std::vector<Facts> facts;
-        std::vector<int> daySlot;
-        QList<int> days; // the day of each slot
-        QHash<int, int> slotOfDay;
+        std::vector<Day> days;
+        QHash<int, int> dayIndex; // Julian day → its place in `days`
         std::vector<int> customerOf;
         std::vector<int> contractOf;
         QHash<QString, int> customerIds;

@@ -272,7 +272,11 @@ Result<Plan> QueryEngine::compilePage(const TableDef& table, const Query& query,
         // The same statement may come from requests whose rows differ in shape (the names of
         // an embed's columns): only the same request continues, with the rows it shares.
         const auto cursor = m_cursors.constFind(request);
-        if (cursor != m_cursors.cend() && continues(*cursor, shape, query)) {
+        // Continuing after the last row pays where an index walks the order. Where the rows are
+        // sorted anyway (a day's payments found by their day, then put in the order of their
+        // entry), the condition on the order's keys only lures the planner onto the order's own
+        // index and through every row before the page: such a page skips its offset instead.
+        if (cursor != m_cursors.cend() && continues(*cursor, shape, query) && indexWalksOrder(*plan)) {
             auto continued = compile(&cursor->lastKeys);
             if (continued && continued->continued) {
                 plan = std::move(continued);
