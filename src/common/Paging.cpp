@@ -25,14 +25,17 @@ Error pagingError(QLatin1String message, const QString& details = {})
 
 } // namespace
 
-QCoro::Task<Status> loadPages(BackendClient& client, QString table, QString columns, QList<Filter> filters,
-                              QString orderColumn, SortOrder direction, PageSink takePage)
+namespace {
+
+// The paging of both loaders; `turnAfterNs` < 0: the event loop never turns between pages.
+QCoro::Task<Status> readPages(BackendClient& client, QString table, QString columns, QList<Filter> filters,
+                              QString orderColumn, SortOrder direction, PageSink takePage, qint64 turnAfterNs)
 {
     const ResumeGuard guard(&client);
     QElapsedTimer sinceTurn;
     sinceTurn.start();
     for (qint64 page = 0;; ++page) {
-        if (sinceTurn.nsecsElapsed() >= kTurnAfterNs) {
+        if (turnAfterNs >= 0 && sinceTurn.nsecsElapsed() >= turnAfterNs) {
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
             sinceTurn.restart();
         }
@@ -59,6 +62,15 @@ QCoro::Task<Status> loadPages(BackendClient& client, QString table, QString colu
     }
 }
 
+} // namespace
+
+QCoro::Task<Status> loadPages(BackendClient& client, QString table, QString columns, QList<Filter> filters,
+                              QString orderColumn, SortOrder direction, PageSink takePage)
+{
+    return readPages(client, std::move(table), std::move(columns), std::move(filters), std::move(orderColumn),
+                     direction, std::move(takePage), kTurnAfterNs);
+}
+
 QCoro::Task<Result<RowList>> loadAllPages(BackendClient& client, QString table, QString columns,
                                           QList<Filter> filters, QString orderColumn, SortOrder direction,
                                           PageNarrowing narrowPage)
@@ -70,8 +82,8 @@ QCoro::Task<Result<RowList>> loadAllPages(BackendClient& client, QString table, 
         rows.append(std::move(pageRows));
         return true;
     };
-    Status loaded = co_await loadPages(client, std::move(table), std::move(columns), std::move(filters),
-                                       std::move(orderColumn), direction, keep);
+    Status loaded = co_await readPages(client, std::move(table), std::move(columns), std::move(filters),
+                                       std::move(orderColumn), direction, keep, -1);
     if (!loaded.ok())
         co_return loaded.error();
     co_return rows;

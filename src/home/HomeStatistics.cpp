@@ -4,6 +4,7 @@
 #include "common/Identity.h"
 #include "common/Paging.h"
 #include "core/Clock.h"
+#include "core/Dates.h"
 #include "home/reports/InstallmentReportRows.h"
 
 #include <QDateTime>
@@ -50,20 +51,8 @@ QDate calendarDay(const QVariant& value)
     const QString text = value.toString().trimmed();
     if (text.isEmpty())
         return {};
-    // A stored day "yyyy-MM-dd" is read by hand: one for each due and start day of every contract.
-    const auto digit = [&text](qsizetype i) {
-        return text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9');
-    };
-    if (text.size() == 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-') && digit(0) &&
-        digit(1) && digit(2) && digit(3) && digit(5) && digit(6) && digit(8) && digit(9)) {
-        const auto number = [&text](qsizetype from, qsizetype count) {
-            int n = 0;
-            for (qsizetype i = from; i < from + count; ++i)
-                n = n * 10 + (text.at(i).unicode() - '0');
-            return n;
-        };
-        return QDate(number(0, 4), number(5, 2), number(8, 2));
-    }
+    if (const std::optional<QDate> stored = storedDay(text))
+        return *stored;
     const QDate date = QDate::fromString(text, Qt::ISODate);
     if (date.isValid())
         return date;
