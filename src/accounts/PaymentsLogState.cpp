@@ -47,6 +47,9 @@ PaymentsLogState::PaymentsLogState(AppContext& context, QObject* parent) : QObje
     m_firstLoadTimer.setInterval(FirstLoadDelayMs);
     m_rangeTimer.setSingleShot(true);
     m_rangeTimer.setInterval(RangeDelayMs);
+    m_pageRedraw.setSingleShot(true);
+    m_pageRedraw.setInterval(0);
+    connect(&m_pageRedraw, &QTimer::timeout, this, &PaymentsLogState::redrawArrivedRows);
     connect(&m_firstLoadTimer, &QTimer::timeout, this, &PaymentsLogState::loadTodaysPayments);
     connect(&m_rangeTimer, &QTimer::timeout, this, [this] {
         m_range.set(m_pending);
@@ -134,6 +137,7 @@ QCoro::Task<> PaymentsLogState::load(bool todayOnly)
     // A newer load took over: it decides the rows and the loading flag.
     if (guard.gone() || serial != m_loadSerial)
         co_return;
+    m_pageRedraw.stop();
     if (!loaded.ok()) {
         diag::log(QStringLiteral("❌ خطأ في تحميل الدفعات: ") + loaded.error().toString());
         if (m_partial) {
@@ -169,11 +173,23 @@ bool PaymentsLogState::takePage(quint64 serial, RowList page)
     }
     m_loaded.append(std::move(page));
     m_shownDirty = true;
-    if (first || m_sinceRedraw.elapsed() >= PageRedrawMs) {
-        m_sinceRedraw.start();
-        emit changed();
-    }
+    if (first)
+        redrawArrivedRows();
+    else if (!m_pageRedraw.isActive() &&
+             m_sinceRedraw.elapsed() >= std::max<qint64>(PageRedrawMs, 4 * m_redrawNs / 1000000))
+        m_pageRedraw.start();
     return true;
+}
+
+void PaymentsLogState::redrawArrivedRows()
+{
+    if (!pagesArriving())
+        return;
+    QElapsedTimer took;
+    took.start();
+    emit changed();
+    m_redrawNs = took.nsecsElapsed();
+    m_sinceRedraw.start();
 }
 
 void PaymentsLogState::Loaded::append(RowList page)

@@ -50,8 +50,9 @@ class PaymentsLogState : public QObject
 public:
     static constexpr int FirstLoadDelayMs = 300; // from the start to the first load
     static constexpr int RangeDelayMs = 300;     // from a confirmed range to its load
-    // While pages arrive the list is redrawn at most this often: a page of a thousand rows every
-    // few milliseconds would otherwise redraw a growing list for each of them.
+    // While pages arrive the list is redrawn at most this often, and never more often than four
+    // times the last redraw took: a page of a thousand rows every few milliseconds would otherwise
+    // redraw a growing list for each of them, and a long list's redraw would take most of the load.
     static constexpr int PageRedrawMs = 150;
 
     // The columns every load asks for: the payment and what its card shows of its customer,
@@ -167,6 +168,7 @@ private:
     };
 
     QCoro::Task<> load(bool todayOnly);
+    void redrawArrivedRows();
     bool takePage(quint64 serial, RowList page);
     void forgetDerived();
     void touch();
@@ -184,6 +186,10 @@ private:
     quint64 m_loadSerial = 0;
     quint64 m_arrivingSerial = 0;
     QElapsedTimer m_sinceRedraw;
+    qint64 m_redrawNs = 0; // what the last redraw while pages arrived took
+    // A redraw after the first page waits for the next turn of the event loop, so that it never
+    // runs on top of the pages read since the last turn.
+    QTimer m_pageRedraw;
     bool m_loading = true;
     PaymentSearch m_search;
     int m_period = period::All;
