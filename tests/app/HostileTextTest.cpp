@@ -3,6 +3,7 @@
 // field that accepts the text stores it and shows it back exactly (a lone surrogate, which UTF-8
 // cannot hold, as the replacement character); one that refuses it says why in Arabic; no screen
 // crashes or stops answering.
+#include "common/views/PasswordConfirmDialog.h"
 #include "customers/CustomerEditScreen.h"
 #include "customers/CustomerEditState.h"
 #include "customers/CustomerFormBody.h"
@@ -10,19 +11,40 @@
 #include "customers/CustomerRecord.h"
 #include "customers/CustomersScreen.h"
 #include "customers/CustomersState.h"
+#include "installments/InstallmentCard.h"
+#include "installments/InstallmentsWindowState.h"
+#include "installments/InvoicesDetailedView.h"
+#include "installments/account/InstallmentDetailsScreen.h"
+#include "installments/account/InstallmentDetailsState.h"
+#include "installments/account/InstallmentEditDialog.h"
+#include "installments/account/InstallmentEditState.h"
+#include "installments/contracts/ContractRefusalDialog.h"
+#include "installments/contracts/NewInvoiceFirstStep.h"
+#include "installments/contracts/NewInvoiceForm.h"
+#include "installments/contracts/NewInvoiceFormState.h"
+#include "installments/contracts/NewInvoiceSecondStep.h"
+#include "installments/contracts/PriceCalculator.h"
+#include "installments/receive/PaymentRefusalDialog.h"
+#include "installments/receive/PaymentSavedDialog.h"
+#include "installments/receive/ReceiveAmountCard.h"
+#include "installments/receive/ReceiveInstallmentSheet.h"
 #include "support/MerchantStore.h"
 #include "support/TestWindow.h"
 #include "ui/BusyButton.h"
 #include "ui/LabelledField.h"
+#include "ui/OverlayLayer.h"
 #include "ui/Overlays.h"
 #include "ui/SnackBar.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextEdit>
 
@@ -86,6 +108,21 @@ bool hasArabic(const QString& text)
     return false;
 }
 
+// Digits, group commas and a point: what an amount field may hold.
+bool isNumberText(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^[0-9,.]*$"));
+    return number.match(text).hasMatch();
+}
+
+void clear(const QList<QLineEdit*>& edits)
+{
+    for (QLineEdit* edit : edits) {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+    }
+}
+
 // The window still answers: a timer posted now runs within a moment.
 bool answers()
 {
@@ -145,6 +182,52 @@ class HostileTextTest : public QObject
                (!watched || m_window->navigator->top() != watched);
     }
 
+    // The open dialog or sheet of type T, if any.
+    template <typename T> T* overlay() const
+    {
+        for (T* w : m_window->top.findChildren<T*>())
+            if (!ui::isInClosedOverlay(w))
+                return w;
+        return nullptr;
+    }
+
+    // The Arabic message of a refusal: the snack bar's, or the text of the refusal dialog that
+    // opened (closed again).
+    template <typename Dialog> QString refusalText()
+    {
+        QString text;
+        QTest::qWaitFor(
+            [&] {
+                if (Dialog* d = overlay<Dialog>()) {
+                    for (const QLabel* label : d->template findChildren<QLabel*>())
+                        text += label->text();
+                } else {
+                    text = snackText(*m_window);
+                }
+                return !text.isEmpty();
+            },
+            5000);
+        if (Dialog* d = overlay<Dialog>()) {
+            ui::closeOverlay(d);
+            QTest::qWaitFor([&] { return !overlay<Dialog>(); }, 3000);
+        }
+        return text;
+    }
+
+    QString addAccount(const QString& name)
+    {
+        return test::insertReturningId(m_shop->store.client(), QStringLiteral("customers"),
+                                       RowMap{{"user_id", m_shop->merchant.id},
+                                              {"cust_name", name},
+                                              {"type", customers::kCustomerAccount}});
+    }
+
+    RowMap rowById(const QString& table, const QString& id)
+    {
+        return m_shop->store.rows(test::StoreFixture::from(table).select().eq(QStringLiteral("id"), id))
+            .value(0);
+    }
+
     RowMap newestRow(const QString& table)
     {
         const RowList rows = m_shop->store.rows(
@@ -169,6 +252,10 @@ private Q_SLOTS:
     void cleanup()
     {
         QVERIFY2(answers(), "the window stopped answering");
+        while (ui::OverlayLayer* layer = m_window->host->topLayer()) {
+            ui::closeOverlay(layer->content());
+            QTest::qWaitFor([&] { return m_window->host->topLayer() != layer; }, 3000);
+        }
         while (m_window->navigator->top() != m_window->home)
             m_window->navigator->pop();
         QTRY_COMPARE(m_window->host->modalCount(), 0);
@@ -239,6 +326,200 @@ private Q_SLOTS:
         for (const RowMap& row : list->state()->shownRows())
             found << row.text(QStringLiteral("id"));
         QVERIFY2(found.contains(id), qPrintable(found.join(QLatin1Char(','))));
+    }
+
+    // The new contract form keeps the texts (item, guarantor, notes); its amount fields take no
+    // such text, and a save without the price says why.
+    void contractFormKeepsTheTextAndTakesNoneAsAnAmount_data() { hostileValues(); }
+    void contractFormKeepsTheTextAndTakesNoneAsAnAmount()
+    {
+        using namespace installments;
+        QFETCH(QString, text);
+        const QString stored = asStored(text);
+        m_shop->store.clock.advanceMs(1000);
+        const QString customer = addAccount(QStringLiteral("زبون العقد"));
+        auto* view = new InvoicesDetailedView(context());
+        m_window->navigator->push(view);
+        QTRY_VERIFY(!view->state()->isLoading());
+        view->addButton()->click();
+        NewInvoiceForm* sheet = nullptr;
+        QTRY_VERIFY((sheet = overlay<NewInvoiceForm>()));
+        NewInvoiceFormState& form = view->state()->invoiceForm();
+        QTRY_VERIFY(!form.customersLoading());
+        for (const RowMap& row : form.pickerCustomers())
+            if (row.text(QStringLiteral("id")) == customer)
+                form.chooseCustomer(row);
+        NewInvoiceFirstStep* first = sheet->firstStep();
+        for (ui::LabelledField* field : {first->itemField(), first->guarantorField(), first->notesField()}) {
+            paste(field->edit(), text);
+            QCOMPARE(fieldText(field->edit()), text);
+        }
+        sheet->mainButton()->click();
+        QTRY_COMPARE(sheet->step(), 1);
+        NewInvoiceSecondStep* second = sheet->secondStep();
+        // An amount field keeps no more of the text than its digits, if any.
+        QList<QLineEdit*> amounts;
+        for (const PriceField f :
+             {PriceField::Purchase, PriceField::Sale, PriceField::Profit, PriceField::Rate})
+            amounts << second->priceEdit(f);
+        amounts << second->periodicField()->edit();
+        for (QLineEdit* amount : amounts) {
+            paste(amount, text);
+            QVERIFY2(isNumberText(amount->text()), qPrintable(amount->text()));
+        }
+        second->typeTiles().at(2)->click();
+        clear(amounts);
+        sheet->mainButton()->click();
+        const QString refusal = refusalText<ContractRefusalDialog>();
+        QVERIFY2(hasArabic(refusal), qPrintable(refusal));
+        QVERIFY(overlay<NewInvoiceForm>());
+
+        test::typeText(second->priceEdit(PriceField::Purchase), QStringLiteral("1000000"));
+        test::typeText(second->priceEdit(PriceField::Profit), QStringLiteral("250000"));
+        test::typeText(second->periodicField()->edit(), QStringLiteral("100000"));
+        sheet->mainButton()->click();
+        QVERIFY2(QTest::qWaitFor([&] { return !overlay<NewInvoiceForm>(); }, 5000),
+                 qPrintable(snackText(*m_window)));
+        const RowMap row = newestRow(QStringLiteral("installments"));
+        QCOMPARE(row.text(QStringLiteral("customer_id")), customer);
+        QCOMPARE(row.text(QStringLiteral("item_type")), stored);
+        QCOMPARE(row.text(QStringLiteral("sponsor_name")), stored);
+        QCOMPARE(row.text(QStringLiteral("notes")), stored);
+        QCOMPARE(row.value(QStringLiteral("total_with_interest")).toDouble(), 1250000.0);
+    }
+
+    // The contract's edit form shows the texts back as stored and stores a change of them exactly;
+    // an amount field takes no such text.
+    void contractEditKeepsTheText_data() { hostileValues(); }
+    void contractEditKeepsTheText()
+    {
+        using namespace installments;
+        using Field = InstallmentEditDialog::Field;
+        QFETCH(QString, text);
+        const QString stored = asStored(text);
+        const QString contract = test::addContract(m_shop->store.client(), m_shop->merchant.id,
+                                                   addAccount(QStringLiteral("ع")), 500000);
+        test::must(test::run(m_shop->store.client()
+                                 .from(QStringLiteral("installments"))
+                                 .update(RowMap{{"item_type", text}, {"sponsor_name", text}, {"notes", text}})
+                                 .eq(QStringLiteral("id"), contract)
+                                 .execute()),
+                   "the contract's texts");
+        const RowMap opener = test::must(test::run(m_shop->store.client()
+                                                       .from(QStringLiteral("installments"))
+                                                       .select(contractPageColumns())
+                                                       .eq(QStringLiteral("id"), contract)
+                                                       .single()),
+                                         "the contract");
+        auto* screen = new InstallmentDetailsScreen(context(), opener);
+        m_window->navigator->push(screen);
+        QTRY_VERIFY(!screen->state()->paymentsLoading());
+        screen->editButton()->click();
+        PasswordConfirmDialog* gate = nullptr;
+        QTRY_VERIFY((gate = overlay<PasswordConfirmDialog>()));
+        QTest::keyClicks(gate->passwordField(), m_shop->merchant.password);
+        gate->checkButton()->click();
+        InstallmentEditDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = overlay<InstallmentEditDialog>()));
+        QTRY_VERIFY(dialog->state()->groupsLoaded());
+        auto* notes = dialog->findChild<QPlainTextEdit*>(QStringLiteral("notes"));
+        QVERIFY(notes);
+        QCOMPARE(dialog->field(Field::Item)->edit()->text(), stored);
+        QCOMPARE(dialog->field(Field::Sponsor)->edit()->text(), stored);
+        QCOMPARE(notes->toPlainText(), stored);
+
+        // Such text as the price: the save says why it does not go, and nothing changes.
+        QLineEdit* price = dialog->field(Field::Price)->edit();
+        const QString priceBefore = price->text();
+        const double storedPrice =
+            rowById(QStringLiteral("installments"), contract).value(QStringLiteral("sale_price")).toDouble();
+        paste(price, text);
+        if (!isNumberText(price->text())) {
+            dialog->saveButton()->click();
+            const QString refusal = refusalText<ContractRefusalDialog>();
+            QVERIFY2(hasArabic(refusal), qPrintable(refusal));
+            QCOMPARE(rowById(QStringLiteral("installments"), contract)
+                         .value(QStringLiteral("sale_price"))
+                         .toDouble(),
+                     storedPrice);
+            QTRY_VERIFY(!dialog->saveButton()->isBusy());
+        }
+        price->selectAll();
+        test::typeText(price, priceBefore);
+        const QString changed = QStringLiteral("٢ ") + text;
+        paste(dialog->field(Field::Item)->edit(), changed);
+        paste(dialog->field(Field::Sponsor)->edit(), changed);
+        paste(notes, changed);
+        dialog->saveButton()->click();
+        QTRY_VERIFY(!overlay<InstallmentEditDialog>());
+        QTRY_VERIFY(!screen->state()->editSaving());
+        const RowMap row = rowById(QStringLiteral("installments"), contract);
+        QCOMPARE(row.text(QStringLiteral("item_type")), asStored(changed));
+        QCOMPARE(row.text(QStringLiteral("sponsor_name")), asStored(changed));
+        QCOMPARE(row.text(QStringLiteral("notes")), asStored(changed));
+        QCOMPARE(row.value(QStringLiteral("sale_price")).toDouble(), storedPrice);
+    }
+
+    // The receive sheet: the amount takes no such text and the confirm says why; the note is
+    // stored exactly with the payment.
+    void receivedPaymentKeepsItsNote_data() { hostileValues(); }
+    void receivedPaymentKeepsItsNote()
+    {
+        using namespace installments;
+        QFETCH(QString, text);
+        m_shop->store.clock.advanceMs(60'000);
+        // With the rule against payments of nothing on, as a merchant who wants typing slips
+        // caught sets it (without it, text that reads as no number is a payment of 0 by design).
+        test::must(test::run(m_shop->store.client()
+                                 .from(QStringLiteral("user_settings"))
+                                 .update(RowMap{{"no_zero_amount", true}})
+                                 .eq(QStringLiteral("user_id"), m_shop->merchant.id)
+                                 .execute()),
+                   "the zero rule");
+        const QString contract = test::addContract(m_shop->store.client(), m_shop->merchant.id,
+                                                   addAccount(QStringLiteral("دافع")), 90000);
+        auto* view = new InvoicesDetailedView(context());
+        m_window->navigator->push(view);
+        InstallmentCard* card = nullptr;
+        const auto findCard = [&] {
+            for (InstallmentCard* c : view->findChildren<InstallmentCard*>())
+                if (c->isVisible() && c->contractId() == contract)
+                    card = c;
+            return card != nullptr;
+        };
+        QTRY_VERIFY(findCard());
+        card->receiveButton()->click();
+        ReceiveInstallmentSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = overlay<ReceiveInstallmentSheet>()));
+        QLineEdit* amount = sheet->amountCard()->edit();
+        paste(amount, text);
+        sheet->confirmButton()->click();
+        const QString refusal = refusalText<PaymentRefusalDialog>();
+        QVERIFY2(hasArabic(refusal), qPrintable(refusal));
+        QCOMPARE(rowById(QStringLiteral("installments"), contract)
+                     .value(QStringLiteral("remaining_amount"))
+                     .toDouble(),
+                 90000.0);
+
+        QTRY_VERIFY(!sheet->confirmButton()->isBusy());
+        QVERIFY(m_shop->store
+                    .rows(test::StoreFixture::from(QStringLiteral("payments"))
+                              .select()
+                              .eq(QStringLiteral("installment_id"), contract))
+                    .isEmpty());
+        sheet->noteCheck()->setChecked(true);
+        paste(sheet->noteEdit(), text);
+        QCOMPARE(sheet->noteEdit()->toPlainText(), text);
+        amount->selectAll();
+        test::typeText(amount, QStringLiteral("5000"));
+        sheet->confirmButton()->click();
+        QTRY_VERIFY(overlay<PaymentSavedDialog>());
+        const RowList payments = m_shop->store.rows(test::StoreFixture::from(QStringLiteral("payments"))
+                                                        .select()
+                                                        .eq(QStringLiteral("installment_id"), contract));
+        QCOMPARE(payments.size(), 1);
+        QCOMPARE(payments.first().text(QStringLiteral("notes")), asStored(text));
+        QCOMPARE(payments.first().value(QStringLiteral("amount_paid")).toDouble(), 5000.0);
     }
 };
 
