@@ -28,6 +28,14 @@
 #include "installments/receive/PaymentSavedDialog.h"
 #include "installments/receive/ReceiveAmountCard.h"
 #include "installments/receive/ReceiveInstallmentSheet.h"
+#include "settings/GroupsManager.h"
+#include "settings/GroupsManagerState.h"
+#include "settings/SettingsState.h"
+#include "settings/WhatsAppTemplateEditor.h"
+#include "settings/WhatsAppTemplateState.h"
+#include "settings/delegates/DelegateCard.h"
+#include "settings/delegates/DelegatesManager.h"
+#include "settings/print/ReceiptInfoEditor.h"
 #include "support/MerchantStore.h"
 #include "support/TestWindow.h"
 #include "ui/BusyButton.h"
@@ -520,6 +528,116 @@ private Q_SLOTS:
         QCOMPARE(payments.size(), 1);
         QCOMPARE(payments.first().text(QStringLiteral("notes")), asStored(text));
         QCOMPARE(payments.first().value(QStringLiteral("amount_paid")).toDouble(), 5000.0);
+    }
+
+    // Both WhatsApp templates: stored as pasted, and in the field again at the next opening.
+    void whatsAppTemplatesKeepTheText_data() { hostileValues(); }
+    void whatsAppTemplatesKeepTheText()
+    {
+        using namespace settings;
+        QFETCH(QString, text);
+        for (const TemplateKind kind : {TemplateKind::DueReminder, TemplateKind::AfterPayment}) {
+            test::run(loadWhatsAppTemplate(m_window->home, context(), kind, ui::Theme::blue));
+            WhatsAppTemplateEditor* editor = nullptr;
+            QTRY_VERIFY((editor = overlay<WhatsAppTemplateEditor>()));
+            paste(editor->textField(), text);
+            QCOMPARE(editor->textField()->toPlainText(), text);
+            editor->saveButton()->click();
+            QTRY_VERIFY(!overlay<WhatsAppTemplateEditor>());
+            const QString table = WhatsAppTemplateState(context(), kind).info().table;
+            const RowList rows = m_shop->store.rows(test::StoreFixture::from(table).select());
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows.first().text(QStringLiteral("messege")), asStored(text));
+
+            test::run(loadWhatsAppTemplate(m_window->home, context(), kind, ui::Theme::blue));
+            QTRY_VERIFY((editor = overlay<WhatsAppTemplateEditor>()));
+            QCOMPARE(editor->textField()->toPlainText(), asStored(text));
+            ui::closeOverlay(editor);
+            QTRY_VERIFY(!overlay<WhatsAppTemplateEditor>());
+        }
+    }
+
+    // A group's name: stored as pasted and listed as stored.
+    void groupKeepsItsName_data() { hostileValues(); }
+    void groupKeepsItsName()
+    {
+        using namespace settings;
+        QFETCH(QString, text);
+        SettingsState tab(context());
+        GroupsManager::open(m_window->home, context(), tab, ui::Theme::blue);
+        GroupsManager* sheet = nullptr;
+        QTRY_VERIFY((sheet = overlay<GroupsManager>()));
+        QTRY_VERIFY(sheet->state()->hasLoaded());
+        const qsizetype before = sheet->state()->groups().size();
+        paste(sheet->nameField(), text);
+        QCOMPARE(sheet->nameField()->text(), text);
+        sheet->saveButton()->click();
+        QTRY_COMPARE(sheet->state()->groups().size(), before + 1);
+        const RowMap row = newestRow(QStringLiteral("groups"));
+        QCOMPARE(row.text(QStringLiteral("group_name")), asStored(text));
+        QCOMPARE(sheet->state()->groups().first().text(QStringLiteral("group_name")), asStored(text));
+    }
+
+    // A delegate's user name: an English one is stored exactly; any other is refused in Arabic
+    // and nothing is added.
+    void delegateNameIsKeptOrRefused_data() { hostileValues(); }
+    void delegateNameIsKeptOrRefused()
+    {
+        using namespace settings;
+        QFETCH(QString, text);
+        QCoro::Task<> opening = openDelegatesManager(m_window->home, context(), ui::Theme::blue);
+        DelegatesManager* manager = nullptr;
+        QTRY_VERIFY((manager = overlay<DelegatesManager>()));
+        QTest::qWait(100);
+        const qsizetype before = manager->cards().size();
+        paste(manager->usernameField(), text);
+        paste(manager->passwordField(), text);
+        QCOMPARE(manager->usernameField()->text(), text);
+        manager->addButton()->click();
+        if (hasArabic(text)) {
+            QString refusal;
+            QTRY_VERIFY(!(refusal = snackText(*m_window)).isEmpty());
+            QVERIFY2(hasArabic(refusal), qPrintable(refusal));
+            QCOMPARE(manager->cards().size(), before);
+        } else {
+            QTRY_COMPARE(manager->cards().size(), before + 1);
+            QCOMPARE(manager->cards().first()->username(), asStored(text));
+            QCOMPARE(newestRow(QStringLiteral("delegates")).text(QStringLiteral("username")), asStored(text));
+        }
+        ui::closeOverlay(manager);
+        test::run(std::move(opening));
+    }
+
+    // The receipt's store details: stored as pasted and in the editor again at the next opening.
+    void receiptDetailsKeepTheText_data() { hostileValues(); }
+    void receiptDetailsKeepTheText()
+    {
+        using namespace settings;
+        QFETCH(QString, text);
+        QCoro::Task<> opening = loadPrintSettings(m_window->home, context(), ui::Theme::blue);
+        ReceiptInfoEditor* editor = nullptr;
+        QTRY_VERIFY((editor = overlay<ReceiptInfoEditor>()));
+        for (QWidget* field : QList<QWidget*>{editor->storeNameField(), editor->phone1Field(),
+                                              editor->phone2Field(), editor->notesField()}) {
+            paste(field, text);
+            QCOMPARE(fieldText(field), text);
+        }
+        editor->saveButton()->click();
+        test::run(std::move(opening));
+        QTRY_VERIFY(!overlay<ReceiptInfoEditor>());
+        const RowList rows =
+            m_shop->store.rows(test::StoreFixture::from(QStringLiteral("print_settings")).select());
+        QCOMPARE(rows.size(), 1);
+        for (const QString& column :
+             {prefkey::storeName, prefkey::storePhone1, prefkey::storePhone2, prefkey::storeNotes})
+            QVERIFY2(rows.first().text(column) == asStored(text), qPrintable(column));
+
+        QCoro::Task<> again = loadPrintSettings(m_window->home, context(), ui::Theme::blue);
+        QTRY_VERIFY((editor = overlay<ReceiptInfoEditor>()));
+        QCOMPARE(editor->storeNameField()->text(), asStored(text));
+        QCOMPARE(editor->notesField()->toPlainText(), asStored(text));
+        editor->backButton()->click();
+        test::run(std::move(again));
     }
 };
 
