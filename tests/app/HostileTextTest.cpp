@@ -3,6 +3,11 @@
 // field that accepts the text stores it and shows it back exactly (a lone surrogate, which UTF-8
 // cannot hold, as the replacement character); one that refuses it says why in Arabic; no screen
 // crashes or stops answering.
+#include "accounts/PaymentsFilterBar.h"
+#include "accounts/PaymentsLogScreen.h"
+#include "accounts/PaymentsLogState.h"
+#include "app/account/MerchantSignUpScreen.h"
+#include "app/signin/LoginScreen.h"
 #include "common/views/PasswordConfirmDialog.h"
 #include "customers/CustomerEditScreen.h"
 #include "customers/CustomerEditState.h"
@@ -12,6 +17,7 @@
 #include "customers/CustomersScreen.h"
 #include "customers/CustomersState.h"
 #include "installments/InstallmentCard.h"
+#include "installments/InstallmentsFilterCard.h"
 #include "installments/InstallmentsWindowState.h"
 #include "installments/InvoicesDetailedView.h"
 #include "installments/account/InstallmentDetailsScreen.h"
@@ -638,6 +644,80 @@ private Q_SLOTS:
         QCOMPARE(editor->notesField()->toPlainText(), asStored(text));
         editor->backButton()->click();
         test::run(std::move(again));
+    }
+
+    // The contracts' and the payments' search boxes: any text searches without a crash or a
+    // stall, and the customer whose name it is stays found.
+    void searchBoxesFindTheName_data() { hostileValues(); }
+    void searchBoxesFindTheName()
+    {
+        QFETCH(QString, text);
+        m_shop->store.clock.advanceMs(60'000);
+        const QString contract =
+            test::addContract(m_shop->store.client(), m_shop->merchant.id, addAccount(text), 80000);
+        const RowMap contractRow = rowById(QStringLiteral("installments"), contract);
+        const auto reply = test::run(m_shop->store.client().rpc(
+            QStringLiteral("save_payment_tx_v2"),
+            test::paymentParams(m_shop->merchant.id, contract,
+                                contractRow.text(QStringLiteral("customer_id")), {}, 1000, 79000,
+                                m_shop->store.clock.today().toString(Qt::ISODate))));
+        QVERIFY2(reply && reply->toMap().value(QStringLiteral("success")).toBool(), test::why(reply));
+        const QString payment = reply->toMap().value(QStringLiteral("payment_id")).toString();
+
+        auto* contracts = new installments::InvoicesDetailedView(context());
+        m_window->navigator->push(contracts);
+        QTRY_VERIFY(!contracts->state()->isLoading());
+        QStringList found;
+        for (const QString& typed : {text, asStored(text)}) {
+            paste(contracts->filterCard()->searchField(), typed);
+            QVERIFY(answers());
+        }
+        QTRY_VERIFY(!contracts->state()->visibleRows().isEmpty());
+        for (const RowMap& row : contracts->state()->visibleRows())
+            found << row.text(QStringLiteral("id"));
+        QVERIFY2(found.contains(contract), qPrintable(found.join(QLatin1Char(','))));
+        m_window->navigator->pop();
+
+        auto* payments = new accounts::PaymentsLogScreen(context());
+        m_window->navigator->push(payments);
+        QTRY_VERIFY(!payments->state()->paymentRows().isEmpty());
+        for (const QString& typed : {text, asStored(text)}) {
+            paste(payments->filterBar()->searchField(), typed);
+            QVERIFY(answers());
+        }
+        found.clear();
+        QTRY_VERIFY(!payments->state()->visibleIndexes().isEmpty());
+        for (const qsizetype at : payments->state()->visibleIndexes())
+            found << payments->state()->paymentRows().at(at).text(QStringLiteral("id"));
+        QVERIFY2(found.contains(payment), qPrintable(found.join(QLatin1Char(','))));
+    }
+
+    // The phone of the sign-in and of the sign-up: such text is no phone; the field keeps at most
+    // its digits and the press says why in Arabic, with nothing sent.
+    void phonesOfSignInAndSignUpRefuseTheText_data() { hostileValues(); }
+    void phonesOfSignInAndSignUpRefuseTheText()
+    {
+        QFETCH(QString, text);
+        auto* login = new app::LoginScreen(context());
+        m_window->navigator->push(login);
+        paste(login->phoneField(), text);
+        QVERIFY2(isNumberText(login->phoneField()->text()), qPrintable(login->phoneField()->text()));
+        login->passwordField()->setText(QStringLiteral("Secret-123"));
+        login->loginButton()->click();
+        QTRY_VERIFY(login->phoneErrorLabel()->isVisible());
+        QVERIFY2(hasArabic(login->phoneErrorLabel()->text()), qPrintable(login->phoneErrorLabel()->text()));
+        QVERIFY(m_shop->store.codes.isEmpty());
+        m_window->navigator->pop();
+
+        auto* signUp = new app::MerchantSignUpScreen(context());
+        m_window->navigator->push(signUp);
+        QLineEdit* phone = signUp->phoneField()->edit();
+        paste(phone, text);
+        QVERIFY2(isNumberText(phone->text()), qPrintable(phone->text()));
+        signUp->sendButton()->click();
+        QTRY_VERIFY(!signUp->phoneField()->error().isEmpty());
+        QVERIFY2(hasArabic(signUp->phoneField()->error()), qPrintable(signUp->phoneField()->error()));
+        QVERIFY(m_shop->store.codes.isEmpty());
     }
 };
 
