@@ -16,6 +16,8 @@
 #include "customers/CustomerRecord.h"
 #include "customers/CustomersScreen.h"
 #include "customers/CustomersState.h"
+#include "debtbooks/AddDebtBookSheet.h"
+#include "debtbooks/DebtBooksState.h"
 #include "installments/InstallmentCard.h"
 #include "installments/InstallmentsFilterCard.h"
 #include "installments/InstallmentsWindowState.h"
@@ -34,8 +36,10 @@
 #include "installments/receive/PaymentSavedDialog.h"
 #include "installments/receive/ReceiveAmountCard.h"
 #include "installments/receive/ReceiveInstallmentSheet.h"
+#include "settings/GeneralSettingsDialog.h"
 #include "settings/GroupsManager.h"
 #include "settings/GroupsManagerState.h"
+#include "settings/SettingsScreen.h"
 #include "settings/SettingsState.h"
 #include "settings/WhatsAppTemplateEditor.h"
 #include "settings/WhatsAppTemplateState.h"
@@ -718,6 +722,44 @@ private Q_SLOTS:
         QTRY_VERIFY(!signUp->phoneField()->error().isEmpty());
         QVERIFY2(hasArabic(signUp->phoneField()->error()), qPrintable(signUp->phoneField()->error()));
         QVERIFY(m_shop->store.codes.isEmpty());
+    }
+
+    // A new debt book's name and note: stored as pasted.
+    void debtBookKeepsItsNameAndNote_data() { hostileValues(); }
+    void debtBookKeepsItsNameAndNote()
+    {
+        QFETCH(QString, text);
+        m_shop->store.clock.advanceMs(1000);
+        debtbooks::DebtBooksState books(context());
+        auto* sheet = new debtbooks::AddDebtBookSheet(books);
+        QCoro::Task<QVariant> shown = ui::showBottomSheet(m_window->home, sheet);
+        paste(sheet->nameEdit(), text);
+        paste(sheet->noteEdit(), text);
+        QCOMPARE(sheet->nameEdit()->text(), text);
+        sheet->saveButton()->click();
+        QTRY_VERIFY(!overlay<debtbooks::AddDebtBookSheet>());
+        const RowMap row = newestRow(QStringLiteral("debt_books"));
+        QCOMPARE(row.text(QStringLiteral("name")), asStored(text));
+        QCOMPARE(row.text(QStringLiteral("note")), asStored(text));
+        test::run(std::move(shown));
+    }
+
+    // The general settings' days field takes digits only: such text leaves it as it was.
+    void generalSettingsDaysTakeDigitsOnly_data() { hostileValues(); }
+    void generalSettingsDaysTakeDigitsOnly()
+    {
+        using namespace settings;
+        QFETCH(QString, text);
+        auto* screen = new SettingsScreen(context());
+        m_window->navigator->push(screen);
+        screen->generalSettingsButton()->click();
+        GeneralSettingsDialog* sheet = nullptr;
+        QTRY_VERIFY((sheet = overlay<GeneralSettingsDialog>()));
+        QLineEdit* days = sheet->daysField();
+        const QString before = days->text();
+        paste(days, text);
+        QVERIFY2(isNumberText(days->text()), qPrintable(days->text()));
+        QVERIFY(days->text() == before || text.contains(days->text()));
     }
 };
 
