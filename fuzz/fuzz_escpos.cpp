@@ -49,8 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // A picture of its own: a few pixels, stretched to the roll.
     const int w = in.ConsumeIntegralInRange(1, 48);
-    // Up to a little more than one raster command holds once stretched, to keep runs quick.
-    const int h = in.ConsumeIntegralInRange(1, qBound(1, int(70000LL * w / printWidth), 256));
+    // Now and then a little more than one raster command holds once stretched; mostly a receipt's
+    // size, which keeps the runs quick.
+    const int stretchedRows = in.ConsumeIntegralInRange(0, 31) == 0 ? 70000 : 2048;
+    const int h = in.ConsumeIntegralInRange(1, qBound(1, int(qint64(stretchedRows) * w / printWidth), 256));
     QImage picture(w, h, QImage::Format_ARGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
