@@ -36,6 +36,7 @@
 #include "installments/receive/PaymentSavedDialog.h"
 #include "installments/receive/ReceiveAmountCard.h"
 #include "installments/receive/ReceiveInstallmentSheet.h"
+#include "settings/EditGroupDialog.h"
 #include "settings/GeneralSettingsDialog.h"
 #include "settings/GroupsManager.h"
 #include "settings/GroupsManagerState.h"
@@ -586,6 +587,20 @@ private Q_SLOTS:
         const RowMap row = newestRow(QStringLiteral("groups"));
         QCOMPARE(row.text(QStringLiteral("group_name")), asStored(text));
         QCOMPARE(sheet->state()->groups().first().text(QStringLiteral("group_name")), asStored(text));
+
+        // Renamed through its dialog, which shows the stored name.
+        QCoro::Task<> renaming =
+            EditGroupDialog::open(m_window->home, *sheet->state(), sheet->state()->groups().first());
+        EditGroupDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = overlay<EditGroupDialog>()));
+        QCOMPARE(dialog->nameField()->text(), asStored(text));
+        const QString renamed = QStringLiteral("٢ ") + text;
+        paste(dialog->nameField(), renamed);
+        dialog->confirmButton()->click();
+        test::run(std::move(renaming));
+        QCOMPARE(rowById(QStringLiteral("groups"), row.text(QStringLiteral("id")))
+                     .text(QStringLiteral("group_name")),
+                 asStored(renamed));
     }
 
     // A delegate's user name: an English one is stored exactly; any other is refused in Arabic
