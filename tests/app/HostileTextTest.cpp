@@ -629,6 +629,36 @@ private Q_SLOTS:
             QCOMPARE(manager->cards().first()->username(), asStored(text));
             QCOMPARE(newestRow(QStringLiteral("delegates")).text(QStringLiteral("username")), asStored(text));
         }
+
+        // A delegate's name changed through the edit dialog: the same rules.
+        const QString plain =
+            QStringLiteral("agent%1").arg(qHash(QString::fromLatin1(QTest::currentDataTag())));
+        clear({manager->usernameField(), manager->passwordField()});
+        QTest::keyClicks(manager->usernameField(), plain);
+        QTest::keyClicks(manager->passwordField(), QStringLiteral("pass1234"));
+        manager->addButton()->click();
+        QTRY_VERIFY(!manager->cards().isEmpty() && manager->cards().first()->username() == plain);
+        const QString id = newestRow(QStringLiteral("delegates")).text(QStringLiteral("id"));
+        DelegateCard* card = manager->cards().first();
+        card->swipe(-card->width() / 2);
+        QWidget* dialog = nullptr;
+        QTRY_VERIFY((dialog = m_window->top.findChild<QWidget*>(QStringLiteral("EditDelegateDialog"))));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("username"));
+        QCOMPARE(name->text(), plain);
+        const QString renamed = text + QStringLiteral("x");
+        paste(name, renamed);
+        dialog->findChild<QPushButton*>(QStringLiteral("save"))->click();
+        if (hasArabic(text)) {
+            QString refusal;
+            QTRY_VERIFY(hasArabic(refusal = snackText(*m_window)) &&
+                        refusal != QStringLiteral("⛔ تم تعطيل المندوب"));
+            QCOMPARE(rowById(QStringLiteral("delegates"), id).text(QStringLiteral("username")), plain);
+            dialog->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+        } else {
+            QTRY_COMPARE(rowById(QStringLiteral("delegates"), id).text(QStringLiteral("username")),
+                         asStored(renamed));
+        }
+        QTRY_VERIFY(!m_window->top.findChild<QWidget*>(QStringLiteral("EditDelegateDialog")));
         ui::closeOverlay(manager);
         test::run(std::move(opening));
     }
