@@ -10,6 +10,7 @@
 #include "backend/local/store/Database.h"
 #include "platform/SystemClock.h"
 #include "support/FakePlatform.h"
+#include "support/StoreFixture.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -82,6 +83,7 @@ Store& store()
         if (auto ok = st->client->open(); !ok)
             qFatal("open: %s", qPrintable(ok.error().toString()));
         BackendClient& c = *st->client;
+        test::provePhone(c, QStringLiteral("7701234567"));
         st->uid = must(run(c.auth().signUp(QStringLiteral("9647701234567@velto.app"),
                                            QStringLiteral("Secret-123"))),
                        "sign up")
@@ -91,14 +93,16 @@ Store& store()
                      .insert(RowMap{{"id", st->uid}, {"email", QStringLiteral("9647701234567@velto.app")}})
                      .execute()),
              "profile");
-        st->delegateId = must(run(c.from(QStringLiteral("delegates"))
-                                      .insert(RowMap{{"user_id", st->uid},
-                                                     {"username", QStringLiteral("مندوب")},
-                                                     {"password", QStringLiteral("Secret-123")}})
-                                      .select(QStringLiteral("id"))
-                                      .single()),
-                              "delegate")
-                             .text(QStringLiteral("id"));
+        st->delegateId =
+            must(run(c.from(QStringLiteral("delegates"))
+                         .insert(
+                             RowMap{{"user_id", st->uid},
+                                    {"username", QStringLiteral("مندوب")},
+                                    {"password", local::Passwords::sha256Hex(QStringLiteral("Secret-123"))}})
+                         .select(QStringLiteral("id"))
+                         .single()),
+                 "delegate")
+                .text(QStringLiteral("id"));
         RowList customers;
         for (int i = 0; i < Customers; ++i)
             customers.append(RowMap{{"user_id", st->uid}, {"cust_name", QStringLiteral("زبون %1").arg(i)}});

@@ -13,6 +13,7 @@ packages=(
   clang clang-14 libfuzzer-14-dev libclang-rt-14-dev
   cups cups-client cups-daemon
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  postgresql-15 postgresql-client-15 libpq-dev
 )
 
 missing=()

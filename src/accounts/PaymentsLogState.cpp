@@ -5,6 +5,7 @@
 #include "common/AppContext.h"
 #include "common/Identity.h"
 #include "common/Paging.h"
+#include "common/PreferenceKeys.h"
 #include "core/Clock.h"
 #include "core/Diagnostics.h"
 #include "core/ResumeGuard.h"
@@ -19,8 +20,6 @@ namespace velto::accounts {
 
 namespace {
 
-// Shared with the debt books' page: hiding the sums in one hides them in the other.
-const QString kShowSummaryKey = QStringLiteral("showInstallmentSummary");
 const int kFarDay = int(QDate(2100, 1, 1).toJulianDay());
 
 QVariant searchedValue(const RowMap& row, const QString& key)
@@ -69,7 +68,7 @@ void PaymentsLogState::setRefundRunning(bool running)
 
 void PaymentsLogState::start()
 {
-    m_summaryShown = m_context.prefs.flag(kShowSummaryKey, true);
+    m_summaryShown = m_context.prefs.flag(prefkey::showInstallmentSummary, true);
     m_period = period::Today;
     emit changed();
     m_firstLoadTimer.start();
@@ -251,7 +250,7 @@ void PaymentsLogState::toggleSummary()
 {
     m_summaryShown = !m_summaryShown;
     emit changed();
-    if (Status stored = m_context.prefs.setBool(kShowSummaryKey, m_summaryShown); !stored)
+    if (Status stored = m_context.prefs.setBool(prefkey::showInstallmentSummary, m_summaryShown); !stored)
         diag::log(QStringLiteral("⚠️ تعذر حفظ إظهار الملخص: ") +
                   stored.error().toString());
 }

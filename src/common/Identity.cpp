@@ -44,8 +44,27 @@ std::optional<QString> storedCustomerUserId(const PreferenceStore& prefs)
     return storedId(prefs, prefkey::CustomerUserID);
 }
 
-Status storeSignedInIdentity(PreferenceStore& prefs, const QString& userId,
-                             const std::optional<QString>& delegateId)
+QString profileTable(IdentityKind kind)
+{
+    return kind == IdentityKind::Merchant ? QStringLiteral("users_full_profile")
+                                          : QStringLiteral("Customer_full_profile");
+}
+
+std::optional<QString> storedAccountId(const PreferenceStore& prefs, IdentityKind kind)
+{
+    return kind == IdentityKind::Merchant ? storedUserId(prefs) : storedCustomerUserId(prefs);
+}
+
+std::optional<QString> storedCustomerId(const PreferenceStore& prefs)
+{
+    return storedId(prefs, prefkey::CustomerID);
+}
+
+namespace {
+
+// Writes the texts, then the flag; a failure removes what was written.
+Status storeKeys(PreferenceStore& prefs, const QList<std::pair<QString, QString>>& texts,
+                 const QStringList& flags)
 {
     QStringList written;
     const auto undo = [&](const Status& failure) {
@@ -53,30 +72,38 @@ Status storeSignedInIdentity(PreferenceStore& prefs, const QString& userId,
             (void)prefs.remove(key);
         return failure;
     };
-    const auto text = [&](const QString& key, const QString& value) {
-        Status s = prefs.setText(key, value);
-        if (s)
-            written.append(key);
-        return s;
-    };
-    const auto flag = [&](const QString& key) {
-        Status s = prefs.setBool(key, true);
-        if (s)
-            written.append(key);
-        return s;
-    };
-
-    if (Status s = text(prefkey::UserID, userId); !s)
-        return undo(s);
-    if (delegateId) {
-        if (Status s = text(prefkey::DelegateID, *delegateId); !s)
+    for (const auto& [key, value] : texts) {
+        if (Status s = prefs.setText(key, value); !s)
             return undo(s);
-        if (Status s = flag(prefkey::isDelegate); !s)
-            return undo(s);
+        written.append(key);
     }
-    if (Status s = flag(prefkey::isLoggedIn); !s)
-        return undo(s);
+    for (const QString& key : flags) {
+        if (Status s = prefs.setBool(key, true); !s)
+            return undo(s);
+        written.append(key);
+    }
     return {};
+}
+
+} // namespace
+
+Status storeCustomerIdentity(PreferenceStore& prefs, const QString& userId)
+{
+    return storeKeys(prefs, {{prefkey::CustomerUserID, userId}, {prefkey::CustomerID, userId}},
+                     {prefkey::isCustomerLoggedIn});
+}
+
+Status storeSignedInIdentity(PreferenceStore& prefs, const QString& userId,
+                             const std::optional<QString>& delegateId)
+{
+    QList<std::pair<QString, QString>> texts{{prefkey::UserID, userId}};
+    QStringList flags;
+    if (delegateId) {
+        texts.append({prefkey::DelegateID, *delegateId});
+        flags.append(prefkey::isDelegate);
+    }
+    flags.append(prefkey::isLoggedIn);
+    return storeKeys(prefs, texts, flags);
 }
 
 } // namespace velto

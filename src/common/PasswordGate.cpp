@@ -18,12 +18,8 @@ QString passwordDigest(const QString& password)
 QCoro::Task<Result<PasswordCheck>> verifyUserPassword(const AppContext& context, const QString& typed,
                                                       IdentityKind kind)
 {
-    const bool merchant = kind == IdentityKind::Merchant;
-    const QString table =
-        merchant ? QStringLiteral("users_full_profile") : QStringLiteral("Customer_full_profile");
-
-    const std::optional<QString> stored =
-        merchant ? storedUserId(context.prefs) : storedCustomerUserId(context.prefs);
+    const QString table = profileTable(kind);
+    const std::optional<QString> stored = storedAccountId(context.prefs, kind);
     if (!stored)
         co_return PasswordCheck::NoIdentity;
     const QString userId = *stored;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Identity.h"
 #include "core/Result.h"
 
 #include <QCoro/QCoroTask>
@@ -8,13 +9,6 @@
 namespace velto {
 
 struct AppContext;
-
-// Whose password is asked for: the signed-in merchant or the signed-in portal customer.
-enum class IdentityKind
-{
-    Merchant,
-    PortalCustomer
-};
 
 // Lowercase hexadecimal SHA-256 of the UTF-8 bytes of the trimmed password: the form in which
 // the profile tables keep it.

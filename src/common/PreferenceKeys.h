@@ -12,6 +12,7 @@ inline const QString isLoggedIn = QStringLiteral("isLoggedIn");
 inline const QString isDelegate = QStringLiteral("isDelegate");
 inline const QString DelegateID = QStringLiteral("DelegateID");
 inline const QString CustomerUserID = QStringLiteral("CustomerUserID");
+inline const QString CustomerID = QStringLiteral("CustomerID");
 inline const QString isCustomerLoggedIn = QStringLiteral("isCustomerLoggedIn");
 
 // Start-up.
@@ -44,6 +45,9 @@ inline const QString showPaymentsAmount = QStringLiteral("showPaymentsAmount");
 inline const QString installmentView = QStringLiteral("installment_view");
 // Whether the installments window shows its summary chips.
 inline const QString showSummary = QStringLiteral("showSummary");
+// Whether the payments log and the debt books' payments report show their sums: hiding them in one
+// hides them in the other.
+inline const QString showInstallmentSummary = QStringLiteral("showInstallmentSummary");
 
 // The store's receipt data as the receipt-data editor last saved it, and the copy the receipt
 // screens keep of it: name, phones, note and the two logos (base64 PNG text; handheld and desktop).

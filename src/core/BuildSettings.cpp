@@ -45,6 +45,7 @@ BuildSettings BuildSettings::load(const QString& path)
     read("about/rightsNotice", s.aboutRightsNotice);
     read("about/creditLine", s.creditLine);
     read("store/dataFile", s.dataFile);
+    read("postgres/conninfo", s.postgresConninfo);
     return s;
 }
 

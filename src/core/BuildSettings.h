@@ -9,7 +9,8 @@ namespace velto {
 // default for the embedded mode, so no file is needed.
 struct BuildSettings
 {
-    // Configuration backend read at start-up. "local:" names the embedded store.
+    // Configuration backend read at start-up. "local:" names the embedded store, "postgres:" the
+    // shared PostgreSQL server of `postgresConninfo`.
     QString configBackendUrl = QStringLiteral("local:");
     QString configBackendKey = QStringLiteral("velto-local-anon");
     // Sent as "x-app-key" to the configuration backend, which checks it.
@@ -36,6 +37,10 @@ struct BuildSettings
     QString creditLine = QStringLiteral("تطوير فريق فيلتو");
     // The embedded store's file; empty = "velto.db" in the user's data directory.
     QString dataFile;
+    // The shared server: a libpq connection string ("service=velto", "host=… dbname=… user=…
+    // sslmode=verify-full"). It names no password: libpq reads that from the password file
+    // (~/.pgpass, PGPASSFILE or passfile=) or the service file.
+    QString postgresConninfo;
 
     // Where the settings file is looked for: $VELTO_SETTINGS, else "velto.ini" in the user's
     // configuration directory.
@@ -45,6 +50,7 @@ struct BuildSettings
 
     QString resolvedDataFile() const;
     bool usesEmbeddedConfig() const { return configBackendUrl.startsWith(QLatin1String("local:")); }
+    bool usesPostgresConfig() const { return configBackendUrl.startsWith(QLatin1String("postgres:")); }
 };
 
 } // namespace velto

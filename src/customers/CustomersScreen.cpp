@@ -69,8 +69,8 @@ CustomersScreen::CustomersScreen(AppContext& context, QWidget* parent)
     layout->addWidget(field);
 
     m_chips = new ui::ChoiceChipGroup(this);
-    m_chips->addChip(m_state->customerChipText(), int(AccountKind::Customer));
-    m_chips->addChip(m_state->supplierChipText(), int(AccountKind::Supplier));
+    m_chips->addChip(m_state->customerChipText(), int(IdentityKind::Customer));
+    m_chips->addChip(m_state->supplierChipText(), int(IdentityKind::Supplier));
     m_chips->setAccent(ui::Theme::primary);
     m_chips->setSelectedValue(int(m_state->kind()));
     layout->addWidget(m_chips);
@@ -94,7 +94,7 @@ CustomersScreen::CustomersScreen(AppContext& context, QWidget* parent)
     m_state->setConfirm([this] { return CustomerDeleteConfirmDialog::ask(this); });
     connect(m_search, &QLineEdit::textChanged, m_state, &CustomersState::setSearchText);
     connect(m_chips, &ui::ChoiceChipGroup::selected, m_state,
-            [state = m_state](const QVariant& v) { state->selectType(AccountKind(v.toInt())); });
+            [state = m_state](const QVariant& v) { state->selectType(IdentityKind(v.toInt())); });
     connect(m_newAccount, &QPushButton::clicked, this, [this] { openNewAccount(); });
 
     render();

@@ -41,9 +41,9 @@ const QList<Referrer>& referrers()
 
 } // namespace
 
-QString accountKindLabel(AccountKind kind)
+QString accountKindLabel(IdentityKind kind)
 {
-    return kind == AccountKind::Customer ? kCustomerAccount : kSupplierAccount;
+    return kind == IdentityKind::Customer ? kCustomerAccount : kSupplierAccount;
 }
 
 bool passesNameSearch(const RowMap& row, const QString& search)
@@ -67,13 +67,13 @@ CustomersState::CustomersState(AppContext& context, QObject* parent) : QObject(p
 QString CustomersState::title() const
 {
     return QStringLiteral("إدارة ") +
-           (m_kind == AccountKind::Customer ? QStringLiteral("العملاء") : QStringLiteral("الموردين"));
+           (m_kind == IdentityKind::Customer ? QStringLiteral("العملاء") : QStringLiteral("الموردين"));
 }
 
 QString CustomersState::emptyText() const
 {
     return QStringLiteral("لا يوجد ") +
-           (m_kind == AccountKind::Customer ? QStringLiteral("عملاء") : QStringLiteral("موردين"));
+           (m_kind == IdentityKind::Customer ? QStringLiteral("عملاء") : QStringLiteral("موردين"));
 }
 
 QString CustomersState::customerChipText() const
@@ -153,7 +153,7 @@ void CustomersState::setSearchText(const QString& text)
     load();
 }
 
-void CustomersState::selectType(AccountKind kind)
+void CustomersState::selectType(IdentityKind kind)
 {
     if (kind == m_kind)
         return;

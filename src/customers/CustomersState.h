@@ -18,14 +18,14 @@ struct AppContext;
 namespace velto::customers {
 
 // The kind of account the list shows.
-enum class AccountKind
+enum class IdentityKind
 {
     Customer,
     Supplier
 };
 
 // The stored `type` label of a kind.
-QString accountKindLabel(AccountKind kind);
+QString accountKindLabel(IdentityKind kind);
 
 // A row passes the name search when it has no name, or when its name contains `search` exactly as
 // typed (letter case, spaces and all); the empty search passes every row.
@@ -46,7 +46,7 @@ public:
     explicit CustomersState(AppContext& context, QObject* parent = nullptr);
 
     bool isLoading() const { return m_loading; }
-    AccountKind kind() const { return m_kind; }
+    IdentityKind kind() const { return m_kind; }
     QString searchText() const { return m_search; }
     const RowList& shownRows() const { return m_shown; }
     int customerCount() const { return m_customerCount; }
@@ -67,7 +67,7 @@ public:
     // Each change starts a load.
     void setSearchText(const QString& text);
     // A load only when the kind changes.
-    void selectType(AccountKind kind);
+    void selectType(IdentityKind kind);
 
     // Refuses an account with contracts; otherwise asks `confirm` and on yes deletes the row of
     // the signed-in merchant and takes it out of the shown rows and out of its kind's count.
@@ -89,7 +89,7 @@ private:
 
     AppContext& m_context;
     bool m_loading = true;
-    AccountKind m_kind = AccountKind::Customer;
+    IdentityKind m_kind = IdentityKind::Customer;
     QString m_search;
     RowList m_shown;
     int m_customerCount = 0;

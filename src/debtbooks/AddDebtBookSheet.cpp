@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velto::debtbooks {
@@ -52,12 +53,15 @@ AddDebtBookSheet::AddDebtBookSheet(DebtBooksState& books, QWidget* parent) : QWi
     swatches->setSpacing(10);
     const QList<BookColour>& palette = addBookPalette();
     for (int i = 0; i < palette.size(); ++i) {
-        auto* swatch = new QPushButton(strip);
+        // A circle of the colour with its name under it.
+        auto* swatch = new QToolButton(strip);
         swatch->setObjectName(QStringLiteral("colour_") + QString::number(i));
         swatch->setCursor(Qt::PointingHandCursor);
         swatch->setFixedSize(84, 72);
-        ui::makeBare(swatch);
-        connect(swatch, &QPushButton::clicked, this, [this, i] { chooseColour(i); });
+        swatch->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        swatch->setAutoRaise(true);
+        ui::setTextColour(swatch, ui::Theme::textColor);
+        connect(swatch, &QToolButton::clicked, this, [this, i] { chooseColour(i); });
         swatches->addWidget(swatch);
         m_swatches.append(swatch);
     }
@@ -92,10 +96,10 @@ void AddDebtBookSheet::chooseColour(int index)
     for (int i = 0; i < m_swatches.size(); ++i) {
         const QColor colour = parseBookColor(palette.at(i).stored);
         const bool on = i == index;
-        QPushButton* s = m_swatches.at(i);
+        QToolButton* s = m_swatches.at(i);
         s->setIcon(ui::icon(on ? QStringLiteral("check_circle") : QStringLiteral("circle"), colour, 34));
         s->setIconSize(QSize(34, 34));
-        s->setText(QStringLiteral("\n") + palette.at(i).name);
+        s->setText(palette.at(i).name);
         s->setFont(ui::Theme::pixelFont(12, on ? QFont::Bold : QFont::Normal));
     }
 }

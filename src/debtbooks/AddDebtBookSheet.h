@@ -5,6 +5,7 @@
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 
 namespace velto::debtbooks {
 
@@ -31,7 +32,7 @@ private:
     DebtBooksState& m_books;
     QLineEdit* m_name;
     QPlainTextEdit* m_note;
-    QList<QPushButton*> m_swatches;
+    QList<QToolButton*> m_swatches;
     QPushButton* m_save;
     QPushButton* m_cancel;
     int m_chosen = 0;

@@ -2,6 +2,7 @@
 
 #include "debtbooks/CustomerSearchDialog.h"
 #include "debtbooks/DebtBookRules.h"
+#include "debtbooks/DebtPageForm.h"
 #include "debtbooks/DebtPagesState.h"
 #include "installments/contracts/PickerDialogFrame.h"
 #include "ui/DatePicker.h"
@@ -26,27 +27,6 @@
 
 namespace velto::debtbooks {
 
-namespace {
-
-ui::LabelledField* field(QVBoxLayout* column, QWidget* parent, const QString& label, const QString& icon)
-{
-    auto* f = new ui::LabelledField(label, icon, parent);
-    f->errorLabel()->hide();
-    column->addWidget(f);
-    return f;
-}
-
-QPushButton* autoButton(const QString& text, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setMinimumHeight(44);
-    ui::makeOutlined(b, ui::Theme::blueAccent, 12);
-    return b;
-}
-
-} // namespace
-
 AddDebtPageSheet::AddDebtPageSheet(DebtPagesState& pages, QWidget* parent)
     : QWidget(parent), m_pages(pages), m_due(pages.defaultDueDate())
 {
@@ -56,46 +36,30 @@ AddDebtPageSheet::AddDebtPageSheet(DebtPagesState& pages, QWidget* parent)
     column->setSpacing(10);
     column->addWidget(ui::centredLabel(QStringLiteral("إضافة صفحة جديدة"), 20, QFont::Bold, this));
 
-    m_customerField = field(column, this, QStringLiteral("اسم الزبون"), QStringLiteral("person"));
+    m_customerField = pageFormField(column, this, QStringLiteral("اسم الزبون"), QStringLiteral("person"));
     m_customer = m_customerField->edit();
     m_customer->setObjectName(QStringLiteral("pageCustomer"));
     m_customer->setPlaceholderText(QStringLiteral("اضغط لاختيار الزبون"));
     installments::makeTappable(m_customerField, this);
 
-    auto* numberRow = new QHBoxLayout;
-    auto* numberBox = new QVBoxLayout;
-    ui::LabelledField* number = field(numberBox, this, QStringLiteral("رقم الصفحة"), QStringLiteral("tag"));
-    m_number = number->edit();
+    m_autoNumber = pageFormAutoButton(QStringLiteral("الترقيم التلقائي"), this);
+    m_number = pageFormFieldWithButton(column, this, QStringLiteral("رقم الصفحة"), QStringLiteral("tag"),
+                                       m_autoNumber);
     m_number->setObjectName(QStringLiteral("pageNumber"));
     m_number->setInputMethodHints(Qt::ImhDigitsOnly);
-    numberRow->addLayout(numberBox, 1);
-    m_autoNumber = autoButton(QStringLiteral("الترقيم التلقائي"), this);
-    numberRow->addWidget(m_autoNumber, 0, Qt::AlignBottom);
-    column->addLayout(numberRow);
 
-    auto* nameRow = new QHBoxLayout;
-    auto* nameBox = new QVBoxLayout;
-    ui::LabelledField* name =
-        field(nameBox, this, QStringLiteral("اسم الصفحة"), QStringLiteral("description"));
-    m_name = name->edit();
+    m_autoName = pageFormAutoButton(QStringLiteral("تسمية تلقائية"), this);
+    m_name = pageFormFieldWithButton(column, this, QStringLiteral("اسم الصفحة"),
+                                     QStringLiteral("description"), m_autoName);
     m_name->setObjectName(QStringLiteral("pageName"));
-    nameRow->addLayout(nameBox, 1);
-    m_autoName = autoButton(QStringLiteral("تسمية تلقائية"), this);
-    nameRow->addWidget(m_autoName, 0, Qt::AlignBottom);
-    column->addLayout(nameRow);
 
     ui::LabelledField* limit =
-        field(column, this, QStringLiteral("السقف المالي"), QStringLiteral("account_balance_wallet"));
+        pageFormField(column, this, QStringLiteral("السقف المالي"), QStringLiteral("account_balance_wallet"));
     m_limit = limit->edit();
     m_limit->setObjectName(QStringLiteral("creditLimit"));
     m_limit->setPlaceholderText(QStringLiteral("0"));
 
-    m_dueButton = new QPushButton(this);
-    m_dueButton->setObjectName(QStringLiteral("dueDate"));
-    m_dueButton->setCursor(Qt::PointingHandCursor);
-    m_dueButton->setIcon(ui::icon(QStringLiteral("event"), ui::Theme::blueAccent, 22));
-    m_dueButton->setMinimumHeight(56);
-    ui::makeLightButton(m_dueButton, ui::Theme::textColor, 12);
+    m_dueButton = pageDueDateButton(this);
     column->addWidget(m_dueButton);
 
     m_save =
@@ -128,16 +92,14 @@ void AddDebtPageSheet::render()
 {
     m_autoNumber->setEnabled(!m_pages.numberingBusy());
     m_autoName->setEnabled(!m_pages.namingBusy());
-    m_dueButton->setText(QStringLiteral("تاريخ الاستحقاق\n") +
-                         leftToRight(m_due.toString(QStringLiteral("yyyy-MM-dd"))));
+    showPageDueDate(m_dueButton, m_due);
     m_save->setEnabled(!m_saving);
 }
 
 void AddDebtPageSheet::chooseCustomer(const QString& id, const QString& name)
 {
     m_customerId = id;
-    installments::showFieldText(m_customer, name);
-    ui::setSurface(m_customerField, ui::Theme::tint(ui::Theme::green, 20), 12, ui::Theme::green);
+    showChosenCustomer(m_customerField, name);
 }
 
 QCoro::Task<void> AddDebtPageSheet::pickCustomer()
@@ -146,31 +108,15 @@ QCoro::Task<void> AddDebtPageSheet::pickCustomer()
     co_await m_pages.loadCustomersForPicker();
     if (guard.gone())
         co_return;
-    auto* dialog = new CustomerSearchDialog(m_pages, installments::pickerDialogSize(this, 900, 0.7));
-    const QVariant answer = co_await ui::showDialog(this, dialog, installments::pickerDialogOptions());
-    if (guard.gone() || !answer.isValid())
-        co_return;
-    const QVariantMap choice = answer.toMap();
-    chooseCustomer(choice.value(QStringLiteral("id")).toString(),
-                   choice.value(QStringLiteral("name")).toString());
-    ui::SnackBarOptions snack;
-    snack.text = QStringLiteral("تم اختيار: ") + choice.value(QStringLiteral("name")).toString();
-    snack.style = ui::SnackBarOptions::Style::Green;
-    snack.icon = QStringLiteral("check_circle");
-    snack.durationSeconds = 2;
-    ui::showSnackBar(this, snack);
+    const std::optional<ChosenCustomer> chosen = co_await pickPageCustomer(this, m_pages.customerPicker());
+    if (!guard.gone() && chosen)
+        chooseCustomer(chosen->id, chosen->name);
 }
 
 QCoro::Task<void> AddDebtPageSheet::pickDueDate()
 {
     const ui::PageGuard guard(this);
-    ui::DatePickerOptions options;
-    options.initial = m_due;
-    options.first = QDate(2000, 1, 1);
-    options.last = QDate(2100, 1, 1);
-    options.locale = QLocale(QLocale::English);
-    options.accent = ui::Theme::blueAccent;
-    const auto picked = co_await ui::showDatePicker(this, options);
+    const auto picked = co_await pickPageDueDate(this, m_due);
     if (guard.gone() || !picked)
         co_return;
     m_due = *picked;
@@ -212,7 +158,7 @@ QCoro::Task<void> AddDebtPageSheet::save()
         co_await showDuplicatePageNumberDialog(this);
 }
 
-QCoro::Task<void> showDuplicatePageNumberDialog(const QWidget* anchor)
+QCoro::Task<void> showDuplicatePageNumberDialog(const QWidget* anchor, QString title, QString message)
 {
     auto* content = new ui::DialogContent(400);
     auto* column = new QVBoxLayout(content);
@@ -220,10 +166,8 @@ QCoro::Task<void> showDuplicatePageNumberDialog(const QWidget* anchor)
     column->addWidget(new ui::IconFigure(QStringLiteral("error"), ui::Theme::red, 120,
                                          ui::IconFigure::Motion::Once, content),
                       0, Qt::AlignHCenter);
-    column->addWidget(ui::centredLabel(QStringLiteral("فشل في حفظ هذه الصفحة !"), 18, QFont::Bold, content));
-    QLabel* text = ui::centredLabel(
-        QStringLiteral("رقم الصفحة هذا مستخدم في صفحة اخرى قم بتغييره لكي تتمكن من حفظ الصفحة الجديدة"), 14,
-        QFont::Normal, content);
+    column->addWidget(ui::centredLabel(title, 18, QFont::Bold, content));
+    QLabel* text = ui::centredLabel(message, 14, QFont::Normal, content);
     text->setWordWrap(true);
     column->addWidget(text);
     QPushButton* close = ui::dialogTextButton(QStringLiteral("إغلاق"), content);

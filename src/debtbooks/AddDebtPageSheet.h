@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDate>
+#include <QString>
 #include <QWidget>
 
 #include <optional>
@@ -64,7 +65,10 @@ private:
     bool m_saving = false;
 };
 
-// The refusal of a page number another page of the book has.
-QCoro::Task<void> showDuplicatePageNumberDialog(const QWidget* anchor);
+// The refusal of a page number another page of the book has (the add sheet's words unless given).
+QCoro::Task<void> showDuplicatePageNumberDialog(
+    const QWidget* anchor, QString title = QStringLiteral("فشل في حفظ هذه الصفحة !"),
+    QString message =
+        QStringLiteral("رقم الصفحة هذا مستخدم في صفحة اخرى قم بتغييره لكي تتمكن من حفظ الصفحة الجديدة"));
 
 } // namespace velto::debtbooks

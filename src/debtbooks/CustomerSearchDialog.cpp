@@ -1,6 +1,6 @@
 #include "debtbooks/CustomerSearchDialog.h"
 
-#include "debtbooks/DebtPagesState.h"
+#include "debtbooks/DebtCustomerPicker.h"
 #include "installments/contracts/PickerDialogFrame.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
@@ -19,8 +19,8 @@
 
 namespace velto::debtbooks {
 
-CustomerSearchDialog::CustomerSearchDialog(DebtPagesState& pages, QSize size, QWidget* parent)
-    : QWidget(parent), m_pages(&pages), m_area(new QStackedWidget(this)),
+CustomerSearchDialog::CustomerSearchDialog(DebtCustomerPicker& picker, QSize size, QWidget* parent)
+    : QWidget(parent), m_picker(&picker), m_area(new QStackedWidget(this)),
       m_list(new ui::VirtualColumn(m_area)), m_empty(new QWidget(m_area))
 {
     setObjectName(QStringLiteral("CustomerSearchDialog"));
@@ -30,7 +30,7 @@ CustomerSearchDialog::CustomerSearchDialog(DebtPagesState& pages, QSize size, QW
     layout->setSpacing(12);
     installments::addPickerHeading(layout, this, QStringLiteral("أختر الزبون من القائمة"),
                                    QStringLiteral("البحث عن العملاء"), m_search);
-    m_search->setText(pages.pickerSearch());
+    m_search->setText(picker.search());
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setFactory([this](QWidget* parentWidget) {
         auto* row = new QPushButton(parentWidget);
@@ -52,9 +52,9 @@ CustomerSearchDialog::CustomerSearchDialog(DebtPagesState& pages, QSize size, QW
     });
     m_list->setBinder([this](QWidget* widget, int index) {
         widget->setProperty("pickerRow", index);
-        if (m_pages)
+        if (m_picker)
             widget->findChild<QLabel*>(QStringLiteral("customerName"))
-                ->setText(m_pages->shownPickerCustomers().value(index).text(QStringLiteral("cust_name")));
+                ->setText(m_picker->shownCustomers().value(index).text(QStringLiteral("cust_name")));
     });
     auto* empty = new QVBoxLayout(m_empty);
     empty->addStretch();
@@ -66,8 +66,8 @@ CustomerSearchDialog::CustomerSearchDialog(DebtPagesState& pages, QSize size, QW
     m_area->addWidget(m_empty);
     layout->addWidget(m_area, 1);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (m_pages)
-            m_pages->setPickerSearch(text);
+        if (m_picker)
+            m_picker->setSearch(text);
         render();
     });
     render();
@@ -80,16 +80,16 @@ bool CustomerSearchDialog::showsNoResults() const
 
 void CustomerSearchDialog::render()
 {
-    const int count = m_pages ? int(m_pages->shownPickerCustomers().size()) : 0;
+    const int count = m_picker ? int(m_picker->shownCustomers().size()) : 0;
     m_area->setCurrentWidget(count == 0 ? m_empty : static_cast<QWidget*>(m_list));
     m_list->setRowCount(count);
 }
 
 void CustomerSearchDialog::choose(int row)
 {
-    if (!m_pages || row < 0 || row >= m_pages->shownPickerCustomers().size())
+    if (!m_picker || row < 0 || row >= m_picker->shownCustomers().size())
         return;
-    const RowMap& c = m_pages->shownPickerCustomers().at(row);
+    const RowMap& c = m_picker->shownCustomers().at(row);
     QVariantMap choice;
     choice.insert(QStringLiteral("id"), c.text(QStringLiteral("id")));
     choice.insert(QStringLiteral("name"), c.text(QStringLiteral("cust_name")));

@@ -13,15 +13,15 @@ class VirtualColumn;
 
 namespace velto::debtbooks {
 
-class DebtPagesState;
+class DebtCustomerPicker;
 
-// The customer of a new page, chosen from the merchant's customers: the search is the pages
-// screen's and is kept between openings; a tap closes the dialog with {id, name}.
+// The customer of a page, chosen from the merchant's customers: the search is the picker's (one per
+// screen) and is kept between openings; a tap closes the dialog with {id, name}.
 class CustomerSearchDialog : public QWidget
 {
     Q_OBJECT
 public:
-    CustomerSearchDialog(DebtPagesState& pages, QSize size, QWidget* parent = nullptr);
+    CustomerSearchDialog(DebtCustomerPicker& picker, QSize size, QWidget* parent = nullptr);
     QSize sizeHint() const override { return minimumSize(); }
     QLineEdit* searchEdit() const { return m_search; }
     ui::VirtualColumn* list() const { return m_list; }
@@ -31,7 +31,7 @@ public:
 private:
     void render();
 
-    QPointer<DebtPagesState> m_pages;
+    QPointer<DebtCustomerPicker> m_picker;
     QLineEdit* m_search = nullptr;
     QStackedWidget* m_area;
     ui::VirtualColumn* m_list;

@@ -1,10 +1,7 @@
 #include "debtbooks/DebtBookShell.h"
 
-#include "common/views/PlaceholderPage.h"
 #include "debtbooks/DebtPagesScreen.h"
-#include "ui/BackBar.h"
-
-#include <QVBoxLayout>
+#include "debtbooks/DebtPaymentsReportScreen.h"
 
 namespace velto::debtbooks {
 
@@ -22,13 +19,7 @@ QWidget* DebtBookShell::buildScreen(int index)
 {
     if (index == 0)
         return new DebtPagesScreen(m_context, this, m_bookId, m_name, m_colour);
-    // The book's payments report comes with the next version of the debt books; this is its place.
-    auto* screen = new QWidget(this);
-    auto* column = new QVBoxLayout(screen);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(ui::backBar(this, QStringLiteral("التسديدات")));
-    column->addWidget(new PlaceholderPage(QStringLiteral("تسديدات الدفتر — قريبًا"), screen), 1);
-    return screen;
+    return new DebtPaymentsReportScreen(m_context, this, m_bookId);
 }
 
 } // namespace velto::debtbooks

@@ -2,19 +2,23 @@
 
 #include "common/AppContext.h"
 #include "core/Clock.h"
+#include "debtbooks/DailyDebtPaymentsSheet.h"
 #include "debtbooks/DebtBookRules.h"
 #include "debtbooks/DebtOverviewState.h"
 #include "debtbooks/DebtShareBar.h"
 #include "debtbooks/DebtViews.h"
+#include "debtbooks/DuePagesSheet.h"
 #include "ui/BackBar.h"
 #include "ui/DebtPalette.h"
 #include "ui/FilledButton.h"
 #include "ui/IconFigure.h"
 #include "ui/Icons.h"
+#include "ui/Page.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
+#include <QCoro/QCoroTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
@@ -50,9 +54,11 @@ DebtOverviewScreen::DebtOverviewScreen(AppContext& context, ui::Page* shell, QWi
     column->addWidget(ui::backBar(shell, QStringLiteral("القائمة الرئيسية")));
     auto* dateRow = new QHBoxLayout;
     dateRow->setContentsMargins(20, 10, 20, 6);
-    QLabel* date = ui::textLabel(
-        QLocale(QLocale::Arabic).toString(context.clock.today(), QStringLiteral("dddd, d MMMM")), 14,
-        QFont::Normal, this);
+    // Arabic day and month names with Latin digits, as every other figure of the application
+    // writes them; the Emirates' Arabic locale is the one that writes so.
+    const QLocale names(QLocale::Arabic, QLocale::UnitedArabEmirates);
+    QLabel* date = ui::textLabel(names.toString(context.clock.today(), QStringLiteral("dddd, d MMMM")), 14,
+                                 QFont::Normal, this);
     ui::setTextColour(date, ui::Theme::secondaryText);
     QLabel* badge = ui::textLabel(QStringLiteral("إدارة الديون"), 13, QFont::Bold, this);
     ui::makePill(badge, ui::Theme::primary, 12);
@@ -188,13 +194,8 @@ QWidget* DebtOverviewScreen::buildContent()
         m_tiles.append(tile);
         m_tileValues.append(value);
         if (i < 2) {
-            // The overdue and due-today lists come with the next version: their one place.
-            const QString what =
-                i == 0 ? QStringLiteral("الصفحات المستحقة اليوم") : QStringLiteral("الصفحات المتأخرة");
-            connect(tile, &QPushButton::clicked, this, [this, what] {
-                if (m_state->userId())
-                    showComingLater(this, what);
-            });
+            const DuePagesKind kind = i == 0 ? DuePagesKind::DueToday : DuePagesKind::Overdue;
+            connect(tile, &QPushButton::clicked, this, [this, kind] { openDuePages(kind); });
         }
     }
     c->addLayout(m_grid);
@@ -213,11 +214,34 @@ bool DebtOverviewScreen::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void DebtOverviewScreen::openDailyDebtPayments()
+QCoro::Task<> DebtOverviewScreen::openDailyDebtPayments()
 {
-    // The day's payments come with the next version of the debt books: this is where they open.
-    if (m_state->userId())
-        showComingLater(this, QStringLiteral("تسديدات الديون اليومية"));
+    const std::optional<QString> uid = m_state->userId();
+    if (!uid)
+        co_return;
+    const ui::PageGuard guard(this);
+    // The card's release shows before the sheet rises.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(150));
+    if (guard.gone())
+        co_return;
+    co_await showDailyDebtPaymentsSheet(this, m_context, *uid);
+}
+
+QCoro::Task<> DebtOverviewScreen::openDuePages(DuePagesKind kind)
+{
+    const std::optional<QString> uid = m_state->userId();
+    if (!uid)
+        co_return;
+    if (kind == DuePagesKind::DueToday) {
+        const ui::PageGuard guard(this);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(150));
+        if (guard.gone())
+            co_return;
+    }
+    // The overdue list is given the merchant; the due-today list reads the signed-in one itself.
+    // A named value: g++ 12 destroys a temporary of a co_await expression twice.
+    const std::optional<QString> merchant = kind == DuePagesKind::Overdue ? uid : std::nullopt;
+    co_await showDuePagesSheet(this, m_context, kind, merchant);
 }
 
 void DebtOverviewScreen::resizeEvent(QResizeEvent* event)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "debtbooks/DuePagesState.h"
+
+#include <QCoro/QCoroTask>
 #include <QWidget>
 
 class QGridLayout;
@@ -32,8 +35,10 @@ public:
     int gridColumns() const { return m_columns; }
     QLabel* tileValue(int index) const { return m_tileValues.value(index); }
 
-    // The received-today card's release.
-    void openDailyDebtPayments();
+    // The received-today card's release: the day's payments.
+    QCoro::Task<> openDailyDebtPayments();
+    // A figure tile's tap: the overdue or the due-today pages.
+    QCoro::Task<> openDuePages(DuePagesKind kind);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -6,12 +6,17 @@
 #include "debtbooks/AddDebtPageSheet.h"
 #include "debtbooks/DebtBookRules.h"
 #include "debtbooks/DebtPageCard.h"
+#include "debtbooks/DebtPageDetailsScreen.h"
+#include "debtbooks/DebtPageDetailsState.h"
+#include "debtbooks/DebtPageScreen.h"
 #include "debtbooks/DebtPagesState.h"
 #include "debtbooks/DebtViews.h"
+#include "debtbooks/ReceiveDebtPaymentSheet.h"
 #include "ui/BackBar.h"
 #include "ui/FilledButton.h"
 #include "ui/IconFigure.h"
 #include "ui/Icons.h"
+#include "ui/Navigator.h"
 #include "ui/Overlays.h"
 #include "ui/Page.h"
 #include "ui/Style.h"
@@ -226,25 +231,47 @@ QCoro::Task<void> DebtPagesScreen::requestDeletion(int shownIndex)
     co_await m_state->deleteDebtPage(page);
 }
 
-// A page's items and its sales invoice come with the next version of the debt books.
-void DebtPagesScreen::openDebtPage(int shownIndex)
+QCoro::Task<void> DebtPagesScreen::openDebtPage(int shownIndex)
 {
-    if (shownIndex >= 0 && shownIndex < m_state->shownPages().size())
-        showComingLater(this, QStringLiteral("شاشة مواد الصفحة"));
+    const RowMap page = m_state->shownPages().value(shownIndex);
+    ui::Navigator* navigator = ui::Navigator::of(this);
+    if (page.isEmpty() || !navigator)
+        co_return;
+    const ui::PageGuard guard(this);
+    DebtPageArgs args{page.text(QStringLiteral("id")), page.text(QStringLiteral("page_name")),
+                      page.text(QStringLiteral("client_name")), page.text(QStringLiteral("client_id")),
+                      debtAmount(page.value(QStringLiteral("credit_limit")))};
+    co_await navigator->push(new DebtPageScreen(m_context, std::move(args)));
+    if (guard.gone())
+        co_return;
+    co_await m_state->reloadWithLoadingView();
 }
 
-// Receiving a cash payment on a page comes with the next version of the debt books.
-void DebtPagesScreen::openReceiveDebtPayment(int shownIndex)
+QCoro::Task<void> DebtPagesScreen::openReceiveDebtPayment(int shownIndex)
 {
-    if (shownIndex >= 0 && shownIndex < m_state->shownPages().size())
-        showComingLater(this, QStringLiteral("استلام دفعة على الصفحة"));
+    const RowMap page = m_state->shownPages().value(shownIndex);
+    if (page.isEmpty())
+        co_return;
+    const ui::PageGuard guard(this);
+    const bool saved = co_await showReceiveDebtPaymentSheet(this, m_context, page);
+    // The list reloads behind the saved dialog.
+    if (!guard.gone() && saved)
+        co_await m_state->loadDebtPages();
 }
 
-// A page's details and its edit sheet come with the next version of the debt books.
-void DebtPagesScreen::openDebtPageDetails(int shownIndex)
+QCoro::Task<void> DebtPagesScreen::openDebtPageDetails(int shownIndex)
 {
-    if (shownIndex >= 0 && shownIndex < m_state->shownPages().size())
-        showComingLater(this, QStringLiteral("تفاصيل الصفحة"));
+    const RowMap page = m_state->shownPages().value(shownIndex);
+    ui::Navigator* navigator = ui::Navigator::of(this);
+    if (page.isEmpty() || !navigator)
+        co_return;
+    const ui::PageGuard guard(this);
+    auto* details = new DebtPageDetailsScreen(m_context, page);
+    connect(details->state(), &DebtPageDetailsState::pageEdited, m_state, &DebtPagesState::replacePage);
+    co_await navigator->push(details);
+    if (guard.gone())
+        co_return;
+    co_await m_state->reloadWithLoadingView();
 }
 
 } // namespace velto::debtbooks

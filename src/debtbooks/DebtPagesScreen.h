@@ -42,9 +42,9 @@ public:
     QCoro::Task<void> openPageFilterSheet();
     QCoro::Task<void> requestDeletion(int shownIndex);
     // The ways into a page's own screens, each in one place.
-    void openDebtPage(int shownIndex);
-    void openReceiveDebtPayment(int shownIndex);
-    void openDebtPageDetails(int shownIndex);
+    QCoro::Task<void> openDebtPage(int shownIndex);
+    QCoro::Task<void> openReceiveDebtPayment(int shownIndex);
+    QCoro::Task<void> openDebtPageDetails(int shownIndex);
 
 private:
     void render();

@@ -26,21 +26,30 @@ RowList notCompleted(const RowList& pages)
 
 } // namespace
 
-RowList filterPickerCustomers(const RowList& customers, const QString& typed)
+QCoro::Task<std::optional<QString>> nextPageNumberInBook(BackendClient& backend, QString userId,
+                                                         QString bookId)
 {
-    if (typed.isEmpty())
-        return customers;
-    const QString needle = typed.toLower();
-    RowList out;
-    for (const RowMap& c : customers)
-        if (c.text(QStringLiteral("cust_name")).toLower().contains(needle))
-            out.append(c);
-    return out;
+    QueryBuilder request = backend.from(Pages);
+    request.select(QStringLiteral("page_number"))
+        .eq(QStringLiteral("user_id"), userId)
+        .eq(QStringLiteral("book_id"), bookId)
+        .order(QStringLiteral("page_number"), SortOrder::Desc, Nulls::Last)
+        .limit(1);
+    const Result<RowList> rows = co_await request.execute();
+    if (!rows.ok()) {
+        diag::log(QStringLiteral("❌ خطأ في جلب الترقيم التلقائي: ") + rows.error().toString());
+        co_return std::nullopt;
+    }
+    std::optional<qint64> highest;
+    if (!rows->isEmpty())
+        highest = parsePageNumber(rows->first().text(QStringLiteral("page_number")));
+    co_return QString::number(nextPageNumberAfter(highest));
 }
 
 DebtPagesState::DebtPagesState(AppContext& context, QString bookId, QObject* parent)
     : QObject(parent), m_context(context), m_bookId(std::move(bookId)),
-      m_defaultDueDate(debtbooks::defaultDueDate(context.clock.today()))
+      m_defaultDueDate(debtbooks::defaultDueDate(context.clock.today())),
+      m_picker(new DebtCustomerPicker(this))
 {}
 
 QCoro::Task<void> DebtPagesState::loadDebtPages()
@@ -82,6 +91,16 @@ QCoro::Task<void> DebtPagesState::reloadWithLoadingView()
     co_await loadDebtPages();
 }
 
+void DebtPagesState::replacePage(const RowMap& page)
+{
+    const QString id = page.text(QStringLiteral("id"));
+    for (RowList* list : {&m_all, &m_shown})
+        for (RowMap& row : *list)
+            if (row.text(QStringLiteral("id")) == id)
+                row = page;
+    emit changed();
+}
+
 void DebtPagesState::searchDebtPages(const QString& typed)
 {
     m_shown = debtbooks::searchDebtPages(m_all, m_searchKey, typed);
@@ -108,28 +127,8 @@ void DebtPagesState::setFilter(DebtPageFilter filter)
 
 QCoro::Task<void> DebtPagesState::loadCustomersForPicker()
 {
-    if (!m_pickerAll.isEmpty() || !m_userId)
-        co_return;
-    const ResumeGuard guard(this);
-    const QList<Filter> filters = ownedBy(*m_userId);
-    const auto rows = co_await loadAllPages(m_context.backend, QStringLiteral("customers"),
-                                            QStringLiteral("id, cust_name, spon_name"), filters);
-    if (guard.gone())
-        co_return;
-    if (!rows.ok()) {
-        diag::log(QStringLiteral("❌ فشل في تحميل العملاء: ") + rows.error().toString());
-        co_return;
-    }
-    m_pickerAll = *rows;
-    m_pickerShown = filterPickerCustomers(m_pickerAll, m_pickerSearch);
-    emit changed();
-}
-
-void DebtPagesState::setPickerSearch(const QString& typed)
-{
-    m_pickerSearch = typed;
-    m_pickerShown = filterPickerCustomers(m_pickerAll, typed);
-    emit changed();
+    if (m_userId)
+        co_await m_picker->load(m_context, *m_userId);
 }
 
 QCoro::Task<std::optional<QString>> DebtPagesState::nextDebtPageNumber()
@@ -139,25 +138,12 @@ QCoro::Task<std::optional<QString>> DebtPagesState::nextDebtPageNumber()
     const ResumeGuard guard(this);
     m_numberingBusy = true;
     emit changed();
-    const auto rows = co_await m_context.backend.from(Pages)
-                          .select(QStringLiteral("page_number"))
-                          .eq(QStringLiteral("user_id"), *m_userId)
-                          .eq(QStringLiteral("book_id"), m_bookId)
-                          .order(QStringLiteral("page_number"), SortOrder::Desc, Nulls::Last)
-                          .limit(1)
-                          .execute();
+    const std::optional<QString> next = co_await nextPageNumberInBook(m_context.backend, *m_userId, m_bookId);
     if (guard.gone())
         co_return std::nullopt;
     m_numberingBusy = false;
     emit changed();
-    if (!rows.ok()) {
-        diag::log(QStringLiteral("❌ خطأ في جلب الترقيم التلقائي: ") + rows.error().toString());
-        co_return std::nullopt;
-    }
-    std::optional<qint64> highest;
-    if (!rows->isEmpty())
-        highest = parsePageNumber(rows->first().text(QStringLiteral("page_number")));
-    co_return QString::number(nextPageNumberAfter(highest));
+    co_return next;
 }
 
 QCoro::Task<std::optional<QString>> DebtPagesState::autoDebtPageName()

@@ -3,6 +3,7 @@
 #include "common/Notice.h"
 #include "core/RowMap.h"
 #include "debtbooks/DebtBookRules.h"
+#include "debtbooks/DebtCustomerPicker.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -13,7 +14,8 @@
 
 namespace velto {
 struct AppContext;
-}
+class BackendClient;
+} // namespace velto
 
 namespace velto::debtbooks {
 
@@ -53,6 +55,8 @@ public:
     QCoro::Task<void> loadDebtPages();
     // The loading view until the reload ends (back from the page's details).
     QCoro::Task<void> reloadWithLoadingView();
+    // A page edited on its details screen: the list holds the saved values at once.
+    void replacePage(const RowMap& page);
 
     // Each change of the search text searches all pages (the filter is not combined).
     void searchDebtPages(const QString& typed);
@@ -62,12 +66,9 @@ public:
     void setFilter(DebtPageFilter filter);
 
     // ---- the customer picker ----
-    const RowList& pickerCustomers() const { return m_pickerAll; }
-    const RowList& shownPickerCustomers() const { return m_pickerShown; }
-    const QString& pickerSearch() const { return m_pickerSearch; }
+    DebtCustomerPicker& customerPicker() { return *m_picker; }
     // Loads the merchant's customers (newest first, page by page) while none are loaded yet.
     QCoro::Task<void> loadCustomersForPicker();
-    void setPickerSearch(const QString& typed);
 
     // ---- automatic values ----
     bool numberingBusy() const { return m_numberingBusy; }
@@ -108,16 +109,15 @@ private:
     QString m_searchHint = QStringLiteral("ابحث باسم الزبون ...");
     std::optional<QString> m_userId;
     QDate m_defaultDueDate;
-    RowList m_pickerAll;
-    RowList m_pickerShown;
-    QString m_pickerSearch;
+    DebtCustomerPicker* m_picker;
     bool m_numberingBusy = false;
     bool m_namingBusy = false;
     bool m_saving = false;
 };
 
-// The customer picker's search: names containing the typed text (letter case ignored, the text
-// as typed, spaces included), in the list's order.
-RowList filterPickerCustomers(const RowList& customers, const QString& typed);
+// The number a further page of `bookId` takes: one past the merchant's highest there (1 in a book
+// without numbers); nothing when the store could not say, which is logged.
+QCoro::Task<std::optional<QString>> nextPageNumberInBook(BackendClient& backend, QString userId,
+                                                         QString bookId);
 
 } // namespace velto::debtbooks

@@ -6,8 +6,10 @@
 #include "common/views/PasswordConfirmDialog.h"
 #include "debtbooks/DebtBookRules.h"
 #include "ui/Overlays.h"
+#include "ui/Page.h"
 #include "ui/Theme.h"
 
+#include <functional>
 #include <memory>
 
 namespace velto::debtbooks {
@@ -31,8 +33,7 @@ void showDebtNotice(const QWidget* anchor, const Notice& notice)
         showNotice(anchor, notice);
 }
 
-QCoro::Task<bool> confirmDebtDeletion(QWidget* anchor, AppContext& context, QString title, QString question,
-                                      QString name, QString warning)
+QCoro::Task<bool> confirmDebtPassword(QWidget* anchor, AppContext& context)
 {
     auto confirmed = std::make_shared<bool>(false);
     PasswordConfirmDialog::Options options;
@@ -43,9 +44,18 @@ QCoro::Task<bool> confirmDebtDeletion(QWidget* anchor, AppContext& context, QStr
         return QStringLiteral("حدث خطأ أثناء التحقق: ") + debtErrorText(error);
     };
     options.noIdentityMessage = QStringLiteral("تعذر العثور على المستخدم الحالي");
-    co_await PasswordConfirmDialog::open(
-        anchor, context, [confirmed] { *confirmed = true; }, options);
-    if (!*confirmed)
+    // Built before the await: g++ 12 destroys a lambda made inside a co_await expression twice.
+    const std::function<void()> confirm = [confirmed] { *confirmed = true; };
+    co_await PasswordConfirmDialog::open(anchor, context, confirm, options);
+    co_return *confirmed;
+}
+
+QCoro::Task<bool> confirmDebtDeletion(QWidget* anchor, AppContext& context, QString title, QString question,
+                                      QString name, QString warning)
+{
+    const ui::PageGuard guard(anchor);
+    const bool confirmed = co_await confirmDebtPassword(anchor, context);
+    if (!confirmed || guard.gone())
         co_return false;
     const QString message =
         question.toHtmlEscaped() +

@@ -18,6 +18,9 @@ void showDebtPageError(const QWidget* anchor, const QString& message);
 // A state's notice on the debt books' screens: failures as `showDebtPageError`, the rest as usual.
 void showDebtNotice(const QWidget* anchor, const Notice& notice);
 
+// The password of the signed-in merchant; true only when the store confirmed it.
+QCoro::Task<bool> confirmDebtPassword(QWidget* anchor, AppContext& context);
+
 // The password of the signed-in merchant, then the countdown with `question`, `name` (in red)
 // and `warning`; true only when the merchant confirmed both.
 QCoro::Task<bool> confirmDebtDeletion(QWidget* anchor, AppContext& context, QString title, QString question,

@@ -19,6 +19,7 @@
 #include "ui/Navigator.h"
 #include "ui/Overlays.h"
 #include "ui/Page.h"
+#include "ui/RowEntrance.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
@@ -39,8 +40,6 @@ namespace velto::installments {
 namespace {
 
 constexpr int kEntranceMs = 800;
-// How long after the first filled list its cards bound in view still fade in.
-constexpr int kCardsEntranceMs = 600;
 
 // Slides `widget` from `fromDy` pixels away into place while it fades in, along ease-out.
 void slideIn(QWidget* widget, qreal fromDy)
@@ -98,6 +97,7 @@ InvoicesDetailedView::InvoicesDetailedView(AppContext& context, QWidget* parent)
     m_list->setSpacing(10);
     m_list->setFactory([this](QWidget* parent) { return makeCard(parent); });
     m_list->setBinder([this](QWidget* w, int row) { bindCard(w, row); });
+    m_cardsEntrance = new ui::RowEntrance([this](int row) { return m_list->widgetFor(row); }, this);
     assembleInstallmentsBody(m_body, m_loadingView, m_emptyView, m_listView, m_list, m_summary);
     layout->addWidget(m_body, 1);
 
@@ -142,15 +142,14 @@ void InvoicesDetailedView::draw(double remainingSum, double periodicSum)
     }
     m_summary->setSums(remainingSum, int(m_shown.size()), periodicSum);
     m_body->setCurrentWidget(m_listView);
+    if (!m_cardsEntered) {
+        // The first cards of the window come in one after another; later lists show at once.
+        // The clock starts before the rows are set, since setting them binds the first cards.
+        m_cardsEntered = true;
+        m_cardsEntrance->start();
+    }
     m_list->setRowCount(int(m_shown.size()));
     refreshExpandedRows();
-    if (!m_cardsEntered) {
-        // The first cards of the window come in one after another as the list lays them out;
-        // later lists show at once.
-        m_cardsEntered = true;
-        m_cardsFading = true;
-        QTimer::singleShot(kCardsEntranceMs, this, [this] { m_cardsFading = false; });
-    }
 }
 
 void InvoicesDetailedView::showLoading()
@@ -194,8 +193,7 @@ void InvoicesDetailedView::bindCard(QWidget* widget, int row)
     auto* card = static_cast<InstallmentCard*>(widget);
     const RowMap& contract = m_rows.at(m_shown.at(row));
     card->setRow(contract, m_context.clock.today(), m_expanded.contains(contract.text(QStringLiteral("id"))));
-    if (m_cardsFading && row < 15 && !card->graphicsEffect())
-        ui::staggeredFadeIn(card, row);
+    m_cardsEntrance->bind(card, row);
 }
 
 void InvoicesDetailedView::toggle(const QString& contractId)

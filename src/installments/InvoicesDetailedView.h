@@ -14,8 +14,9 @@ struct AppContext;
 }
 
 namespace velto::ui {
+class RowEntrance;
 class VirtualColumn;
-}
+} // namespace velto::ui
 
 namespace velto::installments {
 
@@ -70,8 +71,8 @@ private:
     RowList m_rows;
     QList<qsizetype> m_shown;
     QSet<QString> m_expanded;
-    bool m_cardsEntered = false; // the first filled list has been drawn
-    bool m_cardsFading = false;  // its cards fade in as they are bound
+    bool m_cardsEntered = false;      // the first filled list has been drawn
+    ui::RowEntrance* m_cardsEntrance; // the first filled list's cards fading in
     QPushButton* m_viewButton;
     QPushButton* m_addButton;
     // The filter card stands in an area of its own, so that the entrance moves the area and the

@@ -15,9 +15,13 @@ namespace {
 
 QString choosePictureFile()
 {
+    // Qt's own dialog, not the desktop's: it speaks the Arabic of Qt's translations and lays
+    // itself out right to left like the rest of the window, where a desktop's native chooser
+    // follows the desktop's own language.
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), QStringLiteral("اختر صورة"),
                                         QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-                                        QStringLiteral("الصور (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
+                                        QStringLiteral("الصور (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"),
+                                        nullptr, QFileDialog::DontUseNativeDialog);
 }
 
 QCoro::Task<Result<std::optional<QString>>> takeCameraShot()

@@ -52,6 +52,12 @@ public:
     // exchange; past `timeout` it fails with the code "timeout", without an answer with "network".
     virtual QCoro::Task<Result<HttpAnswer>> postJson(QUrl url, QByteArray bearer, QByteArray body,
                                                      std::chrono::milliseconds timeout) = 0;
+
+    // A GET of `url` (pictures shown from web addresses): `progress(received, total)` as the body
+    // arrives, total -1 while unknown. Past `timeout` it fails with "timeout", a body larger than
+    // `maxBytes` with "too_large", no answer with "network".
+    virtual QCoro::Task<Result<HttpAnswer>> get(QUrl url, std::function<void(qint64, qint64)> progress,
+                                                qint64 maxBytes, std::chrono::milliseconds timeout) = 0;
 };
 
 // The module's entry: a function of this name returning the service, exported unmangled.

@@ -119,6 +119,7 @@ QToolButton[autoRaise="true"] { border: none; background: transparent; border-ra
 QToolButton[autoRaise="true"]:pressed, QToolButton[autoRaise="true"]:focus { background: %6; }
 QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: %1; border: 2px solid %1; }
 QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid %3; border-radius: 3px; background: white; }
+QCheckBox::indicator:checked { image: url(:/ui/check.svg); }
 QRadioButton::indicator { width: 16px; height: 16px; border: 2px solid %3; border-radius: 10px; background: white; }
 QToolTip { background: #616161; color: white; border: none; border-radius: 4px; padding: 4px 8px; }
 QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }

@@ -113,32 +113,32 @@ private Q_SLOTS:
         {
             const char* name;
             QString search;
-            AccountKind kind;
+            IdentityKind kind;
             QStringList shown;
         };
         const Case cases[] = {
             {"empty search: every customer, newest first",
              QString(),
-             AccountKind::Customer,
+             IdentityKind::Customer,
              {QStringLiteral("c3"), QStringLiteral("c2"), QStringLiteral("c1")}},
             {"exact text finds",
              QStringLiteral("Ali"),
-             AccountKind::Customer,
+             IdentityKind::Customer,
              {QStringLiteral("c3"), QStringLiteral("c1")}},
             {"letter case differs: not found",
              QStringLiteral("ali"),
-             AccountKind::Customer,
+             IdentityKind::Customer,
              {QStringLiteral("c3")}},
             {"trailing space: not found",
              QStringLiteral("Hassan "),
-             AccountKind::Customer,
+             IdentityKind::Customer,
              {QStringLiteral("c3")}},
             {"Arabic part of a name",
              QStringLiteral("ارة"),
-             AccountKind::Customer,
+             IdentityKind::Customer,
              {QStringLiteral("c3"), QStringLiteral("c2")}},
-            {"suppliers only", QString(), AccountKind::Supplier, {QStringLiteral("s1")}},
-            {"suppliers searched", QStringLiteral("Hassan"), AccountKind::Supplier, {}},
+            {"suppliers only", QString(), IdentityKind::Supplier, {QStringLiteral("s1")}},
+            {"suppliers searched", QStringLiteral("Hassan"), IdentityKind::Supplier, {}},
         };
         QTest::addColumn<QString>("search");
         QTest::addColumn<int>("kind");
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QFETCH(QStringList, shown);
         FakeList f;
         CustomersState state(f.fx.context);
-        state.selectType(AccountKind(kind));
+        state.selectType(IdentityKind(kind));
         state.setSearchText(search);
         loadFully(state);
         QCOMPARE(idsOf(state.shownRows()), shown);
@@ -192,10 +192,10 @@ private Q_SLOTS:
         QCOMPARE(state.customerChipText(), QStringLiteral("حسابات العملاء (0)"));
         const auto pages = [&] { return fx.backend.queriesOn(kCustomers).size(); };
         const qsizetype before = pages();
-        state.selectType(AccountKind::Customer); // already shown: nothing happens
+        state.selectType(IdentityKind::Customer); // already shown: nothing happens
         QTest::qWait(20);
         QCOMPARE(pages(), before);
-        state.selectType(AccountKind::Supplier);
+        state.selectType(IdentityKind::Supplier);
         QTRY_VERIFY(!state.isLoading());
         QCOMPARE(pages(), before + 1);
         QCOMPARE(state.title(), QStringLiteral("إدارة الموردين"));

@@ -1,5 +1,6 @@
 #include "backend/local/LocalBackendClient.h"
 #include "common/views/SideNavigationPanel.h"
+#include "debtbooks/AddDebtBookSheet.h"
 #include "debtbooks/AddDebtPageSheet.h"
 #include "debtbooks/DebtBookShell.h"
 #include "debtbooks/DebtBooksHomeShell.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QToolButton>
 
 using namespace velto;
 using namespace velto::debtbooks;
@@ -81,6 +83,16 @@ private slots:
         QTRY_VERIFY(!overview->state()->isLoading());
         QCOMPARE(overview->state()->figures().books, 1);
         QCOMPARE(overview->tileValue(3)->text(), QStringLiteral("4"));
+        // The date under the title: the day's name, its number in Latin digits, the month's name.
+        const QDate today = f.m.fx.clock.today();
+        const auto labels = overview->findChildren<QLabel*>();
+        const auto dateLabel = std::find_if(labels.cbegin(), labels.cend(), [&](const QLabel* label) {
+            return label->text().contains(QLocale(QLocale::Arabic).monthName(today.month()));
+        });
+        QVERIFY(dateLabel != labels.cend());
+        QVERIFY2((*dateLabel)->text().contains(QStringLiteral(" %1 ").arg(today.day())),
+                 qPrintable((*dateLabel)->text()));
+        QVERIFY((*dateLabel)->text().startsWith(QLocale(QLocale::Arabic).dayName(today.dayOfWeek())));
         test::shoot(&w.top, QStringLiteral("debt-overview"));
 
         shell->selectTab(0);
@@ -90,6 +102,24 @@ private slots:
         QCOMPARE(books->state()->shownBooks().size(), 1);
         QTest::qWait(50);
         test::shoot(&w.top, QStringLiteral("debt-books"));
+
+        // The add sheet's colours each show their name under the circle, in a readable colour
+        // (inside the sheet the names were once white on white).
+        books->openAddSheet();
+        QTRY_VERIFY(w.top.findChild<AddDebtBookSheet*>());
+        QTest::qWait(400);
+        const auto swatches = w.top.findChild<AddDebtBookSheet*>()->findChildren<QToolButton*>();
+        QCOMPARE(swatches.size(), 8);
+        QToolButton* second = swatches.at(1);
+        QCOMPARE(second->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QVERIFY(!second->text().isEmpty());
+        const QImage picture = second->grab().toImage();
+        int dark = 0;
+        for (int y = picture.height() * 3 / 4; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x)
+                dark += qGray(picture.pixel(x, y)) < 128 ? 1 : 0;
+        }
+        QVERIFY2(dark > 20, qPrintable(QString::number(dark)));
     }
 
     void theNarrowShellHasTheBottomBar()

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QVariantAnimation>
 
 using namespace velto;
 using namespace velto::installments;
@@ -162,16 +163,21 @@ private slots:
     {
         Fixture f;
         f.view->showContracts(contracts(20), 0, 0);
-        QEXPECT_FAIL("", "the fade-in of the first cards is not yet seen from the test", Abort);
-        QTRY_VERIFY(f.view->cardAt(3) && f.view->cardAt(3)->graphicsEffect());
-        QTest::qWait(120);
+        auto* clock = f.view->findChild<QVariantAnimation*>(QStringLiteral("rowEntranceClock"));
+        QVERIFY(clock);
+        QTRY_VERIFY(f.view->cardAt(0) && f.view->cardAt(1));
+        // Held at 120 ms: the first card is part way in, the second has barely started.
+        clock->pause();
+        clock->setCurrentTime(120);
         const auto opacity = [&f](int row) {
             auto* effect = qobject_cast<ui::TransformEffect*>(f.view->cardAt(row)->graphicsEffect());
             return effect ? effect->opacity() : 1.0;
         };
-        QVERIFY2(opacity(3) < opacity(0),
-                 qPrintable(QStringLiteral("%1 %2").arg(opacity(3)).arg(opacity(0))));
-        QTRY_VERIFY(!f.view->cardAt(3)->graphicsEffect());
+        QVERIFY2(opacity(0) > 0 && opacity(0) < 1, qPrintable(QString::number(opacity(0))));
+        QVERIFY2(opacity(1) < opacity(0),
+                 qPrintable(QStringLiteral("%1 %2").arg(opacity(1)).arg(opacity(0))));
+        clock->resume();
+        QTRY_VERIFY(!f.view->cardAt(1)->graphicsEffect());
         QVERIFY(!f.view->cardAt(0)->graphicsEffect());
         f.view->showContracts(contracts(20), 0, 0);
         QTest::qWait(20);

@@ -1,6 +1,7 @@
 #include "support/StoreFixture.h"
 
 #include "core/BuildSettings.h"
+#include "core/Clock.h"
 
 namespace velto::test {
 
@@ -54,6 +55,7 @@ QString StoreFixture::addAccount(const QString& national, const QString& passwor
 {
     const QString phone = QStringLiteral("+964") + national;
     const QString email = emailFor(national);
+    provePhone(client(), phone);
     auto user = test::run(client().auth().signUp(email, password));
     if (!user) {
         qWarning("signUp: %s", qPrintable(user.error().toString()));
@@ -177,10 +179,28 @@ Shop seedShop(StoreFixture& f)
     return s;
 }
 
+void provePhone(BackendClient& client, const QString& phone)
+{
+    auto* store = dynamic_cast<local::LocalBackendClient*>(&client);
+    if (!store)
+        qFatal("provePhone: not a client of the embedded store");
+    const qint64 now = store->clock().nowMs();
+    // Dated as sent over an hour ago, so that the code's own limits leave a real send of the test
+    // alone; verified now.
+    const qint64 sent = now - 3600 * 1000 - 1;
+    const QString stored = QStringLiteral("+964") + phone.right(10);
+    must(store->database().run(
+             QStringLiteral("INSERT INTO otp_codes(phone, salt, code_digest, created_ms, expires_ms, "
+                            "consumed, verified_ms) VALUES (?, '', '', ?, ?, 1, ?)"),
+             {stored, sent, sent, now}),
+         "prove the phone");
+}
+
 Account signUpWithProfile(BackendClient& client, const QString& table, const QString& national,
                           const QString& password)
 {
     Account a{{}, emailFor(national), password, QStringLiteral("+964") + national};
+    provePhone(client, a.phone);
     a.id = must(test::run(client.auth().signUp(a.email, password)), "sign up").id;
     must(test::run(client.from(table)
                        .insert(RowMap{{"id", a.id},
@@ -244,6 +264,54 @@ QString addDelegate(BackendClient& client, const QString& uid, const QString& us
                                     {"username", username},
                                     {"password", local::Passwords::sha256Hex(QStringLiteral("delegate-pw"))},
                                     {"isactive", active}});
+}
+
+QString MerchantRows::of(const QString& kind) const
+{
+    return kind == QLatin1String("customer")   ? customer
+           : kind == QLatin1String("group")    ? group
+           : kind == QLatin1String("contract") ? contract
+           : kind == QLatin1String("delegate") ? delegate
+           : kind == QLatin1String("book")     ? book
+                                               : page;
+}
+
+MerchantRows addMerchantRows(BackendClient& client, const QString& uid)
+{
+    MerchantRows t;
+    t.customer = addCustomer(client, uid);
+    t.group = addGroup(client, uid);
+    t.contract = addContract(client, uid, t.customer, 10000, t.group);
+    t.delegate = addDelegate(client, uid, QStringLiteral("collector"), true);
+    t.book = insertReturningId(client, QStringLiteral("debt_books"),
+                               RowMap{{"user_id", uid}, {"name", QStringLiteral("دفتر")}});
+    t.page = insertReturningId(client, QStringLiteral("debt_pages"),
+                               RowMap{{"user_id", uid}, {"book_id", t.book}, {"client_id", t.customer}});
+    return t;
+}
+
+const QList<CrossReference>& crossMerchantReferences()
+{
+    static const QList<CrossReference> list = {
+        {"installments", "customer_id", "customer", {}, "23503"},
+        {"installments", "group_id", "group", {}, "23503"},
+        {"payments", "installment_id", "contract", {}, "23503"},
+        {"payments", "customer_id", "customer", {}, "23503"},
+        {"payments", "group_id", "group", {}, "23503"},
+        {"payments", "delegate_id", "delegate", {}, "23503"},
+        {"customer_links", "customer_table_id", "customer", RowMap{{"phone", QStringLiteral("07501239999")}},
+         "23503"},
+        // The portal account's customer is written when the account is made, and never again.
+        {"customer_accounts", "customer_id", "customer", RowMap{{"username", QStringLiteral("07501238888")}},
+         "42501"},
+        {"debt_pages", "book_id", "book", {}, "23503"},
+        {"debt_pages", "client_id", "customer", {}, "23503"},
+        {"debt_entries", "page_id", "page", {}, "23503"},
+        {"debt_entries", "client_id", "customer", {}, "23503"},
+        {"debt_payments", "page_id", "page", {}, "23503"},
+        {"debt_payments", "client_id", "customer", {}, "23503"},
+    };
+    return list;
 }
 
 QVariantMap paymentParams(const QString& uid, const QString& contractId, const QString& customerId,

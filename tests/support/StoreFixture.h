@@ -140,6 +140,10 @@ struct Shop
 };
 Shop seedShop(StoreFixture& f);
 
+// Records on `client`'s store that its phone (any form) was just proved with a one-time code, as
+// the code page of a sign-up does, so that a sign-up of that phone is let through.
+void provePhone(BackendClient& client, const QString& phone);
+
 // An auth account signed in on `client` with its row in a profile table.
 Account signUpWithProfile(BackendClient& client, const QString& table, const QString& national,
                           const QString& password);
@@ -165,6 +169,28 @@ QString addContract(BackendClient& client, const QString& uid, const QString& cu
                     const QVariant& groupId = {});
 
 QString addDelegate(BackendClient& client, const QString& uid, const QString& username, bool active);
+
+// The rows of a merchant that another merchant's rows could try to point at: one of each kind.
+struct MerchantRows
+{
+    QString customer, group, contract, delegate, book, page;
+
+    QString of(const QString& kind) const;
+};
+MerchantRows addMerchantRows(BackendClient& client, const QString& uid);
+
+// One reference column of a merchant table, what else a row of it needs to be written, and the
+// error of moving a written row's reference to another merchant's row.
+struct CrossReference
+{
+    const char* table;
+    const char* column;
+    const char* target; // a kind of MerchantRows
+    RowMap extra;
+    const char* updateRefusal;
+};
+// Every reference of a merchant's table to a merchant's row.
+const QList<CrossReference>& crossMerchantReferences();
 
 // The parameters of the payment procedure in the order the receive flow sends them.
 QVariantMap paymentParams(const QString& uid, const QString& contractId, const QString& customerId,

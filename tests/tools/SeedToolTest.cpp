@@ -1,6 +1,7 @@
 #include "app/signin/LoginState.h"
 #include "backend/local/store/Database.h"
 #include "common/PasswordGate.h"
+#include "platform/PreferenceStore.h"
 #include "support/FakeContext.h"
 #include "support/StoreFixture.h"
 
@@ -244,6 +245,31 @@ private slots:
         QVERIFY(rows.size() > 40 + 4 + 90);
         QCOMPARE(shopRows(again), rows);
         QVERIFY(shopRows(other) != rows);
+    }
+
+    // The portal customer it adds opens the application on the portal home of that store.
+    void aPortalCustomerIsSignedInOnItsOwnDevice()
+    {
+        test::StoreFixture store;
+        const QString device = store.folder() + QStringLiteral("/portal-preferences.json");
+        const ToolRun run =
+            runTool(smallShop(store.path(), 3) + QStringList{QStringLiteral("--portal-phone"),
+                                                             QStringLiteral("07501112222"),
+                                                             QStringLiteral("--portal-prefs"), device});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+        FilePreferenceStore prefs(device);
+        QCOMPARE(prefs.getBool(QStringLiteral("isCustomerLoggedIn")).value(), std::optional<bool>(true));
+        auto client = store.openClient(prefs, store.clock);
+        const std::optional<AuthSession> session = client->auth().currentSession();
+        QVERIFY(session.has_value());
+        const RowList profile = test::must(test::run(client->from("Customer_full_profile")
+                                                         .select("id, phone")
+                                                         .eq("id", session->user.id)
+                                                         .execute()),
+                                           "profile");
+        QCOMPARE(profile.size(), 1);
+        QCOMPARE(profile.first().text("phone"), QStringLiteral("+9647501112222"));
+        QCOMPARE(prefs.text(QStringLiteral("CustomerUserID")), session->user.id);
     }
 
     void anExistingFileIsReplacedOnlyWhenForced()

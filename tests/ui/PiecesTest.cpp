@@ -5,6 +5,7 @@
 #include "ui/Navigator.h"
 #include "ui/Page.h"
 #include "ui/PlaceholderBlock.h"
+#include "ui/RowEntrance.h"
 #include "ui/ShimmerEffect.h"
 
 #include <QCoro/QCoroTimer>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <chrono>
 
@@ -136,6 +138,48 @@ private slots:
         column->addWidget(late);
         staggeredSlideIn(late, 0);
         QVERIFY(!late->graphicsEffect());
+    }
+
+    // The fade belongs to the row: a widget the list hands to another row mid-way takes that
+    // row's opacity, a widget moved below the fading rows is drawn plainly, and every effect is
+    // gone once the rows are in.
+    void rowEntranceFollowsTheRowNotTheWidget()
+    {
+        QWidget window;
+        QList<QWidget*> rows{new QWidget(&window), new QWidget(&window), new QWidget(&window)};
+        QHash<int, QWidget*> bound;
+        RowEntrance entrance([&bound](int row) { return bound.value(row); }, &window, 2, 300, 60);
+        const auto opacity = [](QWidget* w) {
+            auto* effect = qobject_cast<TransformEffect*>(w->graphicsEffect());
+            return effect ? effect->opacity() : 1.0;
+        };
+        const auto bind = [&](QWidget* w, int row) {
+            bound.insert(row, w);
+            entrance.bind(w, row);
+        };
+        entrance.start();
+        entrance.clock()->pause();
+        entrance.clock()->setCurrentTime(120);
+        bind(rows[0], 0);
+        bind(rows[1], 1);
+        QVERIFY(opacity(rows[0]) > 0 && opacity(rows[0]) < 1);
+        QVERIFY(opacity(rows[1]) < opacity(rows[0]));
+
+        // The first layout hands row 1's widget to row 0 and the other way round.
+        bind(rows[1], 0);
+        bind(rows[0], 1);
+        QCOMPARE(opacity(rows[1]), entrance.opacityAt(0));
+        QCOMPARE(opacity(rows[0]), entrance.opacityAt(1));
+        // Below the fading rows a widget shows plainly.
+        bind(rows[0], 2);
+        QVERIFY(!rows[0]->graphicsEffect());
+
+        entrance.clock()->resume();
+        QTRY_VERIFY(!entrance.running());
+        QVERIFY(!rows[1]->graphicsEffect());
+        // Once in, a widget bound again shows at once.
+        bind(rows[2], 0);
+        QVERIFY(!rows[2]->graphicsEffect());
     }
 
     void shakeTurnsAndComesToRest()

@@ -9,6 +9,7 @@
 #include "tools/seed/TableWriter.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -62,6 +63,27 @@ QVariant orNull(const QString& text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
+// The store opens an account only for a phone proved with a one-time code: the tool proves it as
+// the sign-up's code page does, taking the code from the store's delivery.
+Status provePhone(local::LocalBackendClient& client, const QString& phone)
+{
+    QString code;
+    client.setOtpDelivery([&code](const QString&, const QString& sent) { code = sent; });
+    const QString otp = QStringLiteral("otp");
+    const QJsonObject sendBody{{QStringLiteral("phone"), phone}};
+    auto sent = wait(client.functions().invoke(otp, sendBody, QStringLiteral("/otp/send")));
+    if (!sent || sent->status != 200) {
+        client.setOtpDelivery({});
+        return sent ? Error::of(SeedError, QString::fromUtf8(sent->body)) : sent.error();
+    }
+    const QJsonObject verifyBody{{QStringLiteral("phone"), phone}, {QStringLiteral("code"), code}};
+    auto verified = wait(client.functions().invoke(otp, verifyBody, QStringLiteral("/otp/verify")));
+    client.setOtpDelivery({});
+    if (!verified || verified->status != 200)
+        return verified ? Error::of(SeedError, QString::fromUtf8(verified->body)) : verified.error();
+    return {};
+}
+
 } // namespace
 
 Result<StoreSeeder::Made> StoreSeeder::seed(const QString& path, const Merchant& merchant, const Sizes& sizes,
@@ -85,6 +107,8 @@ Result<StoreSeeder::Made> StoreSeeder::seed(const QString& path, const Merchant&
     Made made;
     made.phone = phoneForDisplay(*phone);
     made.email = phoneToLoginEmail(*phone, m_settings.loginEmailDomain);
+    if (Status proved = provePhone(client, *phone); !proved)
+        return proved.error();
     auto user = wait(client.auth().signUp(made.email, password));
     if (!user)
         return user.error();
@@ -107,6 +131,49 @@ Result<StoreSeeder::Made> StoreSeeder::seed(const QString& path, const Merchant&
         return written.error();
     (void)wait(client.auth().signOut());
     return made;
+}
+
+Result<QString> StoreSeeder::addPortalCustomer(const QString& path, const QString& phone,
+                                               const QString& password, const QString& devicePrefs) const
+{
+    const std::optional<QString> stored = toStoredIraqiPhone(phone);
+    if (!stored)
+        return Error::of(SeedError, QStringLiteral("not an Iraqi mobile number: %1").arg(phone));
+    QTemporaryDir device;
+    if (!device.isValid())
+        return Error::of(SeedError, QStringLiteral("no temporary folder"));
+    FilePreferenceStore prefs(devicePrefs.isEmpty() ? device.filePath(QStringLiteral("preferences.json"))
+                                                    : devicePrefs);
+    const SystemClock clock;
+    local::LocalBackendClient client({path, m_settings.appKey, m_settings.configBackendKey}, prefs, clock);
+    if (Status opened = client.open(); !opened)
+        return opened.error();
+    const QString email = phoneToLoginEmail(*stored, m_settings.loginEmailDomain);
+    if (Status proved = provePhone(client, *stored); !proved)
+        return proved.error();
+    auto user = wait(client.auth().signUp(email, password.trimmed()));
+    if (!user)
+        return user.error();
+    const RowMap profile{{QStringLiteral("id"), user->id},
+                         {QStringLiteral("email"), email},
+                         {QStringLiteral("phone"), *stored},
+                         {QStringLiteral("display_name"), QStringLiteral("زبون البوابة")},
+                         {QStringLiteral("password_hash"), local::Passwords::sha256Hex(password.trimmed())}};
+    if (auto inserted = wait(client.from(QStringLiteral("Customer_full_profile")).insert(profile).execute());
+        !inserted)
+        return inserted.error();
+    if (devicePrefs.isEmpty()) {
+        (void)wait(client.auth().signOut());
+        return user->id;
+    }
+    // The keys the portal's login leaves, beside the session the sign-up left.
+    for (const auto& [key, value] :
+         {std::pair{"onboarding_complete", true}, std::pair{"isCustomerLoggedIn", true}})
+        if (Status st = prefs.setBool(QString::fromLatin1(key), value); !st)
+            return st.error();
+    if (Status st = prefs.setText(QStringLiteral("CustomerUserID"), user->id); !st)
+        return st.error();
+    return user->id;
 }
 
 Status StoreSeeder::writeDebtBooks(local::Database& db, const Sizes& sizes, SeedData& data,

@@ -63,6 +63,12 @@ public:
 
     explicit StoreSeeder(BuildSettings settings) : m_settings(std::move(settings)) {}
 
+    // A portal customer on a seeded store, made as the portal's sign-up makes one (the account and
+    // its profile). With `devicePrefs`, that file becomes a device the customer is signed in on:
+    // the application opened with it starts on the portal home.
+    Result<QString> addPortalCustomer(const QString& path, const QString& phone, const QString& password,
+                                      const QString& devicePrefs) const;
+
     // `path` must not hold a store yet (the caller removes an old one).
     Result<Made> seed(const QString& path, const Merchant& merchant, const Sizes& sizes,
                       SeedData& data) const;

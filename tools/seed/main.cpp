@@ -2,6 +2,7 @@
 //
 //   velto-seed --out FILE [--phone 07701234567 --password …] [--customers N] [--contracts N]
 //              [--payments-per-contract N] [--groups N] [--today yyyy-MM-dd] [--seed N] [--force]
+//              [--portal-phone 07501112222 [--portal-prefs FILE]]
 //
 // Open the application on it by naming the file in the settings file ([store] dataFile=).
 
@@ -83,6 +84,12 @@ int main(int argc, char** argv)
         {QStringLiteral("today"), QStringLiteral("The day the shop stands on (default the real date)."),
          QStringLiteral("yyyy-MM-dd")},
         {QStringLiteral("seed"), QStringLiteral("The generator's seed (default 1)."), QStringLiteral("n")},
+        {QStringLiteral("portal-phone"),
+         QStringLiteral("Also a portal customer with this phone (and the merchant's password)."),
+         QStringLiteral("phone")},
+        {QStringLiteral("portal-prefs"),
+         QStringLiteral("The preferences file of a device the portal customer is signed in on."),
+         QStringLiteral("file")},
     });
     args.process(app);
 
@@ -132,6 +139,15 @@ int main(int argc, char** argv)
         say(QStringLiteral("velto-seed: ") + made.error().toString(), stderr);
         return 2;
     }
+    if (args.isSet(QStringLiteral("portal-phone"))) {
+        const Result<QString> portal =
+            seeder.addPortalCustomer(out, args.value(QStringLiteral("portal-phone")), merchant.password,
+                                     args.value(QStringLiteral("portal-prefs")));
+        if (!portal) {
+            say(QStringLiteral("velto-seed: portal customer: ") + portal.error().toString(), stderr);
+            return 2;
+        }
+    }
     const double seconds = double(timer.elapsed()) / 1000.0;
 
     QStringList standings;
@@ -157,5 +173,8 @@ int main(int argc, char** argv)
     say(QStringLiteral("debt books: %1 (%2 pages)").arg(made->debtBooks).arg(made->debtPages));
     say(QStringLiteral("took: %1 s").arg(seconds, 0, 'f', 1));
     say(QStringLiteral("login: phone %1 password %2").arg(made->phone, merchant.password.trimmed()));
+    if (args.isSet(QStringLiteral("portal-phone")))
+        say(QStringLiteral("portal customer: phone %1, same password")
+                .arg(args.value(QStringLiteral("portal-phone"))));
     return 0;
 }

@@ -4,7 +4,7 @@
 #include "app/account/AccountRoutes.h"
 #include "app/account/AccountSettingsScreen.h"
 #include "app/account/DelegateLoginDialog.h"
-#include "app/account/MerchantFeedbackSheet.h"
+#include "app/account/FeedbackSheet.h"
 #include "common/AppContext.h"
 #include "common/views/NoticeSnackBar.h"
 #include "common/views/PasswordConfirmDialog.h"
@@ -38,21 +38,25 @@ const QString kPrompt = QStringLiteral("أدخل كلمة مرور حسابك ل
 
 // The account settings open from the account sheet, which closes so as not to cover them; going
 // back from them returns to that sheet, over the page it stood on.
-QCoro::Task<void> showAccountSettings(QPointer<ui::Navigator> navigator, AppContext& context)
+QCoro::Task<void> showAccountSettings(QPointer<ui::Navigator> navigator, AppContext& context,
+                                      IdentityKind identity)
 {
     if (!navigator)
         co_return;
     const QPointer<ui::Page> under = navigator->top();
-    co_await navigator->push(new AccountSettingsScreen(context));
+    co_await navigator->push(new AccountSettingsScreen(context, identity));
     if (navigator && under && navigator->top() == under)
-        openAccountSheet(under, context);
+        openAccountSheet(under, context, identity);
 }
 
 } // namespace
 
-AccountScreen::AccountScreen(AppContext& context, ui::Navigator* navigator, QWidget* parent)
-    : QWidget(parent), m_context(context), m_navigator(navigator), m_state(new AccountState(context, this))
+AccountScreen::AccountScreen(AppContext& context, ui::Navigator* navigator, IdentityKind identity,
+                             QWidget* parent)
+    : QWidget(parent), m_context(context), m_navigator(navigator), m_identity(identity),
+      m_state(new AccountState(context, identity, this))
 {
+    const bool merchant = identity == IdentityKind::Merchant;
     setObjectName(QStringLiteral("AccountScreen"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -111,6 +115,7 @@ AccountScreen::AccountScreen(AppContext& context, ui::Navigator* navigator, QWid
             [this](const QVariant& v) { m_delegateOpacity->setOpacity(v.toDouble()); });
     connect(m_delegate, &QToolButton::clicked, m_state, &AccountState::delegateModeButtonTapped);
     row->addWidget(m_delegate);
+    m_delegate->setVisible(merchant);
     layout->addWidget(card);
     layout->addSpacing(10);
 
@@ -131,19 +136,23 @@ AccountScreen::AccountScreen(AppContext& context, ui::Navigator* navigator, QWid
     ui::setSurface(logoutEntry, ui::Theme::background, 12);
     connect(logoutEntry, &QPushButton::clicked, this, [this] { logout(); });
     layout->addSpacing(40);
-    connect(addEntry(body, QStringLiteral("delete_forever"), QStringLiteral("حذف الحساب نهائياً"),
-                     QStringLiteral("سيتم حذف الحساب وكل البيانات المرتبطة به نهائياً"), true),
-            &QPushButton::clicked, this, [this] { startAccountDeletion(); });
-    layout->addSpacing(30);
+    if (merchant) {
+        connect(addEntry(body, QStringLiteral("delete_forever"), QStringLiteral("حذف الحساب نهائياً"),
+                         QStringLiteral("سيتم حذف الحساب وكل البيانات المرتبطة به نهائياً"), true),
+                &QPushButton::clicked, this, [this] { startAccountDeletion(); });
+        layout->addSpacing(30);
+    }
     layout->addStretch();
 
     connect(m_state, &AccountState::changed, this, &AccountScreen::render);
     connect(m_state, &AccountState::notice, this, [this](const Notice& n) { showNotice(this, n); });
     connect(m_state, &AccountState::openDelegateLogin, this, [this] { openDelegateLogin(); });
-    connect(m_state, &AccountState::loggedOut, this,
-            [this] { leaveFor(routePage(accountRoutes().login, m_context), true); });
+    connect(m_state, &AccountState::loggedOut, this, [this, merchant] {
+        const AccountRoutes& routes = accountRoutes();
+        leaveFor(routePage(merchant ? routes.login : routes.portalLogin, m_context), true);
+    });
     render();
-    m_state->loadCachedMerchantProfile();
+    m_state->loadCachedProfile();
 }
 
 QPushButton* AccountScreen::addEntry(QWidget* parent, const QString& icon, const QString& title,
@@ -224,20 +233,22 @@ QCoro::Task<void> AccountScreen::openAccountSettings()
     PasswordConfirmDialog::Options options;
     options.prompt = kPrompt;
     options.showForgotPassword = true;
+    options.identity = m_identity;
     std::function<void()> action = [self] {
         if (!self)
             return;
         const QPointer<ui::Navigator> navigator = self->m_navigator;
         AppContext& context = self->m_context;
+        const IdentityKind identity = self->m_identity;
         ui::closeOverlay(self);
-        showAccountSettings(navigator, context);
+        showAccountSettings(navigator, context, identity);
     };
     co_await PasswordConfirmDialog::open(this, m_context, std::move(action), options);
 }
 
 QCoro::Task<void> AccountScreen::openFeedback()
 {
-    co_await MerchantFeedbackSheet::open(this, m_context);
+    co_await FeedbackSheet::open(this, m_context, m_identity);
 }
 
 void AccountScreen::openAbout()
@@ -248,7 +259,7 @@ void AccountScreen::openAbout()
 
 QCoro::Task<void> AccountScreen::logout()
 {
-    co_await m_state->logoutMerchant();
+    co_await m_state->logout();
 }
 
 QCoro::Task<void> AccountScreen::startAccountDeletion()
@@ -282,9 +293,9 @@ QCoro::Task<void> AccountScreen::openDelegateLogin()
     leaveFor(window, true);
 }
 
-void openAccountSheet(QWidget* anchor, AppContext& context)
+void openAccountSheet(QWidget* anchor, AppContext& context, IdentityKind identity)
 {
-    auto* screen = new AccountScreen(context, ui::Navigator::of(anchor));
+    auto* screen = new AccountScreen(context, ui::Navigator::of(anchor), identity);
     ui::SheetOptions options;
     options.initial = 0.9;
     options.min = 0.5;

@@ -22,14 +22,16 @@ class Page;
 
 namespace velto::app {
 
-// The signed-in merchant's account menu, shown in the home page's draggable sheet: the profile
-// card with its photo and the hidden delegate-mode button, then the entries.
+// The signed-in account's menu, shown in the home page's draggable sheet: the profile card with
+// its photo (and, for a merchant, the hidden delegate-mode button), then the entries. A portal
+// customer's has no delegate mode and no account deletion.
 class AccountScreen : public QWidget
 {
     Q_OBJECT
 public:
     // `navigator` is the stack the entries' pages go on (the sheet itself is an overlay).
-    AccountScreen(AppContext& context, ui::Navigator* navigator, QWidget* parent = nullptr);
+    AccountScreen(AppContext& context, ui::Navigator* navigator,
+                  IdentityKind identity = IdentityKind::Merchant, QWidget* parent = nullptr);
 
     AccountState* state() const { return m_state; }
     QToolButton* photoButton() const { return m_photo; }
@@ -56,6 +58,7 @@ private:
 
     AppContext& m_context;
     QPointer<ui::Navigator> m_navigator;
+    IdentityKind m_identity;
     AccountState* m_state;
     QToolButton* m_photo;
     QLabel* m_name;
@@ -67,7 +70,8 @@ private:
 };
 
 // Opens the account screen over `anchor`'s window as the home page's modal sheet: 90 % of the
-// window's height, draggable between 50 % and 100 %. The caller neither waits nor reloads.
-void openAccountSheet(QWidget* anchor, AppContext& context);
+// window's height, draggable between 50 % and 100 %. The caller neither waits nor reloads. The
+// portal home opens the customer's with `IdentityKind::PortalCustomer`.
+void openAccountSheet(QWidget* anchor, AppContext& context, IdentityKind identity = IdentityKind::Merchant);
 
 } // namespace velto::app

@@ -55,10 +55,11 @@ QPushButton* settingsEntryCard(const QString& icon, const QColor& colour, const 
 
 } // namespace
 
-AccountSettingsScreen::AccountSettingsScreen(AppContext& context, QWidget* parent)
-    : ui::Page(parent), m_context(context), m_fade(new QVariantAnimation(this))
+AccountSettingsScreen::AccountSettingsScreen(AppContext& context, IdentityKind identity, QWidget* parent)
+    : ui::Page(parent), m_context(context), m_identity(identity), m_fade(new QVariantAnimation(this))
 {
-    setObjectName(QStringLiteral("AccountSettingsScreen"));
+    setObjectName(identity == IdentityKind::Merchant ? QStringLiteral("AccountSettingsScreen")
+                                                     : QStringLiteral("CustomerPortalSettingsScreen"));
     setTitle(QStringLiteral("إدارة الحساب"));
     ui::setSurface(this, ui::Theme::mutedSurface);
     auto* page = new QVBoxLayout(this);
@@ -143,9 +144,9 @@ void AccountSettingsScreen::toggleSettingsPanel(SettingsPanel kind)
     layout->setContentsMargins(24, 24, 24, 24);
     const std::function<void()> close = [this, kind] { toggleSettingsPanel(kind); };
     if (kind == SettingsPanel::LoginInfo)
-        layout->addWidget(new LoginInfoForm(m_context, close, panel));
+        layout->addWidget(new LoginInfoForm(m_context, m_identity, close, panel));
     else
-        layout->addWidget(new ProfileForm(m_context, close, panel));
+        layout->addWidget(new ProfileForm(m_context, m_identity, close, panel));
     m_panel = panel;
     placePanel();
     m_barrier->show();

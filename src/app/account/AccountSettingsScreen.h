@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Identity.h"
 #include "ui/Page.h"
 
 #include <QPointer>
@@ -18,7 +19,8 @@ class AccountSettingsScreen : public ui::Page
 {
     Q_OBJECT
 public:
-    explicit AccountSettingsScreen(AppContext& context, QWidget* parent = nullptr);
+    explicit AccountSettingsScreen(AppContext& context, IdentityKind identity = IdentityKind::Merchant,
+                                   QWidget* parent = nullptr);
 
     // The form a panel shows.
     enum class SettingsPanel
@@ -41,6 +43,7 @@ private:
     void placePanel();
 
     AppContext& m_context;
+    IdentityKind m_identity;
     SettingsPanel m_open = SettingsPanel::None;
     QWidget* m_barrier;
     QPointer<QWidget> m_panel;

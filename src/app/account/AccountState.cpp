@@ -29,7 +29,9 @@ std::optional<QByteArray> decodePhoto(const QVariant& value)
 
 } // namespace
 
-AccountState::AccountState(AppContext& context, QObject* parent) : QObject(parent), m_context(context) {}
+AccountState::AccountState(AppContext& context, IdentityKind identity, QObject* parent)
+    : QObject(parent), m_context(context), m_identity(identity)
+{}
 
 QString AccountState::displayPhone() const
 {
@@ -56,9 +58,9 @@ void AccountState::setProfile(const QString& name, const QString& phone,
     Q_EMIT changed();
 }
 
-QCoro::Task<void> AccountState::loadCachedMerchantProfile()
+QCoro::Task<void> AccountState::loadCachedProfile()
 {
-    const auto userId = storedUserId(m_context.prefs);
+    const auto userId = storedAccountId(m_context.prefs, m_identity);
     if (!userId)
         co_return;
     const QString cache = m_context.prefs.text(prefkey::cachedProfile);
@@ -74,7 +76,7 @@ QCoro::Task<void> AccountState::loadCachedMerchantProfile()
         }
     }
     const ResumeGuard guard(this);
-    auto row = co_await m_context.backend.from(QStringLiteral("users_full_profile"))
+    auto row = co_await m_context.backend.from(profileTable(m_identity))
                    .select(QStringLiteral("display_name, phone, profile_image_base64"))
                    .eq(QStringLiteral("id"), *userId)
                    .single();
@@ -105,11 +107,11 @@ QCoro::Task<void> AccountState::changeProfilePhoto()
     if (guard.gone() || !picked)
         co_return;
     const QByteArray bytes = *picked;
-    const auto userId = storedUserId(m_context.prefs);
+    const auto userId = storedAccountId(m_context.prefs, m_identity);
     if (!userId)
         co_return;
     const RowMap values{{QStringLiteral("profile_image_base64"), QString::fromLatin1(bytes.toBase64())}};
-    auto updated = co_await m_context.backend.from(QStringLiteral("users_full_profile"))
+    auto updated = co_await m_context.backend.from(profileTable(m_identity))
                        .update(values)
                        .eq(QStringLiteral("id"), *userId)
                        .execute();
@@ -132,7 +134,7 @@ QCoro::Task<void> AccountState::changeProfilePhoto()
     }
 }
 
-QCoro::Task<void> AccountState::logoutMerchant()
+QCoro::Task<void> AccountState::logout()
 {
     const ResumeGuard guard(this);
     const Status cleared = co_await signOutAndClearDevice(m_context);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/account/AccountIdentity.h"
+#include "common/Identity.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -15,13 +16,17 @@ struct AppContext;
 
 namespace velto::app {
 
-// The signed-in merchant's account menu: the profile card (from the cache, then the table), the
-// photo change, the hidden delegate-mode button and logout.
+// The signed-in account's menu, a merchant's or a portal customer's: the profile card (from the
+// cache, then the table of its kind), the photo change, the merchant's hidden delegate-mode
+// button and logout.
 class AccountState : public QObject
 {
     Q_OBJECT
 public:
-    explicit AccountState(AppContext& context, QObject* parent = nullptr);
+    explicit AccountState(AppContext& context, IdentityKind identity = IdentityKind::Merchant,
+                          QObject* parent = nullptr);
+
+    IdentityKind identity() const { return m_identity; }
 
     const std::optional<QByteArray>& photo() const { return m_photo; }
     const QString& name() const { return m_name; }
@@ -30,11 +35,11 @@ public:
     QString displayPhone() const;
     bool delegateButtonShown() const { return m_buttonShown; }
 
-    QCoro::Task<void> loadCachedMerchantProfile();
+    QCoro::Task<void> loadCachedProfile();
     QCoro::Task<void> changeProfilePhoto();
     // Signs out (best effort) and clears the device; `loggedOut` follows in every case, since a
     // half-cleared device is still best left through the login screen.
-    QCoro::Task<void> logoutMerchant();
+    QCoro::Task<void> logout();
     void delegateModeButtonTapped();
 
     // Tests shorten the second the button stays visible.
@@ -54,6 +59,7 @@ private:
     void setProfile(const QString& name, const QString& phone, const std::optional<QByteArray>& photo);
 
     AppContext& m_context;
+    IdentityKind m_identity;
     std::optional<QByteArray> m_photo;
     QString m_name;
     QString m_phone;

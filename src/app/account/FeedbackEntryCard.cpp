@@ -1,6 +1,6 @@
 #include "app/account/FeedbackEntryCard.h"
 
-#include "app/account/MerchantFeedbackState.h"
+#include "app/account/FeedbackState.h"
 #include "ui/Icons.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"

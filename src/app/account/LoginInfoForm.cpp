@@ -15,8 +15,9 @@
 
 namespace velto::app {
 
-LoginInfoForm::LoginInfoForm(AppContext& context, std::function<void()> close, QWidget* parent)
-    : QWidget(parent), m_state(new LoginInfoFormState(context, this))
+LoginInfoForm::LoginInfoForm(AppContext& context, IdentityKind identity, std::function<void()> close,
+                             QWidget* parent)
+    : QWidget(parent), m_state(new LoginInfoFormState(context, identity, this))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -58,7 +59,7 @@ LoginInfoForm::LoginInfoForm(AppContext& context, std::function<void()> close, Q
     connect(m_state, &LoginInfoFormState::notice, this, [this](const Notice& n) { showNotice(this, n); });
     connect(m_state, &LoginInfoFormState::closeRequested, this, close);
     render();
-    m_state->loadMerchantLoginEmail();
+    m_state->loadLoginEmail();
 }
 
 void LoginInfoForm::render()

@@ -18,7 +18,8 @@ class LoginInfoForm : public QWidget
 {
     Q_OBJECT
 public:
-    LoginInfoForm(AppContext& context, std::function<void()> close, QWidget* parent = nullptr);
+    LoginInfoForm(AppContext& context, IdentityKind identity, std::function<void()> close,
+                  QWidget* parent = nullptr);
     LoginInfoFormState* state() const { return m_state; }
     ui::LabelledField* currentField() const { return m_current; }
     ui::LabelledField* newField() const { return m_new; }

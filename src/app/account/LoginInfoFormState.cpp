@@ -12,7 +12,6 @@
 namespace velto::app {
 
 namespace {
-const QString kProfiles = QStringLiteral("users_full_profile");
 
 Notice loginInfoSavedNotice()
 {
@@ -21,16 +20,16 @@ Notice loginInfoSavedNotice()
 
 } // namespace
 
-LoginInfoFormState::LoginInfoFormState(AppContext& context, QObject* parent)
-    : QObject(parent), m_context(context)
+LoginInfoFormState::LoginInfoFormState(AppContext& context, IdentityKind identity, QObject* parent)
+    : QObject(parent), m_context(context), m_identity(identity)
 {}
 
-QCoro::Task<void> LoginInfoFormState::loadMerchantLoginEmail()
+QCoro::Task<void> LoginInfoFormState::loadLoginEmail()
 {
     const ResumeGuard guard(this);
-    const auto userId = storedUserId(m_context.prefs);
+    const auto userId = storedAccountId(m_context.prefs, m_identity);
     if (userId) {
-        auto row = co_await m_context.backend.from(kProfiles)
+        auto row = co_await m_context.backend.from(profileTable(m_identity))
                        .select(QStringLiteral("email"))
                        .eq(QStringLiteral("id"), *userId)
                        .maybeSingle();
@@ -58,7 +57,7 @@ QCoro::Task<bool> LoginInfoFormState::saveLoginInfo()
         Q_EMIT notice(Notice::failure(QStringLiteral("كلمة المرور الجديدة غير متطابقة")));
         co_return false;
     }
-    if (const auto refused = validateNewPassword(fresh)) {
+    if (const auto refused = validateNewPassword(fresh); refused && m_identity == IdentityKind::Merchant) {
         Q_EMIT notice(Notice::failure(*refused));
         co_return false;
     }
@@ -77,9 +76,10 @@ QCoro::Task<bool> LoginInfoFormState::saveLoginInfo()
     const QString loginEmail = m_email.trimmed();
     if (!auth.currentUser()) {
         fail(QStringLiteral("المستخدم غير مسجل دخول"));
-    } else if (!storedUserId(m_context.prefs)) {
+    } else if (!storedAccountId(m_context.prefs, m_identity)) {
         // Checked before anything changes, so a missing identity never leaves half a change.
-        fail(QStringLiteral("لم يتم العثور على UserID"));
+        fail(m_identity == IdentityKind::Merchant ? QStringLiteral("لم يتم العثور على UserID")
+                                                  : QStringLiteral("لم يتم العثور على CustomerUserID"));
     } else if (auto signedIn = co_await auth.signInWithPassword(loginEmail, current); !signedIn) {
         fail(errorText(signedIn.error()));
     } else if (auto updated = co_await auth.updatePassword(fresh); !updated) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/account/AccountIdentity.h"
+#include "common/Identity.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -13,15 +14,17 @@ struct AppContext;
 
 namespace velto::app {
 
-// The login-information form of the account settings: the fixed login e-mail and a password
-// change. The new password must pass the new-password rule, and the sign-in secret and the
-// stored digest change together in one backend operation, so the password gate never keeps
+// The login-information form of the account settings, a merchant's or a portal customer's: the
+// fixed login e-mail and a password change. A merchant's new password must pass the new-password
+// rule (the portal's form leaves the rules to the authentication service). The sign-in secret and
+// the stored digest change together in one backend operation, so the password gate never keeps
 // accepting the old password.
 class LoginInfoFormState : public QObject
 {
     Q_OBJECT
 public:
-    explicit LoginInfoFormState(AppContext& context, QObject* parent = nullptr);
+    explicit LoginInfoFormState(AppContext& context, IdentityKind identity = IdentityKind::Merchant,
+                                QObject* parent = nullptr);
 
     const QString& email() const { return m_email; }
     const QString& currentPassword() const { return m_currentPassword; }
@@ -34,7 +37,7 @@ public:
     bool loading() const { return m_loading; }
     bool saving() const { return m_saving; }
 
-    QCoro::Task<void> loadMerchantLoginEmail();
+    QCoro::Task<void> loadLoginEmail();
     // true when the password changed (the panel then closes).
     QCoro::Task<bool> saveLoginInfo();
 
@@ -45,6 +48,7 @@ Q_SIGNALS:
 
 private:
     AppContext& m_context;
+    IdentityKind m_identity;
     QString m_email;
     QString m_currentPassword;
     QString m_newPassword;

@@ -22,8 +22,9 @@
 
 namespace velto::app {
 
-ProfileForm::ProfileForm(AppContext& context, std::function<void()> close, QWidget* parent)
-    : QWidget(parent), m_state(new ProfileFormState(context, this))
+ProfileForm::ProfileForm(AppContext& context, IdentityKind identity, std::function<void()> close,
+                         QWidget* parent)
+    : QWidget(parent), m_state(new ProfileFormState(context, identity, this))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -70,11 +71,19 @@ ProfileForm::ProfileForm(AppContext& context, std::function<void()> close, QWidg
     connect(m_gender, &QComboBox::activated, m_state,
             [this](int i) { m_state->setGender(m_gender->itemText(i)); });
     layout->addWidget(m_gender);
-    layout->addWidget(ui::textLabel(QStringLiteral("المحافظة"), 14, QFont::DemiBold, body));
-    m_governorate = dropDown(governorates(), QStringLiteral("المحافظة"), QStringLiteral("place"), body);
-    connect(m_governorate, &QComboBox::activated, m_state,
-            [this](int i) { m_state->chooseGovernorate(m_governorate->itemText(i)); });
-    layout->addWidget(m_governorate);
+    if (identity == IdentityKind::Merchant) {
+        layout->addWidget(ui::textLabel(QStringLiteral("المحافظة"), 14, QFont::DemiBold, body));
+        m_governorate = dropDown(governorates(), QStringLiteral("المحافظة"), QStringLiteral("place"), body);
+        connect(m_governorate, &QComboBox::activated, m_state,
+                [this](int i) { m_state->chooseGovernorate(m_governorate->itemText(i)); });
+        layout->addWidget(m_governorate);
+    } else {
+        // The customer's city is any text: the sign-up's governorate or another.
+        m_city = new ui::LabelledField(QStringLiteral("المدينة"), QStringLiteral("location_city"), body);
+        connect(m_city->edit(), &QLineEdit::textEdited, m_state,
+                [this](const QString& t) { m_state->setCityText(t); });
+        layout->addWidget(m_city);
+    }
     m_district = new ui::LabelledField(QStringLiteral("المنطقة"), QStringLiteral("location_city"), body);
     connect(m_district->edit(), &QLineEdit::textEdited, m_state,
             [this](const QString& t) { m_state->setDistrict(t); });
@@ -88,7 +97,7 @@ ProfileForm::ProfileForm(AppContext& context, std::function<void()> close, QWidg
     connect(m_state, &ProfileFormState::notice, this, [this](const Notice& n) { showNotice(this, n); });
     connect(m_state, &ProfileFormState::closeRequested, this, close);
     render();
-    m_state->loadMerchantProfile();
+    m_state->loadProfile();
 }
 
 void ProfileForm::render()
@@ -101,8 +110,11 @@ void ProfileForm::render()
     if (m_district->edit()->text() != m_state->district())
         m_district->edit()->setText(m_state->district());
     m_gender->setCurrentIndex(m_state->gender() ? m_gender->findText(*m_state->gender()) : -1);
-    m_governorate->setCurrentIndex(m_state->governorate() ? m_governorate->findText(*m_state->governorate())
-                                                          : -1);
+    if (m_governorate)
+        m_governorate->setCurrentIndex(
+            m_state->governorate() ? m_governorate->findText(*m_state->governorate()) : -1);
+    if (m_city && m_city->edit()->text() != m_state->cityText())
+        m_city->edit()->setText(m_state->cityText());
     m_save->setBusy(m_state->saving());
 
     std::optional<QByteArray> photo;

@@ -21,11 +21,14 @@ class ProfileForm : public QWidget
 {
     Q_OBJECT
 public:
-    ProfileForm(AppContext& context, std::function<void()> close, QWidget* parent = nullptr);
+    ProfileForm(AppContext& context, IdentityKind identity, std::function<void()> close,
+                QWidget* parent = nullptr);
     ProfileFormState* state() const { return m_state; }
     ui::LabelledField* nameField() const { return m_name; }
     QComboBox* genderBox() const { return m_gender; }
     QComboBox* governorateBox() const { return m_governorate; }
+    // The customer's city field; null on the merchant's form.
+    ui::LabelledField* cityField() const { return m_city; }
     ui::BusyButton* saveButton() const { return m_save; }
 
 private:
@@ -37,7 +40,8 @@ private:
     ui::LabelledField* m_name;
     ui::LabelledField* m_phone;
     QComboBox* m_gender;
-    QComboBox* m_governorate;
+    QComboBox* m_governorate = nullptr;
+    ui::LabelledField* m_city = nullptr;
     ui::LabelledField* m_district;
     ui::BusyButton* m_save;
 };

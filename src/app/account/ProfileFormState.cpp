@@ -12,7 +12,6 @@
 namespace velto::app {
 
 namespace {
-const QString kProfiles = QStringLiteral("users_full_profile");
 
 Notice profileSavedNotice()
 {
@@ -21,7 +20,8 @@ Notice profileSavedNotice()
 
 } // namespace
 
-ProfileFormState::ProfileFormState(AppContext& context, QObject* parent) : QObject(parent), m_context(context)
+ProfileFormState::ProfileFormState(AppContext& context, IdentityKind identity, QObject* parent)
+    : QObject(parent), m_context(context), m_identity(identity), m_table(profileTable(identity))
 {}
 
 void ProfileFormState::chooseGovernorate(const QString& value)
@@ -31,9 +31,9 @@ void ProfileFormState::chooseGovernorate(const QString& value)
     Q_EMIT changed();
 }
 
-QCoro::Task<void> ProfileFormState::loadMerchantProfile()
+QCoro::Task<void> ProfileFormState::loadProfile()
 {
-    const auto userId = storedUserId(m_context.prefs);
+    const auto userId = storedAccountId(m_context.prefs, m_identity);
     if (!userId) {
         Q_EMIT notice(Notice::failure(QStringLiteral("لم يتم العثور على المستخدم")));
         co_return;
@@ -41,7 +41,7 @@ QCoro::Task<void> ProfileFormState::loadMerchantProfile()
     m_userId = *userId;
     const ResumeGuard guard(this);
     auto row =
-        co_await m_context.backend.from(kProfiles).select().eq(QStringLiteral("id"), m_userId).maybeSingle();
+        co_await m_context.backend.from(m_table).select().eq(QStringLiteral("id"), m_userId).maybeSingle();
     if (guard.gone())
         co_return;
     if (!row)
@@ -105,7 +105,7 @@ QCoro::Task<bool> ProfileFormState::saveProfile()
     std::optional<QString> failure;
     bool taken = false;
     if (phoneChanged) {
-        auto merchant = co_await backend.from(kProfiles)
+        auto merchant = co_await backend.from(QStringLiteral("users_full_profile"))
                             .select(QStringLiteral("id"))
                             .eq(QStringLiteral("phone"), *stored)
                             .neq(QStringLiteral("id"), m_userId)
@@ -131,16 +131,18 @@ QCoro::Task<bool> ProfileFormState::saveProfile()
         RowMap values{{QStringLiteral("display_name"), n},
                       {QStringLiteral("city"), c},
                       {QStringLiteral("district"), d}};
-        // The sign-up asks nothing about it: a gender is written only when the row or the merchant
-        // gave one.
+        // The merchant's sign-up asks nothing about it: a gender is written only when the row or
+        // the merchant gave one. The customer's form writes what it shows, none as null.
         if (m_gender)
             values.insert(QStringLiteral("gender"), *m_gender);
+        else if (m_identity == IdentityKind::PortalCustomer)
+            values.insert(QStringLiteral("gender"), QVariant());
         if (phoneChanged)
             values.insert(QStringLiteral("phone"), *stored);
         if (m_photoBase64)
             values.insert(QStringLiteral("profile_image_base64"), *m_photoBase64);
         auto updated =
-            co_await backend.from(kProfiles).update(values).eq(QStringLiteral("id"), m_userId).execute();
+            co_await backend.from(m_table).update(values).eq(QStringLiteral("id"), m_userId).execute();
         if (guard.gone())
             co_return false;
         if (!updated && phoneChanged && updated.error().code == errc::UniqueViolation) {

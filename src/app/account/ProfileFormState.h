@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/account/AccountIdentity.h"
+#include "common/Identity.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -13,17 +14,22 @@ struct AppContext;
 
 namespace velto::app {
 
-// The personal-data form: name, governorate, district, gender and photo.
+// The personal-data form, a merchant's or a portal customer's: name, city (a merchant picks a
+// governorate, a customer writes it), district, gender and photo. The phone is shown as stored.
 class ProfileFormState : public QObject
 {
     Q_OBJECT
 public:
-    explicit ProfileFormState(AppContext& context, QObject* parent = nullptr);
+    explicit ProfileFormState(AppContext& context, IdentityKind identity = IdentityKind::Merchant,
+                              QObject* parent = nullptr);
+
+    IdentityKind identity() const { return m_identity; }
 
     const QString& name() const { return m_name; }
     void setName(const QString& value) { m_name = value; }
     const QString& phoneText() const { return m_phoneText; } // national number, read-only on screen
     const QString& cityText() const { return m_cityText; }
+    void setCityText(const QString& value) { m_cityText = value; }
     const QString& district() const { return m_district; }
     void setDistrict(const QString& value) { m_district = value; }
     const std::optional<QString>& photoBase64() const { return m_photoBase64; }
@@ -38,7 +44,7 @@ public:
     // Choosing a governorate also sets the city text.
     void chooseGovernorate(const QString& value);
 
-    QCoro::Task<void> loadMerchantProfile();
+    QCoro::Task<void> loadProfile();
     QCoro::Task<void> pickPhoto();
     QCoro::Task<bool> saveProfile();
 
@@ -49,6 +55,7 @@ Q_SIGNALS:
 
 private:
     AppContext& m_context;
+    IdentityKind m_identity;
     QString m_name;
     QString m_phoneText;
     QString m_cityText;
@@ -60,6 +67,7 @@ private:
     bool m_saving = false;
     std::optional<QString> m_loadedPhone;
     QString m_userId;
+    QString m_table;
 };
 
 } // namespace velto::app

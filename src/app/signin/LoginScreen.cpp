@@ -1,5 +1,6 @@
 #include "app/signin/LoginScreen.h"
 
+#include "app/account/SignUpScreen.h"
 #include "app/shell/MainShell.h"
 #include "app/signin/LoginErrorDialog.h"
 #include "app/startup/StartScreens.h"
@@ -37,10 +38,25 @@ void setShown(QLabel* label, const std::optional<QString>& text)
 
 } // namespace
 
-LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
-    : ui::Page(parent), m_context(context), m_state(new LoginState(context, this))
+namespace {
+
+QPushButton* linkButton(const QString& text, const QString& name, QWidget* parent)
 {
-    setObjectName(QStringLiteral("LoginScreen"));
+    auto* link = new QPushButton(text, parent);
+    link->setObjectName(name);
+    link->setFlat(true);
+    link->setProperty("flat", true);
+    link->setCursor(Qt::PointingHandCursor);
+    return link;
+}
+
+} // namespace
+
+LoginScreen::LoginScreen(AppContext& context, IdentityKind kind, QWidget* parent)
+    : ui::Page(parent), m_context(context), m_state(new LoginState(context, kind, this))
+{
+    const bool merchant = kind == IdentityKind::Merchant;
+    setObjectName(merchant ? QStringLiteral("LoginScreen") : QStringLiteral("CustomerLoginScreen"));
     setTitle(QStringLiteral("تسجيل الدخول"));
 
     auto* outer = new QVBoxLayout(this);
@@ -127,20 +143,26 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
     auto* signUpRow = new QHBoxLayout;
     signUpRow->addStretch();
     signUpRow->addWidget(new QLabel(QStringLiteral("ليس لديك حساب؟"), form));
-    auto* signUp = new QPushButton(QStringLiteral("إنشاء حساب جديد"), form);
-    signUp->setObjectName(QStringLiteral("signUpButton"));
-    signUp->setFlat(true);
-    signUp->setProperty("flat", true);
-    signUp->setCursor(Qt::PointingHandCursor);
+    auto* signUp = linkButton(QStringLiteral("إنشاء حساب جديد"), QStringLiteral("signUpButton"), form);
     signUpRow->addWidget(signUp);
     signUpRow->addStretch();
     formLayout->addLayout(signUpRow);
-    formLayout->addStretch();
-    connect(signUp, &QPushButton::clicked, this, [this] {
+    connect(signUp, &QPushButton::clicked, this, [this, merchant] {
         // Pushed above the login, whose fields stay as typed for the way back.
-        if (ui::Page* flow = makeSignUpFlow(m_context); flow && navigator())
+        ui::Page* flow = merchant ? makeSignUpFlow(m_context) : makeCustomerSignUpScreen(m_context);
+        if (flow && navigator())
             navigator()->push(flow);
     });
+    if (merchant) {
+        // A customer of a shop reaches the portal's own sign-in (and through it its sign-up) here.
+        m_portalLink = linkButton(QStringLiteral("دخول العملاء"), QStringLiteral("portalLoginButton"), form);
+        formLayout->addWidget(m_portalLink, 0, Qt::AlignHCenter);
+        connect(m_portalLink, &QPushButton::clicked, this, [this] {
+            if (ui::Navigator* nav = navigator())
+                nav->push(makeCustomerLoginScreen(m_context));
+        });
+    }
+    formLayout->addStretch();
 
     // A message shown under a field follows its text from then on: it goes once the text passes.
     // The field's own text, not the signal's: a paste is announced as pasted before its digits
@@ -196,7 +218,9 @@ QCoro::Task<void> LoginScreen::submit()
         co_return;
     if (outcome == LoginState::Outcome::SignedIn) {
         if (ui::Navigator* nav = navigator())
-            nav->replaceAll(new MainShell(m_context));
+            nav->replaceAll(m_state->kind() == IdentityKind::Merchant
+                                ? static_cast<ui::Page*>(new MainShell(m_context))
+                                : makeStartScreen(StartScreen::PortalHome, m_context));
     } else if (outcome == LoginState::Outcome::Failed) {
         co_await LoginErrorDialog::open(this);
     }
@@ -216,6 +240,11 @@ void LoginScreen::paintEvent(QPaintEvent*)
     bg.setColorAt(0, ui::Theme::tealMist);
     bg.setColorAt(1, ui::Theme::tealHaze);
     p.fillRect(rect(), bg);
+}
+
+ui::Page* makeCustomerLoginScreen(AppContext& context)
+{
+    return new LoginScreen(context, IdentityKind::PortalCustomer);
 }
 
 } // namespace velto::app

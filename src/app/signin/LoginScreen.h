@@ -21,12 +21,14 @@ class LabelledField;
 
 namespace velto::app {
 
-// The merchant's sign-in: phone and password in a card, the sign-up row and the support button.
+// The sign-in of a merchant or of a portal customer: phone and password in a card, the sign-up row
+// and the support button. The merchant's also leads to the customers' sign-in.
 class LoginScreen : public ui::Page
 {
     Q_OBJECT
 public:
-    explicit LoginScreen(AppContext& context, QWidget* parent = nullptr);
+    explicit LoginScreen(AppContext& context, IdentityKind kind = IdentityKind::Merchant,
+                         QWidget* parent = nullptr);
 
     LoginState* state() const { return m_state; }
     QLineEdit* phoneField() const { return m_phone; }
@@ -34,6 +36,8 @@ public:
     QPushButton* loginButton() const { return m_login; }
     QLabel* phoneErrorLabel() const { return m_phoneError; }
     QLabel* passwordErrorLabel() const { return m_passwordError; }
+    // The merchant's link to the customers' sign-in; null on the customers' own.
+    QPushButton* portalLink() const { return m_portalLink; }
 
     // The login button: validates, then signs in.
     QCoro::Task<void> submit();
@@ -57,6 +61,10 @@ private:
     QLabel* m_passwordError;
     QPushButton* m_login;
     ProgressRing* m_ring;
+    QPushButton* m_portalLink = nullptr;
 };
+
+// The portal customer's sign-in, as the only page (after logout) or pushed over the merchant's.
+ui::Page* makeCustomerLoginScreen(AppContext& context);
 
 } // namespace velto::app

@@ -11,7 +11,8 @@
 
 namespace velto::app {
 
-LoginState::LoginState(AppContext& context, QObject* parent) : QObject(parent), m_context(context)
+LoginState::LoginState(AppContext& context, IdentityKind kind, QObject* parent)
+    : QObject(parent), m_context(context), m_kind(kind)
 {
     if (PushNotifications* push = context.push)
         m_pushLogin = [push](const QString& userId) { return push->login(userId); };
@@ -35,17 +36,20 @@ std::optional<QString> LoginState::passwordError() const
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> LoginState::merchantEmailByPhone(const QString& phone)
+QCoro::Task<std::optional<QString>> LoginState::emailByPhone(const QString& phone)
 {
-    return merchantEmailByPhone(m_context, phone);
+    return emailByPhone(m_context, m_kind, phone);
 }
 
-QCoro::Task<std::optional<QString>> LoginState::merchantEmailByPhone(AppContext& context, QString phone)
+QCoro::Task<std::optional<QString>> LoginState::emailByPhone(AppContext& context, IdentityKind kind,
+                                                             QString phone)
 {
     const QVariantMap params{{QStringLiteral("p_raw"), phone}};
-    auto answer = co_await context.backend.rpc(QStringLiteral("get_email_by_phone"), params);
+    const QString procedure = kind == IdentityKind::Merchant ? QStringLiteral("get_email_by_phone")
+                                                             : QStringLiteral("get_customer_email_by_phone");
+    auto answer = co_await context.backend.rpc(procedure, params);
     if (!answer) {
-        diag::log(QStringLiteral("❌ get_email_by_phone: ") + answer.error().toString());
+        diag::log(QStringLiteral("RPC error: ") + answer.error().toString());
         co_return std::nullopt;
     }
     if (answer->metaType().id() != QMetaType::QString || answer->toString().isEmpty())
@@ -53,12 +57,12 @@ QCoro::Task<std::optional<QString>> LoginState::merchantEmailByPhone(AppContext&
     co_return answer->toString();
 }
 
-QCoro::Task<Result<QString>> LoginState::signIn(AppContext& context, PushLogin pushLogin, QString phone,
-                                                QString password)
+QCoro::Task<Result<QString>> LoginState::signIn(AppContext& context, IdentityKind kind, PushLogin pushLogin,
+                                                QString phone, QString password)
 {
     auto fail = [](const QString& reason) { return Error{QStringLiteral("login"), reason, {}}; };
 
-    const std::optional<QString> email = co_await merchantEmailByPhone(context, phone);
+    const std::optional<QString> email = co_await emailByPhone(context, kind, phone);
     if (!email)
         co_return fail(noAccountReason());
 
@@ -70,18 +74,18 @@ QCoro::Task<Result<QString>> LoginState::signIn(AppContext& context, PushLogin p
     if (userId.isEmpty())
         co_return fail(noUserReason());
 
-    auto profile = co_await context.backend.from(QStringLiteral("users_full_profile"))
+    auto profile = co_await context.backend.from(profileTable(kind))
                        .select(QStringLiteral("id"))
                        .eq(QStringLiteral("email"), *email)
                        .maybeSingle();
     if (!profile || !profile->has_value()) {
-        // A portal customer's credentials reach this point signed in: leave no session of an
-        // account that may not use the merchant's side behind.
+        // The other kind's credentials reach this point signed in: leave no session of an
+        // account that may not use this side behind.
         if (Status out = co_await auth.signOut(); !out)
             diag::log(QStringLiteral("⚠️ signOut: ") + out.error().toString());
         if (!profile)
             co_return profile.error();
-        co_return fail(notMerchantReason());
+        co_return fail(kind == IdentityKind::Merchant ? notMerchantReason() : notCustomerReason());
     }
 
     if (pushLogin) {
@@ -89,8 +93,14 @@ QCoro::Task<Result<QString>> LoginState::signIn(AppContext& context, PushLogin p
             diag::log(QStringLiteral("⚠️ push login: ") + pushed.error().toString());
     }
 
-    if (Status s = storeSignedInIdentity(context.prefs, userId); !s)
-        co_return s.error();
+    const Status stored = kind == IdentityKind::Merchant ? storeSignedInIdentity(context.prefs, userId)
+                                                         : storeCustomerIdentity(context.prefs, userId);
+    if (!stored) {
+        // The device would not know who is signed in: end the session with the attempt.
+        if (Status out = co_await auth.signOut(); !out)
+            diag::log(QStringLiteral("⚠️ signOut: ") + out.error().toString());
+        co_return stored.error();
+    }
     co_return userId;
 }
 
@@ -104,7 +114,7 @@ QCoro::Task<LoginState::Outcome> LoginState::loginWithPhone()
     const ResumeGuard guard(this);
     const QString phone = m_phone.trimmed();
     const QString password = m_password; // sent exactly as typed
-    const Result<QString> signedIn = co_await signIn(m_context, m_pushLogin, phone, password);
+    const Result<QString> signedIn = co_await signIn(m_context, m_kind, m_pushLogin, phone, password);
     if (!signedIn)
         diag::log(QStringLiteral("❌ login failed: ") + signedIn.error().toString());
     if (!guard.gone()) {

@@ -9,7 +9,9 @@ namespace velto::app {
 
 QString sessionStorageLabel(const QString& backendUrl)
 {
-    if (backendUrl.startsWith(QLatin1String("local:")))
+    // The shared server keeps the sign-in under the embedded store's key: a device moved to the
+    // server keeps one place for its session.
+    if (backendUrl.startsWith(QLatin1String("local:")) || backendUrl.startsWith(QLatin1String("postgres:")))
         return QStringLiteral("local");
     return QUrl(backendUrl).host().section(QLatin1Char('.'), 0, 0);
 }

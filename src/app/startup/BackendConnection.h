@@ -29,7 +29,7 @@ public:
 };
 
 // The first label of the backend's host, which names the stored session
-// ("sb-" + label + "-auth-token"); "local" for the embedded store.
+// ("sb-" + label + "-auth-token"); "local" for the embedded store and the shared server.
 QString sessionStorageLabel(const QString& backendUrl);
 
 // Start-up steps 4 and 5: reads the configuration row and makes the data backend's client from

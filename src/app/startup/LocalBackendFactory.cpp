@@ -1,6 +1,7 @@
 #include "app/startup/LocalBackendFactory.h"
 
 #include "backend/local/LocalBackendClient.h"
+#include "backend/postgres/PostgresBackendClient.h"
 #include "core/Phone.h"
 #include "platform/DesktopNotifications.h"
 
@@ -49,6 +50,24 @@ private:
     local::LocalBackendClient& m_store;
 };
 
+// The shared server's client; every query of it waits for the connection it opens first.
+Result<std::unique_ptr<BackendClient>> openShared(const QString& url, const BuildSettings& settings,
+                                                  PreferenceStore& prefs)
+{
+    if (settings.postgresConninfo.trimmed().isEmpty())
+        return Error{
+            QStringLiteral("backend"),
+            QStringLiteral("the settings name the shared server (%1) but no [postgres] conninfo").arg(url),
+            {}};
+    return std::unique_ptr<BackendClient>(std::make_unique<pg::PostgresBackendClient>(
+        pg::PostgresBackendClient::Options{settings.postgresConninfo, sessionStorageLabel(url)}, prefs));
+}
+
+bool isShared(const QString& url)
+{
+    return url.startsWith(QLatin1String("postgres:"));
+}
+
 Error noRemoteClient(const QString& url)
 {
     return Error{
@@ -89,6 +108,8 @@ void LocalBackendFactory::openAhead(const BuildSettings& settings)
 
 Result<std::unique_ptr<BackendClient>> LocalBackendFactory::configBackend(const BuildSettings& settings)
 {
+    if (settings.usesPostgresConfig())
+        return openShared(settings.configBackendUrl, settings, m_prefs);
     if (!settings.usesEmbeddedConfig())
         return noRemoteClient(settings.configBackendUrl);
     Options options = configOptions(settings);
@@ -109,6 +130,8 @@ Result<std::unique_ptr<BackendClient>> LocalBackendFactory::configBackend(const 
 Result<std::unique_ptr<BackendClient>> LocalBackendFactory::dataBackend(const AppConfig& config,
                                                                         const BuildSettings& settings)
 {
+    if (isShared(config.url))
+        return openShared(config.url, settings, m_prefs);
     if (config.url != QLatin1String(embeddedDataBackendUrl))
         return noRemoteClient(config.url);
     Options options{settings.resolvedDataFile(), settings.appKey, config.anonKey,

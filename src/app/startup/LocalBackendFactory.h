@@ -15,9 +15,9 @@ class PreferenceStore;
 
 namespace velto::app {
 
-// The embedded store on the data file. The remote client is not part of this build: any address
-// other than the embedded one is refused with a clear error. The data store's one-time codes go
-// to `notifications` (when given), which must outlive the clients made here.
+// The embedded store on the data file, or the shared PostgreSQL server when the settings name one
+// ("postgres:"); any other address is refused with a clear error. The embedded store's one-time
+// codes go to `notifications` (when given), which must outlive the clients made here.
 //
 // Both clients of start-up work on the same store file: the store opened for the configuration
 // query is kept and handed over as the data client once that query's client is gone, so the file

@@ -5,7 +5,7 @@
 #include "app/account/AccountRoutes.h"
 #include "app/account/AccountScreen.h"
 #include "app/account/DelegateLoginDialog.h"
-#include "app/account/MerchantSignUpScreen.h"
+#include "app/account/SignUpScreen.h"
 #include "app/shell/MainShell.h"
 #include "app/shell/ShellChecks.h"
 #include "app/signin/LoginScreen.h"
@@ -26,9 +26,12 @@ namespace {
 void installAccountRoutes()
 {
     static const bool installed = [] {
-        setAccountRoutes(AccountRoutes{[](AppContext& c) -> ui::Page* { return new LoginScreen(c); },
-                                       [](AppContext& c) -> ui::Page* { return new MainShell(c); },
-                                       [](AppContext& c) { return makeAboutScreen(c); }});
+        setAccountRoutes(
+            AccountRoutes{[](AppContext& c) -> ui::Page* { return new LoginScreen(c); },
+                          [](AppContext& c) -> ui::Page* { return new MainShell(c); },
+                          [](AppContext& c) { return makeAboutScreen(c); },
+                          [](AppContext& c) { return makeCustomerLoginScreen(c); },
+                          [](AppContext& c) { return makeStartScreen(StartScreen::PortalHome, c); }});
         return true;
     }();
     Q_UNUSED(installed);
@@ -65,8 +68,12 @@ ui::Page* makeStartScreen(StartScreen screen, AppContext& context)
     switch (screen) {
     case StartScreen::Onboarding:
         return new OnboardingScreen(context);
-    case StartScreen::PortalHome:
-        return new portal::CustomerPortalHomeScreen(context);
+    case StartScreen::PortalHome: {
+        auto* home = new portal::CustomerPortalHomeScreen(context);
+        QObject::connect(home, &portal::CustomerPortalHomeScreen::accountRequested, home,
+                         [home, &context] { openAccountSheet(home, context, IdentityKind::PortalCustomer); });
+        return home;
+    }
     case StartScreen::DelegateWindow:
         return makeDelegateWindow(context);
     case StartScreen::MainShell:
@@ -104,7 +111,7 @@ MainShellState::StartupSteps shellStartupSteps(QWidget* shell, AppContext& conte
 ui::Page* makeSignUpFlow(AppContext& context)
 {
     installAccountRoutes();
-    return makeMerchantSignUpScreen(context);
+    return makeSignUpScreen(context);
 }
 
 ui::Page* makeAboutScreen(AppContext& context)

@@ -85,7 +85,13 @@ struct LocalBackendClient::Impl
                QStringLiteral("sb-") + options.storageLabel + QStringLiteral("-auth-token")),
           otp(db, clock), functions(db, otp, clock, [this] { return auth.caller(); }),
           feed(db, [q](const ChangePayload& change) { q->deliverVisible(change); })
-    {}
+    {
+        auth.setPhoneProof(
+            [this](const QString& phone) { return otp.claimVerification(phone, SignUpProofLifetimeMs); });
+    }
+
+    // How long a verified phone may wait for its sign-up: the wizard's last page in between.
+    static constexpr qint64 SignUpProofLifetimeMs = 30 * 60 * 1000;
 
     Options options;
     PreferenceStore& prefs;
@@ -180,6 +186,11 @@ void LocalBackendClient::setOtpDelivery(std::function<void(QString phone, QStrin
 bool LocalBackendClient::phoneVerifiedRecently(const QString& phone, qint64 withinSeconds) const
 {
     return d->otp.verifiedRecently(phone, withinSeconds * 1000);
+}
+
+const Clock& LocalBackendClient::clock() const
+{
+    return d->clock;
 }
 
 bool LocalBackendClient::realtimeActive() const

@@ -5,10 +5,10 @@
 #include "core/Clock.h"
 #include "home/lists/DailyInstallmentCard.h"
 #include "home/lists/DueMessage.h"
-#include "home/lists/ListSheetChrome.h"
 #include "installments/receive/ReceiveInstallmentFlow.h"
 #include "installments/receive/ReceiveInstallmentSheet.h"
 #include "receipts/documents/ReportPreview.h"
+#include "receipts/lists/ListSheetChrome.h"
 #include "ui/ChoiceChipGroup.h"
 #include "ui/DropDown.h"
 #include "ui/Icons.h"
@@ -213,11 +213,12 @@ QWidget* DailyInstallmentsSheet::buildBottomBar()
     auto* layout = new QVBoxLayout(bar);
     layout->setContentsMargins(16, 10, 16, 4);
     layout->setSpacing(12);
-    m_print = new ListPrintButton(bar);
+    m_print = new receipts::ListPrintButton(bar);
     m_print->setObjectName(QStringLiteral("printButton"));
     connect(m_print, &QPushButton::clicked, this, [this] { print(); });
     layout->addWidget(m_print);
-    m_reminders = new ListPrintButton(QStringLiteral("notifications_active"), QStringLiteral("إرسال إشعار"),
+    m_reminders =
+        new receipts::ListPrintButton(QStringLiteral("notifications_active"), QStringLiteral("إرسال إشعار"),
                                       ui::Theme::primaryDark, false, bar);
     m_reminders->setObjectName(QStringLiteral("remindersButton"));
     connect(m_reminders, &QPushButton::clicked, this, [this] { sendReminders(); });
@@ -339,7 +340,7 @@ QCoro::Task<> DailyInstallmentsSheet::print()
     // open behind it).
     const QPointer<QWidget> self(this);
     const receipts::ShowPreviewPage show = [self](ui::Page* page) -> QCoro::Task<> {
-        co_await showListPreview(self, page);
+        co_await receipts::showListPreview(self, page);
     };
     co_await receipts::preparePdfPreview(this, m_context, *m_state, content, dailyListReportFileName(kind),
                                          show);
@@ -382,7 +383,7 @@ QCoro::Task<> showDailyInstallmentsSheet(QWidget* anchor, AppContext& context, D
     options.max = 0.95;
     options.dismissBelowMin = false;
     sheet->state().open();
-    co_await openListSheet(anchor, sheet, options);
+    co_await receipts::openListSheet(anchor, sheet, options);
 }
 
 } // namespace velto::home

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "home/lists/DailyInstallmentsState.h"
-#include "home/lists/ListSheetChrome.h"
+#include "receipts/lists/ListSheetChrome.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -78,8 +78,8 @@ private:
     ui::VirtualColumn* m_column = nullptr;
     QLabel* m_error = nullptr;
     QPushButton* m_retry = nullptr;
-    ListPrintButton* m_print = nullptr;
-    ListPrintButton* m_reminders = nullptr;
+    receipts::ListPrintButton* m_print = nullptr;
+    receipts::ListPrintButton* m_reminders = nullptr;
     const void* m_shownRows = nullptr;
     qsizetype m_shownCount = -1;
     int m_groupsShown = -1;

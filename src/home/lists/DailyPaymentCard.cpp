@@ -13,9 +13,10 @@
 namespace velto::home {
 
 DailyPaymentCard::DailyPaymentCard(const RowMap& row, const QDate& today, bool selected, QWidget* parent)
-    : DailyListCard(row,
-                    dayBadge(row.value(QStringLiteral("payment_date")), today, QStringLiteral("تسديد اليوم")),
-                    paymentItem(row), selected, parent)
+    : receipts::DailyListCard(
+          row,
+          receipts::dayBadge(row.value(QStringLiteral("payment_date")), today, QStringLiteral("تسديد اليوم")),
+          paymentItem(row), selected, parent)
 {
     setObjectName(QStringLiteral("dailyPaymentCard"));
     const QVariant paid = row.value(QStringLiteral("amount_paid"));

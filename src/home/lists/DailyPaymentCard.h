@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/RowMap.h"
-#include "home/lists/ListSheetScaffold.h"
+#include "receipts/lists/ListSheetScaffold.h"
 
 #include <QDate>
 
@@ -10,7 +10,7 @@ namespace velto::home {
 // One payment of the day: the selection box, the customer and the day pill (against the real
 // today), the item of its installment and the amount paid. A tap on the card toggles it; the box
 // ticks or unticks it.
-class DailyPaymentCard : public DailyListCard
+class DailyPaymentCard : public receipts::DailyListCard
 {
     Q_OBJECT
 public:

@@ -18,46 +18,17 @@
 
 namespace velto::home {
 
-namespace {
-
-// One line of the summary: a text at the start and an amount at the end.
-QWidget* summaryLine(const QString& text, const QString& amount, bool boldText, QWidget* parent,
-                     QLabel** amountLabel = nullptr)
-{
-    auto* line = new QWidget(parent);
-    auto* layout = new QHBoxLayout(line);
-    layout->setContentsMargins(4, 0, 4, 0);
-    QLabel* label = ui::textLabel(text, 15, boldText ? QFont::Bold : QFont::Normal, line);
-    label->setWordWrap(true);
-    layout->addWidget(label, 1);
-    QLabel* value = ui::textLabel(amount, 15, QFont::Bold, line);
-    layout->addWidget(value);
-    if (amountLabel)
-        *amountLabel = value;
-    return line;
-}
-
-} // namespace
-
 DailyPaymentsSheet::DailyPaymentsSheet(AppContext& context, QWidget* parent)
-    : DailyListSheet(context,
-                     {.objectName = QStringLiteral("DailyPaymentsSheet"),
-                      .title = QStringLiteral("تسديدات العملاء اليومية"),
-                      .emptyIcon = QStringLiteral("money_off"),
-                      .emptyText = QStringLiteral("لا توجد تسديدات اليوم"),
-                      .report = &dailyPaymentsReport,
-                      .reportFile = QStringLiteral("تسديدات_يومية.pdf")},
-                     parent),
-      m_state(new DailyPaymentsState(context, this)), m_dayChip(new QPushButton(this))
+    : receipts::DailyListSheet(context,
+                               {.objectName = QStringLiteral("DailyPaymentsSheet"),
+                                .title = QStringLiteral("تسديدات العملاء اليومية"),
+                                .emptyIcon = QStringLiteral("money_off"),
+                                .emptyText = QStringLiteral("لا توجد تسديدات اليوم"),
+                                .report = &dailyPaymentsReport,
+                                .reportFile = QStringLiteral("تسديدات_يومية.pdf")},
+                               parent),
+      m_state(new DailyPaymentsState(context, this)), m_dayChip(receipts::dayChip(this))
 {
-    m_dayChip->setObjectName(QStringLiteral("dayChip"));
-    m_dayChip->setIcon(ui::icon(QStringLiteral("calendar_today"), ui::Theme::primary, 20));
-    m_dayChip->setFont(ui::Theme::pixelFont(14, QFont::Bold));
-    m_dayChip->setMinimumHeight(36);
-    m_dayChip->setMinimumWidth(150);
-    // The day reads left to right, after its icon.
-    m_dayChip->setLayoutDirection(Qt::LeftToRight);
-    ui::makeOutlined(m_dayChip, ui::Theme::primary, 12);
     header()->addWidget(m_dayChip);
     // The day chip comes before the print button when tabbing.
     setTabOrder(m_dayChip, printButton());
@@ -79,7 +50,7 @@ QString DailyPaymentsSheet::shownTotal() const
 void DailyPaymentsSheet::render()
 {
     m_dayChip->setText(m_state->dayText());
-    DailyListSheet::render();
+    receipts::DailyListSheet::render();
 }
 
 void DailyPaymentsSheet::load()
@@ -87,7 +58,7 @@ void DailyPaymentsSheet::load()
     m_state->loadDailyPayments();
 }
 
-DailyListCard* DailyPaymentsSheet::buildCard(const RowMap& row, const QDate& today, bool selected)
+receipts::DailyListCard* DailyPaymentsSheet::buildCard(const RowMap& row, const QDate& today, bool selected)
 {
     return new DailyPaymentCard(row, today, selected, column());
 }
@@ -110,12 +81,12 @@ QWidget* DailyPaymentsSheet::buildFooter()
     layout->addWidget(ui::horizontalDivider(box));
     layout->addWidget(ui::textLabel(QStringLiteral("التسديدات المسددة اليوم:"), 16, QFont::Bold, box));
     for (const RowMap& row : m_state->rows())
-        layout->addWidget(summaryLine(listCustomerName(row),
-                                      views::listMoneyText(row.value(QStringLiteral("amount_paid"))), false,
-                                      box));
+        layout->addWidget(receipts::summaryLine(
+            receipts::listCustomerName(row), views::listMoneyText(row.value(QStringLiteral("amount_paid"))),
+            false, box));
     layout->addWidget(ui::horizontalDivider(box));
-    layout->addWidget(
-        summaryLine(QStringLiteral("المجموع:"), views::listMoneyText(m_state->total()), true, box, &m_total));
+    layout->addWidget(receipts::summaryLine(QStringLiteral("المجموع:"),
+                                            views::listMoneyText(m_state->total()), true, box, &m_total));
     m_total->setObjectName(QStringLiteral("dayTotal"));
     return box;
 }
@@ -138,7 +109,7 @@ QCoro::Task<> DailyPaymentsSheet::chooseDay()
 
 QCoro::Task<> showDailyPaymentsSheet(QWidget* anchor, AppContext& context)
 {
-    return showDailyListSheet(anchor, new DailyPaymentsSheet(context));
+    return receipts::showDailyListSheet(anchor, new DailyPaymentsSheet(context));
 }
 
 } // namespace velto::home

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "home/lists/ListSheetScaffold.h"
+#include "receipts/lists/ListSheetScaffold.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -24,7 +24,7 @@ QCoro::Task<> showDailyPaymentsSheet(QWidget* anchor, AppContext& context);
 // "تسديدات العملاء اليومية": the select-all chip and the day chip, one card per payment of the day
 // (placeholders while they load, a message when there are none or the load failed), the day's
 // summary with its total, and the print button of the ticked payments.
-class DailyPaymentsSheet : public DailyListSheet
+class DailyPaymentsSheet : public receipts::DailyListSheet
 {
     Q_OBJECT
 public:
@@ -42,7 +42,7 @@ public:
 protected:
     void render() override;
     void load() override;
-    DailyListCard* buildCard(const RowMap& row, const QDate& today, bool selected) override;
+    receipts::DailyListCard* buildCard(const RowMap& row, const QDate& today, bool selected) override;
     QWidget* buildFooter() override;
     void listCleared() override;
 

@@ -27,7 +27,7 @@ QList<Filter> dayFilters(const QString& userId, const QDateTime& start)
 
 double paymentAmount(const RowMap& row)
 {
-    return listDecimal(row.value(QStringLiteral("amount_paid")));
+    return receipts::listDecimal(row.value(QStringLiteral("amount_paid")));
 }
 
 QString paymentItem(const RowMap& row)
@@ -37,7 +37,7 @@ QString paymentItem(const RowMap& row)
 }
 
 DailyPaymentsState::DailyPaymentsState(AppContext& context, QObject* parent)
-    : DailyListState(context, parent), m_day(context.clock.now())
+    : receipts::DailyListState(context, parent), m_day(context.clock.now())
 {}
 
 double DailyPaymentsState::total() const
@@ -125,9 +125,9 @@ receipts::ReportDocument dailyPaymentsReport(const RowList& selected)
         const RowMap installment = row.embedded(QStringLiteral("installments"));
         paid += paymentAmount(row);
         report.rows.append(
-            {ReportCell::amount(listDecimal(installment.value(QStringLiteral("remaining_amount")))),
-             ReportCell::amount(paymentAmount(row)), ReportCell(reportItemText(paymentItem(row))),
-             ReportCell(listCustomerName(row))});
+            {ReportCell::amount(receipts::listDecimal(installment.value(QStringLiteral("remaining_amount")))),
+             ReportCell::amount(paymentAmount(row)), ReportCell(receipts::reportItemText(paymentItem(row))),
+             ReportCell(receipts::listCustomerName(row))});
     }
     report.totals =
         QList<ReportCell>{ReportCell(), ReportCell::amount(paid, receipts::ReportColours::totalBlue),

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/RowMap.h"
-#include "home/lists/DailyListState.h"
 #include "receipts/documents/DocumentPainter.h"
 #include "receipts/documents/PdfReportFrame.h"
+#include "receipts/lists/DailyListState.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -16,7 +16,7 @@ namespace velto::home {
 
 // The payments recorded on one day (today when the list opens), their total, the ticks and the
 // report of the ticked ones. Every payment of the merchant counts, whoever took it.
-class DailyPaymentsState : public DailyListState
+class DailyPaymentsState : public receipts::DailyListState
 {
     Q_OBJECT
 public:

@@ -1,16 +1,17 @@
 #include "home/lists/TodaysInvoicesCard.h"
 
 #include "common/views/ListPieces.h"
-#include "home/lists/DailyListState.h"
+#include "receipts/lists/DailyListState.h"
 
 #include <QVBoxLayout>
 
 namespace velto::home {
 
 TodaysInvoicesCard::TodaysInvoicesCard(const RowMap& row, const QDate& today, bool selected, QWidget* parent)
-    : DailyListCard(row,
-                    dayBadge(row.value(QStringLiteral("start_date")), today, QStringLiteral("قسط اليوم")),
-                    row.text(QStringLiteral("item_type")), selected, parent)
+    : receipts::DailyListCard(
+          row,
+          receipts::dayBadge(row.value(QStringLiteral("start_date")), today, QStringLiteral("قسط اليوم")),
+          row.text(QStringLiteral("item_type")), selected, parent)
 {
     setObjectName(QStringLiteral("todaysInvoiceCard"));
     const QVariant start = row.value(QStringLiteral("start_date"));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/RowMap.h"
-#include "home/lists/ListSheetScaffold.h"
+#include "receipts/lists/ListSheetScaffold.h"
 
 #include <QDate>
 
@@ -10,7 +10,7 @@ namespace velto::home {
 // One contract opened today: the selection box, the customer and the day pill, the item, the start
 // date and, when it has one, the remaining amount. A tap on the card toggles it; the box ticks or
 // unticks it.
-class TodaysInvoicesCard : public DailyListCard
+class TodaysInvoicesCard : public receipts::DailyListCard
 {
     Q_OBJECT
 public:

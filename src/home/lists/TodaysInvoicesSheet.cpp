@@ -6,14 +6,14 @@
 namespace velto::home {
 
 TodaysInvoicesSheet::TodaysInvoicesSheet(AppContext& context, QWidget* parent)
-    : DailyListSheet(context,
-                     {.objectName = QStringLiteral("TodaysInvoicesSheet"),
-                      .title = QStringLiteral("فواتير اليوم"),
-                      .emptyIcon = QStringLiteral("receipt_long"),
-                      .emptyText = QStringLiteral("لم تُفتح أي فاتورة اليوم"),
-                      .report = &todaysInvoicesReport,
-                      .reportFile = QStringLiteral("فواتير_اليوم.pdf")},
-                     parent),
+    : receipts::DailyListSheet(context,
+                               {.objectName = QStringLiteral("TodaysInvoicesSheet"),
+                                .title = QStringLiteral("فواتير اليوم"),
+                                .emptyIcon = QStringLiteral("receipt_long"),
+                                .emptyText = QStringLiteral("لم تُفتح أي فاتورة اليوم"),
+                                .report = &todaysInvoicesReport,
+                                .reportFile = QStringLiteral("فواتير_اليوم.pdf")},
+                               parent),
       m_state(new TodaysInvoicesState(context, this))
 {
     bind(m_state);
@@ -29,14 +29,14 @@ void TodaysInvoicesSheet::load()
     m_state->loadTodaysInvoices();
 }
 
-DailyListCard* TodaysInvoicesSheet::buildCard(const RowMap& row, const QDate& today, bool selected)
+receipts::DailyListCard* TodaysInvoicesSheet::buildCard(const RowMap& row, const QDate& today, bool selected)
 {
     return new TodaysInvoicesCard(row, today, selected, column());
 }
 
 QCoro::Task<> showTodaysInvoicesSheet(QWidget* anchor, AppContext& context)
 {
-    return showDailyListSheet(anchor, new TodaysInvoicesSheet(context));
+    return receipts::showDailyListSheet(anchor, new TodaysInvoicesSheet(context));
 }
 
 } // namespace velto::home

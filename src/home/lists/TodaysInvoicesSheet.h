@@ -1,6 +1,6 @@
 #pragma once
 
-#include "home/lists/ListSheetScaffold.h"
+#include "receipts/lists/ListSheetScaffold.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -19,7 +19,7 @@ QCoro::Task<> showTodaysInvoicesSheet(QWidget* anchor, AppContext& context);
 
 // "فواتير اليوم": the select-all chip, one card per contract opened today (placeholders while they
 // load, a message when there are none or the load failed) and the print button of the ticked ones.
-class TodaysInvoicesSheet : public DailyListSheet
+class TodaysInvoicesSheet : public receipts::DailyListSheet
 {
     Q_OBJECT
 public:
@@ -30,7 +30,7 @@ public:
 
 protected:
     void load() override;
-    DailyListCard* buildCard(const RowMap& row, const QDate& today, bool selected) override;
+    receipts::DailyListCard* buildCard(const RowMap& row, const QDate& today, bool selected) override;
 
 private:
     TodaysInvoicesState* m_state;

@@ -20,7 +20,7 @@ QList<Filter> todayFilters(const QString& userId, const QString& today)
 } // namespace
 
 TodaysInvoicesState::TodaysInvoicesState(AppContext& context, QObject* parent)
-    : DailyListState(context, parent)
+    : receipts::DailyListState(context, parent)
 {}
 
 QCoro::Task<> TodaysInvoicesState::loadTodaysInvoices()
@@ -60,10 +60,10 @@ receipts::ReportDocument todaysInvoicesReport(const RowList& rows)
         const QVariant item = row.value(QStringLiteral("item_type"));
         report.rows.append(
             {ReportCell(start.isNull() || !start.isValid() ? QStringLiteral("-") : start.toString()),
-             ReportCell::amount(listDecimal(row.value(QStringLiteral("remaining_amount")))),
-             ReportCell(reportItemText(item.isNull() || !item.isValid() ? QStringLiteral("الصنف")
-                                                                        : item.toString())),
-             ReportCell(listCustomerName(row))});
+             ReportCell::amount(receipts::listDecimal(row.value(QStringLiteral("remaining_amount")))),
+             ReportCell(receipts::reportItemText(item.isNull() || !item.isValid() ? QStringLiteral("الصنف")
+                                                                                  : item.toString())),
+             ReportCell(receipts::listCustomerName(row))});
     }
     return report;
 }

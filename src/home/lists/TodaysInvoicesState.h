@@ -1,15 +1,15 @@
 #pragma once
 
 #include "core/RowMap.h"
-#include "home/lists/DailyListState.h"
 #include "receipts/documents/PdfReportFrame.h"
+#include "receipts/lists/DailyListState.h"
 
 #include <QCoro/QCoroTask>
 
 namespace velto::home {
 
 // The contracts the merchant opened today: loaded once when the list opens, ticked and printed.
-class TodaysInvoicesState : public DailyListState
+class TodaysInvoicesState : public receipts::DailyListState
 {
     Q_OBJECT
 public:

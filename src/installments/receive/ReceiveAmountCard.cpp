@@ -16,7 +16,7 @@
 
 namespace velto::installments {
 
-ReceiveAmountCard::ReceiveAmountCard(const QString& amount, QWidget* parent)
+ReceiveAmountCard::ReceiveAmountCard(const QString& amount, QWidget* parent, const QString& titleText)
     : QWidget(parent), m_edit(new QLineEdit(amount, this)),
       m_watermark(ui::iconLabel(QStringLiteral("payments"), ui::Theme::tint(ui::Theme::blue, 40), 72, this))
 {
@@ -26,7 +26,7 @@ ReceiveAmountCard::ReceiveAmountCard(const QString& amount, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 14, 18, 14);
     layout->setSpacing(6);
-    QLabel* title = ui::textLabel(QStringLiteral("القسط الشهري"), 16, QFont::Bold, this);
+    QLabel* title = ui::textLabel(titleText, 16, QFont::Bold, this);
     ui::setTextColour(title, ui::Theme::blueDark);
     layout->addWidget(title);
 

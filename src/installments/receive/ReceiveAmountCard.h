@@ -8,14 +8,15 @@ class QLineEdit;
 
 namespace velto::installments {
 
-// The amount card of the receive sheets: the title "القسط الشهري" and the amount in large bold
+// The amount card of the receive sheets: the title ("القسط الشهري" unless given) and the amount in large bold
 // digits, any text accepted (the save reads it as a number). It gives a short shake about 300 ms
 // after it is first shown, so the merchant's eye goes to the amount.
 class ReceiveAmountCard : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ReceiveAmountCard(const QString& amount, QWidget* parent = nullptr);
+    explicit ReceiveAmountCard(const QString& amount, QWidget* parent = nullptr,
+                               const QString& title = QStringLiteral("القسط الشهري"));
 
     QLineEdit* edit() const { return m_edit; }
     QString text() const;

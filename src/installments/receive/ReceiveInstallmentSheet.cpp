@@ -10,6 +10,7 @@
 #include "installments/receive/ReceiveDateField.h"
 #include "installments/receive/ReceiveDatePicking.h"
 #include "installments/receive/ReceiveInstallmentFlow.h"
+#include "installments/receive/ReceiveNoteFields.h"
 #include "installments/receive/SheetDragHandle.h"
 #include "ui/BusyButton.h"
 #include "ui/FittedScrollArea.h"
@@ -56,61 +57,35 @@ ReceiveInstallmentSheet::ReceiveInstallmentSheet(QWidget* screen, ReceiveInstall
     : QWidget(parent), m_screen(screen), m_flow(&flow)
 {
     setObjectName(QStringLiteral("ReceiveInstallmentSheet"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* handle = new SheetDragHandle(this);
-    layout->addWidget(handle);
-    connect(handle, &SheetDragHandle::flicked, this, [this] { ui::closeOverlay(this); });
-
     QLabel* title = ui::centredLabel(QStringLiteral("استلام قسط"), 22, QFont::Bold, this);
     ui::setTextColour(title, ui::Theme::primary);
-    layout->addWidget(title);
-    layout->addSpacing(8);
-    layout->addWidget(ui::horizontalDivider(this));
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("receiveBody"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget;
-    ui::setSurface(body, ui::Theme::background);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(16);
+    QWidget* body = nullptr;
+    QVBoxLayout* column = receiveSheetColumn(this, title, body);
 
     m_amount = new ReceiveAmountCard(flow.fields().monthlyAmount);
     connect(m_amount, &ReceiveAmountCard::textChanged, this, [this](const QString& text) {
         if (m_flow)
             m_flow->fields().monthlyAmount = text;
     });
+    m_notes = new ReceiveNoteFields(this);
+    connect(m_notes, &ReceiveNoteFields::noteChanged, this, [this](const QString& note) {
+        if (m_flow)
+            m_flow->fields().note = note;
+    });
     const QList<QWidget*> sections{buildParties(), buildSums(),    buildDates(),
-                                   m_amount,       buildNoteRow(), buildNoteField()};
-    for (int i = 0; i < sections.size(); ++i) {
-        QWidget* slot = views::staggeredSlideIn(m_screen, sections.at(i), i);
-        if (sections.at(i) == m_amount)
-            m_amount->shakeAlong(slot);
-        column->addWidget(slot);
-    }
+                                   m_amount,       m_notes->row(), m_notes->field()};
+    addReceiveSections(column, m_screen, sections, m_amount);
 
-    m_confirm = new ui::BusyButton(QStringLiteral("تأكيد استلام القسط"), body);
+    m_confirm = receiveConfirmButton(QStringLiteral("تأكيد استلام القسط"), body);
     m_confirm->setObjectName(QStringLiteral("confirmReceive"));
     m_confirm->setIcon(ui::icon(QStringLiteral("check_circle"), ui::Theme::white, 22));
-    m_confirm->setMinimumHeight(52);
-    m_confirm->setFont(ui::Theme::pixelFont(17, QFont::Bold));
-    ui::makeFilled(m_confirm, ui::Theme::primary, 14, ui::Theme::grey);
-    ui::shadowBehind(m_confirm, 14, 14, 60, 3);
     // The flow's busy flag, not the button, decides when it is busy: a sheet opened again during a
     // save shows it too.
     connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
     column->addWidget(m_confirm);
     column->addStretch();
-    scroll->setWidget(body);
-    layout->addWidget(scroll, 1);
 
-    setNoteShown(false);
+    m_notes->setShown(false);
     connect(&flow, &ReceiveInstallmentFlow::changed, this, &ReceiveInstallmentSheet::showBusy);
     showBusy();
 }
@@ -169,59 +144,14 @@ QWidget* ReceiveInstallmentSheet::buildDates()
     return box;
 }
 
-QWidget* ReceiveInstallmentSheet::buildNoteRow()
+QCheckBox* ReceiveInstallmentSheet::noteCheck() const
 {
-    auto* box = new QWidget;
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_noteCheck = new QCheckBox(QStringLiteral("إضافة ملاحظات"), box);
-    m_noteCheck->setObjectName(QStringLiteral("noteCheck"));
-    m_noteCheck->setFont(ui::Theme::pixelFont(15, QFont::Medium));
-    layout->addWidget(m_noteCheck);
-    layout->addStretch();
-    m_noteIcon = ui::iconLabel(QStringLiteral("sticky_note_2"), ui::Theme::primary, 22, box);
-    layout->addWidget(m_noteIcon);
-    connect(m_noteCheck, &QCheckBox::toggled, this, &ReceiveInstallmentSheet::setNoteShown);
-    return box;
+    return m_notes->check();
 }
 
-QWidget* ReceiveInstallmentSheet::buildNoteField()
+QPlainTextEdit* ReceiveInstallmentSheet::noteEdit() const
 {
-    m_noteBox = new QWidget;
-    auto* layout = new QVBoxLayout(m_noteBox);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    QLabel* caption = ui::textLabel(QStringLiteral("ملاحظات"), 14, QFont::Medium, m_noteBox);
-    ui::setTextColour(caption, ui::Theme::captionText);
-    layout->addWidget(caption);
-    m_note = new QPlainTextEdit(m_noteBox);
-    m_note->setObjectName(QStringLiteral("noteEdit"));
-    m_note->setPlaceholderText(QStringLiteral("اكتب أي ملاحظات تخص هذه الدفعة..."));
-    m_note->setFont(ui::Theme::pixelFont(15));
-    ui::makeTextBox(m_note, 12);
-    // Room for three lines.
-    m_note->setFixedHeight(QFontMetrics(m_note->font()).lineSpacing() * 3 + 24);
-    layout->addWidget(m_note);
-    connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_flow)
-            m_flow->fields().note = m_note->toPlainText();
-    });
-    return m_noteBox;
-}
-
-void ReceiveInstallmentSheet::setNoteShown(bool shown)
-{
-    m_noteIcon->setVisible(shown);
-    // The box keeps its slot (the wrapper of its entrance); the wrapper goes with it.
-    if (QWidget* wrapper = m_noteBox->parentWidget())
-        wrapper->setVisible(shown);
-    m_noteBox->setVisible(shown);
-    if (!shown) {
-        // A note typed before unticking is not saved.
-        m_note->clear();
-        if (m_flow)
-            m_flow->fields().note.clear();
-    }
+    return m_notes->edit();
 }
 
 void ReceiveInstallmentSheet::showBusy()
@@ -299,6 +229,55 @@ void showPaymentOutcome(QWidget* screen, ReceiveInstallmentFlow& flow, QWidget* 
         PaymentSavedDialog::show(screen, flow, outcome.receipt);
         return;
     }
+}
+
+QVBoxLayout* receiveSheetColumn(QWidget* sheet, QLabel* title, QWidget*& body)
+{
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* handle = new SheetDragHandle(sheet);
+    layout->addWidget(handle);
+    QObject::connect(handle, &SheetDragHandle::flicked, sheet, [sheet] { ui::closeOverlay(sheet); });
+    title->setParent(sheet);
+    layout->addWidget(title);
+    layout->addSpacing(8);
+    layout->addWidget(ui::horizontalDivider(sheet));
+
+    auto* scroll = new QScrollArea(sheet);
+    scroll->setObjectName(QStringLiteral("receiveBody"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    body = new QWidget;
+    ui::setSurface(body, ui::Theme::background);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(16);
+    scroll->setWidget(body);
+    layout->addWidget(scroll, 1);
+    return column;
+}
+
+void addReceiveSections(QVBoxLayout* column, QWidget* screen, const QList<QWidget*>& sections,
+                        ReceiveAmountCard* amount)
+{
+    for (int i = 0; i < sections.size(); ++i) {
+        QWidget* slot = views::staggeredSlideIn(screen, sections.at(i), i);
+        if (sections.at(i) == amount)
+            amount->shakeAlong(slot);
+        column->addWidget(slot);
+    }
+}
+
+ui::BusyButton* receiveConfirmButton(const QString& text, QWidget* body)
+{
+    auto* button = new ui::BusyButton(text, body);
+    button->setMinimumHeight(52);
+    button->setFont(ui::Theme::pixelFont(17, QFont::Bold));
+    ui::makeFilled(button, ui::Theme::primary, 14, ui::Theme::grey);
+    ui::shadowBehind(button, 14, 14, 60, 3);
+    return button;
 }
 
 ui::SheetOptions receiveSheetOptions(ReceiveHost host)

@@ -10,6 +10,7 @@
 class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
+class QVBoxLayout;
 
 namespace velto::ui {
 class BusyButton;
@@ -21,7 +22,21 @@ class ReceiveInstallmentFlow;
 enum class ReceiveHost;
 class ReceiveAmountCard;
 class ReceiveDateField;
+class ReceiveNoteFields;
 struct PaymentOutcome;
+
+class ReceiveAmountCard;
+
+// What the receive sheets build alike on `sheet`: the pulsing handle that closes the sheet on a
+// flick, `title` over a divider, and under them a scrolling white column that the sections go into
+// (returned); the column's widget is `body`.
+QVBoxLayout* receiveSheetColumn(QWidget* sheet, QLabel* title, QWidget*& body);
+// The sections in the column, each entering after the one before as the screen opens; the amount
+// card's shake turns its slot.
+void addReceiveSections(QVBoxLayout* column, QWidget* screen, const QList<QWidget*>& sections,
+                        ReceiveAmountCard* amount);
+// The confirm button under the sections: large, in the primary colour, grey while busy.
+ui::BusyButton* receiveConfirmButton(const QString& text, QWidget* body);
 
 // The receive sheet's frame for the screen that hosts it: it opens at 85 % of the window, moves
 // between 50 % and 95 % and rests where the host lets it.
@@ -44,8 +59,8 @@ public:
     ReceiveDateField* paymentDateField() const { return m_paymentDate; }
     ReceiveDateField* dueDateField() const { return m_dueDate; }
     ReceiveAmountCard* amountCard() const { return m_amount; }
-    QCheckBox* noteCheck() const { return m_noteCheck; }
-    QPlainTextEdit* noteEdit() const { return m_note; }
+    QCheckBox* noteCheck() const;
+    QPlainTextEdit* noteEdit() const;
     ui::BusyButton* confirmButton() const { return m_confirm; }
 
     // Runs the save and shows its outcome over the screen; completes when the outcome is shown.
@@ -58,10 +73,7 @@ private:
     QWidget* buildParties();
     QWidget* buildSums();
     QWidget* buildDates();
-    QWidget* buildNoteRow();
-    QWidget* buildNoteField();
     QCoro::Task<> pickDate(ReceiveDateField* field, bool paymentDate);
-    void setNoteShown(bool shown);
     void showBusy();
 
     QPointer<QWidget> m_screen;
@@ -69,10 +81,7 @@ private:
     ReceiveDateField* m_paymentDate = nullptr;
     ReceiveDateField* m_dueDate = nullptr;
     ReceiveAmountCard* m_amount = nullptr;
-    QCheckBox* m_noteCheck = nullptr;
-    QLabel* m_noteIcon = nullptr;
-    QWidget* m_noteBox = nullptr;
-    QPlainTextEdit* m_note = nullptr;
+    ReceiveNoteFields* m_notes = nullptr;
     ui::BusyButton* m_confirm = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // The network module's entry: Qt Network's lookups, sockets and HTTP behind the interface the
 // application knows (platform/NetworkModule.h).
 
+#include "core/SignalWait.h"
 #include "platform/NetworkModule.h"
 
 #include <QCoreApplication>
@@ -95,7 +96,7 @@ public:
         while (!deadline.hasExpired()) {
             const auto left =
                 std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
-            const auto woke = co_await qCoro(this, &SocketWake::woken, left);
+            const bool woke = co_await signalWithin(this, &SocketWake::woken, left);
             if (woke)
                 co_return true;
         }
@@ -218,6 +219,46 @@ public:
         if (!status.isValid())
             co_return Result<HttpAnswer>::failure(QStringLiteral("network"), reply->errorString());
         co_return HttpAnswer{status.toInt(), reply->readAll()};
+    }
+
+    QCoro::Task<Result<HttpAnswer>> get(QUrl url, std::function<void(qint64, qint64)> progress,
+                                        qint64 maxBytes, std::chrono::milliseconds timeout) override
+    {
+        QNetworkRequest request{url};
+        QNetworkReply* reply = m_access.get(request);
+        bool timedOut = false;
+        bool tooLarge = false;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, reply, [reply, &timedOut] {
+            timedOut = true;
+            reply->abort();
+        });
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [reply, &tooLarge, maxBytes, progress](qint64 received, qint64 total) {
+                             if (received > maxBytes || total > maxBytes) {
+                                 tooLarge = true;
+                                 reply->abort();
+                                 return;
+                             }
+                             if (progress)
+                                 progress(received, total);
+                         });
+        timer.start(timeout);
+        co_await reply;
+        timer.stop();
+        reply->deleteLater();
+        if (timedOut)
+            co_return Result<HttpAnswer>::failure(
+                QStringLiteral("timeout"),
+                QStringLiteral("TimeoutException after %1 ms: no answer").arg(timeout.count()));
+        if (tooLarge)
+            co_return Result<HttpAnswer>::failure(QStringLiteral("too_large"),
+                                                  QStringLiteral("more than %1 bytes").arg(maxBytes));
+        if (reply->error() != QNetworkReply::NoError)
+            co_return Result<HttpAnswer>::failure(QStringLiteral("network"), reply->errorString());
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        co_return HttpAnswer{status.isValid() ? status.toInt() : 200, reply->readAll()};
     }
 
 private:

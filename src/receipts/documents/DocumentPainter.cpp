@@ -132,6 +132,13 @@ void DocumentPainter::newPage()
     m_y = m_page.margins.top();
     m_pageEmpty = true;
     footer();
+    if (m_decoration) {
+        const qreal top = m_y;
+        m_decoration(*this);
+        // Decoration does not move the content or make the page hold any.
+        m_y = top;
+        m_pageEmpty = true;
+    }
 }
 
 void DocumentPainter::room(qreal height)
@@ -250,6 +257,25 @@ void DocumentPainter::row(const QList<TableCell>& cells, const QList<qreal>& wid
         x += widths.at(i);
     }
     m_y += height;
+}
+
+void DocumentPainter::box(const QRectF& rect, qreal radius, const QColor& fill, const QColor& border,
+                          qreal borderWidth)
+{
+    if (m_pages == 0)
+        newPage();
+    m_painter.save();
+    m_painter.setPen(border.isValid() && borderWidth > 0 ? QPen(border, borderWidth) : QPen(Qt::NoPen));
+    m_painter.setBrush(fill.isValid() ? QBrush(fill) : QBrush(Qt::NoBrush));
+    m_painter.drawRoundedRect(rect, radius, radius);
+    m_painter.restore();
+}
+
+void DocumentPainter::rule(qreal y, qreal thickness, const QColor& colour)
+{
+    if (m_pages == 0)
+        newPage();
+    m_painter.fillRect(QRectF(left(), y - thickness / 2, width(), thickness), colour);
 }
 
 void DocumentPainter::footer()

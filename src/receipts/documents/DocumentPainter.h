@@ -145,6 +145,18 @@ public:
     // The height `row` would take.
     qreal rowHeight(const QList<TableCell>& cells, const QList<qreal>& widths) const;
 
+    // A box with rounded corners: filled when `fill` is valid, outlined when `border` is.
+    void box(const QRectF& rect, qreal radius, const QColor& fill, const QColor& border = {},
+             qreal borderWidth = 1);
+    // A line across the content width at height `y`.
+    void rule(qreal y, qreal thickness, const QColor& colour);
+    // What every page shows besides its content and footer (a frame around the content), painted
+    // as the page starts; set before the first page.
+    void setPageDecoration(std::function<void(DocumentPainter&)> decoration)
+    {
+        m_decoration = std::move(decoration);
+    }
+
 private:
     void footer();
 
@@ -153,6 +165,7 @@ private:
     DocumentFont m_font;
     TextForm m_form;
     DocumentFooter m_footer;
+    std::function<void(DocumentPainter&)> m_decoration;
     QPainter m_painter;
     qreal m_y = 0;
     int m_pages = 0;

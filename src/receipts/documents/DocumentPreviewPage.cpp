@@ -51,7 +51,7 @@ DocumentPreviewPage::DocumentPreviewPage(const AppContext& context, DocumentPage
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(ui::backBar(this, kTitle));
+    layout->addWidget(ui::backBar(this, kTitle, &m_barTitle));
 
     auto* actions = new QWidget(this);
     actions->setObjectName(QStringLiteral("previewActions"));
@@ -138,6 +138,35 @@ void DocumentPreviewPage::setPaper(const QPageLayout& paper)
     m_printer->setPageLayout(m_paper);
     if (m_paint)
         m_preview->updatePreview();
+}
+
+QList<QPushButton*> DocumentPreviewPage::offerA4AndLetter(const QPageLayout& a4, const QPageLayout& letter)
+{
+    auto* onA4 = new QPushButton(QStringLiteral("A4"), this);
+    auto* onLetter = new QPushButton(QStringLiteral("Letter"), this);
+    const QList<std::pair<QPushButton*, QPageLayout>> choices{{onA4, a4}, {onLetter, letter}};
+    for (const auto& [button, paper] : choices) {
+        button->setCheckable(true);
+        button->setMinimumSize(72, 36);
+        ui::makeToggle(button, ui::Theme::primary, 10);
+        // After the actions, before the row's stretch.
+        m_actions->insertWidget(m_actions->count() - 1, button);
+        connect(button, &QPushButton::clicked, this, [this, onA4, onLetter, button = button, paper = paper] {
+            onA4->setChecked(button == onA4);
+            onLetter->setChecked(button == onLetter);
+            setPaper(paper);
+            rebuild();
+        });
+    }
+    onA4->setChecked(true);
+    return {onA4, onLetter};
+}
+
+void DocumentPreviewPage::setBarTitle(const QString& title)
+{
+    setTitle(title);
+    if (m_barTitle)
+        m_barTitle->setText(title);
 }
 
 QCoro::Task<> DocumentPreviewPage::rebuild()

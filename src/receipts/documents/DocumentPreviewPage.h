@@ -65,6 +65,11 @@ protected:
     // Shows (and prints) the document on other paper: the document keeps its own layout, fitted
     // to the paper.
     void setPaper(const QPageLayout& paper);
+    // Offers A4 (chosen at first) and Letter after the actions; a choice shows the document, built
+    // again, on that paper. Gives the two buttons, A4 first.
+    QList<QPushButton*> offerA4AndLetter(const QPageLayout& a4, const QPageLayout& letter);
+    // The title in the page's bar, for a preview named its own way.
+    void setBarTitle(const QString& title);
 
 private:
     DocumentPreviewPage(const AppContext& context, DocumentPage page, QString fileName, QWidget* parent);
@@ -80,6 +85,7 @@ private:
     QPrintPreviewWidget* m_preview = nullptr;
     QHBoxLayout* m_actions = nullptr;
     QLabel* m_failure = nullptr;
+    QLabel* m_barTitle = nullptr;
     QPushButton* m_print = nullptr;
     QPushButton* m_share = nullptr;
     bool m_printing = false;

@@ -3,6 +3,7 @@
 #include "common/AppContext.h"
 #include "common/PreferenceKeys.h"
 #include "core/Diagnostics.h"
+#include "core/SignalWait.h"
 #include "platform/BluetoothClient.h"
 #include "platform/BuiltInPrinter.h"
 #include "platform/PreferenceStore.h"
@@ -293,7 +294,7 @@ QCoro::Task<> prepareBluetooth(MobileReceiptPrintScreen* screen)
     // A first scan wakes the client's scanner; what it finds is not kept. It is stopped at its first
     // results, or after a whole scan's time when nothing answers.
     QCoro::Task<Status> starting = client->startScan();
-    co_await qCoro(client.data(), &BluetoothClient::scanResults, timings.scan);
+    co_await signalWithin(client.data(), &BluetoothClient::scanResults, timings.scan);
     if (client)
         client->stopScan();
 }

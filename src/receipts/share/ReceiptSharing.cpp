@@ -85,6 +85,33 @@ QString copyReceiptToExternalCache(AppContext& context, const QString& path, con
     return copy;
 }
 
+QCoro::Task<Result<QString>> customerPhone(AppContext& context, QString customerId)
+{
+    // Another merchant's customer is never asked for, even where the store would answer.
+    const QString userId = storedUserId(context.prefs).value_or(QString());
+    QueryBuilder request = context.backend.from(QStringLiteral("customers"));
+    request.select(QStringLiteral("cust_phone"))
+        .eq(QStringLiteral("id"), customerId)
+        .eq(QStringLiteral("user_id"), userId)
+        .limit(1);
+    const Result<std::optional<RowMap>> customer = co_await request.maybeSingle();
+    if (!customer.ok())
+        co_return customer.error();
+    co_return customer->has_value() ? (*customer)->text(QStringLiteral("cust_phone")).trimmed() : QString();
+}
+
+QCoro::Task<Status> sendFileToWhatsApp(WhatsAppFiles& whatsApp, AppContext& context, QString path,
+                                       QString number, QString extension)
+{
+    QStringList paths(path);
+    Status sent = co_await whatsApp.sendFiles(paths, number);
+    if (!sent) {
+        paths = QStringList(copyReceiptToExternalCache(context, path, extension));
+        sent = co_await whatsApp.sendFiles(paths, number);
+    }
+    co_return sent;
+}
+
 QCoro::Task<Notice> shareReceiptImage(AppContext& context, QPointer<QWidget> boundary, qreal pixelRatio)
 {
     const Result<QString> file = captureReceiptFile(context, boundary, pixelRatio);
@@ -110,18 +137,10 @@ QCoro::Task<Notice> shareReceiptImage(AppContext& context, QPointer<QWidget> bou
 QCoro::Task<Notice> sendReceiptWhatsApp(AppContext& context, QString customerId, QPointer<QWidget> boundary,
                                         qreal pixelRatio)
 {
-    // Another merchant's customer is never asked for, even where the store would answer.
-    const QString userId = storedUserId(context.prefs).value_or(QString());
-    QueryBuilder request = context.backend.from(QStringLiteral("customers"));
-    request.select(QStringLiteral("cust_phone"))
-        .eq(QStringLiteral("id"), customerId)
-        .eq(QStringLiteral("user_id"), userId)
-        .limit(1);
-    const Result<std::optional<RowMap>> customer = co_await request.maybeSingle();
-    if (!customer.ok())
-        co_return whatsAppFailure(customer.error().message);
-    const QString phone =
-        customer->has_value() ? (*customer)->text(QStringLiteral("cust_phone")).trimmed() : QString();
+    const Result<QString> found = co_await customerPhone(context, customerId);
+    if (!found.ok())
+        co_return whatsAppFailure(found.error().message);
+    const QString phone = found.value();
     if (phone.isEmpty())
         co_return Notice::failure(QStringLiteral("⚠️ هذا العميل لا يملك رقم هاتف"));
 
@@ -139,12 +158,8 @@ QCoro::Task<Notice> sendReceiptWhatsApp(AppContext& context, QString customerId,
         co_return whatsAppFailure(installed.error().message);
 
     if (*installed) {
-        QStringList paths(*file);
-        Status sent = co_await whatsApp->sendFiles(paths, number);
-        if (!sent) {
-            paths = QStringList(copyReceiptToExternalCache(context, *file));
-            sent = co_await whatsApp->sendFiles(paths, number);
-        }
+        const Status sent =
+            co_await sendFileToWhatsApp(*whatsApp, context, *file, number, QStringLiteral("png"));
         if (!sent)
             co_return whatsAppFailure(sent.error().message);
         co_return Notice::success(QStringLiteral("✅ تم إرسال الوصل (صورة) عبر واتساب"));

@@ -11,7 +11,8 @@
 
 namespace velto {
 struct AppContext;
-}
+class WhatsAppFiles;
+} // namespace velto
 
 namespace velto::receipts {
 
@@ -29,6 +30,15 @@ Result<QString> captureReceiptFile(AppContext& context, QWidget* boundary, qreal
 // the copy fails.
 QString copyReceiptToExternalCache(AppContext& context, const QString& path,
                                    const QString& extension = QStringLiteral("png"));
+
+// The phone of the signed-in merchant's customer `customerId`, trimmed; empty when it has none.
+QCoro::Task<Result<QString>> customerPhone(AppContext& context, QString customerId);
+
+// A file sent to a WhatsApp number (international form without "+") through the file-send
+// service; after a failed send, once more from a copy in the external cache named with
+// `extension`.
+QCoro::Task<Status> sendFileToWhatsApp(WhatsAppFiles& whatsApp, AppContext& context, QString path,
+                                       QString number, QString extension);
 
 // What the merchant is told when the shared picture was saved in `folder` but nothing opened it.
 QString savedPictureText(const QString& folder);

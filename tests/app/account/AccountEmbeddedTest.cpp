@@ -3,10 +3,10 @@
 // them.
 #include "app/account/AccountDeletionFlow.h"
 #include "app/account/DelegateLoginState.h"
+#include "app/account/FeedbackState.h"
 #include "app/account/LoginInfoFormState.h"
-#include "app/account/MerchantFeedbackState.h"
-#include "app/account/MerchantSignUpState.h"
 #include "app/account/ProfileFormState.h"
+#include "app/account/SignUpState.h"
 #include "common/OtpClient.h"
 #include "common/PasswordGate.h"
 #include "support/FakeContext.h"
@@ -21,11 +21,10 @@ using namespace velto::app;
 namespace {
 
 // Runs the wizard to its last page for `national`, with the code the store delivered.
-std::unique_ptr<MerchantSignUpState> wizardAtLastPage(test::StoreFixture& store, test::FakeContext& fx,
-                                                      const QString& national, const QString& password)
+std::unique_ptr<SignUpState> wizardAtLastPage(test::StoreFixture& store, test::FakeContext& fx,
+                                              const QString& national, const QString& password)
 {
-    auto flow =
-        std::make_unique<MerchantSignUpState>(fx.context, std::make_unique<OtpClient>(store.client()));
+    auto flow = std::make_unique<SignUpState>(fx.context, std::make_unique<OtpClient>(store.client()));
     flow->setPhoneText(national);
     flow->setPasswordText(password);
     test::run(flow->requestCode());
@@ -43,8 +42,8 @@ QString merchant(test::StoreFixture& store, test::FakeContext& fx, const QString
                  const QString& password)
 {
     auto flow = wizardAtLastPage(store, fx, national, password);
-    test::run(flow->createMerchantAccount());
-    test::run(flow->autoLoginMerchant(test::emailFor(national), password));
+    test::run(flow->createAccount());
+    test::run(flow->autoLoginAfterSignUp(test::emailFor(national), password));
     return store.prefs.text(prefkey::UserID);
 }
 
@@ -60,12 +59,12 @@ private Q_SLOTS:
         test::FakeContext fx(store.client(), store.prefs, store.clock);
         auto flow = wizardAtLastPage(store, fx, QStringLiteral("7701234567"), QStringLiteral(" Secret123 "));
         QCOMPARE(flow->page(), SignUpStep::Profile);
-        QSignalSpy created(flow.get(), &MerchantSignUpState::accountCreated);
-        QSignalSpy signedIn(flow.get(), &MerchantSignUpState::signedIn);
-        test::run(flow->createMerchantAccount());
+        QSignalSpy created(flow.get(), &SignUpState::accountCreated);
+        QSignalSpy signedIn(flow.get(), &SignUpState::signedIn);
+        test::run(flow->createAccount());
         QCOMPARE(created.size(), 1);
-        test::run(flow->autoLoginMerchant(test::emailFor(QStringLiteral("7701234567")),
-                                          QStringLiteral("Secret123")));
+        test::run(flow->autoLoginAfterSignUp(test::emailFor(QStringLiteral("7701234567")),
+                                             QStringLiteral("Secret123")));
         QCOMPARE(signedIn.size(), 1);
         const QString id = store.prefs.text(prefkey::UserID);
         QVERIFY(!id.isEmpty());
@@ -96,7 +95,7 @@ private Q_SLOTS:
     {
         test::StoreFixture store;
         test::FakeContext fx(store.client(), store.prefs, store.clock);
-        MerchantSignUpState flow(fx.context, std::make_unique<OtpClient>(store.client()));
+        SignUpState flow(fx.context, std::make_unique<OtpClient>(store.client()));
         flow.setPhoneText(QStringLiteral("7701234567"));
         flow.setPasswordText(QStringLiteral("Secret123"));
         test::run(flow.requestCode());
@@ -116,14 +115,15 @@ private Q_SLOTS:
         test::StoreFixture store;
         test::FakeContext fx(store.client(), store.prefs, store.clock);
         const QString email = test::emailFor(QStringLiteral("7701234567"));
+        test::provePhone(store.client(), QStringLiteral("7701234567"));
         auto user = test::run(store.client().auth().signUp(email, QStringLiteral("Secret123")));
         QVERIFY(user.ok());
         (void)test::run(store.client().auth().signOut());
         (void)store.prefs.clear();
 
         auto flow = wizardAtLastPage(store, fx, QStringLiteral("7701234567"), QStringLiteral("Secret123"));
-        QSignalSpy created(flow.get(), &MerchantSignUpState::accountCreated);
-        test::run(flow->createMerchantAccount());
+        QSignalSpy created(flow.get(), &SignUpState::accountCreated);
+        test::run(flow->createAccount());
         QCOMPARE(created.size(), 1);
         auto profile = test::run(store.client()
                                      .from(QStringLiteral("users_full_profile"))
@@ -145,7 +145,7 @@ private Q_SLOTS:
         test::FakeContext fx(store.client(), store.prefs, store.clock);
         merchant(store, fx, QStringLiteral("7701234567"), QStringLiteral("Secret123"));
         LoginInfoFormState form(fx.context);
-        test::run(form.loadMerchantLoginEmail());
+        test::run(form.loadLoginEmail());
         QCOMPARE(form.email(), test::emailFor(QStringLiteral("7701234567")));
         form.setCurrentPassword(QStringLiteral("Secret123"));
         form.setNewPassword(QStringLiteral("Another99"));
@@ -222,12 +222,12 @@ private Q_SLOTS:
         test::StoreFixture store;
         test::FakeContext fx(store.client(), store.prefs, store.clock);
         merchant(store, fx, QStringLiteral("7701234567"), QStringLiteral("Secret123"));
-        MerchantFeedbackState state(fx.context);
+        FeedbackState state(fx.context);
         state.setKind(FeedbackKind::Suggestion);
         state.setText(QStringLiteral("  تقرير شهري  "));
-        QCOMPARE(test::run(state.sendMerchantFeedback()), MerchantFeedbackState::SendOutcome::Sent);
-        MerchantFeedbackState again(fx.context);
-        test::run(again.loadMerchantFeedback());
+        QCOMPARE(test::run(state.sendFeedback()), FeedbackState::SendOutcome::Sent);
+        FeedbackState again(fx.context);
+        test::run(again.loadFeedback());
         QCOMPARE(again.earlierRows().size(), 1);
         QCOMPARE(again.earlierRows().first().text(QStringLiteral("content")), QStringLiteral("تقرير شهري"));
         QCOMPARE(feedbackStatus(again.earlierRows().first().value(QStringLiteral("isgood"))).text,

@@ -101,7 +101,7 @@ private Q_SLOTS:
         LoginInfoFormState form(fx.context);
         const auto notices = test::noticesOf(&form);
         QSignalSpy closed(&form, &LoginInfoFormState::closeRequested);
-        test::run(form.loadMerchantLoginEmail());
+        test::run(form.loadLoginEmail());
         QVERIFY(!form.loading());
         QCOMPARE(form.email(), QStringLiteral("9647701234567@") + fx.context.settings.loginEmailDomain);
         form.setCurrentPassword(current);
@@ -124,7 +124,7 @@ private Q_SLOTS:
         test::FakeContext fx;
         fx.addMerchant(kPhone, QStringLiteral("Secret123"));
         LoginInfoFormState form(fx.context);
-        test::run(form.loadMerchantLoginEmail());
+        test::run(form.loadLoginEmail());
         (void)fx.prefs.remove(prefkey::UserID);
         form.setCurrentPassword(QStringLiteral("Secret123"));
         form.setNewPassword(QStringLiteral("NewPass99"));
@@ -143,7 +143,7 @@ private Q_SLOTS:
         row->insert(QStringLiteral("city"), QStringLiteral(" مدينة أخرى "));
         row->insert(QStringLiteral("gender"), QStringLiteral("غير ذلك"));
         ProfileFormState form(fx.context);
-        test::run(form.loadMerchantProfile());
+        test::run(form.loadProfile());
         QVERIFY(!form.loading());
         QCOMPARE(form.phoneText(), QStringLiteral("7701234567"));
         // A city that is no governorate leaves the drop-down empty and is written back unchanged.
@@ -178,7 +178,7 @@ private Q_SLOTS:
                 RowMap{{QStringLiteral("id"), QStringLiteral("other")}, {QStringLiteral("phone"), kPhone}});
         ProfileFormState form(fx.context);
         const auto notices = test::noticesOf(&form);
-        test::run(form.loadMerchantProfile());
+        test::run(form.loadProfile());
         QCOMPARE(form.phoneText(), QStringLiteral("7701234567"));
         const bool saved = test::run(form.saveProfile());
         QCOMPARE(saved, holder.isEmpty());
@@ -215,7 +215,7 @@ private Q_SLOTS:
         if (stored.isValid())
             row->insert(QStringLiteral("gender"), stored);
         ProfileFormState form(fx.context);
-        test::run(form.loadMerchantProfile());
+        test::run(form.loadProfile());
         QCOMPARE(form.gender().has_value(), stored.isValid());
         if (!chosen.isEmpty())
             form.setGender(chosen);
@@ -242,7 +242,7 @@ private Q_SLOTS:
         test::FakeContext fx;
         fx.addMerchant(kPhone, QStringLiteral("Secret123"));
         ProfileFormState form(fx.context);
-        test::run(form.loadMerchantProfile());
+        test::run(form.loadProfile());
         form.setDistrict(district);
         if (failUpdate)
             fx.backend.failNext.insert(kProfiles + QStringLiteral(":update"),
@@ -260,7 +260,7 @@ private Q_SLOTS:
         test::FakeContext fx;
         const QString id = fx.addMerchant(kPhone, QStringLiteral("Secret123"));
         ProfileFormState form(fx.context);
-        test::run(form.loadMerchantProfile());
+        test::run(form.loadProfile());
         fx.picker.next = QByteArrayLiteral("jpeg");
         test::run(form.pickPhoto());
         QCOMPARE(fx.picker.asked.first().maxWidth, std::optional<int>(800));

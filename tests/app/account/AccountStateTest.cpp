@@ -49,7 +49,7 @@ private Q_SLOTS:
             fx.backend.failNext.insert(kProfiles + QStringLiteral(":select"), kNetwork);
         AccountState state(fx.context);
         const auto notices = test::noticesOf(&state);
-        test::run(state.loadCachedMerchantProfile());
+        test::run(state.loadCachedProfile());
         QCOMPARE(state.name(), name);
         QCOMPARE(notices->value(0), notice);
         if (online) {
@@ -70,7 +70,7 @@ private Q_SLOTS:
     {
         test::FakeContext fx;
         AccountState state(fx.context);
-        test::run(state.loadCachedMerchantProfile());
+        test::run(state.loadCachedProfile());
         QVERIFY(fx.backend.queries.isEmpty());
     }
 
@@ -79,7 +79,7 @@ private Q_SLOTS:
         test::FakeContext fx;
         const QString id = fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
         AccountState state(fx.context);
-        test::run(state.loadCachedMerchantProfile());
+        test::run(state.loadCachedProfile());
 
         // Nothing picked: nothing sent.
         const qsizetype before = fx.backend.queries.size();
@@ -134,7 +134,7 @@ private Q_SLOTS:
         (void)fx.prefs.setText(QStringLiteral("sb-local-auth-token"), QStringLiteral("{\"access\":1}"));
         AccountState state(fx.context);
         QSignalSpy loggedOut(&state, &AccountState::loggedOut);
-        test::run(state.logoutMerchant());
+        test::run(state.logout());
         QCOMPARE(loggedOut.size(), 1);
         QVERIFY(fx.prefs.keys().isEmpty());
         QVERIFY(!fx.backend.m_auth.currentUser());

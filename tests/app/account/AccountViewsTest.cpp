@@ -7,11 +7,11 @@
 #include "app/account/DeletionReasonDialog.h"
 #include "app/account/DeletionWarningDialog.h"
 #include "app/account/FeedbackSentDialog.h"
+#include "app/account/FeedbackSheet.h"
 #include "app/account/LoginInfoForm.h"
-#include "app/account/MerchantFeedbackSheet.h"
-#include "app/account/MerchantSignUpScreen.h"
 #include "app/account/OtpCodeInput.h"
 #include "app/account/ProfileForm.h"
+#include "app/account/SignUpScreen.h"
 #include "common/OtpClient.h"
 #include "common/views/PasswordConfirmDialog.h"
 #include "common/views/PasswordRulesChecklist.h"
@@ -114,7 +114,7 @@ private Q_SLOTS:
     {
         test::FakeContext fx;
         test::TestWindow w({.homePage = true});
-        auto* screen = new MerchantSignUpScreen(fx.context);
+        auto* screen = new SignUpScreen(fx.context);
         w.navigator->push(screen);
         QTest::qWait(50);
         shoot(&w.top, QStringLiteral("signup-1-empty"));
@@ -363,8 +363,8 @@ private Q_SLOTS:
                        {"created_at", "1"},
                        {"isgood", false}};
         test::TestWindow w({.homePage = true});
-        MerchantFeedbackSheet::open(w.home, fx.context);
-        auto* sheet = w.top.findChild<MerchantFeedbackSheet*>();
+        FeedbackSheet::open(w.home, fx.context);
+        auto* sheet = w.top.findChild<FeedbackSheet*>();
         QTRY_COMPARE(sheet->cards().size(), 3);
         QStringList statuses;
         for (QWidget* child : sheet->findChildren<FeedbackEntryCard*>())
@@ -384,7 +384,7 @@ private Q_SLOTS:
         QTRY_VERIFY(w.top.findChild<FeedbackSentDialog*>());
         QCOMPARE(rows.last().text(QStringLiteral("type")), QStringLiteral("مقترح"));
         QCOMPARE(rows.last().text(QStringLiteral("content")), QStringLiteral("فكرة"));
-        QTRY_VERIFY(!w.top.findChild<MerchantFeedbackSheet*>());
+        QTRY_VERIFY(!w.top.findChild<FeedbackSheet*>());
     }
 };
 

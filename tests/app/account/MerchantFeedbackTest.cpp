@@ -1,13 +1,13 @@
-#include "app/account/MerchantFeedbackState.h"
+#include "app/account/FeedbackState.h"
 #include "support/FakeContext.h"
 
 #include <QTest>
 
 using namespace velto;
 using namespace velto::app;
-using Outcome = MerchantFeedbackState::SendOutcome;
+using Outcome = FeedbackState::SendOutcome;
 
-Q_DECLARE_METATYPE(velto::app::MerchantFeedbackState::SendOutcome)
+Q_DECLARE_METATYPE(velto::app::FeedbackState::SendOutcome)
 
 namespace {
 const QString kTable = QStringLiteral("User_feedback");
@@ -52,8 +52,8 @@ private Q_SLOTS:
                                             {"content", "ج"},
                                             {"created_at", "2025-07-04"},
                                             {"isgood", false}};
-        MerchantFeedbackState state(fx.context);
-        test::run(state.loadMerchantFeedback());
+        FeedbackState state(fx.context);
+        test::run(state.loadFeedback());
         QCOMPARE(state.earlierRows().size(), 2);
         QCOMPARE(state.earlierRows().first().text(QStringLiteral("content")), QStringLiteral("ب"));
         QCOMPARE(fx.backend.queriesOn(kTable).size(), 1);
@@ -81,11 +81,11 @@ private Q_SLOTS:
         if (failInsert)
             fx.backend.failNext.insert(kTable + QStringLiteral(":insert"),
                                        Error{QStringLiteral("network"), QStringLiteral("offline"), {}});
-        MerchantFeedbackState state(fx.context);
+        FeedbackState state(fx.context);
         const auto notices = test::noticesOf(&state);
         state.setKind(kind == kFeedbackComplaint ? FeedbackKind::Complaint : FeedbackKind::Suggestion);
         state.setText(text);
-        QCOMPARE(test::run(state.sendMerchantFeedback()), outcome);
+        QCOMPARE(test::run(state.sendFeedback()), outcome);
         QVERIFY(!state.sending());
         const RowList& rows = fx.backend.tables[kTable];
         QCOMPARE(rows.size(), outcome == Outcome::Sent ? 1 : 0);
@@ -103,10 +103,10 @@ private Q_SLOTS:
     {
         test::FakeContext fx;
         fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
-        MerchantFeedbackState state(fx.context);
+        FeedbackState state(fx.context);
         state.setText(QStringLiteral("نص"));
-        auto first = state.sendMerchantFeedback();
-        QCOMPARE(test::run(state.sendMerchantFeedback()), Outcome::Busy);
+        auto first = state.sendFeedback();
+        QCOMPARE(test::run(state.sendFeedback()), Outcome::Busy);
         QCOMPARE(test::run(std::move(first)), Outcome::Sent);
         QCOMPARE(fx.backend.tables[kTable].size(), 1);
     }
@@ -114,10 +114,10 @@ private Q_SLOTS:
     void noIdentitySendsNothing()
     {
         test::FakeContext fx;
-        MerchantFeedbackState state(fx.context);
+        FeedbackState state(fx.context);
         state.setText(QStringLiteral("نص"));
-        QCOMPARE(test::run(state.sendMerchantFeedback()), Outcome::NoIdentity);
-        test::run(state.loadMerchantFeedback());
+        QCOMPARE(test::run(state.sendFeedback()), Outcome::NoIdentity);
+        test::run(state.loadFeedback());
         QVERIFY(fx.backend.queries.isEmpty());
     }
 };

@@ -1,5 +1,5 @@
-#include "app/account/MerchantSignUpScreen.h"
 #include "app/account/OtpCodeInput.h"
+#include "app/account/SignUpScreen.h"
 #include "support/FakeContext.h"
 #include "support/TestWindow.h"
 #include "ui/BusyButton.h"
@@ -22,7 +22,7 @@ using velto::test::typeText;
 namespace {
 
 // The holders of the three pages, in the steps' order.
-QList<QScrollArea*> pageHolders(MerchantSignUpScreen* screen)
+QList<QScrollArea*> pageHolders(SignUpScreen* screen)
 {
     return screen->findChild<QWidget*>(QStringLiteral("signUpPages"))
         ->findChildren<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
@@ -42,7 +42,7 @@ private slots:
     {
         test::FakeContext f;
         test::TestWindow w({.homePage = true});
-        auto* screen = new MerchantSignUpScreen(f.context);
+        auto* screen = new SignUpScreen(f.context);
         w.navigator->push(screen);
         // The number pasted as stored keeps its national digits behind the fixed prefix.
         screen->phoneField()->edit()->setFocus();
@@ -108,7 +108,7 @@ private slots:
     {
         test::FakeContext f;
         test::TestWindow w({.homePage = true});
-        auto* screen = new MerchantSignUpScreen(f.context);
+        auto* screen = new SignUpScreen(f.context);
         w.navigator->push(screen);
         screen->flow()->setPageMoveDuration(0);
         screen->sendButton()->click();

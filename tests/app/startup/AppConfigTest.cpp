@@ -1,10 +1,14 @@
 #include "app/startup/AppConfig.h"
 
 #include "app/startup/BackendConnection.h"
+#include "app/startup/LocalBackendFactory.h"
+#include "backend/postgres/PostgresBackendClient.h"
 #include "core/Diagnostics.h"
 #include "support/FakeContext.h"
 
 #include <QCoro/QCoroTask>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace velto;
@@ -179,6 +183,50 @@ private slots:
     {
         QCOMPARE(sessionStorageLabel("https://abcd.supabase.co"), QStringLiteral("abcd"));
         QCOMPARE(sessionStorageLabel("local:default"), QStringLiteral("local"));
+        QCOMPARE(sessionStorageLabel("postgres:"), QStringLiteral("local"));
+    }
+
+    // The settings file points Velto at the shared server: both clients of start-up are its
+    // client then, on the connection string of [postgres]; without one the start stops with a
+    // clear error instead of trying the embedded store.
+    void theSettingsFilePicksTheSharedServer_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("no file keys: the embedded store") << QString() << false;
+        QTest::newRow("postgres with a connection string")
+            << QStringLiteral("[config]\nurl=postgres:\n[postgres]\nconninfo=host=/nowhere dbname=velto\n")
+            << true;
+        QTest::newRow("postgres without one") << QStringLiteral("[config]\nurl=postgres:\n") << false;
+    }
+    void theSettingsFilePicksTheSharedServer()
+    {
+        QFETCH(QString, ini);
+        QFETCH(bool, shared);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("velto.ini"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ini.toUtf8());
+        file.close();
+        BuildSettings settings = BuildSettings::load(path);
+        settings.dataFile = dir.filePath(QStringLiteral("velto.db"));
+        test::FakePreferenceStore prefs;
+        test::FakeClock clock;
+        LocalBackendFactory factory(prefs, clock);
+        auto config = factory.configBackend(settings);
+        const bool isShared = config.ok() && qobject_cast<pg::PostgresBackendClient*>(config->get());
+        QCOMPARE(isShared, shared);
+        if (shared) {
+            QCOMPARE(settings.postgresConninfo, QStringLiteral("host=/nowhere dbname=velto"));
+            auto data =
+                factory.dataBackend(AppConfig{QStringLiteral("postgres:"), QStringLiteral("k")}, settings);
+            QVERIFY(data.ok() && qobject_cast<pg::PostgresBackendClient*>(data->get()));
+        } else if (settings.usesPostgresConfig()) {
+            QVERIFY(!config.ok());
+            QVERIFY2(config.error().message.contains(QLatin1String("[postgres]")),
+                     qPrintable(config.error().message));
+        }
     }
 
 private:

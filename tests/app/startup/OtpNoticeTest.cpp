@@ -1,7 +1,7 @@
 // One-time codes of the embedded store reach the person at the machine: start-up hands the data
 // backend's codes to the desktop notices, and a system without a notification area shows them in
 // the window.
-#include "app/account/MerchantSignUpState.h"
+#include "app/account/SignUpState.h"
 #include "app/startup/AppBootstrap.h"
 #include "app/startup/BackendConnection.h"
 #include "app/startup/LocalBackendFactory.h"
@@ -48,7 +48,7 @@ private Q_SLOTS:
         std::unique_ptr<BackendClient> backend = std::move(*data);
         AppContext context(*backend, prefs, store.clock);
 
-        MerchantSignUpState flow(context, std::make_unique<OtpClient>(*backend));
+        SignUpState flow(context, std::make_unique<OtpClient>(*backend));
         flow.setPhoneText(kNational);
         flow.setPasswordText(QStringLiteral("Secret123"));
         test::run(flow.requestCode());

@@ -184,7 +184,7 @@ void DailyListsStateTest::selectAllComparesCounts()
     RowList rows;
     for (const char* id : {"a", "b", "c"})
         rows.append(RowMap{{"id", QString::fromLatin1(id)}});
-    ListSelection selection;
+    receipts::ListSelection selection;
     selection.toggleAll({});
     QVERIFY(selection.ids().isEmpty());
     QVERIFY(!selection.coversAll({}));

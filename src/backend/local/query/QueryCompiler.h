@@ -2,9 +2,9 @@
 
 #include "backend/Query.h"
 #include "backend/local/query/Caller.h"
-#include "backend/local/query/QueryParser.h"
 #include "backend/local/query/RowSecurity.h"
 #include "backend/local/store/Schema.h"
+#include "backend/query/QueryParser.h"
 #include "core/Result.h"
 #include "core/RowMap.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backend/local/query/QueryParser.h"
 #include "backend/local/store/Schema.h"
+#include "backend/query/QueryParser.h"
 #include "core/Result.h"
 
 namespace velto::local {

@@ -340,6 +340,19 @@ Status ensureAppConfigRow(Database& db, const QString& anonKey)
     return {};
 }
 
+Status claimPhoneVerifications(Database& db)
+{
+    // Written again over a file that has the column already (a file taken back to an earlier
+    // version and brought forward again).
+    auto known =
+        db.scalar(QStringLiteral("SELECT 1 FROM pragma_table_info('otp_codes') WHERE name = 'claimed_ms'"));
+    if (!known)
+        return known.error();
+    if (known->isValid())
+        return {};
+    return db.exec(QStringLiteral("ALTER TABLE otp_codes ADD COLUMN claimed_ms INTEGER"));
+}
+
 Status createInternalSchema(Database& db)
 {
     if (auto st = db.exec(QString::fromLatin1(InternalDdl)); !st)

@@ -264,6 +264,12 @@ Result<AuthUser> LocalAuth::signUpNow(const QString& emailIn, const QString& pas
                          QStringLiteral("Unable to validate email address: invalid format"));
     if (auto st = checkPassword(password); !st)
         return st.error();
+    // Every account is a phone's: its e-mail is made from the phone, and the phone must have been
+    // proved by the one signing up (a one-time code, claimed below).
+    const QVariant phone = loginPhone(email);
+    if (!phone.isValid())
+        return authError(autherr::InvalidEmail,
+                         QStringLiteral("Unable to validate email address: not a phone's login address"));
     // Deriving the secret is slow on purpose; do it before taking the store's write lock.
     const QString secret = Passwords::hash(password);
     AuthUser user{QUuid::createUuid().toString(QUuid::WithoutBraces), email, nowIso()};
@@ -274,10 +280,15 @@ Result<AuthUser> LocalAuth::signUpNow(const QString& emailIn, const QString& pas
             return taken.error();
         if (taken->isValid())
             return authError(autherr::UserAlreadyExists, QStringLiteral("User already registered"));
+        // The phone's proof is claimed with the account: a refused sign-up leaves it for the next.
+        if (!m_phoneProof)
+            return authError(autherr::PhoneNotVerified, QStringLiteral("Phone sign-ups are not available"));
+        if (auto proved = m_phoneProof(phone.toString()); !proved)
+            return authError(autherr::PhoneNotVerified, proved.error().message);
         return m_db.run(
             QStringLiteral("INSERT INTO auth_users(id, email, encrypted_password, created_at, phone) "
                            "VALUES (?, ?, ?, ?, ?)"),
-            {user.id, email, secret, user.createdAt, loginPhone(email)});
+            {user.id, email, secret, user.createdAt, phone});
     });
     if (!st)
         return st.error();

@@ -22,6 +22,7 @@ inline constexpr auto UserAlreadyExists = "user_already_exists";
 inline constexpr auto WeakPassword = "weak_password";
 inline constexpr auto InvalidEmail = "email_address_invalid";
 inline constexpr auto SessionMissing = "session_not_found";
+inline constexpr auto PhoneNotVerified = "phone_not_verified";
 } // namespace autherr
 
 // E-mail + password accounts of the embedded store. Secrets are PBKDF2 digests; sessions are
@@ -39,6 +40,11 @@ public:
 
     // Takes up the stored session; an unknown or revoked one is dropped from the preferences.
     void restore();
+
+    // Accounts are made for phones only, and only for a phone proved with a one-time code a
+    // moment before: `proof` claims that proof inside the sign-up's transaction, or refuses.
+    using PhoneProof = std::function<Status(const QString& phone)>;
+    void setPhoneProof(PhoneProof proof) { m_phoneProof = std::move(proof); }
 
     QCoro::Task<Result<AuthUser>> signUp(const QString& email, const QString& password) override;
     QCoro::Task<Result<AuthSession>> signInWithPassword(const QString& email,
@@ -82,6 +88,7 @@ private:
     const Clock& m_clock;
     QString m_storageKey;
     std::optional<Stored> m_current;
+    PhoneProof m_phoneProof;
 };
 
 } // namespace velto::local

@@ -181,4 +181,24 @@ bool OtpService::verifiedRecently(const QString& phoneIn, qint64 withinMs) const
     return v && v->isValid();
 }
 
+Status OtpService::claimVerification(const QString& phoneIn, qint64 withinMs)
+{
+    const QString phone = phoneKey(QJsonValue(phoneIn));
+    const qint64 now = m_clock.nowMs();
+    if (!phone.isEmpty()) {
+        Status claimed = m_db.run(
+            QStringLiteral("UPDATE otp_codes SET claimed_ms = ? WHERE id = (SELECT id FROM otp_codes WHERE "
+                           "phone = ? AND verified_ms >= ? AND claimed_ms IS NULL ORDER BY verified_ms DESC "
+                           "LIMIT 1)"),
+            {now, phone, now - withinMs});
+        if (!claimed)
+            return claimed;
+        if (m_db.changes() == 1)
+            return {};
+    }
+    return Error::of(QLatin1StringView("phone_not_verified"),
+                     QStringLiteral("The phone was not verified with a one-time code"),
+                     QStringLiteral("auth"));
+}
+
 } // namespace velto::local

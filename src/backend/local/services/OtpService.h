@@ -34,6 +34,10 @@ public:
 
     // Whether a code sent to `phone` was verified within the last `withinMs`.
     bool verifiedRecently(const QString& phone, qint64 withinMs) const;
+    // Takes the newest verification of `phone` made within the last `withinMs` that no sign-up
+    // has taken yet, so that one proof of a phone opens one account. Runs inside the caller's
+    // transaction; refused ("phone_not_verified") when there is none.
+    Status claimVerification(const QString& phone, qint64 withinMs);
 
 private:
     FunctionResponse send(const QString& phone);

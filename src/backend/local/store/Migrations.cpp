@@ -15,6 +15,7 @@ const QList<Migration>& migrations()
         {6, "debt books keep their debts: one page number per book, nothing owed is deleted",
          &createDebtBookRules},
         {7, "a delegate's password is kept as its digest only", &createDelegateRules},
+        {10, "a sign-up claims a fresh verification of its phone, once", &claimPhoneVerifications},
     };
     return list;
 }

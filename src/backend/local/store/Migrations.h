@@ -25,6 +25,8 @@ Status registerSqlFunctions(Database& db);
 Status createPublicSchema(Database& db);
 // The store's own tables: accounts and sessions, the change log, codes, notices, config.
 Status createInternalSchema(Database& db);
+// A verified phone is taken by one sign-up: the codes remember when a sign-up claimed them.
+Status claimPhoneVerifications(Database& db);
 // The rules every write meets, whoever makes it: references within one merchant, one account
 // per phone, a portal profile's phone from its account.
 Status createStoreRules(Database& db);

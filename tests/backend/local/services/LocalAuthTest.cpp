@@ -10,6 +10,18 @@
 using namespace velto;
 using namespace velto::test;
 
+namespace {
+
+// A sign-up as the wizard makes it: the phone of the e-mail proved with a code just before.
+QCoro::Task<Result<AuthUser>> signUp(local::LocalBackendClient& client, const QString& email,
+                                     const QString& password)
+{
+    provePhone(client, email.trimmed().section(QLatin1Char('@'), 0, 0));
+    return client.auth().signUp(email, password);
+}
+
+} // namespace
+
 class LocalAuthTest : public QObject
 {
     Q_OBJECT
@@ -71,8 +83,8 @@ private slots:
     void signUpAnswersSignedInAndStoresOnlyDigests()
     {
         QSignalSpy changed(&m_client->auth(), &AuthClient::authStateChanged);
-        auto user = run(m_client->auth().signUp(QStringLiteral(" 9647701234567@Velto.app "),
-                                                QStringLiteral("Secret-123")));
+        auto user =
+            run(signUp(*m_client, QStringLiteral(" 9647701234567@Velto.app "), QStringLiteral("Secret-123")));
         QVERIFY2(user.ok(), why(user));
         QCOMPARE(user->email, QStringLiteral("9647701234567@velto.app"));
         QVERIFY(!user->id.isEmpty());
@@ -115,8 +127,7 @@ private slots:
                  1);
 
         // Two accounts with one password get different salts.
-        must(run(m_client->auth().signUp(QStringLiteral("9647701234568@velto.app"),
-                                         QStringLiteral("Secret-123"))),
+        must(run(signUp(*m_client, QStringLiteral("9647701234568@velto.app"), QStringLiteral("Secret-123"))),
              "second account");
         QCOMPARE(
             scalar(db, QStringLiteral("SELECT COUNT(DISTINCT encrypted_password) FROM auth_users")).toInt(),
@@ -136,22 +147,69 @@ private slots:
                                         << "12345" << local::autherr::WeakPassword;
         QTest::newRow("no e-mail") << "9647700000009"
                                    << "Other-456" << local::autherr::InvalidEmail;
+        QTest::newRow("not a phone's e-mail") << "someone@velto.app"
+                                              << "Other-456" << local::autherr::InvalidEmail;
     }
     void refusedSignUps()
     {
         QFETCH(QString, email);
         QFETCH(QString, password);
         QFETCH(QString, code);
-        const AuthUser first = must(run(m_client->auth().signUp(QStringLiteral("9647701234567@velto.app"),
-                                                                QStringLiteral("Secret-123"))),
-                                    "first account");
-        auto again = run(m_client->auth().signUp(email, password));
+        const AuthUser first = must(
+            run(signUp(*m_client, QStringLiteral("9647701234567@velto.app"), QStringLiteral("Secret-123"))),
+            "first account");
+        auto again = run(signUp(*m_client, email, password));
         QVERIFY(!again.ok());
         QCOMPARE(again.error().code, code);
         QCOMPARE(again.error().details, QStringLiteral("auth"));
         // The refusal leaves the signed-in account and the store as they were.
         QCOMPARE(m_client->auth().currentUser()->id, first.id);
         QCOMPARE(scalar(m_client->database(), QStringLiteral("SELECT COUNT(*) FROM auth_users")).toInt(), 1);
+    }
+
+    // An account is made only for a phone proved with a code on this store a moment before, and
+    // one proof opens one account: a code confirmed for one phone opens no account of another.
+    void signUpClaimsAFreshProofOfItsPhone()
+    {
+        const QString email = QStringLiteral("9647701234567@velto.app");
+        const QString password = QStringLiteral("Secret-123");
+        auto unproved = run(m_client->auth().signUp(email, password));
+        QVERIFY(!unproved.ok());
+        QCOMPARE(unproved.error().code, QString::fromLatin1(local::autherr::PhoneNotVerified));
+        QCOMPARE(unproved.error().details, QStringLiteral("auth"));
+
+        provePhone(*m_client, QStringLiteral("7709999999"));
+        auto other = run(m_client->auth().signUp(email, password));
+        QVERIFY(!other.ok());
+        QCOMPARE(other.error().code, QString::fromLatin1(local::autherr::PhoneNotVerified));
+
+        provePhone(*m_client, QStringLiteral("7701234567"));
+        m_clock.advanceMs(31 * 60 * 1000);
+        auto stale = run(m_client->auth().signUp(email, password));
+        QCOMPARE(stale.ok() ? QString() : stale.error().code,
+                 QString::fromLatin1(local::autherr::PhoneNotVerified));
+        QCOMPARE(scalar(m_client->database(), QStringLiteral("SELECT COUNT(*) FROM auth_users")).toInt(), 0);
+
+        // Through the one-time-code function itself, as the wizard proves it.
+        QString code;
+        m_client->setOtpDelivery([&code](const QString&, const QString& sent) { code = sent; });
+        const QJsonObject sendBody{{QStringLiteral("phone"), QStringLiteral("+9647701234567")}};
+        QCOMPARE(must(run(m_client->functions().invoke(QStringLiteral("otp"), sendBody,
+                                                       QStringLiteral("/otp/send"))),
+                      "send")
+                     .status,
+                 200);
+        const QJsonObject verifyBody{{QStringLiteral("phone"), QStringLiteral("07701234567")},
+                                     {QStringLiteral("code"), code}};
+        must(run(m_client->functions().invoke(QStringLiteral("otp"), verifyBody,
+                                              QStringLiteral("/otp/verify"))),
+             "verify");
+        QVERIFY2(run(m_client->auth().signUp(email, password)).ok(), "a proved phone signs up");
+        must(run(m_client->auth().signOut()), "sign out");
+        must(m_client->database().run(QStringLiteral("DELETE FROM auth_users")), "forget the account");
+        auto again = run(m_client->auth().signUp(email, password));
+        QCOMPARE(again.ok() ? QString() : again.error().code,
+                 QString::fromLatin1(local::autherr::PhoneNotVerified));
     }
 
     void signIn_data()
@@ -177,9 +235,9 @@ private slots:
         QFETCH(QString, email);
         QFETCH(QString, password);
         QFETCH(bool, accepted);
-        const AuthUser user = must(run(m_client->auth().signUp(QStringLiteral("9647701234567@velto.app"),
-                                                               QStringLiteral("Secret-123"))),
-                                   "account");
+        const AuthUser user = must(
+            run(signUp(*m_client, QStringLiteral("9647701234567@velto.app"), QStringLiteral("Secret-123"))),
+            "account");
         must(run(m_client->auth().signOut()), "sign out");
         auto session = run(m_client->auth().signInWithPassword(email, password));
         QCOMPARE(session.ok(), accepted);
@@ -196,8 +254,7 @@ private slots:
 
     void signOutRevokesTheSession()
     {
-        must(run(m_client->auth().signUp(QStringLiteral("9647701234567@velto.app"),
-                                         QStringLiteral("Secret-123"))),
+        must(run(signUp(*m_client, QStringLiteral("9647701234567@velto.app"), QStringLiteral("Secret-123"))),
              "account");
         const QString kept = m_prefs->text(QStringLiteral("sb-local-auth-token"));
         QSignalSpy changed(&m_client->auth(), &AuthClient::authStateChanged);
@@ -233,9 +290,9 @@ private slots:
         QFETCH(qint64, laterMs);
         QFETCH(QString, tamper);
         QFETCH(bool, restored);
-        const AuthUser user = must(run(m_client->auth().signUp(QStringLiteral("9647701234567@velto.app"),
-                                                               QStringLiteral("Secret-123"))),
-                                   "account");
+        const AuthUser user = must(
+            run(signUp(*m_client, QStringLiteral("9647701234567@velto.app"), QStringLiteral("Secret-123"))),
+            "account");
         const AuthSession before = *m_client->auth().currentSession();
         QJsonObject kept =
             QJsonDocument::fromJson(m_prefs->text(QStringLiteral("sb-local-auth-token")).toUtf8()).object();
@@ -280,8 +337,7 @@ private slots:
     {
         FakePreferenceStore prefs;
         auto client = m_store->openClient(prefs, m_clock, QStringLiteral("abcdefgh"));
-        must(run(client->auth().signUp(QStringLiteral("9647701234567@velto.app"),
-                                       QStringLiteral("Secret-123"))),
+        must(run(signUp(*client, QStringLiteral("9647701234567@velto.app"), QStringLiteral("Secret-123"))),
              "account");
         QCOMPARE(prefs.keys(), QStringList{QStringLiteral("sb-abcdefgh-auth-token")});
     }

@@ -43,6 +43,7 @@ private slots:
     {
         FakePreferenceStore prefs;
         auto client = m_store.openClient(prefs, m_clock, QStringLiteral("intruder"));
+        provePhone(*client, QStringLiteral("7501119999"));
         const Account intruder{must(run(client->auth().signUp(emailFor(QStringLiteral("7501119999")),
                                                               QStringLiteral("Secret-123"))),
                                     "sign up")

@@ -205,6 +205,69 @@ private slots:
         Q_UNUSED(portal);
     }
 
+    // Each portal client is handed only the changes of rows its own approved links open: not
+    // another customer's, not those of a link still waiting, and no longer once the link is gone.
+    void portalClientsReceiveOnlyWhatTheirLinksOpen()
+    {
+        m_b = m_store->openClient(m_prefsB, m_clock);
+        FakePreferenceStore prefsC;
+        auto c = m_store->openClient(prefsC, m_clock);
+        signUpPortalCustomer(*m_b, QStringLiteral("7501110001"));
+        signUpPortalCustomer(*c, QStringLiteral("7501110002"));
+        const QString other = addCustomer(*m_a, m_merchant.id, QStringLiteral("زينب"));
+        const QString stranger = addCustomer(*m_a, m_merchant.id, QStringLiteral("حسن"));
+        const QString linkP = insertReturningId(
+            *m_a, QStringLiteral("customer_links"),
+            RowMap{{"user_id", m_merchant.id}, {"customer_table_id", m_customer}, {"phone", "07501110001"}});
+        insertReturningId(
+            *m_a, QStringLiteral("customer_links"),
+            RowMap{{"user_id", m_merchant.id}, {"customer_table_id", other}, {"phone", "07501110002"}});
+        // P approves its link; Q leaves its own waiting.
+        QCOMPARE(must(run(m_b->from(QStringLiteral("customer_links"))
+                              .update(RowMap{{"is_active", true}})
+                              .eq(QStringLiteral("id"), linkP)
+                              .select(QStringLiteral("id"))
+                              .execute()),
+                      "approve")
+                     .size(),
+                 1);
+        QHash<QString, QString> contracts;
+        for (const QString& row : {m_customer, other, stranger})
+            contracts.insert(row, addContract(*m_a, m_merchant.id, row, 100000));
+        QObject owner;
+        QList<Seen> merchant, p, q;
+        listen(*m_a, &owner, QStringLiteral("payments"), {}, merchant);
+        listen(*m_b, &owner, QStringLiteral("payments"), {}, p);
+        listen(*c, &owner, QStringLiteral("payments"), {}, q);
+        const auto pay = [&](const QString& row) {
+            insertReturningId(*m_a, QStringLiteral("payments"),
+                              RowMap{{"user_id", m_merchant.id},
+                                     {"installment_id", contracts.value(row)},
+                                     {"customer_id", row},
+                                     {"amount_paid", 1000}});
+        };
+        for (const QString& row : {m_customer, other, stranger})
+            pay(row);
+        QTRY_COMPARE(merchant.size(), 3);
+        QTRY_COMPARE(p.size(), 1);
+        settle();
+        QCOMPARE(p.size(), 1);
+        QCOMPARE(p.first().newRow.text(QStringLiteral("customer_id")), m_customer);
+        QCOMPARE(q.size(), 0);
+
+        // The merchant unlinks P: its rows stop reaching P.
+        must(run(m_a->from(QStringLiteral("customer_links"))
+                     .remove()
+                     .eq(QStringLiteral("id"), linkP)
+                     .execute()),
+             "unlink");
+        pay(m_customer);
+        QTRY_COMPARE(merchant.size(), 4);
+        settle();
+        QCOMPARE(p.size(), 1);
+        QCOMPARE(q.size(), 0);
+    }
+
     void channelGoesWithItsOwner()
     {
         QList<Seen> seen;

@@ -6,56 +6,6 @@ using namespace velto::test;
 
 namespace {
 
-// The rows of a merchant that another merchant's rows could try to point at.
-struct Targets
-{
-    QString customer, group, contract, delegate, book, page;
-
-    QString of(const QString& kind) const
-    {
-        return kind == QLatin1String("customer")   ? customer
-               : kind == QLatin1String("group")    ? group
-               : kind == QLatin1String("contract") ? contract
-               : kind == QLatin1String("delegate") ? delegate
-               : kind == QLatin1String("book")     ? book
-                                                   : page;
-    }
-};
-
-// One reference column of a merchant table, and what else a row of it needs to be written.
-struct Reference
-{
-    const char* table;
-    const char* column;
-    const char* target; // a kind of Targets
-    RowMap extra;
-    const char* updateRefusal; // the error of moving a written row's reference to another merchant
-};
-
-const QList<Reference>& references()
-{
-    static const QList<Reference> list = {
-        {"installments", "customer_id", "customer", {}, "23503"},
-        {"installments", "group_id", "group", {}, "23503"},
-        {"payments", "installment_id", "contract", {}, "23503"},
-        {"payments", "customer_id", "customer", {}, "23503"},
-        {"payments", "group_id", "group", {}, "23503"},
-        {"payments", "delegate_id", "delegate", {}, "23503"},
-        {"customer_links", "customer_table_id", "customer", RowMap{{"phone", QStringLiteral("07501239999")}},
-         "23503"},
-        // The portal account's customer is written when the account is made, and never again.
-        {"customer_accounts", "customer_id", "customer", RowMap{{"username", QStringLiteral("07501238888")}},
-         "42501"},
-        {"debt_pages", "book_id", "book", {}, "23503"},
-        {"debt_pages", "client_id", "customer", {}, "23503"},
-        {"debt_entries", "page_id", "page", {}, "23503"},
-        {"debt_entries", "client_id", "customer", {}, "23503"},
-        {"debt_payments", "page_id", "page", {}, "23503"},
-        {"debt_payments", "client_id", "customer", {}, "23503"},
-    };
-    return list;
-}
-
 QString codeOf(const Result<RowList>& r)
 {
     return r.ok() ? QString() : r.error().code;
@@ -109,20 +59,6 @@ class StoreIsolationTest : public QObject
 {
     Q_OBJECT
 
-    Targets populate(local::LocalBackendClient& client, const QString& uid)
-    {
-        Targets t;
-        t.customer = addCustomer(client, uid);
-        t.group = addGroup(client, uid);
-        t.contract = addContract(client, uid, t.customer, 10000, t.group);
-        t.delegate = addDelegate(client, uid, QStringLiteral("collector"), true);
-        t.book = insertReturningId(client, QStringLiteral("debt_books"),
-                                   RowMap{{"user_id", uid}, {"name", QStringLiteral("دفتر")}});
-        t.page = insertReturningId(client, QStringLiteral("debt_pages"),
-                                   RowMap{{"user_id", uid}, {"book_id", t.book}, {"client_id", t.customer}});
-        return t;
-    }
-
     qint64 count(const QString& table)
     {
         return scalar(m_a->database(), QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toLongLong();
@@ -149,8 +85,8 @@ private slots:
         m_merchantA = signUpMerchant(*m_a, QStringLiteral("7701234567"));
         m_merchantB = signUpMerchant(*m_b, QStringLiteral("7809876543"));
         m_customer = signUpPortalCustomer(*m_portal, QStringLiteral("7501110001"));
-        m_targetsA = populate(*m_a, m_merchantA.id);
-        m_targetsB = populate(*m_b, m_merchantB.id);
+        m_targetsA = addMerchantRows(*m_a, m_merchantA.id);
+        m_targetsB = addMerchantRows(*m_b, m_merchantB.id);
     }
 
     // A merchant's row refers to its own rows only: a contract, payment, link, portal account
@@ -159,8 +95,8 @@ private slots:
     void referencesStayWithinOneMerchant_data()
     {
         QTest::addColumn<int>("index");
-        for (int i = 0; i < references().size(); ++i) {
-            const Reference& r = references().at(i);
+        for (int i = 0; i < crossMerchantReferences().size(); ++i) {
+            const CrossReference& r = crossMerchantReferences().at(i);
             QTest::newRow(
                 qPrintable(QStringLiteral("%1.%2").arg(QLatin1String(r.table), QLatin1String(r.column))))
                 << i;
@@ -169,7 +105,7 @@ private slots:
     void referencesStayWithinOneMerchant()
     {
         QFETCH(int, index);
-        const Reference& r = references().at(index);
+        const CrossReference& r = crossMerchantReferences().at(index);
         const QString table = QString::fromLatin1(r.table);
         const QString column = QString::fromLatin1(r.column);
         const QString theirs = m_targetsA.of(QString::fromLatin1(r.target));
@@ -199,7 +135,7 @@ private slots:
     void nothingOfBPointsAtA()
     {
         local::Database& db = m_a->database();
-        for (const Reference& r : references()) {
+        for (const CrossReference& r : crossMerchantReferences()) {
             const QString sql = QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE user_id = ? AND \"%2\" = ?")
                                     .arg(QLatin1String(r.table), QLatin1String(r.column));
             QCOMPARE(scalar(db, sql, {m_merchantB.id, m_targetsA.of(QString::fromLatin1(r.target))}).toInt(),
@@ -528,7 +464,7 @@ private:
     FakePreferenceStore m_prefsA, m_prefsB, m_prefsPortal;
     std::unique_ptr<local::LocalBackendClient> m_a, m_b, m_portal;
     Account m_merchantA, m_merchantB, m_customer;
-    Targets m_targetsA, m_targetsB;
+    MerchantRows m_targetsA, m_targetsB;
 };
 
 QTEST_GUILESS_MAIN(StoreIsolationTest)

@@ -257,7 +257,7 @@ private slots:
             QVERIFY2(row.ok(), why(row));
             QVERIFY(row->has_value());
             QCOMPARE((*row)->text(QStringLiteral("supabase_anon_key")), QStringLiteral("ahead-key"));
-            QVERIFY(!store.addMerchant(QStringLiteral("07701234567"), QStringLiteral("secret1")).isEmpty());
+            QVERIFY(!store.addMerchant(QStringLiteral("7701234567"), QStringLiteral("secret1")).isEmpty());
         }
         local::LocalBackendClient::openAhead(store.path(), QStringLiteral("stale-key"));
         auto client = store.openClient(prefs, clock, QStringLiteral("local"), QStringLiteral("fresh-key"));

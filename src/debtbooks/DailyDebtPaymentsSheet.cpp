@@ -1,0 +1,124 @@
+#include "debtbooks/DailyDebtPaymentsSheet.h"
+
+#include "core/Money.h"
+#include "debtbooks/DailyDebtPaymentCard.h"
+#include "debtbooks/DailyDebtPaymentsState.h"
+#include "debtbooks/DebtBookRules.h"
+#include "ui/DatePicker.h"
+#include "ui/Page.h"
+#include "ui/Style.h"
+#include "ui/TextLabel.h"
+#include "ui/Theme.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velto::debtbooks {
+
+namespace {
+
+QString money(double amount)
+{
+    return formatAmount(amount) + QStringLiteral(" د.ع");
+}
+
+} // namespace
+
+DailyDebtPaymentsSheet::DailyDebtPaymentsSheet(AppContext& context, QString userId, QWidget* parent)
+    : DailyListSheet(context,
+                     {.objectName = QStringLiteral("DailyDebtPaymentsSheet"),
+                      .title = QStringLiteral("تسديدات الديون اليومية"),
+                      .emptyIcon = QStringLiteral("money_off"),
+                      .emptyText = QStringLiteral("لا توجد تسديدات في هذا اليوم"),
+                      .report = &dailyDebtPaymentsReport,
+                      .reportFile = QStringLiteral("تسديدات_ديون_يومية.pdf")},
+                     parent),
+      m_state(new DailyDebtPaymentsState(context, std::move(userId), this)),
+      m_dayChip(receipts::dayChip(this))
+{
+    header()->addWidget(m_dayChip);
+    setTabOrder(m_dayChip, printButton());
+    connect(m_dayChip, &QPushButton::clicked, this, [this] { chooseDay(); });
+    bind(m_state);
+}
+
+QList<DailyDebtPaymentCard*> DailyDebtPaymentsSheet::cards() const
+{
+    return cardsOf<DailyDebtPaymentCard>();
+}
+
+QString DailyDebtPaymentsSheet::shownTotal() const
+{
+    return m_total ? m_total->text() : QString();
+}
+
+void DailyDebtPaymentsSheet::render()
+{
+    m_dayChip->setText(m_state->dayText());
+    DailyListSheet::render();
+}
+
+void DailyDebtPaymentsSheet::load()
+{
+    m_state->loadDebtPaymentsOfDay();
+}
+
+receipts::DailyListCard* DailyDebtPaymentsSheet::buildCard(const RowMap& row, const QDate&, bool selected)
+{
+    return new DailyDebtPaymentCard(row, selected, column());
+}
+
+void DailyDebtPaymentsSheet::listCleared()
+{
+    m_total = nullptr;
+}
+
+// The summary stands once the day has loaded with at least one payment.
+QWidget* DailyDebtPaymentsSheet::buildFooter()
+{
+    if (m_state->isLoading() || m_state->rows().isEmpty())
+        return nullptr;
+    auto* box = new QWidget(column());
+    box->setObjectName(QStringLiteral("daySummary"));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(10);
+    layout->addWidget(ui::horizontalDivider(box));
+    layout->addWidget(ui::textLabel(QStringLiteral("التسديدات المسجلة في هذا اليوم:"), 16, QFont::Bold, box));
+    for (const RowMap& row : m_state->rows())
+        layout->addWidget(receipts::summaryLine(
+            dailyPaymentCustomer(row, QStringLiteral("عميل غير معروف")),
+            money(debtAmount(row.value(QStringLiteral("amount_paid")))), true, box, nullptr,
+            dailyPaymentBookLine(row, QStringLiteral("بدون دفتر"), QStringLiteral("بدون صفحة"), false)
+                .replace(QStringLiteral(" - "), QStringLiteral(" – "))));
+    layout->addWidget(ui::horizontalDivider(box));
+    layout->addWidget(
+        receipts::summaryLine(QStringLiteral("المجموع:"), money(m_state->total()), true, box, &m_total));
+    m_total->setObjectName(QStringLiteral("dayTotal"));
+    return box;
+}
+
+QCoro::Task<> DailyDebtPaymentsSheet::chooseDay()
+{
+    const ui::PageGuard guard(this);
+    const QPointer<DailyDebtPaymentsState> state(m_state);
+    ui::DatePickerOptions options;
+    options.initial = m_state->day().date();
+    options.first = m_state->firstDay();
+    options.last = m_state->lastDay();
+    options.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    options.accent = ui::Theme::primary;
+    const std::optional<QDate> picked = co_await ui::showDatePicker(this, options);
+    if (guard.gone() || !state)
+        co_return;
+    co_await state->pickPaymentsDay(picked);
+}
+
+QCoro::Task<> showDailyDebtPaymentsSheet(QWidget* anchor, AppContext& context, QString userId)
+{
+    return receipts::showDailyListSheet(anchor, new DailyDebtPaymentsSheet(context, std::move(userId)));
+}
+
+} // namespace velto::debtbooks

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/RowMap.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QToolButton;
+
+namespace velto {
+struct AppContext;
+}
+namespace velto::ui {
+class Page;
+class VirtualColumn;
+} // namespace velto::ui
+
+namespace velto::debtbooks {
+
+class DebtPaymentsReportState;
+
+// "نافذة التسديدات", the payments tab of a book: the range in force, the search with its key, the
+// range and filter sheets, the column titles over one card per payment, and the summary bar with
+// the total received and the count. Today's payments load 300 ms after it opens.
+class DebtPaymentsReportScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    DebtPaymentsReportScreen(AppContext& context, ui::Page* shell, QString bookId, QWidget* parent = nullptr);
+
+    DebtPaymentsReportState* state() const { return m_state; }
+    QLineEdit* searchEdit() const { return m_search; }
+    ui::VirtualColumn* list() const { return m_list; }
+    QWidget* currentBody() const;
+    QLabel* rangeLabel() const { return m_range; }
+    QLabel* totalLabel() const { return m_total; }
+    QLabel* countLabel() const { return m_count; }
+
+    QCoro::Task<> openPaymentsFilterSheet();
+    QCoro::Task<> openPaymentsRangeSheet();
+
+private:
+    void render();
+    QWidget* buildSummaryBar();
+
+    AppContext& m_context;
+    DebtPaymentsReportState* m_state;
+    QLabel* m_range;
+    QLineEdit* m_search;
+    QToolButton* m_searchKey;
+    QStackedWidget* m_body;
+    QWidget* m_loadingView;
+    QWidget* m_emptyView;
+    QWidget* m_listView;
+    ui::VirtualColumn* m_list;
+    QToolButton* m_summaryToggle = nullptr;
+    QWidget* m_cards = nullptr;
+    QLabel* m_total = nullptr;
+    QLabel* m_count = nullptr;
+    RowList m_shown;
+};
+
+} // namespace velto::debtbooks

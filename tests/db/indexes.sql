@@ -1,0 +1,39 @@
+-- The reads the screens make often find their rows by an index, in the order they are shown,
+-- rather than walking all of a merchant's rows: each case is a read and the index its plan uses.
+
+SELECT test.account('a');
+INSERT INTO customers (id, user_id) VALUES ('00000000-0000-4000-8000-00000000000a', test.id('a'));
+INSERT INTO installments (id, user_id, customer_id) VALUES
+  ('00000000-0000-4000-8000-0000000000c1', test.id('a'), '00000000-0000-4000-8000-00000000000a');
+-- A year of a merchant's payments, 60 a day (seeded without the realtime work).
+ALTER TABLE payments DISABLE TRIGGER velto_realtime;
+INSERT INTO payments (user_id, customer_id, installment_id, amount_paid, payment_date, created_at)
+SELECT test.id('a'), '00000000-0000-4000-8000-00000000000a', '00000000-0000-4000-8000-0000000000c1', 1000,
+       date '2026-01-01' + n / 60, timestamptz '2026-01-01' + n * interval '24 minutes'
+  FROM generate_series(0, 365 * 60 - 1) n;
+ALTER TABLE payments ENABLE TRIGGER velto_realtime;
+ANALYZE payments;
+
+CREATE TEMP TABLE reads (label text, query text, index text);
+INSERT INTO reads VALUES
+  ('the day''s payments, newest first, a page of them',
+   format($$SELECT id FROM payments WHERE user_id = %L AND payment_date = '2026-06-01'
+            ORDER BY created_at DESC LIMIT 1000$$, test.id('a')),
+   'payments_user_id_payment_date_created_at_idx');
+GRANT SELECT ON reads TO velto_client;
+
+-- As the client reads, through its row rules.
+SET ROLE velto_client;
+SELECT test.as_('a');
+DO $$
+DECLARE
+  r record;
+  v_plan text;
+BEGIN
+  FOR r IN SELECT * FROM reads LOOP
+    EXECUTE 'EXPLAIN (FORMAT JSON) ' || r.query INTO v_plan;
+    PERFORM test.ok(v_plan LIKE '%"Index Name": "' || r.index || '"%', r.label || ' by ' || r.index || ': ' || v_plan);
+    PERFORM test.ok(v_plan NOT LIKE '%"Node Type": "Sort"%', r.label || ' without a sort: ' || v_plan);
+  END LOOP;
+END
+$$;

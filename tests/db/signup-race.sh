@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Two sign-ups at once for one phone proved once (the same phone under two e-mails): while the
+# first is still open, the second waits for it and then finds the proof taken, so one proof never
+# opens two accounts.
+set -euo pipefail
+db="$VELTO_TEST_DB"
+q() { PGOPTIONS="-c client_min_messages=warning" psql -X -q -At -v ON_ERROR_STOP=1 "$db" "$@"; }
+
+q -c "SELECT test.prove_phone('+9647701234567')" >/dev/null
+# The first sign-up holds its transaction open a moment after claiming.
+q -c "SET ROLE velto_client" -c "BEGIN" -c "SELECT velto.sign_up('9647701234567@velto.app', 'Secret-123')" \
+  -c "SELECT pg_sleep(1)" -c "COMMIT" >/dev/null &
+first=$!
+for _ in $(seq 1 100); do
+  held="$(q -c "SELECT count(*) FROM pg_stat_activity
+                 WHERE datname = current_database() AND query = 'SELECT pg_sleep(1)' AND state = 'active'")"
+  [ "$held" != 0 ] && break
+  sleep 0.05
+done
+[ "$held" != 0 ] || { echo "FAILED the first sign-up never got under way" >&2; exit 1; }
+second="$(q -c "SET ROLE velto_client" \
+  -c "SELECT test.failure_message(\$\$SELECT velto.sign_up('9647701234567@other.app', 'Secret-123')\$\$)")"
+wait "$first"
+[ "$second" = phone_not_verified ] || { echo "FAILED the second sign-up at once: got '$second'" >&2; exit 1; }
+[ "$(q -c "SELECT count(*) FROM velto_private.users")" = 1 ] ||
+  { echo "FAILED one proof opened one account" >&2; exit 1; }

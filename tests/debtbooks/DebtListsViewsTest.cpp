@@ -1,0 +1,334 @@
+// The debt books' lists on screen: the overdue and due-today sheets opened from the overview with
+// their ticks, report preview and WhatsApp reminder; the day's debt payments; a book's payments
+// report with its search, cards and sheets.
+#include "common/views/SendConfirmDialog.h"
+#include "common/views/SlideActionsFrame.h"
+#include "debtbooks/DailyDebtPaymentCard.h"
+#include "debtbooks/DailyDebtPaymentsSheet.h"
+#include "debtbooks/DailyDebtPaymentsState.h"
+#include "debtbooks/DebtBookShell.h"
+#include "debtbooks/DebtBooksHomeShell.h"
+#include "debtbooks/DebtOverviewScreen.h"
+#include "debtbooks/DebtOverviewState.h"
+#include "debtbooks/DebtPaymentCard.h"
+#include "debtbooks/DebtPaymentsReportScreen.h"
+#include "debtbooks/DebtPaymentsReportState.h"
+#include "debtbooks/DuePageCard.h"
+#include "debtbooks/DuePagesSheet.h"
+#include "receipts/documents/ReportPreviewScreen.h"
+#include "receipts/lists/ListSheetChrome.h"
+#include "support/Await.h"
+#include "support/MerchantStore.h"
+#include "support/TestWindow.h"
+#include "ui/SnackBar.h"
+#include "ui/Theme.h"
+#include "ui/VirtualColumn.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace velto;
+using namespace velto::debtbooks;
+
+namespace {
+
+// A shop on the embedded store (today 2025-07-15): a page due yesterday owing 60,000, a settled
+// one, a page of a customer without a phone due three days ago, and one due today; payments today.
+struct Shop
+{
+    test::MerchantStore m;
+    test::TestWindow window{test::TestWindowOptions{.homePage = true}};
+    QString ali = customer(QStringLiteral("علي حسن"), QStringLiteral("+9647701234567"));
+    QString noPhone = customer(QStringLiteral("عبد الرحمن محمد الكاظمي"), QVariant());
+    QString book = insert(QStringLiteral("debt_books"),
+                          RowMap{{"user_id", m.merchant.id}, {"name", QStringLiteral("دفتر السوق")}});
+
+    Shop()
+    {
+        const QString late = page(ali, 1, QStringLiteral("صفحة علي"), QStringLiteral("2025-07-14"));
+        entry(late, 100000);
+        payment(late, ali, 40000, QStringLiteral("2025-07-15"), QStringLiteral("دفعة نقدية"));
+        const QString settled = page(ali, 2, QStringLiteral("مسددة"), QStringLiteral("2025-07-13"));
+        entry(settled, 20000);
+        payment(settled, ali, 20000, QStringLiteral("2025-07-15"));
+        const QString other =
+            page(noPhone, 3, QStringLiteral("صفحة عبد الرحمن"), QStringLiteral("2025-07-12"));
+        entry(other, 35000);
+        payment(other, noPhone, 5000, QStringLiteral("2025-07-03"));
+        page(ali, 4, QStringLiteral("مستحقة اليوم"), QStringLiteral("2025-07-15"));
+    }
+    QString insert(const QString& table, const RowMap& row)
+    {
+        return test::insertReturningId(m.store.client(), table, row);
+    }
+    QString customer(const QString& name, const QVariant& phone)
+    {
+        return insert(QStringLiteral("customers"),
+                      RowMap{{"user_id", m.merchant.id}, {"cust_name", name}, {"cust_phone", phone}});
+    }
+    QString page(const QString& client, int number, const QString& name, const QString& due)
+    {
+        return insert(QStringLiteral("debt_pages"), RowMap{{"user_id", m.merchant.id},
+                                                           {"book_id", book},
+                                                           {"client_id", client},
+                                                           {"page_number", number},
+                                                           {"page_name", name},
+                                                           {"due_date", due}});
+    }
+    void entry(const QString& page, double amount)
+    {
+        insert(QStringLiteral("debt_entries"), RowMap{{"user_id", m.merchant.id},
+                                                      {"page_id", page},
+                                                      {"item_name", QStringLiteral("سكر")},
+                                                      {"amount", amount}});
+    }
+    void payment(const QString& page, const QString& client, double amount, const QString& day,
+                 const QString& note = {})
+    {
+        insert(QStringLiteral("debt_payments"), RowMap{{"user_id", m.merchant.id},
+                                                       {"page_id", page},
+                                                       {"client_id", client},
+                                                       {"amount_paid", amount},
+                                                       {"payment_method", QStringLiteral("نقدي")},
+                                                       {"payment_note", note},
+                                                       {"payment_date", day}});
+    }
+    template <typename T> T* find() const
+    {
+        for (T* w : window.top.findChildren<T*>())
+            if (!ui::isInClosedOverlay(w))
+                return w;
+        return nullptr;
+    }
+    QString snack() const
+    {
+        ui::SnackBar* bar = window.host->currentSnackBar();
+        return bar ? bar->text() : QString();
+    }
+};
+
+void tap(QWidget* widget)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(widget->width() - 6, 6));
+}
+
+} // namespace
+
+class DebtListsViewsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ui::Theme::apply(*qApp); }
+
+    void theOverdueSheetPrintsAndReminds()
+    {
+        Shop s;
+        auto* shell = new DebtBooksHomeShell(s.m.fx.context);
+        s.window.navigator->push(shell);
+        auto* overview = qobject_cast<DebtOverviewScreen*>(shell->currentScreen());
+        QTRY_VERIFY(overview && !overview->state()->isLoading());
+        QCOMPARE(overview->tileValue(1)->text(), QStringLiteral("2"));
+        QTest::mouseClick(overview->findChild<QPushButton*>(QStringLiteral("tile_1")), Qt::LeftButton);
+        QTRY_VERIFY(s.find<DuePagesSheet>());
+        DuePagesSheet* sheet = s.find<DuePagesSheet>();
+        QTRY_COMPARE(sheet->cards().size(), 2);
+        QTest::qWait(600);
+        // Oldest due date first: the customer without a phone, three days late, then Ali's page.
+        DuePageCard* ali = sheet->cards().at(1);
+        QCOMPARE(ali->findChild<QLabel*>(QStringLiteral("dayBadge"))->text(),
+                 QStringLiteral("متأخرة يوم واحد"));
+        QCOMPARE(ali->findChild<QWidget*>(QStringLiteral("remainingLine"))
+                     ->findChild<QLabel*>(QStringLiteral("rowValue"))
+                     ->text(),
+                 QStringLiteral("60,000 د.ع"));
+        QCOMPARE(ali->findChild<QLabel*>(QStringLiteral("bookLine"))->text(),
+                 QStringLiteral("دفتر السوق - صفحة علي (رقم: 1)"));
+        QCOMPARE(sheet->cards().at(0)->findChild<QLabel*>(QStringLiteral("cardName"))->text(),
+                 QStringLiteral("عبد الرحمن محمد ال…"));
+        QCOMPARE(sheet->cards().at(0)->findChild<QLabel*>(QStringLiteral("dayBadge"))->text(),
+                 QStringLiteral("متأخرة منذ 3 يوم"));
+
+        // A tap on a card's face ticks it; the chip ticks them all.
+        tap(sheet->findChildren<views::SlideActionsFrame*>().value(1));
+        QTRY_VERIFY(ali->isSelected());
+        QCOMPARE(sheet->printButton()->text(), QStringLiteral("طباعة (1)"));
+        tap(sheet->selectAll());
+        QTRY_VERIFY(sheet->selectAll()->isTicked());
+        QTest::qWait(350);
+        test::shoot(&s.window.top, QStringLiteral("debt-overdue-pages"));
+        QTest::mouseClick(sheet->printButton(), Qt::LeftButton);
+        QTRY_VERIFY(s.find<receipts::ReportPreviewScreen>());
+        auto* preview = s.find<receipts::ReportPreviewScreen>();
+        QCOMPARE(preview->fileName(), QStringLiteral("الصفحات_المتأخرة.pdf"));
+        QTRY_VERIFY(preview->pageCount() >= 1);
+        QTest::qWait(300);
+        test::shoot(&s.window.top, QStringLiteral("debt-overdue-preview"));
+        QVERIFY(preview->finish());
+        QTRY_VERIFY(!s.find<receipts::ReportPreviewScreen>());
+        QCOMPARE(sheet->state().selectedIds().size(), 2);
+
+        // The reminder: the question, then the chat with the normalised number, said once opened.
+        sheet->remindDebtPageCustomer(sheet->state().rows().at(1));
+        QTRY_VERIFY(s.find<views::SendConfirmDialog>());
+        QCOMPARE(s.find<views::SendConfirmDialog>()->question(),
+                 QStringLiteral("هل تريد إرسال رسالة تذكير للعميل \"علي حسن\" عن الصفحة \"صفحة علي\"؟"));
+        QTest::qWait(250);
+        test::shoot(&s.window.top, QStringLiteral("debt-reminder-confirm"));
+        QTest::mouseClick(s.find<views::SendConfirmDialog>()->yesButton(), Qt::LeftButton);
+        QTRY_COMPARE(s.m.fx.links.opened.size(), 1);
+        const QUrl link = s.m.fx.links.opened.first();
+        QCOMPARE(link.path(), QStringLiteral("/9647701234567"));
+        QVERIFY(QUrlQuery(link)
+                    .queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded)
+                    .contains(QStringLiteral("*المبلغ المتأخّر:* 60,000 د.ع\n")));
+        QTRY_COMPARE(s.snack(), QStringLiteral("تم فتح واتساب لإرسال رسالة إلى علي حسن"));
+
+        // WhatsApp cannot be opened: said in red, and no "opened" snack.
+        s.m.fx.links.accept = false;
+        s.window.host->hideSnackBar();
+        sheet->remindDebtPageCustomer(sheet->state().rows().at(1));
+        QTRY_VERIFY(s.find<views::SendConfirmDialog>());
+        QTest::mouseClick(s.find<views::SendConfirmDialog>()->yesButton(), Qt::LeftButton);
+        QTRY_VERIFY(s.snack().startsWith(QStringLiteral("حدث خطأ أثناء فتح واتساب: ")));
+        s.m.fx.links.accept = true;
+
+        // No phone: confirmed, and nothing opens or shows.
+        s.window.host->hideSnackBar();
+        sheet->remindDebtPageCustomer(sheet->state().rows().at(0));
+        QTRY_VERIFY(s.find<views::SendConfirmDialog>());
+        QTest::mouseClick(s.find<views::SendConfirmDialog>()->yesButton(), Qt::LeftButton);
+        QTRY_VERIFY(!s.find<views::SendConfirmDialog>());
+        QTest::qWait(50);
+        QCOMPARE(s.m.fx.links.opened.size(), 2);
+        QVERIFY(s.snack().isEmpty());
+    }
+
+    void theDueTodaySheet()
+    {
+        Shop s;
+        showDuePagesSheet(s.window.home, s.m.fx.context, DuePagesKind::DueToday, std::nullopt);
+        QTRY_VERIFY(s.find<DuePagesSheet>());
+        DuePagesSheet* sheet = s.find<DuePagesSheet>();
+        QTRY_COMPARE(sheet->cards().size(), 1);
+        QCOMPARE(sheet->cards().first()->findChild<QLabel*>(QStringLiteral("dayBadge"))->text(),
+                 QStringLiteral("مستحق اليوم"));
+        QTest::qWait(600);
+        test::shoot(&s.window.top, QStringLiteral("debt-due-today-pages"));
+    }
+
+    void theDaysDebtPayments()
+    {
+        Shop s;
+        showDailyDebtPaymentsSheet(s.window.home, s.m.fx.context, s.m.merchant.id);
+        QTRY_VERIFY(s.find<DailyDebtPaymentsSheet>());
+        DailyDebtPaymentsSheet* sheet = s.find<DailyDebtPaymentsSheet>();
+        QTRY_COMPARE(sheet->cards().size(), 2);
+        QCOMPARE(sheet->shownTotal(), QStringLiteral("60,000 د.ع"));
+        QCOMPARE(sheet->dayChip()->text(), QStringLiteral("2025-07-15"));
+        int notes = 0;
+        for (DailyDebtPaymentCard* card : sheet->cards())
+            notes += card->findChild<QWidget*>(QStringLiteral("noteLine")) ? 1 : 0;
+        QCOMPARE(notes, 1);
+        tap(sheet->cards().first());
+        QTRY_VERIFY(sheet->cards().first()->isSelected());
+        QTest::qWait(600);
+        test::shoot(&s.window.top, QStringLiteral("debt-daily-payments"));
+        QTest::mouseClick(sheet->printButton(), Qt::LeftButton);
+        QTRY_VERIFY(s.find<receipts::ReportPreviewScreen>());
+        auto* preview = s.find<receipts::ReportPreviewScreen>();
+        QCOMPARE(preview->fileName(), QStringLiteral("تسديدات_ديون_يومية.pdf"));
+        QTRY_VERIFY(preview->pageCount() >= 1);
+        QTest::qWait(300);
+        test::shoot(&s.window.top, QStringLiteral("debt-daily-payments-preview"));
+        QVERIFY(preview->finish());
+        QTRY_VERIFY(!s.find<receipts::ReportPreviewScreen>());
+
+        // Another day: nothing ticked, its payments, the empty message for a day without any.
+        test::run(sheet->state().pickPaymentsDay(QDate(2025, 7, 3)));
+        QCOMPARE(sheet->cards().size(), 1);
+        QVERIFY(sheet->state().selectedIds().isEmpty());
+        test::run(sheet->state().pickPaymentsDay(QDate(2025, 7, 4)));
+        QVERIFY(sheet->cards().isEmpty());
+        QVERIFY(sheet->shownTotal().isEmpty());
+        QVERIFY(!sheet->printButton()->isEnabled());
+    }
+
+    void aBooksPaymentsReport()
+    {
+        Shop s;
+        auto* shell = new DebtBookShell(s.m.fx.context, s.book, QStringLiteral("دفتر السوق"),
+                                        QStringLiteral("#10b981"), {});
+        s.window.navigator->push(shell);
+        shell->selectTab(1);
+        auto* report = qobject_cast<DebtPaymentsReportScreen*>(shell->currentScreen());
+        QVERIFY(report);
+        QTRY_VERIFY(!report->state()->isLoading());
+        QCOMPARE(report->state()->loadedRows().size(), 2);
+        QCOMPARE(report->totalLabel()->text(), QStringLiteral("60,000 د.ع"));
+        QCOMPARE(report->countLabel()->text(), QStringLiteral("2"));
+        QCOMPARE(report->searchEdit()->placeholderText(), QStringLiteral("بحث باسم الزبون"));
+
+        // All days, then a search typed: the display narrows, the totals follow, clearing restores.
+        test::run(report->state()->choosePeriod(DebtPaymentsReportState::Period::All));
+        QCOMPARE(report->state()->loadedRows().size(), 3);
+        test::typeText(report->searchEdit(), QStringLiteral("عبد"));
+        QTRY_COMPARE(report->totalLabel()->text(), QStringLiteral("5,000 د.ع"));
+        report->searchEdit()->clear();
+        QTRY_COMPARE(report->totalLabel()->text(), QStringLiteral("65,000 د.ع"));
+        QCOMPARE(report->list()->rowCount(), 3);
+        auto* first = qobject_cast<DebtPaymentCard*>(report->list()->widgetFor(0));
+        QVERIFY(first);
+        QCOMPARE(first->lineTexts().value(0), QStringLiteral("عبد الرحمن محمد الكاظمي"));
+        tap(first);
+        QTRY_VERIFY(qobject_cast<DebtPaymentCard*>(report->list()->widgetFor(0))->isExpanded());
+        QTest::qWait(100);
+        test::shoot(&s.window.top, QStringLiteral("debt-payments-report"));
+
+        report->openPaymentsFilterSheet();
+        QTRY_VERIFY(s.find<QWidget>() &&
+                    s.window.top.findChild<QWidget*>(QStringLiteral("PaymentsFilterSheet")));
+        QWidget* filter = s.window.top.findChild<QWidget*>(QStringLiteral("PaymentsFilterSheet"));
+        QCOMPARE(filter->findChild<QPushButton*>(QStringLiteral("period_1"))
+                     ->findChild<QLabel*>(QStringLiteral("rowText"))
+                     ->text(),
+                 QStringLiteral("عرض تسديدات اليوم فقط (2)"));
+        QTest::qWait(400);
+        test::shoot(&s.window.top, QStringLiteral("debt-payments-filter"));
+        QTest::mouseClick(filter->findChild<QPushButton*>(QStringLiteral("period_2")), Qt::LeftButton);
+        QTRY_VERIFY(report->rangeLabel()->isVisible());
+        QTRY_VERIFY(!report->state()->isLoading());
+        QCOMPARE(report->rangeLabel()->text(),
+                 QStringLiteral("من \u20662025/07/01\u2069 إلى \u20662025/07/31\u2069"));
+
+        report->openPaymentsRangeSheet();
+        QTRY_VERIFY(s.window.top.findChild<QWidget*>(QStringLiteral("PaymentsRangeSheet")));
+        QTest::qWait(400);
+        test::shoot(&s.window.top, QStringLiteral("debt-payments-range"));
+    }
+
+    void anEmptyPaymentsReport()
+    {
+        test::MerchantStore m;
+        test::TestWindow window;
+        const QString book =
+            test::insertReturningId(m.store.client(), QStringLiteral("debt_books"),
+                                    RowMap{{"user_id", m.merchant.id}, {"name", QStringLiteral("فارغ")}});
+        auto* shell =
+            new DebtBookShell(m.fx.context, book, QStringLiteral("فارغ"), QStringLiteral("#6366f1"), {});
+        window.navigator->push(shell);
+        shell->selectTab(1);
+        auto* report = qobject_cast<DebtPaymentsReportScreen*>(shell->currentScreen());
+        QTRY_VERIFY(!report->state()->isLoading());
+        QVERIFY(report->currentBody()->findChild<QLabel*>() != nullptr);
+        QVERIFY(!report->list()->isVisible());
+        test::shoot(&window.top, QStringLiteral("debt-payments-empty"));
+    }
+};
+
+QTEST_MAIN(DebtListsViewsTest)
+#include "DebtListsViewsTest.moc"

@@ -1,0 +1,327 @@
+#include "backend/local/LocalBackendClient.h"
+#include "common/views/PasswordConfirmDialog.h"
+#include "debtbooks/CreditLimitExceededDialog.h"
+#include "debtbooks/DebtBookShell.h"
+#include "debtbooks/DebtEntryTile.h"
+#include "debtbooks/DebtInvoicePreviewScreen.h"
+#include "debtbooks/DebtPageDetailsScreen.h"
+#include "debtbooks/DebtPageDetailsState.h"
+#include "debtbooks/DebtPageScreen.h"
+#include "debtbooks/DebtPagesScreen.h"
+#include "debtbooks/DebtPagesState.h"
+#include "debtbooks/DebtPaymentSavedDialog.h"
+#include "debtbooks/EditDebtPageSheet.h"
+#include "debtbooks/ReceiveDebtPaymentSheet.h"
+#include "debtbooks/ReceiveDebtPaymentState.h"
+#include "installments/receive/ReceiveAmountCard.h"
+#include "installments/receive/ReceiveNoteFields.h"
+#include "support/Await.h"
+#include "support/MerchantStore.h"
+#include "support/TestWindow.h"
+#include "ui/BusyButton.h"
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPrintPreviewWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QUrlQuery>
+
+using namespace velto;
+using namespace velto::debtbooks;
+
+namespace {
+
+// A book with one page of three items and one payment, for a customer with a phone.
+struct ShopWithAPage
+{
+    test::MerchantStore m;
+    QString customer = test::addCustomer(m.store.client(), m.merchant.id, QStringLiteral("أحمد علي"));
+    QString book = test::insertReturningId(m.store.client(), QStringLiteral("debt_books"),
+                                           RowMap{{"user_id", m.merchant.id},
+                                                  {"name", QStringLiteral("دفتر السوق")},
+                                                  {"color", QStringLiteral("#3b82f6")}});
+    QString page = test::insertReturningId(m.store.client(), QStringLiteral("debt_pages"),
+                                           RowMap{{"user_id", m.merchant.id},
+                                                  {"book_id", book},
+                                                  {"client_id", customer},
+                                                  {"page_number", 3},
+                                                  {"page_name", QStringLiteral("صفحة رقم 3")},
+                                                  {"credit_limit", 1000},
+                                                  {"due_date", QStringLiteral("2025-08-01")}});
+    QStringList entries;
+
+    ShopWithAPage()
+    {
+        const QList<std::pair<QString, double>> items{
+            {QStringLiteral("كيس رز بسمتي ٥ كغم من النوع الممتاز للعائلة"), 400},
+            {QStringLiteral("زيت"), 300},
+            {QStringLiteral("سكر"), 200}};
+        for (const auto& [name, amount] : items)
+            entries.append(
+                test::insertReturningId(m.store.client(), QStringLiteral("debt_entries"),
+                                        RowMap{{"user_id", m.merchant.id},
+                                               {"page_id", page},
+                                               {"client_id", customer},
+                                               {"item_name", name},
+                                               {"amount", amount},
+                                               {"entry_date", QStringLiteral("2025-07-14T18:30:00")}}));
+        test::insertReturningId(m.store.client(), QStringLiteral("debt_payments"),
+                                RowMap{{"user_id", m.merchant.id},
+                                       {"page_id", page},
+                                       {"client_id", customer},
+                                       {"amount_paid", 250},
+                                       {"payment_note", QStringLiteral("دفعة أولى نقدًا")},
+                                       {"payment_date", QStringLiteral("2025-07-15")}});
+    }
+    int stored(const QString& table)
+    {
+        return test::scalar(m.store.client().database(), QStringLiteral("SELECT count(*) FROM ") + table)
+            .toInt();
+    }
+    DebtPageArgs args() const
+    {
+        return DebtPageArgs{page, QStringLiteral("صفحة رقم 3"), QStringLiteral("أحمد علي"), customer, 1000};
+    }
+    DebtPageScreen* openPage(test::TestWindow& w)
+    {
+        auto* screen = new DebtPageScreen(m.fx.context, args());
+        w.navigator->push(screen);
+        [&] { QTRY_VERIFY(!screen->state()->isLoading()); }();
+        return screen;
+    }
+    DebtPagesScreen* openBook(test::TestWindow& w)
+    {
+        auto* shell = new DebtBookShell(m.fx.context, book, QStringLiteral("دفتر السوق"),
+                                        QStringLiteral("#3b82f6"), {});
+        w.navigator->push(shell);
+        auto* pages = qobject_cast<DebtPagesScreen*>(shell->currentScreen());
+        [&] { QTRY_VERIFY(pages && !pages->state()->isLoading()); }();
+        return pages;
+    }
+};
+
+// Entrances run their course before a picture is taken; without pictures nothing waits.
+void settle(int ms)
+{
+    if (qEnvironmentVariableIsSet("VELTO_SHOTS"))
+        QTest::qWait(ms);
+}
+
+template <typename T> T* waitFor(QWidget& top)
+{
+    T* found = nullptr;
+    [&] { QTRY_VERIFY((found = top.findChild<T*>())); }();
+    return found;
+}
+
+} // namespace
+
+class DebtPageViewsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ui::Theme::apply(*qApp); }
+
+    void thePageShowsItsItemsAndAsksBeyondTheLimit()
+    {
+        ShopWithAPage f;
+        test::TestWindow w;
+        DebtPageScreen* screen = f.openPage(w);
+        QCOMPARE(screen->tiles().size(), 3);
+        QVERIFY(screen->totalLabel()->text().contains(QStringLiteral("900")));
+        QVERIFY(screen->customerLabel()->text().contains(QStringLiteral("أحمد علي")));
+        QVERIFY(screen->tiles().first()->shownName().endsWith(QStringLiteral("...")));
+        screen->tiles().first()->setExpanded(true);
+        settle(900);
+        test::shoot(&w.top, QStringLiteral("debt-page"));
+        screen->tiles().first()->setExpanded(false);
+
+        // 900 + 101 passes the limit of 1,000: the merchant is asked with both amounts.
+        screen->itemEdit()->setText(QStringLiteral("حليب"));
+        screen->priceEdit()->setText(QStringLiteral("101"));
+        screen->addButton()->click();
+        auto* dialog = waitFor<CreditLimitExceededDialog>(w.top);
+        QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("limitLine"))
+                    ->text()
+                    .contains(QStringLiteral("1,000")));
+        QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("totalLine"))
+                    ->text()
+                    .contains(QStringLiteral("1,001")));
+        settle(200);
+        test::shoot(&w.top, QStringLiteral("debt-page-credit-limit"));
+        dialog->cancelButton()->click();
+        QTRY_VERIFY(!w.top.findChild<CreditLimitExceededDialog*>());
+        QCOMPARE(screen->priceEdit()->text(), QStringLiteral("101"));
+        QCOMPARE(f.stored(QStringLiteral("debt_entries")), 3);
+
+        screen->addButton()->click();
+        waitFor<CreditLimitExceededDialog>(w.top)->continueButton()->click();
+        QTRY_COMPARE(screen->tiles().size(), 4);
+        QVERIFY(screen->itemEdit()->text().isEmpty());
+        QCOMPARE(f.stored(QStringLiteral("debt_entries")), 4);
+        QVERIFY(screen->totalLabel()->text().contains(QStringLiteral("1,001")));
+    }
+
+    void theAddCardStacksOnANarrowWindow()
+    {
+        ShopWithAPage f;
+        test::TestWindow w(QSize(560, 900));
+        DebtPageScreen* screen = f.openPage(w);
+        QVERIFY(screen->isNarrow());
+        QCOMPARE(screen->addButton()->text(), QStringLiteral("إضافة"));
+        w.top.resize(1200, 900);
+        QTRY_VERIFY(!screen->isNarrow());
+        QCOMPARE(screen->addButton()->text(), QStringLiteral("إضافة المادة"));
+    }
+
+    void anItemIsDeletedBehindThePassword()
+    {
+        ShopWithAPage f;
+        test::TestWindow w;
+        DebtPageScreen* screen = f.openPage(w);
+        DebtEntryTile* tile = screen->tiles().at(1);
+        QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(20, 10));
+        QVERIFY(tile->isExpanded());
+        tile->deleteButton()->click();
+        auto* gate = waitFor<PasswordConfirmDialog>(w.top);
+        test::typeText(gate->passwordField(), f.m.merchant.password);
+        gate->checkButton()->click();
+        QTRY_COMPARE(f.stored(QStringLiteral("debt_entries")), 2);
+        QTRY_COMPARE(screen->tiles().size(), 2);
+        QVERIFY(!screen->tiles().first()->isExpanded());
+        QVERIFY(screen->totalLabel()->text().contains(QStringLiteral("600")));
+    }
+
+    void theInvoiceIsPreviewedOnA4OrLetter()
+    {
+        ShopWithAPage f;
+        test::TestWindow w;
+        DebtPageScreen* screen = f.openPage(w);
+        screen->printButton()->click();
+        DebtInvoicePreviewScreen* preview = nullptr;
+        QTRY_VERIFY((preview = qobject_cast<DebtInvoicePreviewScreen*>(w.navigator->top())));
+        QTRY_COMPARE(preview->pageCount(), 1);
+        QCOMPARE(preview->fileName(), QStringLiteral("صفحة رقم 3_أحمد علي.pdf"));
+        QCOMPARE(preview->title(), QStringLiteral("معاينة الطباعة"));
+        settle(100);
+        test::shoot(&w.top, QStringLiteral("debt-invoice-preview"));
+        preview->letterButton()->click();
+        QVERIFY(preview->letterButton()->isChecked());
+        QCOMPARE(preview->paper().pageSize().id(), QPageSize::Letter);
+        QTRY_COMPARE(preview->pageCount(), 1);
+    }
+
+    void theInvoiceGoesToTheCustomersChat()
+    {
+        ShopWithAPage f;
+        test::TestWindow w;
+        DebtPageScreen* screen = f.openPage(w);
+        // Without WhatsApp a chat opens with the invoice's title, to the stored "+964…" number.
+        f.m.fx.whatsAppFiles.installed = false;
+        test::run(screen->sendInvoice());
+        QCOMPARE(f.m.fx.links.opened.size(), 1);
+        const QUrl chat = f.m.fx.links.opened.first();
+        QCOMPARE(chat.path(), QStringLiteral("/9647701112233"));
+        QCOMPARE(QUrlQuery(chat).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded),
+                 QStringLiteral("فاتورة المبيعات اليومية"));
+        QVERIFY(!screen->state()->isSending());
+
+        f.m.fx.whatsAppFiles.installed = true;
+        test::run(screen->sendInvoice());
+        QCOMPARE(f.m.fx.whatsAppFiles.sends.size(), 1);
+        QCOMPARE(f.m.fx.whatsAppFiles.sends.first().second, QStringLiteral("9647701112233"));
+        const QString path = f.m.fx.whatsAppFiles.sends.first().first.first();
+        QVERIFY(path.startsWith(QStringLiteral("/tmp/fake/فاتورة المبيعات اليومية_")));
+        QVERIFY(f.m.fx.files.m_files.value(path).startsWith("%PDF"));
+    }
+
+    void aCashPaymentIsReceivedFromThePagesList()
+    {
+        ShopWithAPage f;
+        test::TestWindow w;
+        DebtPagesScreen* pages = f.openBook(w);
+        QCOMPARE(pages->state()->shownPages().size(), 1);
+        pages->openReceiveDebtPayment(0);
+        auto* sheet = waitFor<ReceiveDebtPaymentSheet>(w.top);
+        QCOMPARE(sheet->title()->text(), QStringLiteral("استلام دفعة — صفحة رقم 3"));
+        QCOMPARE(sheet->amountCard()->text(), QStringLiteral("650"));
+        settle(900);
+        test::shoot(&w.top, QStringLiteral("debt-receive"));
+        // A note typed and then unticked is not saved.
+        sheet->notes()->check()->setChecked(true);
+        sheet->notes()->edit()->setPlainText(QStringLiteral("ملاحظة"));
+        QCOMPARE(sheet->state()->noteText, QStringLiteral("ملاحظة"));
+        sheet->notes()->check()->setChecked(false);
+        QVERIFY(sheet->state()->noteText.isEmpty());
+        sheet->amountCard()->edit()->setText(QStringLiteral("0"));
+        sheet->confirmButton()->click();
+        QTRY_VERIFY(w.top.findChild<QPushButton*>(QStringLiteral("PaymentRefusalDialog")) ||
+                    w.top.findChild<QWidget*>(QStringLiteral("PaymentRefusalDialog")));
+        QCOMPARE(f.stored(QStringLiteral("debt_payments")), 1);
+        ui::closeOverlay(w.top.findChild<QWidget*>(QStringLiteral("PaymentRefusalDialog")));
+        QTRY_VERIFY(!w.top.findChild<QWidget*>(QStringLiteral("PaymentRefusalDialog")));
+
+        sheet->amountCard()->edit()->setText(QStringLiteral("1,250"));
+        sheet->confirmButton()->click();
+        auto* saved = waitFor<DebtPaymentSavedDialog>(w.top);
+        QCOMPARE(f.stored(QStringLiteral("debt_payments")), 2);
+        QTRY_VERIFY(!w.top.findChild<ReceiveDebtPaymentSheet*>());
+        settle(800);
+        test::shoot(&w.top, QStringLiteral("debt-payment-saved"));
+        saved->closeButton()->click();
+        // The list read the page again: 900 bought, 1,500 paid.
+        QTRY_COMPARE(pages->state()->allPages().first().value(QStringLiteral("remaining")).toDouble(),
+                     -600.0);
+    }
+
+    void theDetailsShowThePageAndItsEdit()
+    {
+        ShopWithAPage f;
+        test::TestWindow w;
+        DebtPagesScreen* pages = f.openBook(w);
+        pages->openDebtPageDetails(0);
+        DebtPageDetailsScreen* details = nullptr;
+        QTRY_VERIFY((details = qobject_cast<DebtPageDetailsScreen*>(w.navigator->top())));
+        QTRY_VERIFY(!details->showsPlaceholder());
+        QCOMPARE(details->state()->payments().size(), 1);
+        QVERIFY(details->infoValue(QStringLiteral("السقف المالي")).contains(QStringLiteral("1,000")));
+        QVERIFY(details->infoValue(QStringLiteral("المتبقي على الصفحة")).contains(QStringLiteral("650")));
+        QVERIFY(details->infoValue(QStringLiteral("تاريخ الاستحقاق")).contains(QStringLiteral("2025-08-01")));
+        QVERIFY(details->findChild<QToolButton*>(QStringLiteral("paymentNote")));
+        settle(900);
+        test::shoot(&w.top, QStringLiteral("debt-page-details"));
+
+        details->openEditDebtPageSheet();
+        auto* sheet = waitFor<EditDebtPageSheet>(w.top);
+        QCOMPARE(sheet->nameEdit()->text(), QStringLiteral("صفحة رقم 3"));
+        QCOMPARE(sheet->customerEdit()->text(), QStringLiteral("أحمد علي"));
+        QCOMPARE(sheet->dueDate(), QDate(2025, 8, 1));
+        settle(400);
+        test::shoot(&w.top, QStringLiteral("debt-page-edit"));
+        sheet->nameEdit()->setText(QStringLiteral("حساب أحمد"));
+        sheet->limitEdit()->setText(QStringLiteral("2,500"));
+        sheet->autoNumberButton()->click();
+        QTRY_COMPARE(sheet->numberEdit()->text(), QStringLiteral("4"));
+        sheet->saveButton()->click();
+        QTRY_VERIFY(!w.top.findChild<EditDebtPageSheet*>());
+        QTRY_COMPARE(details->infoValue(QStringLiteral("اسم الصفحة")), QStringLiteral("حساب أحمد"));
+        QVERIFY(details->infoValue(QStringLiteral("السقف المالي")).contains(QStringLiteral("2,500")));
+        // The list that opened the details holds the edit before it reads the pages again.
+        QCOMPARE(pages->state()->allPages().first().text(QStringLiteral("page_name")),
+                 QStringLiteral("حساب أحمد"));
+        QCOMPARE(
+            test::scalar(f.m.store.client().database(), QStringLiteral("SELECT page_number FROM debt_pages"))
+                .toInt(),
+            4);
+    }
+};
+
+QTEST_MAIN(DebtPageViewsTest)
+#include "DebtPageViewsTest.moc"
