@@ -5,7 +5,7 @@
 
 #include "FuzzInput.h"
 #include "FuzzStore.h"
-#include "backend/local/query/QueryParser.h"
+#include "backend/query/QueryParser.h"
 
 using namespace velto;
 
@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString table = lines.value(0);
     const QString select = lines.value(1);
     const QString orFilter = lines.value(2);
-    const bool selectParses = local::parseSelect(select).ok();
-    const bool filterParses = local::parseOrFilter(orFilter).ok();
+    const bool selectParses = parseSelect(select).ok();
+    const bool filterParses = parseOrFilter(orFilter).ok();
 
     Query query;
     query.table = table.isEmpty() ? QStringLiteral("installments") : table;
