@@ -6,7 +6,7 @@
 #include "accounts/PaymentsFilterBar.h"
 #include "accounts/PaymentsLogScreen.h"
 #include "accounts/PaymentsLogState.h"
-#include "app/account/MerchantSignUpScreen.h"
+#include "app/account/SignUpScreen.h"
 #include "app/signin/LoginScreen.h"
 #include "common/views/PasswordConfirmDialog.h"
 #include "customers/CustomerEditScreen.h"
@@ -758,7 +758,7 @@ private Q_SLOTS:
         QVERIFY(m_shop->store.codes.isEmpty());
         m_window->navigator->pop();
 
-        auto* signUp = new app::MerchantSignUpScreen(context());
+        auto* signUp = new app::SignUpScreen(context());
         m_window->navigator->push(signUp);
         QLineEdit* phone = signUp->phoneField()->edit();
         paste(phone, text);
