@@ -342,4 +342,28 @@ QVariantMap paymentParams(const QString& uid, const QString& contractId, const Q
                        {"p_due_date", dueDate}};
 }
 
+QString unbalancedContracts(local::Database& db)
+{
+    auto stmt =
+        must(db.prepare(QStringLiteral(
+                 "SELECT i.id, i.total_with_interest, i.remaining_amount, "
+                 "(SELECT COALESCE(SUM(amount_paid), 0) FROM payments p WHERE p.installment_id = i.id) "
+                 "FROM installments i")),
+             "balances");
+    QStringList wrong;
+    int contracts = 0;
+    while (stmt.next()) {
+        ++contracts;
+        if (stmt.real(2) < 0 || stmt.real(2) + stmt.real(3) != stmt.real(1))
+            wrong << QStringLiteral("%1: total %2, remaining %3, paid %4")
+                         .arg(stmt.text(0))
+                         .arg(stmt.real(1))
+                         .arg(stmt.real(2))
+                         .arg(stmt.real(3));
+    }
+    if (contracts == 0)
+        wrong << QStringLiteral("no contract in the store");
+    return wrong.join(QLatin1Char('\n'));
+}
+
 } // namespace velto::test

@@ -208,4 +208,9 @@ inline QVariant scalar(local::Database& db, const QString& sql, const QVariantLi
     return must(db.scalar(sql, params), "read the store");
 }
 
+// The contracts of the store whose remaining amount and payments do not add up to the selling
+// price, or whose remaining amount is negative, one line each; empty when every one does (and
+// there is at least one contract).
+QString unbalancedContracts(local::Database& db);
+
 } // namespace velto::test
