@@ -1,9 +1,9 @@
 #include "accounts/PaymentCard.h"
 
 #include "accounts/PaymentFilters.h"
-#include "accounts/PaymentSplit.h"
 #include "common/views/PresentationPieces.h"
 #include "core/Money.h"
+#include "receipts/PaymentSplit.h"
 #include "ui/ElidedLabel.h"
 #include "ui/FilledButton.h"
 #include "ui/Icons.h"
@@ -22,6 +22,12 @@
 #include <memory>
 
 namespace velto::accounts {
+
+using receipts::cardInterestRate;
+using receipts::cardPaymentSplit;
+using receipts::interestRateText;
+using receipts::PaymentMoney;
+using receipts::PaymentSplit;
 
 namespace {
 

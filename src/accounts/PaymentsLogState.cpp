@@ -1,6 +1,5 @@
 #include "accounts/PaymentsLogState.h"
 
-#include "accounts/PaymentSplit.h"
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
 #include "common/Identity.h"
@@ -11,6 +10,7 @@
 #include "core/ResumeGuard.h"
 #include "installments/InstallmentSearchKeys.h"
 #include "platform/PreferenceStore.h"
+#include "receipts/PaymentSplit.h"
 
 #include <QHash>
 #include <QPointer>
@@ -18,6 +18,10 @@
 #include <algorithm>
 
 namespace velto::accounts {
+
+using receipts::PaymentMoney;
+using receipts::PaymentSplit;
+using receipts::summaryPaymentSplit;
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "delegates/DelegatePaymentCardTexts.h"
 
-#include "accounts/PaymentSplit.h"
 #include "core/Money.h"
 #include "core/NumberText.h"
 #include "delegates/DelegateFilters.h"
 #include "delegates/PaymentProfit.h"
+#include "receipts/PaymentSplit.h"
 
 #include <QLocale>
 
@@ -47,12 +47,12 @@ QString storedTimeText(const QVariant& value)
 DelegatePaymentCardTexts DelegatePaymentCardTexts::of(const RowMap& payment)
 {
     const RowMap contract = payment.embedded(QStringLiteral("installments"));
-    accounts::PaymentMoney m;
+    receipts::PaymentMoney m;
     m.amount = plainNumber(payment.value(QStringLiteral("amount_paid")));
     m.purchase = parseAmount(contract.value(QStringLiteral("sale_price")));
     m.selling = parseAmount(contract.value(QStringLiteral("total_with_interest")));
     m.rate = parseAmount(contract.value(QStringLiteral("interest_rate")));
-    const accounts::PaymentSplit split = accounts::cardPaymentSplit(m);
+    const receipts::PaymentSplit split = receipts::cardPaymentSplit(m);
 
     DelegatePaymentCardTexts t;
     t.customer = textOr(payment.embedded(QStringLiteral("customers")).value(QStringLiteral("cust_name")),

@@ -1,11 +1,11 @@
 // How a payment splits into profit and capital on its card and in the log's sums, and how the
 // card writes the contract's rate.
-#include "accounts/PaymentSplit.h"
+#include "receipts/PaymentSplit.h"
 
 #include <QTest>
 
 using namespace velto;
-using namespace velto::accounts;
+using namespace velto::receipts;
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace velto::accounts {
+namespace velto::receipts {
 
 // The money of one payment row: the amount paid and its contract's purchase cost, selling price
 // and interest rate (a percentage). Missing or unreadable values are 0.
@@ -40,4 +40,4 @@ PaymentSplit summaryPaymentSplit(const PaymentMoney& money);
 double cardInterestRate(const RowMap& payment);
 QString interestRateText(double rate);
 
-} // namespace velto::accounts
+} // namespace velto::receipts

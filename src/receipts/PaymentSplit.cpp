@@ -1,10 +1,10 @@
-#include "accounts/PaymentSplit.h"
+#include "receipts/PaymentSplit.h"
 
 #include "core/Money.h"
 
 #include <algorithm>
 
-namespace velto::accounts {
+namespace velto::receipts {
 
 namespace {
 
@@ -84,4 +84,4 @@ QString interestRateText(double rate)
     return QString::number(rate, 'f', 1) + QLatin1Char('%');
 }
 
-} // namespace velto::accounts
+} // namespace velto::receipts
