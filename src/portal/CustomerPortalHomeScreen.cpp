@@ -249,6 +249,7 @@ QWidget* CustomerPortalHomeScreen::buildAppBar()
     enter(title, 0, 500);
     row->addStretch();
     auto* account = new AccountButton(bar);
+    account->setObjectName(QStringLiteral("portalAccountButton"));
     row->addWidget(account);
     connect(account, &QAbstractButton::clicked, this, &CustomerPortalHomeScreen::accountRequested);
     return bar;

@@ -24,6 +24,8 @@
 #include "ui/Overlays.h"
 #include "ui/Theme.h"
 
+#include <QAbstractButton>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -120,7 +122,9 @@ private Q_SLOTS:
 
         // The home's settings button opens the customer's account sheet.
         ui::Page* home = w.navigator->top();
-        openAccountSheet(home, fx.context, IdentityKind::PortalCustomer);
+        auto* accountButton = home->findChild<QAbstractButton*>(QStringLiteral("portalAccountButton"));
+        QVERIFY(accountButton);
+        accountButton->click();
         auto* account = topOverlay<AccountScreen>(w.top);
         QTRY_COMPARE(account->nameLabel()->text(), QStringLiteral("زبون جديد"));
         QVERIFY(!account->entry(QStringLiteral("حذف الحساب نهائياً")));
