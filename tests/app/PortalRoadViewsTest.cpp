@@ -25,7 +25,6 @@
 #include "ui/Theme.h"
 
 #include <QAbstractButton>
-#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -33,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 using namespace velto;
 using namespace velto::app;
@@ -78,6 +78,8 @@ private Q_SLOTS:
         w.navigator->push(makeStartScreen(StartScreen::Login, fx.context));
         auto* merchantLogin = qobject_cast<LoginScreen*>(w.navigator->top());
         QVERIFY(merchantLogin && merchantLogin->portalLink());
+        // The root sign-in has nowhere to go back to.
+        QVERIFY(merchantLogin->backArrow()->isHidden());
         settle(400);
         shoot(&w.top, QStringLiteral("portal-merchant-login-link"));
 
@@ -85,6 +87,13 @@ private Q_SLOTS:
         QTRY_COMPARE(w.navigator->top()->objectName(), QStringLiteral("CustomerLoginScreen"));
         auto* login = qobject_cast<LoginScreen*>(w.navigator->top());
         QVERIFY(!login->portalLink());
+        // The customers' sign-in, pushed over the merchant's, has its way back.
+        QTRY_VERIFY(login->backArrow()->isVisible());
+        login->backArrow()->click();
+        QTRY_COMPARE(w.navigator->top(), merchantLogin);
+        merchantLogin->portalLink()->click();
+        QTRY_COMPARE(w.navigator->top()->objectName(), QStringLiteral("CustomerLoginScreen"));
+        login = qobject_cast<LoginScreen*>(w.navigator->top());
         settle(400);
         shoot(&w.top, QStringLiteral("portal-login"));
 

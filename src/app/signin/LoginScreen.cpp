@@ -6,6 +6,7 @@
 #include "app/startup/StartScreens.h"
 #include "common/AppContext.h"
 #include "common/views/ProgressRing.h"
+#include "ui/BackBar.h"
 #include "ui/FilledButton.h"
 #include "ui/FittedScrollArea.h"
 #include "ui/Icons.h"
@@ -62,8 +63,11 @@ LoginScreen::LoginScreen(AppContext& context, IdentityKind kind, QWidget* parent
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
 
-    // The support button in the top corner.
+    // The back arrow at the reading start, the support button in the other corner.
     auto* top = new QHBoxLayout;
+    m_back = ui::backButton(this, ui::Theme::primary, this);
+    m_back->hide();
+    top->addWidget(m_back);
     auto* support = new QToolButton(this);
     support->setObjectName(QStringLiteral("supportButton"));
     support->setIcon(ui::icon(QStringLiteral("support_agent"), ui::Theme::primary, 24));
@@ -240,6 +244,12 @@ void LoginScreen::paintEvent(QPaintEvent*)
     bg.setColorAt(0, ui::Theme::tealMist);
     bg.setColorAt(1, ui::Theme::tealHaze);
     p.fillRect(rect(), bg);
+}
+
+void LoginScreen::showEvent(QShowEvent* event)
+{
+    ui::Page::showEvent(event);
+    m_back->setVisible(navigator() && navigator()->canPop() && navigator()->top() == this);
 }
 
 ui::Page* makeCustomerLoginScreen(AppContext& context)

@@ -38,6 +38,9 @@ public:
     QLabel* passwordErrorLabel() const { return m_passwordError; }
     // The merchant's link to the customers' sign-in; null on the customers' own.
     QPushButton* portalLink() const { return m_portalLink; }
+    // The way back to the page under it; shown only when the sign-in was pushed over another page
+    // (the customers' sign-in reached from the merchant's), never on a sign-in that is the root.
+    QToolButton* backArrow() const { return m_back; }
 
     // The login button: validates, then signs in.
     QCoro::Task<void> submit();
@@ -45,6 +48,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
 
 private:
     void render();
@@ -53,6 +57,7 @@ private:
     AppContext& m_context;
     LoginState* m_state;
     QWidget* m_card;
+    QToolButton* m_back;
     QLineEdit* m_phone;
     QLineEdit* m_password;
     ui::LabelledField* m_passwordField;
