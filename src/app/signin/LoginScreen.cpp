@@ -249,7 +249,9 @@ void LoginScreen::paintEvent(QPaintEvent*)
 void LoginScreen::showEvent(QShowEvent* event)
 {
     ui::Page::showEvent(event);
-    m_back->setVisible(navigator() && navigator()->canPop() && navigator()->top() == this);
+    // The merchant's sign-in may stand over the onboarding, which is no page to go back to.
+    m_back->setVisible(m_state->kind() == IdentityKind::PortalCustomer && navigator() &&
+                       navigator()->canPop() && navigator()->top() == this);
 }
 
 ui::Page* makeCustomerLoginScreen(AppContext& context)

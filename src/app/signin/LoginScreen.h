@@ -38,8 +38,8 @@ public:
     QLabel* passwordErrorLabel() const { return m_passwordError; }
     // The merchant's link to the customers' sign-in; null on the customers' own.
     QPushButton* portalLink() const { return m_portalLink; }
-    // The way back to the page under it; shown only when the sign-in was pushed over another page
-    // (the customers' sign-in reached from the merchant's), never on a sign-in that is the root.
+    // The way back to the page under it: on the customers' sign-in pushed over another page (the
+    // merchant's), never on a sign-in that is the root nor on the merchant's.
     QToolButton* backArrow() const { return m_back; }
 
     // The login button: validates, then signs in.
