@@ -1,6 +1,7 @@
 #include "support/PostgresDatabase.h"
 
 #include "backend/postgres/PgMigrator.h"
+#include "support/StoreFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +29,13 @@ bool runOn(const QString& conninfo, const QString& sql, QString* why)
     }
     PQfinish(conn);
     return ok;
+}
+
+// The database a PostgreSQL client's phone proofs go to.
+PostgresDatabase*& currentDatabase()
+{
+    static PostgresDatabase* current = nullptr;
+    return current;
 }
 
 } // namespace
@@ -62,11 +70,29 @@ std::unique_ptr<PostgresDatabase> PostgresDatabase::create(QString* why)
     }
     // Sign-ups hash with bcrypt: the cheapest cost keeps the tests quick.
     db->admin(QStringLiteral("UPDATE velto_private.settings SET value = '4' WHERE key = 'bcrypt_cost'"));
+    // A sign-up claims a verified one-time code of its phone, which a client cannot forge: the
+    // fixture's proofs go in as the operator, into the newest database (the one a test's clients
+    // work on). Sent an hour ago, so the code's own limits leave a real send of the test alone.
+    currentDatabase() = db.get();
+    setPhoneProver([](BackendClient&, const QString& stored) {
+        PostgresDatabase* current = currentDatabase();
+        if (!current ||
+            current
+                ->value(QStringLiteral("INSERT INTO velto_private.otp_codes (phone, salt, code_digest, "
+                                       "created_at, expires_at, consumed, verified_at) VALUES ($1, '', '', "
+                                       "now() - interval '61 minutes', now() - interval '56 minutes', true, "
+                                       "now()) RETURNING id"),
+                        {stored})
+                .isEmpty())
+            qFatal("provePhone: the proof was not written on the PostgreSQL database");
+    });
     return db;
 }
 
 PostgresDatabase::~PostgresDatabase()
 {
+    if (currentDatabase() == this)
+        currentDatabase() = nullptr;
     runOn(m_server, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name), nullptr);
 }
 

@@ -179,16 +179,35 @@ Shop seedShop(StoreFixture& f)
     return s;
 }
 
+namespace {
+
+PhoneProver& phoneProver()
+{
+    static PhoneProver prover;
+    return prover;
+}
+
+} // namespace
+
+void setPhoneProver(PhoneProver prover)
+{
+    phoneProver() = std::move(prover);
+}
+
 void provePhone(BackendClient& client, const QString& phone)
 {
+    const QString stored = QStringLiteral("+964") + phone.right(10);
     auto* store = dynamic_cast<local::LocalBackendClient*>(&client);
-    if (!store)
-        qFatal("provePhone: not a client of the embedded store");
+    if (!store) {
+        if (!phoneProver())
+            qFatal("provePhone: not a client of the embedded store, and no other backend proves phones");
+        phoneProver()(client, stored);
+        return;
+    }
     const qint64 now = store->clock().nowMs();
     // Dated as sent over an hour ago, so that the code's own limits leave a real send of the test
     // alone; verified now.
     const qint64 sent = now - 3600 * 1000 - 1;
-    const QString stored = QStringLiteral("+964") + phone.right(10);
     must(store->database().run(
              QStringLiteral("INSERT INTO otp_codes(phone, salt, code_digest, created_ms, expires_ms, "
                             "consumed, verified_ms) VALUES (?, '', '', ?, ?, 1, ?)"),

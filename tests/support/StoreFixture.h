@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -143,6 +144,10 @@ Shop seedShop(StoreFixture& f);
 // Records on `client`'s store that its phone (any form) was just proved with a one-time code, as
 // the code page of a sign-up does, so that a sign-up of that phone is let through.
 void provePhone(BackendClient& client, const QString& phone);
+// For clients of another backend, whose proofs only that backend's operator can write: a test's
+// PostgreSQL database installs this while it lives. `stored` is the "+9647…" form.
+using PhoneProver = std::function<void(BackendClient& client, const QString& stored)>;
+void setPhoneProver(PhoneProver prover);
 
 // An auth account signed in on `client` with its row in a profile table.
 Account signUpWithProfile(BackendClient& client, const QString& table, const QString& national,
