@@ -5,19 +5,18 @@
 // its sums, and the first paint of the cards.
 
 #include "BenchShop.h"
+#include "BenchWindow.h"
 #include "core/Diagnostics.h"
 #include "installments/InstallmentsWindowState.h"
 #include "installments/InvoicesDetailedView.h"
 #include "support/Await.h"
 #include "support/FakeContext.h"
 #include "support/StoreFixture.h"
-#include "ui/Overlays.h"
 #include "ui/VirtualColumn.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
-#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -41,38 +40,13 @@ Shop& shop()
     return s;
 }
 
-// The window the tab's screen stands in, as wide and as high as a desktop window.
-struct Window
+// The window, with the view's first cards standing and a frame of it painted.
+struct Window : bench::Window
 {
-    QWidget top;
-    QVBoxLayout* layout = new QVBoxLayout(&top);
-
-    Window()
-    {
-        top.setLayoutDirection(Qt::RightToLeft);
-        layout->setContentsMargins(0, 0, 0, 0);
-        new ui::OverlayHost(&top);
-        top.resize(1600, 1000);
-        top.show();
-        QCoreApplication::processEvents();
-    }
-    void show(InvoicesDetailedView* view)
-    {
-        layout->addWidget(view);
-        view->show();
-    }
-    // Until cards stand in the view's list and a frame of it is painted.
     static void untilCards(InvoicesDetailedView* view)
     {
-        while (!view->list()->widgetFor(0))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        until([view] { return view->list()->widgetFor(0) != nullptr; });
         benchmark::DoNotOptimize(view->grab());
-    }
-    void close(InvoicesDetailedView* view)
-    {
-        delete view;
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 

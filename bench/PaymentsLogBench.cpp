@@ -1,17 +1,31 @@
 // The payments log of a merchant with 1,000,000 payments on the embedded store (a file): the load
-// of every day's payments (1,000 pages of 1000 with their customer, contract and group), a change
-// of the search text over the loaded rows (a new text, and typing on at its end), a change of the
+// of every day's payments (1,000 pages of 1000 with their customer, contract and group) beside one
+// hand-written join of the same rows into plain structs, with the memory of each; the tab in a
+// window, from being shown to its first cards and from the choice of every day's payments to the
+// first cards and the last page, with the longest time the event loop was held; a change of the
+// search text over the loaded rows (a new text, and typing on at its end), a change of the
 // searched column, and the sums of what is shown, as the log redraws after each change.
 
 #include "BenchShop.h"
+#include "BenchWindow.h"
+#include "accounts/PaymentsLogScreen.h"
 #include "accounts/PaymentsLogState.h"
 #include "installments/InstallmentSearchKeys.h"
 #include "support/FakeContext.h"
 #include "support/StoreFixture.h"
+#include "ui/VirtualColumn.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QPixmap>
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <malloc.h>
+#include <optional>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
 
 using namespace velto;
 using namespace velto::accounts;
@@ -73,17 +87,193 @@ PaymentsLogState& loadedLog()
     return *log;
 }
 
+// A payment as the log shows it, as plain values: its columns and what it shows of its customer,
+// contract and group.
+struct PlainPayment
+{
+    std::string id;
+    std::string installmentId;
+    std::string customerId;
+    std::optional<std::string> groupId;
+    std::optional<std::string> delegateId;
+    std::optional<double> amountPaid;
+    std::optional<std::string> paymentDate;
+    std::optional<std::string> notes;
+    std::string userId;
+    std::string createdAt;
+    std::optional<std::string> custName;
+    std::optional<std::string> itemType;
+    std::optional<std::string> sponsorName;
+    std::optional<double> interestRate;
+    std::optional<double> salePrice;
+    std::optional<double> totalWithInterest;
+    std::optional<std::string> groupName;
+};
+
+std::optional<std::string> optionalText(sqlite3_stmt* stmt, int i)
+{
+    if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
+        return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                       size_t(sqlite3_column_bytes(stmt, i)));
+}
+
+std::optional<double> optionalNumber(sqlite3_stmt* stmt, int i)
+{
+    if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
+        return std::nullopt;
+    return sqlite3_column_double(stmt, i);
+}
+
+// The log's rows in one statement, newest first, the payments of customers without a name left
+// out as the log leaves them.
+std::vector<PlainPayment> handWrittenJoin(sqlite3* db, const QString& merchant)
+{
+    static const char* sql =
+        "SELECT p.id, p.installment_id, p.customer_id, p.group_id, p.delegate_id, p.amount_paid, "
+        "p.payment_date, p.notes, p.user_id, p.created_at, c.cust_name, i.item_type, i.sponsor_name, "
+        "i.interest_rate, i.sale_price, i.total_with_interest, g.group_name FROM payments p "
+        "LEFT JOIN customers c ON c.id = p.customer_id LEFT JOIN installments i ON i.id = p.installment_id "
+        "LEFT JOIN groups g ON g.id = p.group_id WHERE p.user_id = ?1 ORDER BY p.created_at DESC";
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    const QByteArray owner = merchant.toUtf8();
+    sqlite3_bind_text(stmt, 1, owner.constData(), int(owner.size()), SQLITE_STATIC);
+    std::vector<PlainPayment> rows;
+    rows.reserve(Payments);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        PlainPayment r;
+        r.custName = optionalText(stmt, 10);
+        if (!r.custName)
+            continue;
+        r.id = *optionalText(stmt, 0);
+        r.installmentId = optionalText(stmt, 1).value_or(std::string());
+        r.customerId = optionalText(stmt, 2).value_or(std::string());
+        r.groupId = optionalText(stmt, 3);
+        r.delegateId = optionalText(stmt, 4);
+        r.amountPaid = optionalNumber(stmt, 5);
+        r.paymentDate = optionalText(stmt, 6);
+        r.notes = optionalText(stmt, 7);
+        r.userId = optionalText(stmt, 8).value_or(std::string());
+        r.createdAt = optionalText(stmt, 9).value_or(std::string());
+        r.itemType = optionalText(stmt, 11);
+        r.sponsorName = optionalText(stmt, 12);
+        r.interestRate = optionalNumber(stmt, 13);
+        r.salePrice = optionalNumber(stmt, 14);
+        r.totalWithInterest = optionalNumber(stmt, 15);
+        r.groupName = optionalText(stmt, 16);
+        rows.push_back(std::move(r));
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+double seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+qint64 heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values.at(values.size() / 2);
+}
+
+// The log's load of every day's payments (pages, narrowing, what it reads of each row) against the
+// hand-written join in the same iteration: the time is the log's, x_join the median of the two
+// times' ratio. Beside it the heap each loaded row holds (its values, embeds and what the log reads
+// of it) and a plain struct's.
 void BM_PaymentsLoad(benchmark::State& state)
 {
-    PaymentsLogState log(shop().fx.context);
+    Shop& s = shop();
+    std::vector<double> ratios;
+    double rowBytes = 0, plainBytes = 0;
+    qsizetype rows = 0;
     for (auto _ : state) {
+        malloc_trim(0);
+        const qint64 plainHeap = heapInUse();
+        const auto t0 = std::chrono::steady_clock::now();
+        std::vector<PlainPayment> plain = handWrittenJoin(s.store.db.handle(), s.merchant.id);
+        const auto t1 = std::chrono::steady_clock::now();
+        plainBytes = double(heapInUse() - plainHeap) / double(plain.size());
+        benchmark::DoNotOptimize(plain);
+        plain = {};
+        malloc_trim(0);
+        const qint64 logHeap = heapInUse();
+        PaymentsLogState log(s.fx.context);
+        const auto t2 = std::chrono::steady_clock::now();
         test::run(log.loadPaymentsLog());
-        if (log.paymentRows().size() != shop().named)
+        const auto t3 = std::chrono::steady_clock::now();
+        rowBytes = double(heapInUse() - logHeap) / double(log.paymentRows().size());
+        rows = log.paymentRows().size();
+        if (rows != s.named)
             state.SkipWithError("wrong row count");
+        state.SetIterationTime(seconds(t3 - t2));
+        ratios.push_back(seconds(t3 - t2) / seconds(t1 - t0));
+        state.counters["join_ms"] = seconds(t1 - t0) * 1000;
     }
-    state.counters["rows"] = double(log.paymentRows().size());
+    state.counters["rows"] = double(rows);
+    state.counters["x_join"] = median(ratios);
+    state.counters["bytes_per_row"] = rowBytes;
+    state.counters["plain_bytes_per_row"] = plainBytes;
 }
-BENCHMARK(BM_PaymentsLoad)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PaymentsLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The tab in a window, as the merchant opens it: from being shown to its first cards painted (the
+// day's payments, after the tab's own wait), then from the choice of every day's payments to the
+// first cards of that load (first_ms) and to its last page (last_ms), with the longest time the
+// event loop was held meanwhile (stall_ms; stall_cpu_ms the processor time the thread used in it).
+void BM_PaymentsTabOpenAndAll(benchmark::State& state)
+{
+    Shop& s = shop();
+    bench::Window window;
+    std::vector<double> opened, first, last, stalls, cpuStalls;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto* tab = new PaymentsLogScreen(s.fx.context);
+        window.show(tab);
+        PaymentsLogState* log = tab->state();
+        const auto cardsPainted = [tab] {
+            if (!tab->cardAt(0))
+                return false;
+            benchmark::DoNotOptimize(tab->grab());
+            return true;
+        };
+        bench::Window::until([&] { return !log->isLoading() && cardsPainted(); });
+        opened.push_back(double(clock.nsecsElapsed()) / 1e6);
+        if (log->paymentRows().isEmpty())
+            state.SkipWithError("no payments today");
+
+        const bench::LoopWatch watch;
+        clock.restart();
+        log->choosePeriod(period::All);
+        bench::Window::until([&] { return log->pagesArriving() && cardsPainted(); });
+        first.push_back(double(clock.nsecsElapsed()) / 1e6);
+        bench::Window::until([&] { return !log->isLoading(); });
+        last.push_back(double(clock.nsecsElapsed()) / 1e6);
+        stalls.push_back(watch.longestStallMs());
+        cpuStalls.push_back(watch.longestStallCpuMs());
+        if (log->paymentRows().size() != s.named)
+            state.SkipWithError("the tab did not load every payment");
+        state.PauseTiming();
+        window.close(tab);
+        state.ResumeTiming();
+    }
+    state.counters["open_ms"] = median(opened);
+    state.counters["after_wait_ms"] = median(opened) - PaymentsLogState::FirstLoadDelayMs;
+    state.counters["first_ms"] = median(first);
+    state.counters["last_ms"] = median(last);
+    state.counters["stall_ms"] = median(stalls);
+    state.counters["stall_cpu_ms"] = median(cpuStalls);
+}
+BENCHMARK(BM_PaymentsTabOpenAndAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // A new search text each time (the whole list is searched) and the sums of what it shows.
 void BM_PaymentsSearchNewText(benchmark::State& state)
@@ -157,7 +347,8 @@ BENCHMARK(BM_PaymentsSearchKeyChange)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

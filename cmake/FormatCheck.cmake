@@ -1,4 +1,4 @@
-# Fails when a tracked source of src/, tests/ or bench/ differs from what clang-format makes of it
+# Fails when a tracked source of src/, tests/, bench/ or fuzz/ differs from what clang-format makes of it
 # under the checked-in .clang-format, and names those files.
 #   cmake -DSOURCE_DIR=<repository> -P cmake/FormatCheck.cmake
 # The rules were tuned with clang-format 14 (Debian 12); another major version formats a few
@@ -19,7 +19,7 @@ find_package(Git QUIET)
 set(files "")
 if(GIT_FOUND)
   execute_process(
-    COMMAND "${GIT_EXECUTABLE}" ls-files -- "src/*.h" "src/*.cpp" "tests/*.h" "tests/*.cpp" "bench/*.h" "bench/*.cpp"
+    COMMAND "${GIT_EXECUTABLE}" ls-files -- "src/*.h" "src/*.cpp" "tests/*.h" "tests/*.cpp" "bench/*.h" "bench/*.cpp" "fuzz/*.h" "fuzz/*.cpp"
     WORKING_DIRECTORY "${SOURCE_DIR}"
     RESULT_VARIABLE git_result
     OUTPUT_VARIABLE listed
@@ -32,7 +32,8 @@ if(NOT files)
   file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}"
     "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cpp"
     "${SOURCE_DIR}/tests/*.h" "${SOURCE_DIR}/tests/*.cpp"
-    "${SOURCE_DIR}/bench/*.h" "${SOURCE_DIR}/bench/*.cpp")
+    "${SOURCE_DIR}/bench/*.h" "${SOURCE_DIR}/bench/*.cpp"
+    "${SOURCE_DIR}/fuzz/*.h" "${SOURCE_DIR}/fuzz/*.cpp")
 endif()
 list(FILTER files EXCLUDE REGEX "^$")
 list(LENGTH files count)

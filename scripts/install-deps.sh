@@ -10,6 +10,7 @@ packages=(
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   xvfb xauth poppler-utils fonts-noto-core fonts-noto-color-emoji fonts-material-design-icons-iconfont
   libbenchmark-dev clang-format zlib1g-dev lld python3-openpyxl
+  clang clang-14 libfuzzer-14-dev libclang-rt-14-dev
   cups cups-client cups-daemon
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   postgresql-15 postgresql-client-15 libpq-dev

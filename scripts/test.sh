@@ -12,3 +12,7 @@ trap '"$here/scripts/pg-cluster.sh" stop "$VELTO_PG_DIR"' EXIT
 export VELTO_PG_REQUIRED=1
 cd "${VELTO_BUILD_DIR:-$here/build}"
 ctest --no-tests=error --output-on-failure -j "${VELTO_JOBS:-$(nproc)}" "$@"
+# The fuzz targets, a build of their own, each for a bounded time ($VELTO_FUZZ_SECONDS, 0 skips).
+if [ "${VELTO_FUZZ_SECONDS:-20}" != "0" ]; then
+  "$here/scripts/fuzz.sh"
+fi

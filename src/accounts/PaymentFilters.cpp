@@ -1,5 +1,6 @@
 #include "accounts/PaymentFilters.h"
 
+#include "core/Dates.h"
 #include "installments/InstallmentFilters.h"
 #include "installments/InstallmentSearchKeys.h"
 
@@ -15,7 +16,10 @@ using installments::kSearchBySponsor;
 
 std::optional<QDate> paymentDay(const RowMap& payment)
 {
-    const QDate day = QDate::fromString(payment.text(QStringLiteral("payment_date")).left(10), Qt::ISODate);
+    const QString text = payment.text(QStringLiteral("payment_date"));
+    const QStringView head = QStringView(text).left(10);
+    const std::optional<QDate> stored = storedDay(head);
+    const QDate day = stored ? *stored : QDate::fromString(head, Qt::ISODate);
     if (!day.isValid())
         return std::nullopt;
     return day;

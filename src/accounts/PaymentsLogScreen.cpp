@@ -51,7 +51,8 @@ PaymentsLogScreen::PaymentsLogScreen(AppContext& context, QWidget* parent)
                                                           {QStringLiteral("📈 الربح"), 1},
                                                           {QStringLiteral("💼 رأس المال"), 1}},
                                                          this)),
-      m_count(ui::centredLabel(QString(), 14, QFont::Bold, this))
+      m_count(ui::centredLabel(QString(), 14, QFont::Bold, this)),
+      m_arriving(ui::centredLabel(QStringLiteral("جاري تحميل البيانات..."), 14, QFont::Bold, this))
 {
     setObjectName(QStringLiteral("PaymentsLogScreen"));
     setTitle(QStringLiteral("التسديدات"));
@@ -77,6 +78,10 @@ PaymentsLogScreen::PaymentsLogScreen(AppContext& context, QWidget* parent)
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(8);
     listColumn->addWidget(tableHeader());
+    m_arriving->setObjectName(QStringLiteral("paymentsArriving"));
+    ui::setTextColour(m_arriving, ui::Theme::primary);
+    m_arriving->hide();
+    listColumn->addWidget(m_arriving);
     m_list->setObjectName(QStringLiteral("paymentList"));
     m_list->setSpacing(8);
     m_list->setFactory([this](QWidget* p) { return makeCard(p); });
@@ -147,16 +152,19 @@ void PaymentsLogScreen::render()
 {
     if (m_summary->sumsVisible() != m_state->summaryShown())
         m_summary->setSumsVisible(m_state->summaryShown());
-    if (m_state->isLoading()) {
+    // Until the first page of a load is in, the loading figure; after it the cards of the rows in
+    // so far, with a line saying that more are coming.
+    if (m_state->isLoading() && !m_state->pagesArriving()) {
         m_body->setCurrentWidget(m_loadingView);
         return;
     }
     m_shown = m_state->visibleIndexes();
     if (m_shown.isEmpty()) {
         m_list->setRowCount(0);
-        m_body->setCurrentWidget(m_emptyView);
+        m_body->setCurrentWidget(m_state->isLoading() ? m_loadingView : m_emptyView);
         return;
     }
+    m_arriving->setVisible(m_state->isLoading());
     const PaymentsSummary sums = m_state->summary();
     m_summary->setValueTexts({money(sums.received), money(sums.profit), money(sums.capital)});
     m_count->setText(QStringLiteral(" عدد الأقساط المستلمة: ") + QString::number(sums.count));
@@ -199,12 +207,7 @@ void PaymentsLogScreen::bindCard(QWidget* widget, int row)
 
 void PaymentsLogScreen::refreshOpenRows()
 {
-    QList<int> open;
-    const RowList& rows = m_state->paymentRows();
-    for (int i = 0; i < m_shown.size(); ++i)
-        if (m_state->isOpen(rows.at(m_shown.at(i)).text(QStringLiteral("id"))))
-            open.append(i);
-    m_list->setOwnHeightRows(open);
+    m_list->setOwnHeightRows(m_state->openShownRows());
 }
 
 } // namespace velto::accounts

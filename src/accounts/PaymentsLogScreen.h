@@ -46,6 +46,8 @@ public:
     PaymentCard* cardAt(int row) const;
     installments::InstallmentsSummaryBar* summaryBar() const { return m_summary; }
     QLabel* countLine() const { return m_count; }
+    // "جاري تحميل البيانات..." over the cards while the rest of a load arrives.
+    QLabel* arrivingLine() const { return m_arriving; }
     QPushButton* delegatesButton() const { return m_delegates; }
 
 private:
@@ -67,6 +69,7 @@ private:
     ui::VirtualColumn* m_list;
     installments::InstallmentsSummaryBar* m_summary;
     QLabel* m_count;
+    QLabel* m_arriving;
     QList<qsizetype> m_shown;
 };
 

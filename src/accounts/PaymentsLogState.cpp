@@ -13,6 +13,7 @@
 #include "platform/PreferenceStore.h"
 
 #include <QHash>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -45,6 +46,9 @@ PaymentsLogState::PaymentsLogState(AppContext& context, QObject* parent) : QObje
     m_firstLoadTimer.setInterval(FirstLoadDelayMs);
     m_rangeTimer.setSingleShot(true);
     m_rangeTimer.setInterval(RangeDelayMs);
+    m_pageRedraw.setSingleShot(true);
+    m_pageRedraw.setInterval(0);
+    connect(&m_pageRedraw, &QTimer::timeout, this, &PaymentsLogState::redrawArrivedRows);
     connect(&m_firstLoadTimer, &QTimer::timeout, this, &PaymentsLogState::loadTodaysPayments);
     connect(&m_rangeTimer, &QTimer::timeout, this, [this] {
         m_range.set(m_pending);
@@ -97,6 +101,7 @@ QCoro::Task<> PaymentsLogState::reloadForPeriod()
 QCoro::Task<> PaymentsLogState::load(bool todayOnly)
 {
     const ResumeGuard guard(this);
+    const quint64 serial = ++m_loadSerial;
     m_loading = true;
     emit changed();
     const std::optional<QString> userId = storedUserId(m_context.prefs);
@@ -110,69 +115,86 @@ QCoro::Task<> PaymentsLogState::load(bool todayOnly)
     const bool byRange = !todayOnly && m_range.isSet();
     const QDate from = m_range.from().value_or(QDate());
     const QDate to = m_range.to().value_or(QDate());
-    const PageNarrowing narrow = [search, byRange, from, to](qint64, RowList& rows) {
+    const QPointer<PaymentsLogState> self(this);
+    const PageSink take = [self, serial, search, byRange, from, to](qint64, RowList rows) {
+        if (!self)
+            return false;
         rows.removeIf([&](const RowMap& row) {
             return !matchesPaymentSearch(row, search, GroupMatch::Loading) ||
                    (byRange && !inDayRange(row, from, to));
         });
+        return self->takePage(serial, std::move(rows));
     };
     QList<Filter> filters{Filter{QStringLiteral("user_id"), FilterOp::Eq, *userId}};
     if (todayOnly)
         filters.append(Filter{QStringLiteral("payment_date"), FilterOp::Eq, today().toString(Qt::ISODate)});
     const QString table = QStringLiteral("payments");
-    Result<RowList> loaded =
-        co_await loadAllPages(m_context.backend, table, loadColumns(), std::move(filters),
-                              QStringLiteral("created_at"), SortOrder::Desc, narrow);
-    if (guard.gone())
+    const QString columns = loadColumns();
+    const QString order = QStringLiteral("created_at");
+    const Status loaded = co_await loadPages(m_context.backend, table, columns, std::move(filters), order,
+                                             SortOrder::Desc, take);
+    // A newer load took over: it decides the rows and the loading flag.
+    if (guard.gone() || serial != m_loadSerial)
         co_return;
+    m_pageRedraw.stop();
     if (!loaded.ok()) {
         diag::log(QStringLiteral("❌ خطأ في تحميل الدفعات: ") + loaded.error().toString());
+        if (m_partial) {
+            m_loaded = std::move(m_previous);
+            m_previous = Loaded{};
+            m_partial = false;
+            forgetDerived();
+        }
         m_loading = false;
         emit changed();
         co_return;
     }
-    takeRows(std::move(loaded).value());
+    m_previous = Loaded{};
+    m_partial = false;
     m_loading = false;
     emit changed();
 }
 
-void PaymentsLogState::takeRows(RowList rows)
+bool PaymentsLogState::takePage(quint64 serial, RowList page)
 {
-    m_rows = std::move(rows);
-    m_facts.clear();
-    m_facts.reserve(m_rows.size());
-    for (const RowMap& row : m_rows) {
-        Facts facts;
-        if (const std::optional<QDate> day = paymentDay(row)) {
-            facts.day = int(day->toJulianDay());
-            facts.hasDay = true;
-        } else {
-            facts.day = kFarDay;
-        }
-        const PaymentMoney money = PaymentMoney::of(row);
-        const PaymentSplit split = summaryPaymentSplit(money);
-        facts.amount = money.amount;
-        facts.profit = split.profit;
-        facts.capital = split.capital;
-        m_facts.append(facts);
+    if (serial != m_loadSerial)
+        return false;
+    const bool first = m_arrivingSerial != serial || !m_partial;
+    if (first) {
+        // The rows of an older load that was still arriving are dropped; those of the last load
+        // that ended well stay aside until this one has ended.
+        if (!m_partial)
+            m_previous = std::move(m_loaded);
+        m_loaded = Loaded{};
+        m_partial = true;
+        m_arrivingSerial = serial;
+        forgetDerived();
     }
-    m_byDay.resize(m_rows.size());
-    for (qsizetype i = 0; i < m_byDay.size(); ++i)
-        m_byDay[i] = i;
-    std::stable_sort(m_byDay.begin(), m_byDay.end(),
-                     [this](qsizetype a, qsizetype b) { return m_facts.at(a).day < m_facts.at(b).day; });
-    // From here on the facts stand in the order shown, so every pass over them runs straight on.
-    QList<Facts> ordered;
-    ordered.reserve(m_facts.size());
-    for (const qsizetype i : m_byDay)
-        ordered.append(m_facts.at(i));
-    m_facts = std::move(ordered);
-    QHash<QString, int> customers;
-    QHash<QString, int> contracts;
-    m_customerOf.assign(size_t(m_rows.size()), 0);
-    m_contractOf.assign(size_t(m_rows.size()), 0);
-    m_firstOfCustomer.clear();
-    m_firstOfContract.clear();
+    m_loaded.append(std::move(page));
+    m_shownDirty = true;
+    if (first)
+        redrawArrivedRows();
+    else if (!m_pageRedraw.isActive() &&
+             m_sinceRedraw.elapsed() >= std::max<qint64>(PageRedrawMs, 4 * m_redrawNs / 1000000))
+        m_pageRedraw.start();
+    return true;
+}
+
+void PaymentsLogState::redrawArrivedRows()
+{
+    if (!pagesArriving())
+        return;
+    QElapsedTimer took;
+    took.start();
+    emit changed();
+    m_redrawNs = took.nsecsElapsed();
+    m_sinceRedraw.start();
+}
+
+void PaymentsLogState::Loaded::append(RowList page)
+{
+    const QString customerId = QStringLiteral("customer_id");
+    const QString contractId = QStringLiteral("installment_id");
     const auto numberOf = [](QHash<QString, int>& known, QList<qsizetype>& firsts, const QString& id,
                              qsizetype row) {
         auto found = known.constFind(id);
@@ -182,16 +204,66 @@ void PaymentsLogState::takeRows(RowList rows)
         }
         return *found;
     };
-    for (qsizetype k = 0; k < m_byDay.size(); ++k) {
-        const qsizetype row = m_byDay.at(k);
-        const RowMap& payment = m_rows.at(row);
-        m_customerOf[size_t(k)] =
-            numberOf(customers, m_firstOfCustomer, payment.text(QStringLiteral("customer_id")), row);
-        m_contractOf[size_t(k)] =
-            numberOf(contracts, m_firstOfContract, payment.text(QStringLiteral("installment_id")), row);
+    for (qsizetype i = 0; i < page.size(); ++i) {
+        const RowMap& row = page.at(i);
+        const qsizetype at = rows.size() + i;
+        Facts f;
+        if (const std::optional<QDate> day = paymentDay(row)) {
+            f.day = int(day->toJulianDay());
+            f.hasDay = true;
+        } else {
+            f.day = kFarDay;
+        }
+        const PaymentMoney money = PaymentMoney::of(row);
+        const PaymentSplit split = summaryPaymentSplit(money);
+        f.amount = money.amount;
+        f.profit = split.profit;
+        f.capital = split.capital;
+        auto known = dayIndex.constFind(f.day);
+        if (known == dayIndex.constEnd()) {
+            known = dayIndex.insert(f.day, int(days.size()));
+            days.push_back(Day{f.day, {}, {}});
+        }
+        Day& day = days[size_t(*known)];
+        day.rows.push_back(at);
+        day.facts.push_back(f);
+        customerOf.push_back(numberOf(customerIds, firstOfCustomer, row.text(customerId), at));
+        contractOf.push_back(numberOf(contractIds, firstOfContract, row.text(contractId), at));
     }
+    rows.append(std::move(page));
+}
+
+void PaymentsLogState::forgetDerived()
+{
+    m_orderedCount = -1;
+    m_keyValues.clear();
     m_valuesKey.clear();
-    m_otherKeyValues.clear();
+    m_valuesCount = -1;
+    m_openRow.clear();
+    m_openScanned = 0;
+    m_shownDirty = true;
+}
+
+void PaymentsLogState::ensureDayOrder() const
+{
+    const qsizetype count = m_loaded.rows.size();
+    if (m_orderedCount == count)
+        return;
+    // The days in order, each with its rows in load order: two straight copies, however many rows.
+    std::vector<const Day*> byDay;
+    byDay.reserve(m_loaded.days.size());
+    for (const Day& day : m_loaded.days)
+        byDay.push_back(&day);
+    std::sort(byDay.begin(), byDay.end(), [](const Day* a, const Day* b) { return a->day < b->day; });
+    m_byDay.resize(count);
+    m_facts.resize(size_t(count));
+    qsizetype k = 0;
+    for (const Day* day : byDay) {
+        std::copy(day->rows.cbegin(), day->rows.cend(), m_byDay.begin() + k);
+        std::copy(day->facts.cbegin(), day->facts.cend(), m_facts.begin() + k);
+        k += qsizetype(day->rows.size());
+    }
+    m_orderedCount = count;
     m_shownDirty = true;
 }
 
@@ -259,6 +331,8 @@ void PaymentsLogState::toggleOpen(const QString& paymentId)
 {
     if (!m_open.remove(paymentId))
         m_open.insert(paymentId);
+    m_openRow.clear();
+    m_openScanned = 0;
     emit changed();
 }
 
@@ -274,83 +348,80 @@ QCoro::Task<> PaymentsLogState::loadGroupChoices()
 
 void PaymentsLogState::refreshKeyValues() const
 {
-    if (m_valuesKey == m_search.key && qsizetype(m_valueIds.size()) == m_rows.size())
+    ensureDayOrder();
+    const qsizetype count = m_loaded.rows.size();
+    if (m_valuesKey == m_search.key && m_valuesCount == count)
         return;
-    // The values of the column searched before are kept, so going back to it costs nothing.
-    if (!m_valuesKey.isEmpty())
-        m_otherKeyValues.insert(m_valuesKey,
-                                {std::move(m_distinct), std::move(m_distinctStarts), std::move(m_valueIds)});
-    m_valuesKey = m_search.key;
-    if (const auto kept = m_otherKeyValues.find(m_search.key); kept != m_otherKeyValues.end()) {
-        m_distinct = std::move(kept->distinct);
-        m_distinctStarts = std::move(kept->starts);
-        m_valueIds = std::move(kept->ids);
-        m_otherKeyValues.erase(kept);
-        return;
-    }
+    KeyValues& kv = m_keyValues[m_search.key];
     // Payments of one customer or contract repeat its value: each distinct value is kept once.
-    QHash<QString, int> ids;
-    m_distinct.clear();
-    m_distinctStarts.clear();
-    const auto valueIdOf = [&](const RowMap& row) {
+    const auto valueIdOf = [&kv, this](const RowMap& row) {
         const QVariant value = searchedValue(row, m_search.key);
         if (!value.isValid() || value.isNull())
             return -1;
         const QString lower = value.toString().toLower();
-        auto found = ids.constFind(lower);
-        if (found == ids.constEnd()) {
-            found = ids.insert(lower, int(m_distinctStarts.size()));
-            m_distinctStarts.append(m_distinct.size());
-            m_distinct.append(lower);
-            m_distinct.append(QChar(0));
+        auto found = kv.ids.constFind(lower);
+        if (found == kv.ids.constEnd()) {
+            found = kv.ids.insert(lower, int(kv.starts.size()));
+            kv.starts.append(kv.distinct.size());
+            kv.distinct.append(lower);
+            kv.distinct.append(QChar(0));
         }
         return *found;
     };
-    m_valueIds.assign(size_t(m_rows.size()), -1);
     // The customer's name is the same on all its payments, the item and sponsor on all of a
-    // contract's: read once each. The payment's own columns are read row by row.
+    // contract's: read once each. The payment's own columns are read row by row. Only the rows
+    // that joined since the last search are read.
     const bool byCustomer = m_search.key == installments::kSearchByName;
     const bool byContract =
         m_search.key == installments::kSearchByItem || m_search.key == installments::kSearchBySponsor;
+    kv.rowIds.reserve(size_t(count));
     if (byCustomer || byContract) {
-        const QList<qsizetype>& firsts = byCustomer ? m_firstOfCustomer : m_firstOfContract;
-        const std::vector<int>& owner = byCustomer ? m_customerOf : m_contractOf;
-        std::vector<int> valueOfOwner(size_t(firsts.size()));
-        for (qsizetype o = 0; o < firsts.size(); ++o)
-            valueOfOwner[size_t(o)] = valueIdOf(m_rows.at(firsts.at(o)));
-        for (size_t k = 0; k < m_valueIds.size(); ++k)
-            m_valueIds[k] = valueOfOwner[size_t(owner[k])];
+        const QList<qsizetype>& firsts = byCustomer ? m_loaded.firstOfCustomer : m_loaded.firstOfContract;
+        const std::vector<int>& owner = byCustomer ? m_loaded.customerOf : m_loaded.contractOf;
+        for (qsizetype o = qsizetype(kv.ownerIds.size()); o < firsts.size(); ++o)
+            kv.ownerIds.push_back(valueIdOf(m_loaded.rows.at(firsts.at(o))));
+        for (size_t r = kv.rowIds.size(); r < size_t(count); ++r)
+            kv.rowIds.push_back(kv.ownerIds[size_t(owner[r])]);
     } else {
-        for (qsizetype k = 0; k < m_byDay.size(); ++k)
-            m_valueIds[size_t(k)] = valueIdOf(m_rows.at(m_byDay.at(k)));
+        for (qsizetype r = qsizetype(kv.rowIds.size()); r < count; ++r)
+            kv.rowIds.push_back(valueIdOf(m_loaded.rows.at(r)));
     }
-    m_distinctStarts.append(m_distinct.size());
+    m_valueIds.resize(size_t(count));
+    for (qsizetype k = 0; k < count; ++k)
+        m_valueIds[size_t(k)] = kv.rowIds[size_t(m_byDay.at(k))];
+    m_valuesKey = m_search.key;
+    m_valuesCount = count;
 }
 
 std::vector<char> PaymentsLogState::valuesContaining(const QString& needle) const
 {
-    const qsizetype count = m_distinctStarts.size() - 1;
-    std::vector<char> hits(size_t(std::max<qsizetype>(count, 0)), needle.isEmpty() ? 1 : 0);
+    const KeyValues& kv = m_keyValues[m_valuesKey];
+    const qsizetype count = kv.starts.size();
+    std::vector<char> hits(size_t(count), needle.isEmpty() ? 1 : 0);
     if (needle.isEmpty())
         return hits;
-    const QStringView text(m_distinct);
+    const QStringView text(kv.distinct);
+    const auto endOf = [&](qsizetype value) {
+        return value + 1 < count ? kv.starts.at(value + 1) : kv.distinct.size();
+    };
     qsizetype from = 0;
     qsizetype value = 0;
     for (;;) {
         const qsizetype at = text.indexOf(needle, from);
         if (at < 0)
             break;
-        while (m_distinctStarts.at(value + 1) <= at)
+        while (endOf(value) <= at)
             ++value;
         hits[size_t(value)] = 1;
         // One hit is enough for a value: go on at the next one.
-        from = m_distinctStarts.at(value + 1);
+        from = endOf(value);
     }
     return hits;
 }
 
 const QList<qsizetype>& PaymentsLogState::visibleIndexes() const
 {
+    ensureDayOrder();
     const QDate day = today();
     const bool sameChoice = !m_shownDirty && m_shownSearch.key == m_search.key &&
                             m_shownSearch.groupId == m_search.groupId && m_shownPeriod == m_period &&
@@ -366,15 +437,18 @@ const QList<qsizetype>& PaymentsLogState::visibleIndexes() const
         hits = valuesContaining(m_search.text.toLower());
     }
     const int todayJulian = int(day.toJulianDay());
+    // The current month as Julian days: the same days the period rule keeps, without a date per row.
+    const int monthFirst = int(QDate(day.year(), day.month(), 1).toJulianDay());
+    const int monthLast = int(QDate(day.year(), day.month(), 1).addMonths(1).addDays(-1).toJulianDay());
     const auto keeps = [&](qsizetype k) {
-        if (m_period == period::Today && (!m_facts.at(k).hasDay || m_facts.at(k).day != todayJulian))
+        const Facts& facts = m_facts[size_t(k)];
+        if (m_period == period::Today && (!facts.hasDay || facts.day != todayJulian))
             return false;
         if (m_period == period::ThisMonth &&
-            !(m_facts.at(k).hasDay &&
-              inPeriod(QDate::fromJulianDay(m_facts.at(k).day), period::ThisMonth, day)))
+            !(facts.hasDay && facts.day >= monthFirst && facts.day <= monthLast))
             return false;
         if (byGroup)
-            return matchesPaymentSearch(m_rows.at(m_byDay.at(k)), m_search, GroupMatch::Showing);
+            return matchesPaymentSearch(m_loaded.rows.at(m_byDay.at(k)), m_search, GroupMatch::Showing);
         const int id = m_valueIds[size_t(k)];
         return id >= 0 && hits[size_t(id)] != 0;
     };
@@ -408,7 +482,7 @@ PaymentsSummary PaymentsLogState::summary() const
     visibleIndexes();
     PaymentsSummary sums;
     for (const qsizetype k : m_shownAt) {
-        const Facts& facts = m_facts.at(k);
+        const Facts& facts = m_facts[size_t(k)];
         sums.received += facts.amount;
         sums.profit += facts.profit;
         sums.capital += facts.capital;
@@ -417,9 +491,42 @@ PaymentsSummary PaymentsLogState::summary() const
     return sums;
 }
 
+QList<int> PaymentsLogState::openShownRows() const
+{
+    QList<int> open;
+    if (m_open.isEmpty())
+        return open;
+    const RowList& rows = m_loaded.rows;
+    const QString id = QStringLiteral("id");
+    m_openRow.resize(size_t(rows.size()), 0);
+    for (; m_openScanned < rows.size(); ++m_openScanned)
+        m_openRow[size_t(m_openScanned)] = m_open.contains(rows.at(m_openScanned).text(id)) ? 1 : 0;
+    const QList<qsizetype>& shown = visibleIndexes();
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        if (m_openRow[size_t(shown.at(i))])
+            open.append(int(i));
+    return open;
+}
+
 PeriodCounts PaymentsLogState::periodSheetCounts() const
 {
-    return periodCounts(m_rows, today());
+    // The facts hold each row's day as read by the period rule, so no row is parsed again.
+    const QDate day = today();
+    const int todayJulian = int(day.toJulianDay());
+    const int first = int(QDate(day.year(), day.month(), 1).toJulianDay());
+    const int last = int(QDate(day.year(), day.month(), 1).addMonths(1).addDays(-1).toJulianDay());
+    PeriodCounts counts;
+    for (const Day& day : m_loaded.days) {
+        const bool isToday = day.day == todayJulian;
+        if (!isToday && !(day.day >= first && day.day <= last))
+            continue;
+        // The far day holds the rows without a day too.
+        const int n =
+            int(std::count_if(day.facts.cbegin(), day.facts.cend(), [](const Facts& f) { return f.hasDay; }));
+        counts.today += isToday ? n : 0;
+        counts.thisMonth += n;
+    }
+    return counts;
 }
 
 } // namespace velto::accounts

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -36,16 +37,23 @@ struct PaymentsSummary
 // day's within the confirmed range) and narrowed by the search current at the load; the search,
 // group, period and range choices; which cards are open; the summary flag.
 //
-// A load replaces the rows as a whole; a failed one keeps the previous rows. Loads may overlap:
-// the last to end decides. What is shown is derived from the rows on every change, in the order
-// of the payment day, from facts read once per load so that a change of the search stays quick
-// over a very long list.
+// A load replaces the rows as a whole once its first page is in; the pages after it join the rows
+// as they arrive, so the list shows the first cards of a long log at once and what it shows,
+// counts and sums grows to the whole of it. A failed load puts back the rows of the last load that
+// ended well. Of overlapping loads the last started decides: an older one stops at its next page.
+// What is shown is derived from the rows on every change, in the order of the payment day, from
+// facts read once per row as it arrives so that a change of the search stays quick over a very
+// long list.
 class PaymentsLogState : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int FirstLoadDelayMs = 300; // from the start to the first load
     static constexpr int RangeDelayMs = 300;     // from a confirmed range to its load
+    // While pages arrive the list is redrawn at most this often, and never more often than four
+    // times the last redraw took: a page of a thousand rows every few milliseconds would otherwise
+    // redraw a growing list for each of them, and a long list's redraw would take most of the load.
+    static constexpr int PageRedrawMs = 150;
 
     // The columns every load asks for: the payment and what its card shows of its customer,
     // contract and group.
@@ -54,8 +62,11 @@ public:
     explicit PaymentsLogState(AppContext& context, QObject* parent = nullptr);
 
     // --- the data fields
-    const RowList& paymentRows() const { return m_rows; }
+    const RowList& paymentRows() const { return m_loaded.rows; }
     bool isLoading() const { return m_loading; }
+    // A load runs and its first pages stand in paymentRows() already: the list shows them and says
+    // that more are coming.
+    bool pagesArriving() const { return m_loading && m_partial && m_arrivingSerial == m_loadSerial; }
     const QString& searchKey() const { return m_search.key; }
     QString searchKeyLabel() const;
     const QString& searchText() const { return m_search.text; }
@@ -100,6 +111,8 @@ public:
     // --- what is shown
     // Positions in paymentRows(), in the order shown.
     const QList<qsizetype>& visibleIndexes() const;
+    // Positions in visibleIndexes() of the open cards.
+    QList<int> openShownRows() const;
     PaymentsSummary summary() const;
     PeriodCounts periodSheetCounts() const;
 
@@ -107,7 +120,7 @@ signals:
     void changed();
 
 private:
-    // What a load reads once of each row.
+    // What is read once of each row as it arrives.
     struct Facts
     {
         int day = 0; // Julian day, the far day for a row without one
@@ -116,19 +129,67 @@ private:
         double profit = 0;
         double capital = 0;
     };
+    // The rows of one day, in the order they arrived, with their facts.
+    struct Day
+    {
+        int day = 0;
+        std::vector<qsizetype> rows;
+        std::vector<Facts> facts;
+    };
+    // The rows of one load in the order they arrived, gathered by day as they arrive (a few hundred
+    // days hold a million rows, so the list's order is their days' rows one after another), and
+    // their customer and contract as small numbers with the first row of each: names and items are
+    // read once per customer or contract, not once per payment.
+    struct Loaded
+    {
+        RowList rows;
+        std::vector<Day> days;
+        QHash<int, int> dayIndex; // Julian day → its place in `days`
+        std::vector<int> customerOf;
+        std::vector<int> contractOf;
+        QHash<QString, int> customerIds;
+        QHash<QString, int> contractIds;
+        QList<qsizetype> firstOfCustomer;
+        QList<qsizetype> firstOfContract;
+
+        void append(RowList page);
+    };
+    // The distinct values of one searched column, lower-cased, one after another with a NUL after
+    // each, so one pass finds every value holding a text; starts[v] is where value v begins.
+    // rowIds[r] is the value of row r (-1: none), ownerIds the value of each customer or contract
+    // for the columns that are theirs. Both grow with the rows.
+    struct KeyValues
+    {
+        QString distinct;
+        QList<qsizetype> starts;
+        QHash<QString, int> ids;
+        std::vector<int> ownerIds;
+        std::vector<int> rowIds;
+    };
 
     QCoro::Task<> load(bool todayOnly);
-    void takeRows(RowList rows);
+    void redrawArrivedRows();
+    bool takePage(quint64 serial, RowList page);
+    void forgetDerived();
     void touch();
     QDate today() const;
+    void ensureDayOrder() const;
     void refreshKeyValues() const;
     // Which distinct values contain `needle` (lower-cased); all of them for an empty one.
     std::vector<char> valuesContaining(const QString& needle) const;
 
     AppContext& m_context;
-    RowList m_rows;
-    QList<qsizetype> m_byDay; // every position, oldest day first
-    QList<Facts> m_facts;     // in the order of m_byDay
+    Loaded m_loaded;
+    // The rows of the last load that ended well while a newer one is arriving (m_partial).
+    Loaded m_previous;
+    bool m_partial = false;
+    quint64 m_loadSerial = 0;
+    quint64 m_arrivingSerial = 0;
+    QElapsedTimer m_sinceRedraw;
+    qint64 m_redrawNs = 0; // what the last redraw while pages arrived took
+    // A redraw after the first page waits for the next turn of the event loop, so that it never
+    // runs on top of the pages read since the last turn.
+    QTimer m_pageRedraw;
     bool m_loading = true;
     PaymentSearch m_search;
     int m_period = period::All;
@@ -141,6 +202,12 @@ private:
     QTimer m_firstLoadTimer;
     QTimer m_rangeTimer;
 
+    // The rows in the order shown (every position, oldest day first) and their facts in that
+    // order, so every pass over them runs straight on; rebuilt when rows have joined.
+    mutable qsizetype m_orderedCount = -1;
+    mutable QList<qsizetype> m_byDay;
+    mutable std::vector<Facts> m_facts;
+
     // The shown rows, kept until a choice or the rows change. Typing on at the end of the text
     // only narrows what was shown, so it searches those rows alone.
     mutable bool m_shownDirty = true;
@@ -148,28 +215,16 @@ private:
     mutable PaymentSearch m_shownSearch;
     mutable int m_shownPeriod = -1;
     mutable QDate m_shownToday;
-    mutable QString m_valuesKey;
-    // Each row's customer and contract (in day order) as small numbers, with the first row of each:
-    // their names and items are read once per customer or contract, not once per payment.
-    std::vector<int> m_customerOf;
-    std::vector<int> m_contractOf;
-    QList<qsizetype> m_firstOfCustomer;
-    QList<qsizetype> m_firstOfContract;
     mutable QList<qsizetype> m_shownAt; // the same as positions in m_byDay (and m_facts)
-    // The distinct searched values, lower-cased, one after another with a NUL after each, so one
-    // pass finds every value holding a text; m_distinctStarts[v] is where value v begins, and
-    // m_valueIds[k] the value of the k-th row in day order (-1: none).
-    mutable QString m_distinct;
-    mutable QList<qsizetype> m_distinctStarts;
+    // Every column searched since the rows were loaded keeps its values, so going back to one
+    // costs nothing; m_valueIds holds the searched column's value of each row in day order.
+    mutable QHash<QString, KeyValues> m_keyValues;
+    mutable QString m_valuesKey;
+    mutable qsizetype m_valuesCount = -1;
     mutable std::vector<int> m_valueIds;
-    // The same for the other columns searched since the rows were loaded.
-    struct KeyValues
-    {
-        QString distinct;
-        QList<qsizetype> starts;
-        std::vector<int> ids;
-    };
-    mutable QHash<QString, KeyValues> m_otherKeyValues;
+    // Which rows are open cards, found for the rows up to m_openScanned.
+    mutable std::vector<char> m_openRow;
+    mutable qsizetype m_openScanned = 0;
 };
 
 } // namespace velto::accounts

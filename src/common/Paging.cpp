@@ -5,9 +5,18 @@
 #include "core/ResumeGuard.h"
 #include "platform/PreferenceStore.h"
 
+#include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
+
+#include <chrono>
+
 namespace velto {
 
 namespace {
+
+// How long a load reads pages on before it lets the event loop turn: about a frame, so the window
+// paints and takes input while a long list is read, without paying a turn for every page.
+constexpr qint64 kTurnAfterNs = 16'000'000;
 
 Error pagingError(QLatin1String message, const QString& details = {})
 {
@@ -16,13 +25,20 @@ Error pagingError(QLatin1String message, const QString& details = {})
 
 } // namespace
 
-QCoro::Task<Result<RowList>> loadAllPages(BackendClient& client, QString table, QString columns,
-                                          QList<Filter> filters, QString orderColumn, SortOrder direction,
-                                          PageNarrowing narrowPage)
+namespace {
+
+// The paging of both loaders; `turnAfterNs` < 0: the event loop never turns between pages.
+QCoro::Task<Status> readPages(BackendClient& client, QString table, QString columns, QList<Filter> filters,
+                              QString orderColumn, SortOrder direction, PageSink takePage, qint64 turnAfterNs)
 {
     const ResumeGuard guard(&client);
-    RowList rows;
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
     for (qint64 page = 0;; ++page) {
+        if (turnAfterNs >= 0 && sinceTurn.nsecsElapsed() >= turnAfterNs) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            sinceTurn.restart();
+        }
         if (guard.gone())
             co_return pagingError(QLatin1String("backend client is gone"));
         QueryBuilder request = client.from(table);
@@ -39,12 +55,37 @@ QCoro::Task<Result<RowList>> loadAllPages(BackendClient& client, QString table, 
         // A backend that ignores the range would make this loop forever.
         if (received > kPageSize)
             co_return pagingError(QLatin1String("a page holds more rows than were asked for"), table);
-        if (narrowPage)
-            narrowPage(page, *answer);
-        rows.append(std::move(answer).value());
-        if (received < kPageSize)
-            break;
+        if (guard.gone())
+            co_return pagingError(QLatin1String("backend client is gone"));
+        if (!takePage(page, std::move(answer).value()) || received < kPageSize)
+            co_return Status{};
     }
+}
+
+} // namespace
+
+QCoro::Task<Status> loadPages(BackendClient& client, QString table, QString columns, QList<Filter> filters,
+                              QString orderColumn, SortOrder direction, PageSink takePage)
+{
+    return readPages(client, std::move(table), std::move(columns), std::move(filters), std::move(orderColumn),
+                     direction, std::move(takePage), kTurnAfterNs);
+}
+
+QCoro::Task<Result<RowList>> loadAllPages(BackendClient& client, QString table, QString columns,
+                                          QList<Filter> filters, QString orderColumn, SortOrder direction,
+                                          PageNarrowing narrowPage)
+{
+    RowList rows;
+    const PageSink keep = [&rows, &narrowPage](qint64 page, RowList pageRows) {
+        if (narrowPage)
+            narrowPage(page, pageRows);
+        rows.append(std::move(pageRows));
+        return true;
+    };
+    Status loaded = co_await readPages(client, std::move(table), std::move(columns), std::move(filters),
+                                       std::move(orderColumn), direction, keep, -1);
+    if (!loaded.ok())
+        co_return loaded.error();
     co_return rows;
 }
 

@@ -32,6 +32,19 @@ QCoro::Task<Result<RowList>> loadAllPages(BackendClient& client, QString table, 
                                           SortOrder direction = SortOrder::Desc,
                                           PageNarrowing narrowPage = {});
 
+// The same paging with each page handed over as it arrives, so a screen shows the first rows of a
+// long list while the rest is read. `takePage` gets the page's number and its rows and answers
+// whether to go on; a false answer ends the load there (a newer load took its place), with no
+// error. The event loop turns between pages once a frame's time has passed since it last turned,
+// so the window paints the rows in so far: a store that answers at once would otherwise hold it
+// for the whole list. (loadAllPages does not turn it: its caller shows nothing until the last
+// page, and a turn would only paint the wait.) A failing page ends the load with its error; the
+// pages taken before it are the caller's to drop. `takePage` is not called after the client is
+// gone.
+using PageSink = std::function<bool(qint64 page, RowList rows)>;
+QCoro::Task<Status> loadPages(BackendClient& client, QString table, QString columns, QList<Filter> filters,
+                              QString orderColumn, SortOrder direction, PageSink takePage);
+
 // Refills `counts` (customer id → number of its installment contracts, paid-off ones included)
 // for the signed-in merchant (`UserID`). Without a stored `UserID` nothing happens. The map is
 // replaced only once every row has arrived, so a failure keeps the previous counts.

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QVariant>
 
+#include <optional>
+
 namespace velto {
 
 class Clock;
@@ -13,5 +15,10 @@ QDateTime _safeParseDate(const QVariant& value, const Clock& clock);
 
 // "yyyy-MM-dd" of a calendar day.
 QString isoDate(const QDate& date);
+
+// A text of the form "yyyy-MM-dd", the stored form of every day, read by hand as the day it
+// names (invalid for a day no calendar has, such as 2025-02-30); nothing for a text of any other
+// form, which the caller reads its own way. Long lists read one for each of their rows.
+std::optional<QDate> storedDay(QStringView text);
 
 } // namespace velto

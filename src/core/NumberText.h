@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QRegularExpression>
 #include <QString>
 
 #include <cmath>
@@ -22,11 +21,29 @@ inline QString asciiDigits(const QString& text)
 }
 
 // A plain decimal number: an optional minus, digits with at most one point, at least one digit.
-// No exponent, no blanks, no second sign (QString::toDouble would take " 1e5").
+// No exponent, no blanks, no second sign (QString::toDouble would take " 1e5"). Read by hand: every
+// amount of every row of a long list passes here.
 inline bool isPlainDecimal(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^-?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
-    return pattern.match(text).hasMatch();
+    const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    qsizetype i = 0;
+    qsizetype n = text.size();
+    // A line's end may follow, as it may after the end of a pattern.
+    if (n > 0 && text.at(n - 1) == QLatin1Char('\n'))
+        --n;
+    if (i < n && text.at(i) == QLatin1Char('-'))
+        ++i;
+    qsizetype whole = 0;
+    for (; i < n && digit(text.at(i)); ++i)
+        ++whole;
+    qsizetype fraction = 0;
+    bool point = false;
+    if (i < n && text.at(i) == QLatin1Char('.')) {
+        point = true;
+        for (++i; i < n && digit(text.at(i)); ++i)
+            ++fraction;
+    }
+    return i == n && (whole > 0 || (point && fraction > 0));
 }
 
 // The value of a plain decimal number; nothing for any other text or one beyond a double's range.

@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 
+#include <cmath>
+
 namespace velto {
 
 RowColumns::RowColumns(QStringList names) : m_names(std::move(names))
@@ -165,9 +167,13 @@ QVariant jsonToVariant(const QJsonValue& value)
     case QJsonValue::Bool:
         return value.toBool();
     case QJsonValue::Double: {
-        // JSON has one number type; whole numbers come back as integers.
+        // JSON has one number type; whole numbers come back as integers. One written as an
+        // integer stays exact beyond a double's 53 bits.
+        if (const QVariant exact = value.toVariant(); exact.metaType().id() == QMetaType::LongLong)
+            return exact;
         const double d = value.toDouble();
-        if (d == double(qint64(d)) && qAbs(d) < 9.0e15)
+        // The range first: converting a double beyond qint64 is undefined.
+        if (qAbs(d) < 9.0e15 && d == std::trunc(d))
             return qint64(d);
         return d;
     }

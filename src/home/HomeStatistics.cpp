@@ -4,6 +4,7 @@
 #include "common/Identity.h"
 #include "common/Paging.h"
 #include "core/Clock.h"
+#include "core/Dates.h"
 #include "home/reports/InstallmentReportRows.h"
 
 #include <QDateTime>
@@ -50,6 +51,8 @@ QDate calendarDay(const QVariant& value)
     const QString text = value.toString().trimmed();
     if (text.isEmpty())
         return {};
+    if (const std::optional<QDate> stored = storedDay(text))
+        return *stored;
     const QDate date = QDate::fromString(text, Qt::ISODate);
     if (date.isValid())
         return date;

@@ -12,6 +12,9 @@ namespace velto::receipts {
 
 namespace {
 
+// The most rows one raster command can announce.
+constexpr int kMaxRasterRows = 0xFFFF;
+
 void appendWord(QByteArray& out, int value)
 {
     out.append(char(value & 0xFF));
@@ -70,12 +73,17 @@ QByteArray receiptEscPos(const QImage& image, int width)
         // Unpremultiplied, so a transparent pixel counts by its colour.
         const QImage pixels = scaled.convertToFormat(QImage::Format_ARGB32);
         const int rowBytes = (width + 7) / 8;
-        out.reserve(11 + rowBytes * pixels.height() + 11);
+        out.reserve(3 + (pixels.height() / kMaxRasterRows + 1) * 8 + qsizetype(rowBytes) * pixels.height() +
+                    11);
         out.append("\x1B\x61\x31", 3);
-        out.append("\x1D\x76\x30\x00", 4);
-        appendWord(out, rowBytes);
-        appendWord(out, pixels.height());
         for (int y = 0; y < pixels.height(); ++y) {
+            // The command counts its rows in 16 bits: a taller picture (a narrow one stretched to
+            // the roll) goes out as several commands, one below the other.
+            if (y % kMaxRasterRows == 0) {
+                out.append("\x1D\x76\x30\x00", 4);
+                appendWord(out, rowBytes);
+                appendWord(out, qMin(kMaxRasterRows, pixels.height() - y));
+            }
             const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
             for (int byte = 0; byte < rowBytes; ++byte) {
                 uchar bits = 0;

@@ -16,7 +16,8 @@ enum class ReceiptRoll
 int dotWidth(ReceiptRoll roll);
 
 // The ESC/POS stream of one receipt image: centre alignment, the image as one GS v 0 raster
-// `width` dots wide (resized nearest-neighbour, aspect kept), a feed of two lines, five line feeds
+// `width` dots wide (resized nearest-neighbour, aspect kept; a picture of more than 65535 rows as
+// several such rasters one below the other), a feed of two lines, five line feeds
 // and a full cut; no initialisation command.
 QByteArray receiptEscPos(const QImage& image, int width);
 

@@ -72,6 +72,72 @@ struct Log : test::MerchantStore
     }
 };
 
+// A merchant on the fake backend with `count` payments of one customer, newest first, over twenty
+// days up to 2025-07-15, every third with a note, answered page by page with their embeds; the
+// pages from `failFrom` on fail while it is set.
+struct FakeLog
+{
+    test::FakeContext fx;
+    QString uid;
+    RowList payments;
+    qint64 failFrom = -1;
+    std::unique_ptr<PaymentsLogState> state;
+
+    explicit FakeLog(int count)
+    {
+        fx.clock.set(QDateTime(QDate(2025, 7, 15), QTime(10, 0)));
+        uid = fx.addMerchant(QStringLiteral("07701234567"), QStringLiteral("Secret-123"));
+        const QVariant customer = QVariant::fromValue(RowMap{{"cust_name", QStringLiteral("علي حسن")}});
+        const QVariant contract = QVariant::fromValue(RowMap{
+            {"item_type", QStringLiteral("ثلاجة")}, {"sale_price", 1000}, {"total_with_interest", 1200}});
+        for (int i = 0; i < count; ++i) {
+            const QDateTime at = QDateTime(QDate(2025, 7, 15), QTime(9, 0), Qt::UTC).addSecs(-60 * i);
+            payments.append(
+                RowMap{{"id", QStringLiteral("p-%1").arg(i)},
+                       {"installment_id", QStringLiteral("k-1")},
+                       {"customer_id", QStringLiteral("c-1")},
+                       {"amount_paid", 100 + i % 7},
+                       {"payment_date", QDate(2025, 7, 15).addDays(-(i * 7 % 20)).toString(Qt::ISODate)},
+                       {"notes", i % 3 ? QVariant() : QVariant(QStringLiteral("دفعة %1").arg(i))},
+                       {"user_id", uid},
+                       {"created_at", at.toString(Qt::ISODateWithMs)},
+                       {"customers", customer},
+                       {"installments", contract},
+                       {"groups", QVariant()}});
+        }
+        fx.backend.intercept = [this](const Query& q) -> std::optional<Result<RowList>> {
+            if (q.table != QLatin1String("payments"))
+                return std::nullopt;
+            const qint64 offset = q.offset.value_or(0);
+            if (failFrom >= 0 && offset >= failFrom)
+                return Result<RowList>(
+                    Error{QStringLiteral("network"), QStringLiteral("connection reset"), {}});
+            RowList matching;
+            for (const RowMap& row : std::as_const(payments)) {
+                bool kept = true;
+                for (const Filter& f : q.filters)
+                    kept = kept && row.value(f.column) == f.value;
+                if (kept)
+                    matching.append(row);
+            }
+            return Result<RowList>(matching.mid(offset, q.limit.value_or(matching.size())));
+        };
+        state = std::make_unique<PaymentsLogState>(fx.context);
+    }
+    // What the list must show of the rows in so far, by the plain rule.
+    QList<qsizetype> expectedShown() const
+    {
+        return shownPayments(state->paymentRows(), state->search(), state->paymentPeriod(), fx.clock.today());
+    }
+    double expectedReceived(const QList<qsizetype>& shown) const
+    {
+        double sum = 0;
+        for (const qsizetype i : shown)
+            sum += state->paymentRows().at(i).value(QStringLiteral("amount_paid")).toDouble();
+        return sum;
+    }
+};
+
 } // namespace
 
 class PaymentsLogStateTest : public QObject
@@ -239,6 +305,88 @@ private slots:
         log.state->chooseGroup(installments::kNoGroup);
         QTRY_VERIFY(!log.state->isLoading());
         QCOMPARE(log.shownIds(), QStringList{plain});
+    }
+
+    // While the pages of a long log arrive, the list shows the rows in so far by the rule, with
+    // their sums, and a search typed meanwhile narrows them at once; once the last page is in, the
+    // list and the sums are those of the whole log.
+    void pagesArriveWithTheRuleAndSums()
+    {
+        FakeLog log(2500);
+        QList<qsizetype> seen;
+        bool typed = false;
+        QObject::connect(log.state.get(), &PaymentsLogState::changed, log.state.get(), [&] {
+            if (!log.state->pagesArriving())
+                return;
+            QVERIFY(log.state->isLoading());
+            seen.append(log.state->paymentRows().size());
+            if (!typed) {
+                typed = true;
+                log.state->setSearchKey(installments::kSearchByNotes);
+                log.state->setSearchText(QStringLiteral("دفعة 1"));
+            }
+            const QList<qsizetype> expected = log.expectedShown();
+            QCOMPARE(log.state->visibleIndexes(), expected);
+            QCOMPARE(log.state->summary().count, int(expected.size()));
+            QCOMPARE(log.state->summary().received, log.expectedReceived(expected));
+        });
+        log.state->choosePeriod(period::All);
+        QTRY_VERIFY(!log.state->isLoading());
+        QVERIFY(!log.state->pagesArriving());
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.first(), 1000);
+        QCOMPARE(log.state->paymentRows().size(), 2500);
+        const QList<qsizetype> expected = log.expectedShown();
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(log.state->visibleIndexes(), expected);
+        QCOMPARE(log.state->summary().received, log.expectedReceived(expected));
+        QCOMPARE(
+            log.state->periodSheetCounts().today,
+            int(shownPayments(log.state->paymentRows(), PaymentSearch{}, period::Today, log.fx.clock.today())
+                    .size()));
+    }
+
+    // A load whose later page fails puts back the rows of the last load that ended well, whatever
+    // its first pages showed meanwhile.
+    void failedPageKeepsTheLastWholeLoad()
+    {
+        FakeLog log(1500);
+        log.state->choosePeriod(period::All);
+        QTRY_VERIFY(!log.state->isLoading());
+        QCOMPARE(log.state->paymentRows().size(), 1500);
+        log.failFrom = 1000;
+        qsizetype arrived = -1;
+        QObject::connect(log.state.get(), &PaymentsLogState::changed, log.state.get(), [&] {
+            if (log.state->pagesArriving())
+                arrived = log.state->paymentRows().size();
+        });
+        log.state->setSearchKey(installments::kSearchByNotes);
+        log.state->setSearchText(QStringLiteral("دفعة"));
+        log.state->choosePeriod(period::All);
+        QTRY_VERIFY(!log.state->isLoading());
+        QCOMPARE(arrived, 334); // the notes of the first page, as the new search narrowed it
+        QCOMPARE(log.state->paymentRows().size(), 1500);
+        QCOMPARE(log.state->visibleIndexes(), log.expectedShown());
+        QCOMPARE(log.state->visibleIndexes().size(), 500);
+    }
+
+    // Of two loads the one started last decides, and the older one asks for no more pages.
+    void newerLoadDecides()
+    {
+        FakeLog log(2500);
+        log.fx.backend.latencyMs = 5;
+        log.state->choosePeriod(period::All);
+        log.state->choosePeriod(period::Today);
+        QTRY_VERIFY(!log.state->isLoading());
+        QCOMPARE(log.state->paymentRows().size(), 125);
+        int everyDay = 0;
+        for (const Query& q : log.fx.backend.queriesOn(QStringLiteral("payments")))
+            everyDay += q.filters.size() == 1 ? 1 : 0;
+        QCOMPARE(everyDay, 1);
+        // The older load's end changes nothing either.
+        QTest::qWait(50);
+        QCOMPARE(log.state->paymentRows().size(), 125);
+        QVERIFY(!log.state->isLoading());
     }
 
     // The sums' flag is kept on the device and read at the next opening.

@@ -5,7 +5,9 @@
 #include "support/FakePlatform.h"
 
 #include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 
@@ -14,7 +16,8 @@ using namespace velto;
 namespace {
 
 // A table of `rowCount` rows numbered 0, 1, … that answers a page after a turn of the event loop
-// and records every query it is sent. One offset can be made to fail.
+// (or at once, after `workMs` of work, as the embedded store does) and records every query it is
+// sent. One offset can be made to fail.
 class PagedFakeBackend : public BackendClient
 {
 public:
@@ -23,7 +26,14 @@ public:
     QCoro::Task<Result<RowList>> executeQuery(Query query) override
     {
         queries.append(query);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        if (workMs > 0) {
+            QElapsedTimer work;
+            work.start();
+            while (work.elapsed() < workMs) {
+            }
+        } else {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        }
         if (query.offset && *query.offset == failOffset)
             co_return Error{QLatin1String("network"), QLatin1String("connection reset"), {}};
         const qint64 from = query.offset.value_or(0);
@@ -40,6 +50,7 @@ public:
 
     QList<Query> queries;
     qint64 failOffset = -1;
+    int workMs = 0;
     std::function<QVariant(qint64)> customerOf;
 
 private:
@@ -183,6 +194,39 @@ private slots:
         const Result<RowList> rowsB = test::run(std::move(b));
         QCOMPARE(numbers(*rowsA), range(1200));
         QCOMPARE(numbers(*rowsB), range(2100));
+    }
+
+    // A store that answers at once still lets the event loop turn while a long list is read, and
+    // every page reaches the taker in order.
+    void longLoadLetsTheEventLoopTurn()
+    {
+        PagedFakeBackend backend(20500);
+        backend.workMs = 3;
+        QList<qint64> taken;
+        int takenWhenTurned = -1;
+        QTimer::singleShot(0, [&] { takenWhenTurned = int(taken.size()); });
+        const PageSink take = [&taken](qint64 page, RowList rows) {
+            taken.append(page);
+            return !rows.isEmpty();
+        };
+        const Status loaded =
+            test::run(loadPages(backend, "payments", "n", {}, "created_at", SortOrder::Desc, take));
+        QVERIFY(loaded.ok());
+        QCOMPARE(taken, range(21));
+        QVERIFY2(takenWhenTurned > 0 && takenWhenTurned < 21, qPrintable(QString::number(takenWhenTurned)));
+    }
+
+    // A taker that wants no more ends the load there without an error.
+    void takerEndsTheLoad()
+    {
+        PagedFakeBackend backend(5000);
+        int pages = 0;
+        const PageSink take = [&pages](qint64, RowList) { return ++pages < 2; };
+        const Status loaded =
+            test::run(loadPages(backend, "payments", "n", {}, "created_at", SortOrder::Desc, take));
+        QVERIFY(loaded.ok());
+        QCOMPARE(pages, 2);
+        QCOMPARE(backend.queries.size(), 2);
     }
 
     void pageLargerThanAskedIsAnError()

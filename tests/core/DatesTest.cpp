@@ -11,6 +11,37 @@ class DatesTest : public QObject
 {
     Q_OBJECT
 private slots:
+    // A stored day is read as the day it names, an impossible one as invalid; any other form is
+    // left to the caller.
+    void storedDays_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QDate>("day");
+        QTest::newRow("a day") << "2025-07-15" << true << QDate(2025, 7, 15);
+        QTest::newRow("a leap day") << "2024-02-29" << true << QDate(2024, 2, 29);
+        QTest::newRow("no such day") << "2025-02-30" << true << QDate();
+        QTest::newRow("a month 13") << "2025-13-01" << true << QDate();
+        QTest::newRow("short") << "2025-7-15" << false << QDate();
+        QTest::newRow("a moment") << "2025-07-15T10:00" << false << QDate();
+        QTest::newRow("a letter") << "2025-07-1x" << false << QDate();
+        QTest::newRow("other digits") << QString::fromUtf8("٢٠٢٥-07-15") << false << QDate();
+        QTest::newRow("empty") << "" << false << QDate();
+    }
+    void storedDays()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, read);
+        QFETCH(QDate, day);
+        const std::optional<QDate> stored = storedDay(text);
+        QCOMPARE(stored.has_value(), read);
+        if (read)
+            QCOMPARE(*stored, day);
+        // Where it reads a day, the ISO reading agrees.
+        if (read)
+            QCOMPARE(*stored, QDate::fromString(text, Qt::ISODate));
+    }
+
     void localTexts_data()
     {
         QTest::addColumn<QString>("text");

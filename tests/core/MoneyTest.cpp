@@ -1,5 +1,8 @@
 #include "core/Money.h"
 
+#include "core/NumberText.h"
+
+#include <QRegularExpression>
 #include <QTest>
 
 #include <limits>
@@ -144,6 +147,18 @@ private slots:
         QFETCH(QString, text);
         QFETCH(double, value);
         QCOMPARE(velto::parseAmount(text), value);
+    }
+
+    // The plain-decimal test reads exactly the texts its pattern reads.
+    void plainDecimalAsItsPattern()
+    {
+        const QRegularExpression pattern(QStringLiteral("^-?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
+        const QStringList texts{"",    "-",   ".",     "-.",    "0",   "12",    "12.", "12.5", ".5",
+                                "-.5", "-0",  "1.2.3", "1e5",   " 1",  "1 ",    "+1",  "--1",  "1-",
+                                "١٢",  "5\n", "\n",    "5\n\n", "-5.", "0.000", "a1",  "1a",   "12,5"};
+        for (const QString& text : texts)
+            QVERIFY2(velto::numbertext::isPlainDecimal(text) == pattern.match(text).hasMatch(),
+                     qPrintable(text));
     }
 
     void shownAmountReadsBack()

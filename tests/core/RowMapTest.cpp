@@ -1,5 +1,6 @@
 #include "core/RowMap.h"
 
+#include <QJsonDocument>
 #include <QTest>
 
 using namespace velto;
@@ -53,6 +54,32 @@ private slots:
         const RowMap back = RowMap::fromJson(json);
         QCOMPARE(back.value("id").metaType().id(), int(QMetaType::LongLong));
         QCOMPARE(back.value("amount").toDouble(), 2.5);
+    }
+
+    // JSON has one number type: a whole one comes back as an integer (exactly, when it was
+    // written as one), any other (a fraction, or a size no integer holds) as the double it is.
+    void jsonNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("whole") << QByteArray("1500000") << QVariant(qint64(1500000));
+        QTest::newRow("negative whole") << QByteArray("-7") << QVariant(qint64(-7));
+        QTest::newRow("whole, written with a point") << QByteArray("25.0") << QVariant(qint64(25));
+        QTest::newRow("fraction") << QByteArray("2.5") << QVariant(2.5);
+        QTest::newRow("integer beyond 53 bits")
+            << QByteArray("900719925471719925") << QVariant(qint64(900719925471719925));
+        QTest::newRow("beyond any integer") << QByteArray("2e20") << QVariant(2e20);
+        QTest::newRow("far below any integer") << QByteArray("-1e300") << QVariant(-1e300);
+    }
+
+    void jsonNumbers()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QVariant, expected);
+        const QJsonObject object = QJsonDocument::fromJson("{\"n\": " + json + "}").object();
+        const QVariant back = RowMap::fromJson(object).value("n");
+        QCOMPARE(back.metaType(), expected.metaType());
+        QCOMPARE(back, expected);
     }
 };
 

@@ -77,6 +77,29 @@ class HomeStatisticsTest : public QObject
 {
     Q_OBJECT
 private slots:
+    // The day of a stored value: a day, a moment, a date value; anything else none.
+    void calendarDays_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QDate>("day");
+        QTest::newRow("a day") << QVariant(QStringLiteral("2025-07-15")) << QDate(2025, 7, 15);
+        QTest::newRow("with blanks") << QVariant(QStringLiteral(" 2025-07-15 ")) << QDate(2025, 7, 15);
+        QTest::newRow("a day that is none") << QVariant(QStringLiteral("2025-02-30")) << QDate();
+        QTest::newRow("a moment") << QVariant(QStringLiteral("2025-07-15T23:10:00.000"))
+                                  << QDate(2025, 7, 15);
+        QTest::newRow("not a day") << QVariant(QStringLiteral("2025-7-15")) << QDate();
+        QTest::newRow("letters") << QVariant(QStringLiteral("2025-07-1x")) << QDate();
+        QTest::newRow("empty") << QVariant(QString()) << QDate();
+        QTest::newRow("a date value") << QVariant(QDate(2024, 2, 29)) << QDate(2024, 2, 29);
+        QTest::newRow("a number") << QVariant(20250715) << QDate();
+    }
+    void calendarDays()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QDate, day);
+        QCOMPARE(calendarDay(value), day);
+    }
+
     void contractsCount_data()
     {
         QTest::addColumn<ContractCase>("c");

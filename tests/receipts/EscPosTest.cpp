@@ -62,6 +62,7 @@ private slots:
     void aRollGetsItsWidthAndRows();
     void eachPixelBecomesOneBit();
     void aWideCaptureIsScaledToTheRoll();
+    void aTallPictureGoesOutInSeveralRasters();
     void anUndecodablePictureIsNotPrinted();
     void paddingAddsWhiteRowsUncompressed();
     void fittingChangesOnlyTheWidth();
@@ -135,6 +136,23 @@ void EscPosTest::aWideCaptureIsScaledToTheRoll()
     const Result<QByteArray> wide = buildReceiptEscPos(png(capture), 576);
     QVERIFY(wide.ok());
     QCOMPARE(wide->mid(kHead.size(), 4), bytes({0x48, 0x00, 0xF4, 0x01}));
+}
+
+void EscPosTest::aTallPictureGoesOutInSeveralRasters()
+{
+    // A picture 1 pixel wide stretched to the 80 mm roll is 576 × 69120 dots: more rows than one
+    // command can announce (its count has 16 bits). Each command carries the rows it announces.
+    QImage narrow(1, 120, QImage::Format_ARGB32);
+    narrow.fill(Qt::black);
+    const QByteArray stream = receiptEscPos(narrow, 576);
+    QVERIFY(stream.endsWith(kTail));
+    const qsizetype first = kHead.size() + 4;
+    QCOMPARE(stream.left(kHead.size()), kHead);
+    QCOMPARE(stream.mid(kHead.size(), 4), bytes({0x48, 0x00, 0xFF, 0xFF}));
+    const qsizetype second = first + 72 * 65535;
+    QCOMPARE(stream.mid(second, 8), bytes({0x1D, 0x76, 0x30, 0x00, 0x48, 0x00, 0x01, 0x0E}));
+    QCOMPARE(stream.size(), second + 8 + 72 * 3585 + kTail.size());
+    QCOMPARE(stream.mid(second + 8, 72), QByteArray(72, char(0xFF)));
 }
 
 void EscPosTest::anUndecodablePictureIsNotPrinted()

@@ -31,13 +31,6 @@ bool runOn(const QString& conninfo, const QString& sql, QString* why)
     return ok;
 }
 
-// The database a PostgreSQL client's phone proofs go to.
-PostgresDatabase*& currentDatabase()
-{
-    static PostgresDatabase* current = nullptr;
-    return current;
-}
-
 } // namespace
 
 bool PostgresDatabase::required()
@@ -70,29 +63,24 @@ std::unique_ptr<PostgresDatabase> PostgresDatabase::create(QString* why)
     }
     // Sign-ups hash with bcrypt: the cheapest cost keeps the tests quick.
     db->admin(QStringLiteral("UPDATE velto_private.settings SET value = '4' WHERE key = 'bcrypt_cost'"));
-    // A sign-up claims a verified one-time code of its phone, which a client cannot forge: the
-    // fixture's proofs go in as the operator, into the newest database (the one a test's clients
-    // work on). Sent an hour ago, so the code's own limits leave a real send of the test alone.
-    currentDatabase() = db.get();
-    setPhoneProver([](BackendClient&, const QString& stored) {
-        PostgresDatabase* current = currentDatabase();
-        if (!current ||
-            current
-                ->value(QStringLiteral("INSERT INTO velto_private.otp_codes (phone, salt, code_digest, "
-                                       "created_at, expires_at, consumed, verified_at) VALUES ($1, '', '', "
-                                       "now() - interval '61 minutes', now() - interval '56 minutes', true, "
-                                       "now()) RETURNING id"),
-                        {stored})
-                .isEmpty())
-            qFatal("provePhone: the proof was not written on the PostgreSQL database");
+    // A sign-up needs a fresh proof of its phone; the tests record one as the one-time code's
+    // verification would, dated as sent an hour ago so that the code's own limits stay clear.
+    setPhoneProver([raw = db.get()](const QString& phone) {
+        const QString id = raw->value(
+            QStringLiteral(
+                "INSERT INTO velto_private.otp_codes(phone, salt, code_digest, created_at, "
+                "expires_at, consumed, verified_at) VALUES ($1, '', '', now() - interval '1 hour', "
+                "now() - interval '1 hour', true, now()) RETURNING id"),
+            {phone});
+        if (id.isEmpty())
+            qFatal("provePhone: the test database did not record the proof");
     });
     return db;
 }
 
 PostgresDatabase::~PostgresDatabase()
 {
-    if (currentDatabase() == this)
-        currentDatabase() = nullptr;
+    setPhoneProver({});
     runOn(m_server, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name), nullptr);
 }
 

@@ -180,34 +180,32 @@ Shop seedShop(StoreFixture& f)
 }
 
 namespace {
-
-PhoneProver& phoneProver()
+std::function<void(const QString&)>& phoneProver()
 {
-    static PhoneProver prover;
+    static std::function<void(const QString&)> prover;
     return prover;
 }
-
 } // namespace
 
-void setPhoneProver(PhoneProver prover)
+void setPhoneProver(std::function<void(const QString& storedPhone)> prover)
 {
     phoneProver() = std::move(prover);
 }
 
 void provePhone(BackendClient& client, const QString& phone)
 {
-    const QString stored = QStringLiteral("+964") + phone.right(10);
     auto* store = dynamic_cast<local::LocalBackendClient*>(&client);
     if (!store) {
         if (!phoneProver())
-            qFatal("provePhone: not a client of the embedded store, and no other backend proves phones");
-        phoneProver()(client, stored);
+            qFatal("provePhone: no way to prove a phone on this store");
+        phoneProver()(QStringLiteral("+964") + phone.right(10));
         return;
     }
     const qint64 now = store->clock().nowMs();
     // Dated as sent over an hour ago, so that the code's own limits leave a real send of the test
     // alone; verified now.
     const qint64 sent = now - 3600 * 1000 - 1;
+    const QString stored = QStringLiteral("+964") + phone.right(10);
     must(store->database().run(
              QStringLiteral("INSERT INTO otp_codes(phone, salt, code_digest, created_ms, expires_ms, "
                             "consumed, verified_ms) VALUES (?, '', '', ?, ?, 1, ?)"),
@@ -342,6 +340,30 @@ QVariantMap paymentParams(const QString& uid, const QString& contractId, const Q
                        {"p_notes", QString()},          {"p_user_id", uid},
                        {"p_group_id", groupId},         {"p_remaining_amount", remainingAfter},
                        {"p_due_date", dueDate}};
+}
+
+QString unbalancedContracts(local::Database& db)
+{
+    auto stmt =
+        must(db.prepare(QStringLiteral(
+                 "SELECT i.id, i.total_with_interest, i.remaining_amount, "
+                 "(SELECT COALESCE(SUM(amount_paid), 0) FROM payments p WHERE p.installment_id = i.id) "
+                 "FROM installments i")),
+             "balances");
+    QStringList wrong;
+    int contracts = 0;
+    while (stmt.next()) {
+        ++contracts;
+        if (stmt.real(2) < 0 || stmt.real(2) + stmt.real(3) != stmt.real(1))
+            wrong << QStringLiteral("%1: total %2, remaining %3, paid %4")
+                         .arg(stmt.text(0))
+                         .arg(stmt.real(1))
+                         .arg(stmt.real(2))
+                         .arg(stmt.real(3));
+    }
+    if (contracts == 0)
+        wrong << QStringLiteral("no contract in the store");
+    return wrong.join(QLatin1Char('\n'));
 }
 
 } // namespace velto::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // The embedded store of a test: on a temporary file or in memory, the query engine over it for
 // rows seeded as the store itself, clients on it, and the accounts and rows the tests need.
 
@@ -17,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -144,10 +145,9 @@ Shop seedShop(StoreFixture& f);
 // Records on `client`'s store that its phone (any form) was just proved with a one-time code, as
 // the code page of a sign-up does, so that a sign-up of that phone is let through.
 void provePhone(BackendClient& client, const QString& phone);
-// For clients of another backend, whose proofs only that backend's operator can write: a test's
-// PostgreSQL database installs this while it lives. `stored` is the "+9647…" form.
-using PhoneProver = std::function<void(BackendClient& client, const QString& stored)>;
-void setPhoneProver(PhoneProver prover);
+// How a store other than the embedded one records such a proof (of "+9647…"): its test database
+// sets it while it lives, and clears it with an empty function.
+void setPhoneProver(std::function<void(const QString& storedPhone)> prover);
 
 // An auth account signed in on `client` with its row in a profile table.
 Account signUpWithProfile(BackendClient& client, const QString& table, const QString& national,
@@ -207,5 +207,10 @@ inline QVariant scalar(local::Database& db, const QString& sql, const QVariantLi
 {
     return must(db.scalar(sql, params), "read the store");
 }
+
+// The contracts of the store whose remaining amount and payments do not add up to the selling
+// price, or whose remaining amount is negative, one line each; empty when every one does (and
+// there is at least one contract).
+QString unbalancedContracts(local::Database& db);
 
 } // namespace velto::test

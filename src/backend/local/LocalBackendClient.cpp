@@ -22,9 +22,9 @@ namespace {
 
 // Everything opening a store does to its file: open and migrate, bring the change capture up to
 // date, name the public key in the configuration row. No state of a client is touched.
-Status openStoreFile(Database& db, const QString& path, const QString& anonKey)
+Status openStoreFile(Database& db, const QString& path, const QString& anonKey, const QByteArray& vfs = {})
 {
-    if (auto st = db.open(path); !st)
+    if (auto st = db.open(path, vfs); !st)
         return st;
     // The triggers follow the schema of this build; the configuration row names this store.
     Status st = installChangeCapture(db);
@@ -120,9 +120,12 @@ Status LocalBackendClient::open()
 {
     if (d->db.isOpen())
         return {};
-    if (std::unique_ptr<Database> opened = takeAhead(d->options.path, d->options.anonKey)) {
+    // Only the system's file layer opens ahead.
+    std::unique_ptr<Database> opened =
+        d->options.vfs.isEmpty() ? takeAhead(d->options.path, d->options.anonKey) : nullptr;
+    if (opened) {
         d->db = std::move(*opened);
-    } else if (Status st = openStoreFile(d->db, d->options.path, d->options.anonKey); !st) {
+    } else if (Status st = openStoreFile(d->db, d->options.path, d->options.anonKey, d->options.vfs); !st) {
         return st;
     }
     d->engine = std::make_unique<QueryEngine>(d->db, d->clock, QueryEngine::Options{d->options.appKey});

@@ -28,6 +28,7 @@ public:
         QString appKey;                                 // checked against "x-app-key" on app_config
         QString anonKey;                                // the public key the config row names
         QString storageLabel = QStringLiteral("local"); // session key "sb-" + label + "-auth-token"
+        QByteArray vfs;                                 // SQLite file layer; empty: the system's
     };
 
     LocalBackendClient(Options options, PreferenceStore& prefs, const Clock& clock,

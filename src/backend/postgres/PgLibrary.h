@@ -10,13 +10,36 @@ namespace velto::pg {
 // embedded store never loads it (nor the TLS and Kerberos libraries it brings).
 struct PgLibrary
 {
-#define VELTO_PQ_FUNCTIONS(X)                                                                                \
-    X(PQclear)                                                                                               \
-    X(PQconnectPoll) X(PQconnectStartParams) X(PQconninfoFree) X(PQconninfoParse) X(PQconsumeInput)          \
-        X(PQerrorMessage) X(PQfinish) X(PQflush) X(PQfreemem) X(PQftype) X(PQgetResult) X(PQgetisnull)       \
-            X(PQgetlength) X(PQgetvalue) X(PQisBusy) X(PQnfields) X(PQnotifies) X(PQntuples)                 \
-                X(PQresultErrorField) X(PQresultErrorMessage) X(PQresultStatus) X(PQsendQueryParams)         \
-                    X(PQsetNoticeProcessor) X(PQsetnonblocking) X(PQsocket) X(PQstatus)
+    // clang-format off
+#define VELTO_PQ_FUNCTIONS(X) \
+    X(PQclear) \
+    X(PQconnectPoll) \
+    X(PQconnectStartParams) \
+    X(PQconninfoFree) \
+    X(PQconninfoParse) \
+    X(PQconsumeInput) \
+    X(PQerrorMessage) \
+    X(PQfinish) \
+    X(PQflush) \
+    X(PQfreemem) \
+    X(PQftype) \
+    X(PQgetResult) \
+    X(PQgetisnull) \
+    X(PQgetlength) \
+    X(PQgetvalue) \
+    X(PQisBusy) \
+    X(PQnfields) \
+    X(PQnotifies) \
+    X(PQntuples) \
+    X(PQresultErrorField) \
+    X(PQresultErrorMessage) \
+    X(PQresultStatus) \
+    X(PQsendQueryParams) \
+    X(PQsetNoticeProcessor) \
+    X(PQsetnonblocking) \
+    X(PQsocket) \
+    X(PQstatus)
+    // clang-format on
 #define VELTO_PQ_MEMBER(name) decltype(&::name) name = nullptr;
     VELTO_PQ_FUNCTIONS(VELTO_PQ_MEMBER)
 #undef VELTO_PQ_MEMBER

@@ -118,6 +118,19 @@ QString textOr(const RowMap& row, const QString& column, const QString& fallback
 
 double reportNumber(const QVariant& value)
 {
+    // The store gives numbers as numbers: read them as they are, not through their text (the home
+    // figures read one for each of the merchant's contracts).
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return double(value.toLongLong());
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        return std::isfinite(number) ? number : 0;
+    }
+    default:
+        break;
+    }
     const QString text = value.isNull() ? QStringLiteral("0") : value.toString().trimmed();
     bool ok = false;
     const qlonglong whole = text.toLongLong(&ok);

@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace velto;
 using namespace velto::home;
 using namespace velto::test;
@@ -99,6 +101,9 @@ private slots:
         QCOMPARE(reportNumber(QStringLiteral("abc")), 0.0);
         QCOMPARE(reportNumber(QStringLiteral("1,500")), 0.0);
         QCOMPARE(reportNumber(250000.0), 250000.0);
+        QCOMPARE(reportNumber(qint64(1250)), 1250.0);
+        QCOMPARE(reportNumber(1250.5), 1250.5);
+        QCOMPARE(reportNumber(std::numeric_limits<double>::infinity()), 0.0);
         const QDateTime y2000(QDate(2000, 1, 1), QTime(0, 0));
         QCOMPARE(reportStartMoment(QVariant()), y2000);
         QCOMPARE(reportStartMoment(QStringLiteral("not a date")), y2000);

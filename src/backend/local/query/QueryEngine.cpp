@@ -272,7 +272,11 @@ Result<Plan> QueryEngine::compilePage(const TableDef& table, const Query& query,
         // The same statement may come from requests whose rows differ in shape (the names of
         // an embed's columns): only the same request continues, with the rows it shares.
         const auto cursor = m_cursors.constFind(request);
-        if (cursor != m_cursors.cend() && continues(*cursor, shape, query)) {
+        // Continuing after the last row pays where an index walks the order. Where the rows are
+        // sorted anyway (a day's payments found by their day, then put in the order of their
+        // entry), the condition on the order's keys only lures the planner onto the order's own
+        // index and through every row before the page: such a page skips its offset instead.
+        if (cursor != m_cursors.cend() && continues(*cursor, shape, query) && pageWalksOrder(*plan)) {
             auto continued = compile(&cursor->lastKeys);
             if (continued && continued->continued) {
                 plan = std::move(continued);
@@ -324,6 +328,42 @@ bool QueryEngine::indexWalksOrder(const Plan& plan)
         walks = walks && !stmt->error();
     }
     m_walksOrder.insert(plan.statement.sql, walks);
+    return walks;
+}
+
+bool QueryEngine::pageWalksOrder(const Plan& plan)
+{
+    const auto known = m_pageWalksOrder.constFind(plan.statement.sql);
+    if (known != m_pageWalksOrder.cend())
+        return *known;
+    // The plan's lines name their parent: a sort under the page's own selection (materialized or
+    // run as a co-routine) is the page's; the one at the top only orders the page's joined rows.
+    struct Line
+    {
+        qint64 id;
+        qint64 parent;
+        QString detail;
+    };
+    QList<Line> lines;
+    bool read = false;
+    if (auto stmt = m_db.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + plan.statement.sql)) {
+        stmt->bindAll(plan.statement.params);
+        while (stmt->next())
+            lines.append({stmt->int64(0), stmt->int64(1), stmt->text(3)});
+        read = !stmt->error();
+    }
+    std::optional<qint64> page;
+    for (const Line& line : std::as_const(lines))
+        if ((line.detail.startsWith(QLatin1String("MATERIALIZE")) ||
+             line.detail.startsWith(QLatin1String("CO-ROUTINE"))) &&
+            line.detail.contains(QLatin1String("page")))
+            page = line.id;
+    bool walks = read;
+    for (const Line& line : std::as_const(lines))
+        if (line.detail.contains(QLatin1String("TEMP B-TREE FOR")) &&
+            line.detail.contains(QLatin1String("ORDER BY")) && (!page || line.parent == *page))
+            walks = false;
+    m_pageWalksOrder.insert(plan.statement.sql, walks);
     return walks;
 }
 

@@ -88,13 +88,17 @@ private:
     // Whether SQLite reads the statement's rows in its order from an index (no sort of its own);
     // asked once per statement text.
     bool indexWalksOrder(const Plan& plan);
+    // Whether the rows of a page are chosen in their order from an index: the page's own
+    // selection when it is chosen on the main table before its joins, else the whole statement.
+    bool pageWalksOrder(const Plan& plan);
 
     Database& m_db;
     const Clock& m_clock;
     Options m_options;
     const Schema& m_schema;
-    QHash<QString, PageCursor> m_cursors; // by request; a few lists may be paged at once
-    QHash<QString, bool> m_walksOrder;    // by statement text
+    QHash<QString, PageCursor> m_cursors;  // by request; a few lists may be paged at once
+    QHash<QString, bool> m_walksOrder;     // by statement text
+    QHash<QString, bool> m_pageWalksOrder; // by statement text
 };
 
 } // namespace velto::local

@@ -305,7 +305,7 @@ Database& Database::operator=(Database&& other) noexcept
     return *this;
 }
 
-Status Database::open(const QString& path)
+Status Database::open(const QString& path, const QByteArray& vfs)
 {
     close();
     if (path != QLatin1String(":memory:")) {
@@ -314,8 +314,9 @@ Status Database::open(const QString& path)
     }
     sqlite3* db = nullptr;
     const QByteArray p = path.toUtf8();
-    const int rc = sqlite3_open_v2(p.constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc =
+        sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        vfs.isEmpty() ? nullptr : vfs.constData());
     if (rc != SQLITE_OK) {
         Error e = sqliteError(db, rc, QStringLiteral("open ") + path);
         sqlite3_close(db);

@@ -85,7 +85,9 @@ public:
 
     // Opens (creating if absent) and migrates the schema. A file that is not an SQLite
     // database is refused with a clear error and left untouched. ":memory:" is accepted.
-    Status open(const QString& path);
+    // `vfs` names an SQLite file layer registered beforehand (a test's simulated disk); empty,
+    // the system's own.
+    Status open(const QString& path, const QByteArray& vfs = {});
     void close();
     bool isOpen() const { return m_db != nullptr; }
     const QString& path() const { return m_path; }

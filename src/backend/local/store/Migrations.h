@@ -41,4 +41,7 @@ Status makeReferenceIndexesSparse(Database& db);
 // another's archive.
 Status keyArchivesByOwner(Database& db);
 
+// An index of the merchant's payments by their day, for the reads of one day's payments.
+Status indexPaymentsByDay(Database& db);
+
 } // namespace velto::local

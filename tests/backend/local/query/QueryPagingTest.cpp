@@ -159,6 +159,34 @@ private slots:
             QCOMPARE(paged.at(c), whole);
         }
     }
+
+    // A day's payments found by their day and paged in the order of their entry: the pages, each
+    // chosen by its offset since the rows are sorted anyway, hold the rows of one read.
+    void aDaysPaymentsPageInTheOrderOfTheirEntry()
+    {
+        StoreFixture f{StoreFixture::Memory};
+        f.merchant(QStringLiteral("m1"));
+        for (int i = 0; i < 14; ++i)
+            f.seed("payments", {{"user_id", "m1"},
+                                {"amount_paid", 100 + i},
+                                {"payment_date", QStringLiteral("2025-07-%1").arg(14 + i % 3)},
+                                {"created_at",
+                                 QStringLiteral("2025-01-01T00:00:%1").arg(i / 2, 2, 10, QLatin1Char('0'))}});
+        const auto day = [&] {
+            return f.from("payments")
+                .select("id, amount_paid")
+                .eq("user_id", "m1")
+                .gte("payment_date", "2025-07-15T00:00:00.000")
+                .lt("payment_date", "2025-07-16T00:00:00.000")
+                .order("created_at", SortOrder::Desc);
+        };
+        QStringList paged;
+        for (qint64 from = 0; from < 8; from += 2)
+            paged += StoreFixture::texts(f.rows(day().range(from, from + 1)), "id");
+        const QStringList whole = StoreFixture::texts(f.rows(day()), "id");
+        QCOMPARE(whole.size(), 5);
+        QCOMPARE(paged, whole);
+    }
 };
 
 QTEST_GUILESS_MAIN(QueryPagingTest)

@@ -41,19 +41,8 @@ class StoreReliabilityTest : public QObject
     // For every contract of the store: remaining + what was paid = the selling price.
     static void checkBalances(local::Database& db)
     {
-        auto stmt =
-            must(db.prepare(QStringLiteral(
-                     "SELECT i.id, i.total_with_interest, i.remaining_amount, "
-                     "(SELECT COALESCE(SUM(amount_paid), 0) FROM payments p WHERE p.installment_id = i.id) "
-                     "FROM installments i")),
-                 "balances");
-        int contracts = 0;
-        while (stmt.next()) {
-            ++contracts;
-            QVERIFY2(stmt.real(2) >= 0, qPrintable(stmt.text(0)));
-            QCOMPARE(stmt.real(2) + stmt.real(3), stmt.real(1));
-        }
-        QVERIFY(contracts > 0);
+        const QString wrong = unbalancedContracts(db);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
 private slots:
