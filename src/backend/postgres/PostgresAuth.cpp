@@ -53,6 +53,8 @@ Error authError(const Error& serverError)
         {QStringLiteral("email_address_invalid"),
          QStringLiteral("Unable to validate email address: invalid format")},
         {sessionMissing(), QStringLiteral("Auth session missing!")},
+        {QStringLiteral("phone_not_verified"),
+         QStringLiteral("The phone was not verified with a one-time code")},
     };
     const auto it = messages.constFind(serverError.message);
     if (serverError.code != QLatin1String("P0001") || it == messages.cend())

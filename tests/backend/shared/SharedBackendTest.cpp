@@ -573,6 +573,27 @@ private slots:
         QCOMPARE(none->size(), 0);
     }
 
+    // An account is opened only for a phone proved a moment before, and one proof opens one
+    // account: the same phone under another address finds its proof taken.
+    void aSignUpTakesOneProofOfItsPhone()
+    {
+        FakePreferenceStore prefs;
+        auto client = m_backend.openClient(prefs);
+        const auto unproved = run(
+            client->auth().signUp(QStringLiteral("9647501234500@velto.app"), QStringLiteral("Secret-123")));
+        QVERIFY(!unproved.ok());
+        QCOMPARE(unproved.error().code, QStringLiteral("phone_not_verified"));
+        QCOMPARE(unproved.error().details, QStringLiteral("auth"));
+        provePhone(*client, QStringLiteral("7501234500"));
+        const auto proved = run(
+            client->auth().signUp(QStringLiteral("9647501234500@velto.app"), QStringLiteral("Secret-123")));
+        QVERIFY2(proved.ok(), proved.ok() ? "" : qPrintable(proved.error().toString()));
+        QVERIFY(run(client->auth().signOut()).ok());
+        const auto again = run(
+            client->auth().signUp(QStringLiteral("9647501234500@other.app"), QStringLiteral("Secret-123")));
+        QCOMPARE(again.ok() ? QString() : again.error().code, QStringLiteral("phone_not_verified"));
+    }
+
     // Whether a phone has an account is asked before anyone signs in; the answer holds the phone,
     // never the digest, and the digest itself cannot be asked for.
     void aPhoneLookupRevealsNoDigest()
