@@ -18,6 +18,8 @@
 #include "customers/CustomersState.h"
 #include "debtbooks/AddDebtBookSheet.h"
 #include "debtbooks/DebtBooksState.h"
+#include "debtbooks/DebtPageScreen.h"
+#include "debtbooks/DebtPageState.h"
 #include "installments/InstallmentCard.h"
 #include "installments/InstallmentsFilterCard.h"
 #include "installments/InstallmentsWindowState.h"
@@ -168,6 +170,9 @@ class HostileTextTest : public QObject
 
     std::unique_ptr<test::MerchantStore> m_shop;
     std::unique_ptr<test::TestWindow> m_window;
+    // The debt page the item case adds to, made at its first row.
+    QString m_debtPage;
+    QString m_debtCustomer;
 
     AppContext& context() { return m_shop->fx.context; }
     local::Database& db() { return m_shop->store.client().database(); }
@@ -787,6 +792,43 @@ private Q_SLOTS:
         QCOMPARE(row.text(QStringLiteral("name")), asStored(text));
         QCOMPARE(row.text(QStringLiteral("note")), asStored(text));
         test::run(std::move(shown));
+    }
+
+    // An item sold on a debt page: its name stored as pasted beside a plain price.
+    void debtPageItemKeepsItsName_data() { hostileValues(); }
+    void debtPageItemKeepsItsName()
+    {
+        QFETCH(QString, text);
+        m_shop->store.clock.advanceMs(1000);
+        if (m_debtPage.isEmpty()) {
+            BackendClient& client = m_shop->store.client();
+            const QString merchant = m_shop->merchant.id;
+            m_debtCustomer = test::addCustomer(client, merchant, QStringLiteral("زبون الدفتر"));
+            const QString book = test::insertReturningId(client, QStringLiteral("debt_books"),
+                                                         RowMap{{"user_id", merchant},
+                                                                {"name", QStringLiteral("دفتر")},
+                                                                {"color", QStringLiteral("#3b82f6")}});
+            m_debtPage = test::insertReturningId(client, QStringLiteral("debt_pages"),
+                                                 RowMap{{"user_id", merchant},
+                                                        {"book_id", book},
+                                                        {"client_id", m_debtCustomer},
+                                                        {"page_number", 1},
+                                                        {"page_name", QStringLiteral("صفحة رقم 1")},
+                                                        {"due_date", QStringLiteral("2025-08-01")}});
+        }
+        const debtbooks::DebtPageArgs args{m_debtPage, QStringLiteral("صفحة رقم 1"),
+                                           QStringLiteral("زبون الدفتر"), m_debtCustomer, 0};
+        auto* screen = new debtbooks::DebtPageScreen(context(), args);
+        m_window->navigator->push(screen);
+        QTRY_VERIFY(!screen->state()->isLoading());
+        paste(screen->itemEdit(), text);
+        QCOMPARE(screen->itemEdit()->text(), text);
+        paste(screen->priceEdit(), QStringLiteral("1500"));
+        screen->addButton()->click();
+        QTRY_COMPARE(newestRow(QStringLiteral("debt_entries")).text(QStringLiteral("item_name")),
+                     asStored(text));
+        QCOMPARE(newestRow(QStringLiteral("debt_entries")).value(QStringLiteral("amount")).toDouble(),
+                 1500.0);
     }
 
     // The general settings' days field takes digits only: such text leaves it as it was.
