@@ -91,18 +91,7 @@ DebtPagesScreen::DebtPagesScreen(AppContext& context, ui::Page* shell, QString b
     column->addWidget(m_count);
 
     m_body = new QStackedWidget(this);
-    m_loadingView = new QWidget(m_body);
-    {
-        auto* c = new QVBoxLayout(m_loadingView);
-        c->addStretch();
-        c->addWidget(new ui::IconFigure(QStringLiteral("manage_search"), ui::Theme::primary, 200,
-                                        ui::IconFigure::Motion::Repeat, m_loadingView),
-                     0, Qt::AlignHCenter);
-        QLabel* t = ui::centredLabel(QStringLiteral("جاري تحميل الصفحات..."), 16, QFont::Bold, m_loadingView);
-        ui::setTextColour(t, ui::Theme::primary);
-        c->addWidget(t);
-        c->addStretch();
-    }
+    m_loadingView = debtLoadingView(QStringLiteral("جاري تحميل الصفحات..."), m_body);
     m_emptyView = new QWidget(m_body);
     {
         auto* c = new QVBoxLayout(m_emptyView);

@@ -7,6 +7,7 @@
 #include "debtbooks/DebtBookRules.h"
 #include "debtbooks/DebtPaymentCard.h"
 #include "debtbooks/DebtPaymentsReportState.h"
+#include "debtbooks/DebtViews.h"
 #include "ui/BackBar.h"
 #include "ui/DatePicker.h"
 #include "ui/FilledButton.h"
@@ -195,20 +196,7 @@ DebtPaymentsReportScreen::DebtPaymentsReportScreen(AppContext& context, ui::Page
     column->addLayout(headerRow);
 
     m_body = new QStackedWidget(this);
-    m_loadingView = new QWidget(m_body);
-    {
-        auto* c = new QVBoxLayout(m_loadingView);
-        c->addStretch();
-        c->addWidget(new ui::IconFigure(QStringLiteral("manage_search"), ui::Theme::primary, 200,
-                                        ui::IconFigure::Motion::Repeat, m_loadingView),
-                     0, Qt::AlignHCenter);
-        c->addSpacing(20);
-        QLabel* t =
-            ui::centredLabel(QStringLiteral("جاري تحميل البيانات..."), 16, QFont::Bold, m_loadingView);
-        ui::setTextColour(t, ui::Theme::primary);
-        c->addWidget(t);
-        c->addStretch();
-    }
+    m_loadingView = debtLoadingView(QStringLiteral("جاري تحميل البيانات..."), m_body, 20);
     m_emptyView = new QWidget(m_body);
     {
         auto* c = new QVBoxLayout(m_emptyView);

@@ -5,9 +5,15 @@
 #include "common/views/NoticeSnackBar.h"
 #include "common/views/PasswordConfirmDialog.h"
 #include "debtbooks/DebtBookRules.h"
+#include "ui/IconFigure.h"
 #include "ui/Overlays.h"
 #include "ui/Page.h"
+#include "ui/Style.h"
+#include "ui/TextLabel.h"
 #include "ui/Theme.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <memory>
@@ -67,6 +73,23 @@ QCoro::Task<bool> confirmDebtDeletion(QWidget* anchor, AppContext& context, QStr
 void showComingLater(const QWidget* anchor, const QString& what)
 {
     showNotice(anchor, Notice::plain(what + QStringLiteral(" — قريبًا في التحديث القادم")));
+}
+
+QWidget* debtLoadingView(const QString& text, QWidget* parent, int gap)
+{
+    auto* view = new QWidget(parent);
+    auto* c = new QVBoxLayout(view);
+    c->addStretch();
+    c->addWidget(new ui::IconFigure(QStringLiteral("manage_search"), ui::Theme::primary, 200,
+                                    ui::IconFigure::Motion::Repeat, view),
+                 0, Qt::AlignHCenter);
+    if (gap > 0)
+        c->addSpacing(gap);
+    QLabel* label = ui::centredLabel(text, 16, QFont::Bold, view);
+    ui::setTextColour(label, ui::Theme::primary);
+    c->addWidget(label);
+    c->addStretch();
+    return view;
 }
 
 } // namespace velto::debtbooks

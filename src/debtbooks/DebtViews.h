@@ -29,4 +29,8 @@ QCoro::Task<bool> confirmDebtDeletion(QWidget* anchor, AppContext& context, QStr
 // What the next version of the debt books opens here, told in one place for each way in.
 void showComingLater(const QWidget* anchor, const QString& what);
 
+// The debt screens' loading face: the searching figure over `text` in the primary colour, `gap`
+// pixels apart, centred in the body.
+QWidget* debtLoadingView(const QString& text, QWidget* parent, int gap = 0);
+
 } // namespace velto::debtbooks
