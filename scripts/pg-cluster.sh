@@ -6,6 +6,8 @@
 #   eval "$(scripts/pg-cluster.sh start)"   starts one and prints the settings that reach it
 #   scripts/pg-cluster.sh env [dir]         prints them again
 #   scripts/pg-cluster.sh stop [dir]        stops it and removes its folder
+#   scripts/pg-cluster.sh crash [dir]       stops its server at once, as a crash would, keeping the folder
+#   scripts/pg-cluster.sh resume [dir]      starts the server of a crashed (or stopped) cluster again
 #
 # The folder is $VELTO_PG_DIR unless one is given. The server refuses to run as root, so as root
 # the cluster belongs to the postgres user (or nobody); otherwise to the calling user.
@@ -38,6 +40,19 @@ pick_owner() {
   else
     owner=nobody
   fi
+}
+
+start_server() {
+  local dir="$1"
+  as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/data/server.log" -w -t 30 -s \
+    -o "-c listen_addresses='' -c unix_socket_directories='$dir/sock' -p $(cat "$dir/port") -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=120" \
+    start >&2
+}
+
+existing_dir() {
+  local dir="${1:-${VELTO_PG_DIR:-}}"
+  [ -n "$dir" ] && [ -d "$dir" ] || { echo "pg-cluster: no cluster folder" >&2; exit 1; }
+  echo "$dir"
 }
 
 print_env() {
@@ -74,9 +89,7 @@ start)
     exit 1
   fi
   if [ "$(id -u)" -eq 0 ]; then chown "$owner" "$dir"; chmod 711 "$dir"; fi
-  if ! as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/data/server.log" -w -t 30 -s \
-    -o "-c listen_addresses='' -c unix_socket_directories='$dir/sock' -p $(cat "$dir/port") -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=120" \
-    start >&2; then
+  if ! start_server "$dir"; then
     cat "$dir/data/server.log" >&2 || true
     rm -rf "$dir"
     exit 1
@@ -84,9 +97,18 @@ start)
   print_env "$dir"
   ;;
 env)
-  dir="${2:-${VELTO_PG_DIR:-}}"
-  [ -n "$dir" ] && [ -d "$dir" ] || { echo "pg-cluster: no cluster folder" >&2; exit 1; }
+  dir="$(existing_dir "${2:-}")"
   print_env "$dir"
+  ;;
+crash)
+  dir="$(existing_dir "${2:-}")"
+  owner="$(cat "$dir/superuser")"
+  as_owner "$bindir/pg_ctl" -D "$dir/data" -m immediate -w -s stop
+  ;;
+resume)
+  dir="$(existing_dir "${2:-}")"
+  owner="$(cat "$dir/superuser")"
+  start_server "$dir"
   ;;
 stop)
   dir="${2:-${VELTO_PG_DIR:-}}"
@@ -96,7 +118,7 @@ stop)
   case "$dir" in /tmp/velto-pg.*) rm -rf "$dir" ;; esac
   ;;
 *)
-  echo "usage: $0 start|env [dir]|stop [dir]" >&2
+  echo "usage: $0 start|env [dir]|stop [dir]|crash [dir]|resume [dir]" >&2
   exit 2
   ;;
 esac
