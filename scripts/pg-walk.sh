@@ -8,7 +8,10 @@
 #                                       three windows' settings and folders, the display
 #   scripts/pg-walk.sh open ROLE        starts the window of merchant, delegate or portal
 #   scripts/pg-walk.sh shot FILE.png    the whole display
-#   scripts/pg-walk.sh watch SECONDS    prints the moment each window's face changes (5 ms polls)
+#   scripts/pg-walk.sh watch SECONDS NAME:X,Y,W,H ...
+#                                       prints the moment each named box of the display changes
+#                                       (keep the boxes small, a figure's line: a grab of a whole
+#                                       window takes long enough to hide what is measured)
 #   scripts/pg-walk.sh down | up        stops the server at once (as a crash would) | starts it again
 #   scripts/pg-walk.sh teardown         ends the windows, the display and the cluster
 #
@@ -73,8 +76,9 @@ shot)
   import -window root "${2:?file}"
   ;;
 watch)
-  seconds="${2:-10}"
-  python3 - "$seconds" merchant:0,0,1600,1000 delegate:1600,0,1600,1000 portal:0,1000,1600,1000 <<'PY'
+  shift
+  [ $# -ge 2 ] || { echo "pg-walk: watch SECONDS NAME:X,Y,W,H ..." >&2; exit 2; }
+  python3 - "$@" <<'PY'
 import ctypes, sys, time, zlib
 x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
 class XImage(ctypes.Structure):

@@ -1,5 +1,6 @@
 #include "app/startup/AppBootstrap.h"
 
+#include "app/startup/AppConfig.h"
 #include "app/startup/AppRestarter.h"
 #include "app/startup/BackendConnection.h"
 #include "app/startup/DesktopWindowSetup.h"
@@ -234,7 +235,7 @@ private:
                 connectBackend();
             });
         }
-        m_failure->setDetails(error.message);
+        m_failure->setDetails(startupFailureReason(error));
         m_stack->setCurrentWidget(m_failure);
     }
 

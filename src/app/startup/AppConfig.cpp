@@ -1,6 +1,7 @@
 #include "app/startup/AppConfig.h"
 
 #include "backend/BackendClient.h"
+#include "backend/ErrorCodes.h"
 
 namespace velto::app {
 
@@ -51,6 +52,15 @@ Result<AppConfig> parseAppConfigRow(const std::optional<RowMap>& row)
         return wrongType(QStringLiteral("force_update"), "boolean or null", forceUpdate);
 
     return AppConfig{url.toString(), key.toString()};
+}
+
+QString startupFailureReason(const Error& error)
+{
+    if (error.code == errc::Network)
+        return QStringLiteral("تعذر الوصول إلى خادم البيانات. تحقق من الاتصال ثم أعد المحاولة.");
+    if (error.message == appConfigMissingMessage)
+        return error.message;
+    return QStringLiteral("تعذر قراءة إعدادات الاتصال. أعد المحاولة أو تواصل مع الدعم.");
 }
 
 QCoro::Task<Result<AppConfig>> loadAppConfig(BackendClient& configBackend, const QString& appKey)

@@ -33,6 +33,10 @@ inline const QString appConfigMissingMessage =
 // columns, whose values are unused but whose types must still be right.
 Result<AppConfig> parseAppConfigRow(const std::optional<RowMap>& row);
 
+// The reason the start-up failure screen gives under its headline, in the merchant's words: the
+// error's own text (a server's or the library's, in English) stays in the debug log.
+QString startupFailureReason(const Error& error);
+
 // Reads the one configuration row through `configBackend`, sending `appKey` as "x-app-key".
 QCoro::Task<Result<AppConfig>> loadAppConfig(BackendClient& configBackend, const QString& appKey);
 

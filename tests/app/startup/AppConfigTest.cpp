@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,6 +54,16 @@ public:
         return std::unique_ptr<BackendClient>(std::make_unique<test::FakeBackend>());
     }
 };
+
+// A settings file with `ini` in `dir`; empty when it could not be written.
+QString writeSettings(const QTemporaryDir& dir, const QString& ini)
+{
+    const QString path = dir.filePath(QStringLiteral("velto.ini"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(ini.toUtf8()) < 0)
+        return {};
+    return path;
+}
 
 } // namespace
 
@@ -204,11 +215,8 @@ private slots:
         QFETCH(QString, ini);
         QFETCH(bool, shared);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("velto.ini"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(ini.toUtf8());
-        file.close();
+        const QString path = writeSettings(dir, ini);
+        QVERIFY(!path.isEmpty());
         BuildSettings settings = BuildSettings::load(path);
         settings.dataFile = dir.filePath(QStringLiteral("velto.db"));
         test::FakePreferenceStore prefs;
@@ -227,6 +235,45 @@ private slots:
             QVERIFY2(config.error().message.contains(QLatin1String("[postgres]")),
                      qPrintable(config.error().message));
         }
+    }
+
+    // The failure screen gives the reason in the merchant's words, never the English of the
+    // library or the server: a shared server nobody answers at, settings that name none.
+    void aFailedStartUpIsToldInArabic_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("server unreachable")
+            << QStringLiteral(
+                   "[config]\nurl=postgres:\n[postgres]\nconninfo=host=/nowhere-velto dbname=velto\n")
+            << QStringLiteral("تعذر الوصول إلى خادم البيانات. تحقق من الاتصال ثم أعد المحاولة.");
+        QTest::newRow("no conninfo") << QStringLiteral("[config]\nurl=postgres:\n")
+                                     << QStringLiteral(
+                                            "تعذر قراءة إعدادات الاتصال. أعد المحاولة أو تواصل مع الدعم.");
+    }
+    void aFailedStartUpIsToldInArabic()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = writeSettings(dir, ini);
+        QVERIFY(!path.isEmpty());
+        test::FakePreferenceStore prefs;
+        test::FakeClock clock;
+        LocalBackendFactory factory(prefs, clock);
+        const auto data = test::run(connectDataBackend(factory, BuildSettings::load(path)));
+        QVERIFY(!data.ok());
+        QVERIFY2(data.error().message.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+                 "the error itself is the library's");
+        QCOMPARE(startupFailureReason(data.error()), reason);
+    }
+
+    void aMissingRowIsToldAsSuch()
+    {
+        ScriptedFactory factory;
+        const auto data = test::run(connectDataBackend(factory, BuildSettings{}));
+        QVERIFY(!data.ok());
+        QCOMPARE(startupFailureReason(data.error()), appConfigMissingMessage);
     }
 
 private:
