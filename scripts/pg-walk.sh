@@ -34,8 +34,6 @@ place() {
   esac
 }
 
-cluster_env() { "$here/scripts/pg-cluster.sh" env "$(cat "$walk/cluster")"; }
-
 case "${1:-}" in
 setup)
   for tool in Xvfb xdotool psql python3; do
