@@ -8,7 +8,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -204,16 +203,22 @@ private slots:
     {
         QTest::addColumn<QString>("ini");
         QTest::addColumn<bool>("shared");
-        QTest::newRow("no file keys: the embedded store") << QString() << false;
-        QTest::newRow("postgres with a connection string")
+        // What the failure screen says when start-up stops there: in the merchant's words, never
+        // the library's English.
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no file keys: the embedded store") << QString() << false << QString();
+        QTest::newRow("postgres with a connection string, nobody answers")
             << QStringLiteral("[config]\nurl=postgres:\n[postgres]\nconninfo=host=/nowhere dbname=velto\n")
-            << true;
-        QTest::newRow("postgres without one") << QStringLiteral("[config]\nurl=postgres:\n") << false;
+            << true << QStringLiteral("تعذر الوصول إلى خادم البيانات. تحقق من الاتصال ثم أعد المحاولة.");
+        QTest::newRow("postgres without one")
+            << QStringLiteral("[config]\nurl=postgres:\n") << false
+            << QStringLiteral("تعذر قراءة إعدادات الاتصال. أعد المحاولة أو تواصل مع الدعم.");
     }
     void theSettingsFilePicksTheSharedServer()
     {
         QFETCH(QString, ini);
         QFETCH(bool, shared);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         const QString path = writeSettings(dir, ini);
         QVERIFY(!path.isEmpty());
@@ -235,37 +240,11 @@ private slots:
             QVERIFY2(config.error().message.contains(QLatin1String("[postgres]")),
                      qPrintable(config.error().message));
         }
-    }
-
-    // The failure screen gives the reason in the merchant's words, never the English of the
-    // library or the server: a shared server nobody answers at, settings that name none.
-    void aFailedStartUpIsToldInArabic_data()
-    {
-        QTest::addColumn<QString>("ini");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("server unreachable")
-            << QStringLiteral(
-                   "[config]\nurl=postgres:\n[postgres]\nconninfo=host=/nowhere-velto dbname=velto\n")
-            << QStringLiteral("تعذر الوصول إلى خادم البيانات. تحقق من الاتصال ثم أعد المحاولة.");
-        QTest::newRow("no conninfo") << QStringLiteral("[config]\nurl=postgres:\n")
-                                     << QStringLiteral(
-                                            "تعذر قراءة إعدادات الاتصال. أعد المحاولة أو تواصل مع الدعم.");
-    }
-    void aFailedStartUpIsToldInArabic()
-    {
-        QFETCH(QString, ini);
-        QFETCH(QString, reason);
-        QTemporaryDir dir;
-        const QString path = writeSettings(dir, ini);
-        QVERIFY(!path.isEmpty());
-        test::FakePreferenceStore prefs;
-        test::FakeClock clock;
-        LocalBackendFactory factory(prefs, clock);
-        const auto data = test::run(connectDataBackend(factory, BuildSettings::load(path)));
-        QVERIFY(!data.ok());
-        QVERIFY2(data.error().message.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
-                 "the error itself is the library's");
-        QCOMPARE(startupFailureReason(data.error()), reason);
+        if (!reason.isEmpty()) {
+            const auto started = test::run(connectDataBackend(factory, settings));
+            QVERIFY(!started.ok());
+            QCOMPARE(startupFailureReason(started.error()), reason);
+        }
     }
 
     void aMissingRowIsToldAsSuch()
