@@ -4,18 +4,25 @@
 
 namespace velto {
 
-QString toWhatsAppNumber(const QString& phone)
+namespace {
+
+QString withoutLeadingZeros(QString digits)
 {
-    QString digits = numbertext::asciiDigits(phone);
-    if (digits.startsWith(QLatin1String("00964")))
-        digits.remove(0, 5);
-    else if (digits.startsWith(QLatin1String("964")))
-        digits.remove(0, 3);
-    // Every zero left in front goes: "00 770…" and "00964 0770…" are the same chat as "0770…".
     qsizetype zeros = 0;
     while (zeros < digits.size() && digits.at(zeros) == QLatin1Char('0'))
         ++zeros;
-    digits.remove(0, zeros);
+    return digits.remove(0, zeros);
+}
+
+} // namespace
+
+QString toWhatsAppNumber(const QString& phone)
+{
+    // Zeros in front, then the country code, then zeros again: "00964 0770…", "0964 770…" (one zero
+    // typed for two) and "0770…" are all the same chat. No Iraqi number starts with 964 itself.
+    QString digits = withoutLeadingZeros(numbertext::asciiDigits(phone));
+    if (digits.startsWith(QLatin1String("964")))
+        digits = withoutLeadingZeros(digits.mid(3));
     return QLatin1String("964") + digits;
 }
 

@@ -23,6 +23,7 @@ private slots:
         QTest::newRow("blanks and dashes") << "+964 770-123-4567" << chat;
         QTest::newRow("00 without the country code") << "00 7701234567" << chat;
         QTest::newRow("964 then zeros") << "964 007701234567" << chat;
+        QTest::newRow("one zero before the country code") << "09647701234567" << chat;
     }
     void number()
     {
