@@ -5,6 +5,7 @@
 #include "debtbooks/DailyDebtPaymentsState.h"
 #include "debtbooks/DebtBookRules.h"
 #include "ui/DatePicker.h"
+#include "ui/Overlays.h"
 #include "ui/Page.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
@@ -41,6 +42,13 @@ DailyDebtPaymentsSheet::DailyDebtPaymentsSheet(AppContext& context, QString user
     header()->addWidget(m_dayChip);
     setTabOrder(m_dayChip, printButton());
     connect(m_dayChip, &QPushButton::clicked, this, [this] { chooseDay(); });
+    // The cards of the last load stay; a bar says the new one failed.
+    connect(m_state, &DailyDebtPaymentsState::loadFailed, this, [this](const QString& text) {
+        ui::SnackBarOptions options;
+        options.text = text;
+        options.durationSeconds = 4;
+        ui::showSnackBar(this, options);
+    });
     bind(m_state);
 }
 

@@ -125,12 +125,13 @@ QCoro::Task<> DailyDebtPaymentsState::loadDebtPaymentsOfDay()
                                                  filters, QStringLiteral("payment_date"), SortOrder::Desc);
     if (guard.gone() || generation != m_generation)
         co_return;
-    const QString failureText =
-        rows.ok() ? QString()
-                  : QStringLiteral("حدث خطأ في تحميل تسديدات اليوم: ") + debtErrorText(rows.error());
-    if (rows.ok())
-        diag::log(QStringLiteral("✅ parsed list length = ") + QString::number(rows->size()));
-    finishLoad(std::move(rows), QStringLiteral("❌ _loadTodayPayments error: "), failureText);
+    if (!rows.ok()) {
+        keepRowsAfterFailure(rows.error(), QStringLiteral("❌ _loadTodayPayments error: "));
+        emit loadFailed(QStringLiteral("حدث خطأ في تحميل تسديدات اليوم: ") + debtErrorText(rows.error()));
+        co_return;
+    }
+    diag::log(QStringLiteral("✅ parsed list length = ") + QString::number(rows->size()));
+    finishLoad(std::move(rows), QStringLiteral("❌ _loadTodayPayments error: "), QString());
 }
 
 QCoro::Task<> DailyDebtPaymentsState::pickPaymentsDay(std::optional<QDate> picked)

@@ -25,7 +25,7 @@ receipts::ReportDocument dailyDebtPaymentsReport(const RowList& selected);
 
 // The cash payments received on one day (today when the sheet opens) on the pages of every book of
 // the merchant, their total, the ticks and the report's side. Every load starts with nothing
-// ticked.
+// ticked; one that fails keeps the rows and the total of the last one and says why (loadFailed).
 class DailyDebtPaymentsState : public receipts::DailyListState
 {
     Q_OBJECT
@@ -46,6 +46,10 @@ public:
     // The day chooser's answer: dismissed or the moment already shown, nothing; otherwise that day
     // and its payments.
     QCoro::Task<> pickPaymentsDay(std::optional<QDate> picked);
+
+signals:
+    // A load failed: the Arabic text for the merchant, with the store's reason.
+    void loadFailed(const QString& text);
 
 private:
     QString m_userId;

@@ -1,9 +1,9 @@
 #include "debtbooks/DebtPageForm.h"
 
 #include "debtbooks/CustomerSearchDialog.h"
-#include "debtbooks/DebtBookRules.h"
 #include "debtbooks/DebtCustomerPicker.h"
 #include "installments/contracts/PickerDialogFrame.h"
+#include "ui/BusyButton.h"
 #include "ui/DatePicker.h"
 #include "ui/Icons.h"
 #include "ui/LabelledField.h"
@@ -30,11 +30,12 @@ ui::LabelledField* pageFormField(QVBoxLayout* column, QWidget* parent, const QSt
     return f;
 }
 
-QPushButton* pageFormAutoButton(const QString& text, QWidget* parent)
+ui::BusyButton* pageFormAutoButton(const QString& text, QWidget* parent)
 {
-    auto* b = new QPushButton(text, parent);
+    auto* b = new ui::BusyButton(text, 20, ui::Theme::blueAccent, parent);
     b->setCursor(Qt::PointingHandCursor);
-    b->setMinimumHeight(44);
+    // As high as the field's box beside it.
+    b->setMinimumHeight(52);
     ui::makeOutlined(b, ui::Theme::blueAccent, 12);
     return b;
 }
@@ -53,19 +54,29 @@ QLineEdit* pageFormFieldWithButton(QVBoxLayout* column, QWidget* parent, const Q
 
 QPushButton* pageDueDateButton(QWidget* parent)
 {
+    // Drawn as the form's other fields are, its label above and the date in a box after its icon,
+    // so that it lines up with them; the whole of it is one button that opens the picker.
     auto* b = new QPushButton(parent);
     b->setObjectName(QStringLiteral("dueDate"));
     b->setCursor(Qt::PointingHandCursor);
-    b->setIcon(ui::icon(QStringLiteral("event"), ui::Theme::blueAccent, 22));
-    b->setMinimumHeight(56);
-    ui::makeLightButton(b, ui::Theme::textColor, 12);
+    ui::makeBare(b);
+    auto* layout = new QVBoxLayout(b);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* field = new ui::LabelledField(QStringLiteral("تاريخ الاستحقاق"), QStringLiteral("event"), b);
+    field->errorLabel()->hide();
+    field->setAttribute(Qt::WA_TransparentForMouseEvents);
+    field->edit()->setObjectName(QStringLiteral("dueDateText"));
+    field->edit()->setReadOnly(true);
+    field->edit()->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(field);
+    b->setMinimumHeight(field->sizeHint().height());
     return b;
 }
 
 void showPageDueDate(QPushButton* button, QDate due)
 {
-    button->setText(QStringLiteral("تاريخ الاستحقاق\n") +
-                    leftToRight(due.toString(QStringLiteral("yyyy-MM-dd"))));
+    if (auto* text = button->findChild<QLineEdit*>(QStringLiteral("dueDateText")))
+        text->setText(due.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 void showChosenCustomer(ui::LabelledField* field, const QString& name)

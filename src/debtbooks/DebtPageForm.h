@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/BusyButton.h"
+
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QString>
@@ -21,8 +23,9 @@ namespace velto::debtbooks {
 // A labelled field added to `column`, without its message line.
 ui::LabelledField* pageFormField(QVBoxLayout* column, QWidget* parent, const QString& label,
                                  const QString& icon);
-// The outlined button beside a field that fills it ("الترقيم التلقائي", "تسمية تلقائية").
-QPushButton* pageFormAutoButton(const QString& text, QWidget* parent);
+// The outlined button beside a field that fills it ("الترقيم التلقائي", "تسمية تلقائية"); while
+// busy, a small ring in the button's colour stands in place of its label.
+ui::BusyButton* pageFormAutoButton(const QString& text, QWidget* parent);
 // A field and its automatic button on one row added to `column`; gives the field's edit.
 QLineEdit* pageFormFieldWithButton(QVBoxLayout* column, QWidget* parent, const QString& label,
                                    const QString& icon, QPushButton* button);

@@ -179,7 +179,8 @@ DebtPageScreen::DebtPageScreen(AppContext& context, DebtPageArgs args, QWidget* 
     scroll->setWidget(m_content);
     m_body->addWidget(scroll);
     layout->addWidget(m_body, 1);
-    ui::fadeIn(m_body, 800);
+    // The whole body fades in along ease-in-out over 800 ms (the first, undelayed, of a row).
+    ui::staggeredFadeIn(m_body, 0, 800);
 
     connect(m_state, &DebtPageState::changed, this, &DebtPageScreen::render);
     connect(m_state, &DebtPageState::notice, this, [this](const Notice& n) { showDebtNotice(this, n); });

@@ -4,6 +4,7 @@
 #include "core/Money.h"
 #include "debtbooks/DebtBookRules.h"
 #include "debtbooks/DebtPaymentsReportState.h"
+#include "ui/Animations.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Icons.h"
 #include "ui/Style.h"
@@ -92,7 +93,7 @@ DebtPaymentCard::DebtPaymentCard(QWidget* parent)
     column->addWidget(m_details);
 }
 
-void DebtPaymentCard::setRow(const RowMap& payment, bool expanded)
+void DebtPaymentCard::setRow(const RowMap& payment, bool expanded, bool turnArrow)
 {
     m_expanded = expanded;
     const RowMap page = reportPage(payment);
@@ -110,6 +111,8 @@ void DebtPaymentCard::setRow(const RowMap& payment, bool expanded)
     m_arrow->setPixmap(
         ui::iconPixmap(expanded ? QStringLiteral("keyboard_arrow_up") : QStringLiteral("keyboard_arrow_down"),
                        ui::Theme::secondaryText, 28));
+    if (turnArrow)
+        ui::fadeIn(m_arrow, 300);
     m_rule->setVisible(expanded);
     m_details->setVisible(expanded);
     if (!expanded)

@@ -20,7 +20,9 @@ class DebtPaymentCard : public QWidget
     Q_OBJECT
 public:
     explicit DebtPaymentCard(QWidget* parent = nullptr);
-    void setRow(const RowMap& payment, bool expanded);
+    // `turnArrow`: the card has just been opened or closed, and its arrow fades in its new way.
+    void setRow(const RowMap& payment, bool expanded, bool turnArrow = false);
+    QWidget* arrow() const { return m_arrow; }
     bool isExpanded() const { return m_expanded; }
     // The texts of the line, from the customer to the note.
     QStringList lineTexts() const;

@@ -8,6 +8,7 @@
 #include "debtbooks/DebtPaymentCard.h"
 #include "debtbooks/DebtPaymentsReportState.h"
 #include "debtbooks/DebtViews.h"
+#include "ui/Animations.h"
 #include "ui/BackBar.h"
 #include "ui/DatePicker.h"
 #include "ui/FilledButton.h"
@@ -15,6 +16,7 @@
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
 #include "ui/Page.h"
+#include "ui/RowEntrance.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
@@ -39,6 +41,10 @@ namespace velto::debtbooks {
 namespace {
 
 using Period = DebtPaymentsReportState::Period;
+
+constexpr int kEntranceMs = 800;
+// More cards than a window shows at once.
+constexpr int kEnteringCards = 40;
 
 QToolButton* iconButton(const QString& icon, const QString& tip, const QString& name, QWidget* parent)
 {
@@ -196,6 +202,7 @@ DebtPaymentsReportScreen::DebtPaymentsReportScreen(AppContext& context, ui::Page
     column->addLayout(headerRow);
 
     m_body = new QStackedWidget(this);
+    m_body->setObjectName(QStringLiteral("reportBody"));
     m_loadingView = debtLoadingView(QStringLiteral("جاري تحميل البيانات..."), m_body, 20);
     m_emptyView = new QWidget(m_body);
     {
@@ -225,9 +232,14 @@ DebtPaymentsReportScreen::DebtPaymentsReportScreen(AppContext& context, ui::Page
             auto* card = static_cast<DebtPaymentCard*>(w);
             const RowMap payment = m_shown.value(row);
             const QString id = payment.text(QStringLiteral("id"));
-            card->setRow(payment, m_state->isExpanded(id));
+            card->setRow(payment, m_state->isExpanded(id), !m_turning.isEmpty() && id == m_turning);
             card->disconnect(this);
-            connect(card, &DebtPaymentCard::tapped, this, [this, id] { m_state->toggleExpanded(id); });
+            connect(card, &DebtPaymentCard::tapped, this, [this, id] {
+                m_turning = id;
+                m_state->toggleExpanded(id);
+                m_turning.clear();
+            });
+            m_cardsEntrance->bind(card, row);
         });
         c->addWidget(m_list, 1);
         c->addWidget(buildSummaryBar());
@@ -241,6 +253,20 @@ DebtPaymentsReportScreen::DebtPaymentsReportScreen(AppContext& context, ui::Page
     connect(m_search, &QLineEdit::textChanged, m_state, &DebtPaymentsReportState::setSearchText);
     connect(rangeButton, &QToolButton::clicked, this, [this] { openPaymentsRangeSheet(); });
     connect(filterButton, &QToolButton::clicked, this, [this] { openPaymentsFilterSheet(); });
+    m_headerEntrance = new ui::RowEntrance([header](int) { return header; }, this, 1, kEntranceMs, 0);
+    m_headerEntrance->setSlide(-1, QEasingCurve::OutCubic);
+    // The body rises once it has something to show; the placeholder stands still.
+    m_bodyEntrance = new ui::RowEntrance(
+        [this](int) { return m_body->currentWidget() == m_loadingView ? nullptr : m_body->currentWidget(); },
+        this, 1, kEntranceMs, 0);
+    m_bodyEntrance->setSlide(0.5, QEasingCurve::OutCubic);
+    m_cardsEntrance = new ui::RowEntrance([this](int row) { return m_list->widgetFor(row); }, this,
+                                          kEnteringCards, kEntranceMs, 0);
+    m_cardsEntrance->setSlide(0.5, QEasingCurve::OutCubic);
+    for (ui::RowEntrance* entrance : {m_headerEntrance, m_bodyEntrance, m_cardsEntrance})
+        entrance->start();
+    m_headerEntrance->bind(header, 0);
+
     m_state->start();
     QTimer::singleShot(300, m_state, [state = m_state] { state->loadTodayDebtPayments(); });
 }
@@ -295,7 +321,13 @@ void DebtPaymentsReportScreen::render()
     m_shown = m_state->displayedRows();
     const RowList& shown = m_shown;
     QWidget* body = m_state->isLoading() ? m_loadingView : shown.isEmpty() ? m_emptyView : m_listView;
+    QWidget* before = m_body->currentWidget();
     m_body->setCurrentWidget(body);
+    // A view put away mid-entrance is drawn plainly when it comes back (bound past the one row).
+    if (before != body)
+        m_bodyEntrance->bind(before, 1);
+    if (body != m_loadingView)
+        m_bodyEntrance->bind(body, 0);
     QList<int> open;
     for (int i = 0; i < shown.size(); ++i)
         if (m_state->isExpanded(shown.at(i).text(QStringLiteral("id"))))
@@ -325,6 +357,7 @@ QCoro::Task<> DebtPaymentsReportScreen::openPaymentsFilterSheet()
         {Period::Month, QStringLiteral("عرض تسدادت الشهر الحالي فقط (") +
                             QString::number(m_state->monthCount()) + QLatin1Char(')')}};
     const QPointer<DebtPaymentsReportState> state(m_state);
+    int index = 0;
     for (const auto& [period, text] : choices) {
         const bool on = m_state->period() == period;
         QPushButton* row =
@@ -337,6 +370,7 @@ QCoro::Task<> DebtPaymentsReportScreen::openPaymentsFilterSheet()
                 state->choosePeriod(period);
         });
         column->addWidget(row);
+        ui::staggeredSlideIn(row, index++);
     }
     column->addStretch();
     co_await ui::showBottomSheet(this, sheet, reportSheetOptions(0.6));
@@ -387,6 +421,10 @@ QCoro::Task<> DebtPaymentsReportScreen::openPaymentsRangeSheet()
     column->addSpacing(6);
     column->addWidget(confirm);
     column->addStretch();
+    int index = 0;
+    for (QWidget* row :
+         {static_cast<QWidget*>(from), static_cast<QWidget*>(to), static_cast<QWidget*>(confirm)})
+        ui::staggeredSlideIn(row, index++);
     co_await ui::showBottomSheet(this, sheet, reportSheetOptions(0.5));
 }
 

@@ -15,6 +15,7 @@ struct AppContext;
 }
 namespace velto::ui {
 class Page;
+class RowEntrance;
 class VirtualColumn;
 } // namespace velto::ui
 
@@ -24,7 +25,9 @@ class DebtPaymentsReportState;
 
 // "نافذة التسديدات", the payments tab of a book: the range in force, the search with its key, the
 // range and filter sheets, the column titles over one card per payment, and the summary bar with
-// the total received and the count. Today's payments load 300 ms after it opens.
+// the total received and the count. Today's payments load 300 ms after it opens. For the first
+// 800 ms the header comes down from above while the body and the cards rise from half their
+// heights, all fading in.
 class DebtPaymentsReportScreen : public QWidget
 {
     Q_OBJECT
@@ -61,6 +64,12 @@ private:
     QLabel* m_total = nullptr;
     QLabel* m_count = nullptr;
     RowList m_shown;
+    // The opening: one clock each for the header, the body and the cards, started together.
+    ui::RowEntrance* m_headerEntrance;
+    ui::RowEntrance* m_bodyEntrance;
+    ui::RowEntrance* m_cardsEntrance;
+    // The payment whose card was just opened or closed, while the list shows it anew.
+    QString m_turning;
 };
 
 } // namespace velto::debtbooks

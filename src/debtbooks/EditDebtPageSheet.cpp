@@ -3,7 +3,9 @@
 #include "debtbooks/AddDebtPageSheet.h"
 #include "debtbooks/DebtPageForm.h"
 #include "installments/contracts/PickerDialogFrame.h"
+#include "ui/BusyButton.h"
 #include "ui/BusyIndicator.h"
+#include "ui/FadingDivider.h"
 #include "ui/FilledButton.h"
 #include "ui/LabelledField.h"
 #include "ui/Overlays.h"
@@ -12,6 +14,7 @@
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -26,7 +29,12 @@ EditDebtPageSheet::EditDebtPageSheet(DebtPageDetailsState& details, QWidget* par
     column->setContentsMargins(24, 8, 24, 20);
     column->setSpacing(10);
     column->addWidget(ui::centredLabel(QStringLiteral("تعديل الصفحة الحالية"), 22, QFont::ExtraBold, this));
-    column->addWidget(ui::horizontalDivider(this));
+    // Under the title a line 80 % of the sheet's width, fading out at both ends.
+    auto* rule = new QHBoxLayout;
+    rule->addStretch(1);
+    rule->addWidget(ui::fadingDivider(ui::Theme::blueAccent, this), 8);
+    rule->addStretch(1);
+    column->addLayout(rule);
 
     m_customerField = pageFormField(column, this, QStringLiteral("اسم الزبون"), QStringLiteral("person"));
     customerEdit()->setObjectName(QStringLiteral("pageCustomer"));
@@ -95,8 +103,7 @@ bool EditDebtPageSheet::eventFilter(QObject* watched, QEvent* event)
 void EditDebtPageSheet::render()
 {
     const bool busy = m_details && m_details->numberingBusy();
-    m_autoNumber->setEnabled(!busy);
-    m_autoNumber->setText(busy ? QStringLiteral("…") : QStringLiteral("الترقيم التلقائي"));
+    m_autoNumber->setBusy(busy);
     showPageDueDate(m_dueButton, m_draft.dueDate);
 }
 

@@ -10,8 +10,9 @@ class QLineEdit;
 class QPushButton;
 
 namespace velto::ui {
+class BusyButton;
 class LabelledField;
-}
+} // namespace velto::ui
 
 namespace velto::debtbooks {
 
@@ -28,7 +29,7 @@ public:
     QLineEdit* numberEdit() const { return m_number; }
     QLineEdit* nameEdit() const { return m_name; }
     QLineEdit* limitEdit() const { return m_limit; }
-    QPushButton* autoNumberButton() const { return m_autoNumber; }
+    ui::BusyButton* autoNumberButton() const { return m_autoNumber; }
     QPushButton* autoNameButton() const { return m_autoName; }
     QPushButton* saveButton() const { return m_save; }
     QDate dueDate() const { return m_draft.dueDate; }
@@ -51,7 +52,7 @@ private:
     QLineEdit* m_number;
     QLineEdit* m_name;
     QLineEdit* m_limit;
-    QPushButton* m_autoNumber;
+    ui::BusyButton* m_autoNumber;
     QPushButton* m_autoName;
     QPushButton* m_dueButton;
     QPushButton* m_save;

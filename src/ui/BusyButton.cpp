@@ -7,10 +7,12 @@
 
 namespace velto::ui {
 
-BusyButton::BusyButton(const QString& text, QWidget* parent)
-    : PushButton(text, parent), m_spinner(new BusyIndicator(this, 22, Qt::white))
+BusyButton::BusyButton(const QString& text, QWidget* parent) : BusyButton(text, 22, Qt::white, parent) {}
+
+BusyButton::BusyButton(const QString& text, int spinnerDiameter, const QColor& spinnerColour, QWidget* parent)
+    : PushButton(text, parent), m_spinner(new BusyIndicator(this, spinnerDiameter, spinnerColour))
 {
-    m_spinner->setStrokeWidth(3);
+    m_spinner->setStrokeWidth(spinnerDiameter > 20 ? 3 : 2);
     m_spinner->hide();
     connect(this, &QPushButton::clicked, this, [this] { trigger(); });
 }

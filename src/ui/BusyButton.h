@@ -19,6 +19,10 @@ public:
     using Action = std::function<QCoro::Task<>()>;
 
     explicit BusyButton(const QString& text, QWidget* parent = nullptr);
+    // A spinner of its own size and colour (a light button's, say, where a white one would not
+    // show).
+    BusyButton(const QString& text, int spinnerDiameter, const QColor& spinnerColour,
+               QWidget* parent = nullptr);
 
     // The action a click runs.
     void setAction(Action action);
@@ -26,6 +30,7 @@ public:
     QCoro::Task<> trigger();
 
     bool isBusy() const { return m_busy; }
+    const BusyIndicator* spinner() const { return m_spinner; }
     // For callers that run the work themselves (the busy flag of a screen's state object).
     void setBusy(bool busy);
 

@@ -46,12 +46,23 @@ bool RowEntrance::running() const
     return m_clock->state() != QAbstractAnimation::Stopped;
 }
 
-qreal RowEntrance::opacityAt(int row) const
+void RowEntrance::setSlide(qreal heightFraction, const QEasingCurve& curve)
+{
+    m_slide = heightFraction;
+    m_slideCurve = curve;
+}
+
+qreal RowEntrance::progressAt(int row) const
 {
     if (!running() || row >= m_rows)
         return 1;
     const qreal local = qreal(m_clock->currentTime() - row * m_stepMs) / m_durationMs;
-    return QEasingCurve(QEasingCurve::InOutCubic).valueForProgress(std::clamp(local, 0.0, 1.0));
+    return std::clamp(local, 0.0, 1.0);
+}
+
+qreal RowEntrance::opacityAt(int row) const
+{
+    return QEasingCurve(QEasingCurve::InOutCubic).valueForProgress(progressAt(row));
 }
 
 void RowEntrance::bind(QWidget* widget, int row)
@@ -59,7 +70,7 @@ void RowEntrance::bind(QWidget* widget, int row)
     if (!widget)
         return;
     if (running() && row < m_rows) {
-        apply(widget, opacityAt(row));
+        apply(widget, row);
     } else if (entranceEffectOf(widget)) {
         // A widget that faded in for another row shows this one plainly.
         widget->setGraphicsEffect(nullptr);
@@ -70,7 +81,7 @@ void RowEntrance::showFrame()
 {
     for (int row = 0; row < m_rows; ++row) {
         if (QWidget* widget = m_widgetAt(row))
-            apply(widget, opacityAt(row));
+            apply(widget, row);
     }
 }
 
@@ -83,19 +94,23 @@ void RowEntrance::finish()
     }
 }
 
-void RowEntrance::apply(QWidget* widget, qreal opacity)
+void RowEntrance::apply(QWidget* widget, int row)
 {
+    const qreal progress = progressAt(row);
     TransformEffect* effect = entranceEffectOf(widget);
     if (!effect) {
         if (widget->graphicsEffect())
             return; // another effect is drawing it: leave it be
-        if (opacity >= 1)
+        if (progress >= 1)
             return;
         effect = new TransformEffect;
         effect->setObjectName(QLatin1String(EffectName));
         widget->setGraphicsEffect(effect);
     }
-    effect->setOpacity(opacity);
+    effect->setOpacity(opacityAt(row));
+    if (m_slide != 0)
+        effect->setOffset(
+            QPointF(0, (1 - m_slideCurve.valueForProgress(progress)) * m_slide * widget->height()));
 }
 
 } // namespace velto::ui

@@ -1,5 +1,6 @@
 #include "ui/Style.h"
 
+#include "ui/FadingDivider.h"
 #include "ui/MaxWidthBox.h"
 #include "ui/Theme.h"
 
@@ -225,6 +226,19 @@ QFrame* horizontalDivider(QWidget* parent)
     line->setFrameShape(QFrame::HLine);
     line->setFixedHeight(1);
     setSurface(line, Theme::divider);
+    return line;
+}
+
+QFrame* fadingDivider(const QColor& colour, QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(2);
+    QColor clear = colour;
+    clear.setAlpha(0);
+    line->setStyleSheet(
+        QStringLiteral("%1 { border: none; background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
+                       " stop:0 %2, stop:0.5 %3, stop:1 %2); }")
+            .arg(selfSelector(line), rgba(clear), rgba(colour)));
     return line;
 }
 

@@ -1,3 +1,4 @@
+#include "backend/ErrorCodes.h"
 #include "common/PreferenceKeys.h"
 #include "debtbooks/DailyDebtPaymentsState.h"
 #include "debtbooks/DebtPaymentsReportState.h"
@@ -330,6 +331,39 @@ private slots:
         const int before = int(state.listRevision());
         test::run(state.pickPaymentsDay(QDate(2025, 7, 14)));
         QCOMPARE(int(state.listRevision()), before);
+    }
+
+    // A day that cannot be loaded leaves the last day's payments, their total and their report on
+    // the list, says why once, and is not shown as loading or as an empty day.
+    void aFailedDayLoadKeepsWhatTheListShowed()
+    {
+        test::FakeContext fx;
+        DailyDebtPaymentsState state(fx.context, QStringLiteral("m1"));
+        RowList payments;
+        for (const auto& [id, amount] : {std::pair{"a", 30000}, std::pair{"b", 45000}})
+            payments.append(RowMap{{"id", QString::fromLatin1(id)},
+                                   {"user_id", QStringLiteral("m1")},
+                                   {"amount_paid", amount},
+                                   {"payment_date", state.dayText()}});
+        fx.backend.tables.insert(QStringLiteral("debt_payments"), payments);
+        test::run(state.loadDebtPaymentsOfDay());
+        QCOMPARE(state.rows().size(), 2);
+
+        QStringList said;
+        connect(&state, &DailyDebtPaymentsState::loadFailed, this,
+                [&said](const QString& text) { said.append(text); });
+        state.setSelected(QStringLiteral("a"), true);
+        fx.backend.failNext.insert(QStringLiteral("debt_payments:select"),
+                                   Error::of(errc::Network, QStringLiteral("connection reset by peer")));
+        test::run(state.pickPaymentsDay(state.day().date().addDays(-1)));
+        QCOMPARE(said,
+                 QStringList{QStringLiteral("حدث خطأ في تحميل تسديدات اليوم: لا يوجد اتصال بالإنترنت")});
+        QCOMPARE(state.rows().size(), 2);
+        QCOMPARE(state.total(), 75000.0);
+        QVERIFY(!state.isLoading());
+        QVERIFY(state.loadError().isEmpty());
+        // The load began by emptying the ticks, as every load does.
+        QVERIFY(state.selectedIds().isEmpty());
     }
 };
 

@@ -1,6 +1,7 @@
 // The debt books' lists on screen: the overdue and due-today sheets opened from the overview with
 // their ticks, report preview and WhatsApp reminder; the day's debt payments; a book's payments
 // report with its search, cards and sheets.
+#include "backend/ErrorCodes.h"
 #include "common/views/SendConfirmDialog.h"
 #include "common/views/SlideActionsFrame.h"
 #include "debtbooks/DailyDebtPaymentCard.h"
@@ -18,8 +19,10 @@
 #include "receipts/documents/ReportPreviewScreen.h"
 #include "receipts/lists/ListSheetChrome.h"
 #include "support/Await.h"
+#include "support/FakeContext.h"
 #include "support/MerchantStore.h"
 #include "support/TestWindow.h"
+#include "ui/Animations.h"
 #include "ui/SnackBar.h"
 #include "ui/Theme.h"
 #include "ui/VirtualColumn.h"
@@ -30,6 +33,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUrlQuery>
+#include <QVariantAnimation>
 
 using namespace velto;
 using namespace velto::debtbooks;
@@ -96,6 +100,15 @@ struct Shop
                                                        {"payment_method", QStringLiteral("نقدي")},
                                                        {"payment_note", note},
                                                        {"payment_date", day}});
+    }
+    // The book's payments tab, just opened.
+    DebtPaymentsReportScreen* openReport()
+    {
+        auto* shell = new DebtBookShell(m.fx.context, book, QStringLiteral("دفتر السوق"),
+                                        QStringLiteral("#10b981"), {});
+        window.navigator->push(shell);
+        shell->selectTab(1);
+        return qobject_cast<DebtPaymentsReportScreen*>(shell->currentScreen());
     }
     template <typename T> T* find() const
     {
@@ -212,8 +225,19 @@ private slots:
     {
         Shop s;
         showDuePagesSheet(s.window.home, s.m.fx.context, DuePagesKind::DueToday, std::nullopt);
-        QTRY_VERIFY(s.find<DuePagesSheet>());
-        DuePagesSheet* sheet = s.find<DuePagesSheet>();
+        DuePagesSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = s.find<DuePagesSheet>()));
+        // Its opening held half way: the sheet is part way faded in and still below its full size;
+        // let go, it stands plainly.
+        auto* opening = qobject_cast<ui::TransformEffect*>(sheet->graphicsEffect());
+        QVERIFY(opening);
+        auto* clock = opening->findChild<QVariantAnimation*>();
+        clock->pause();
+        clock->setCurrentTime(150);
+        QVERIFY(opening->opacity() > 0 && opening->opacity() < 0.5);
+        QVERIFY(opening->scale() > 0.95 && opening->scale() < 1);
+        clock->resume();
+        QTRY_VERIFY(!sheet->graphicsEffect());
         QTRY_COMPARE(sheet->cards().size(), 1);
         QCOMPARE(sheet->cards().first()->findChild<QLabel*>(QStringLiteral("dayBadge"))->text(),
                  QStringLiteral("مستحق اليوم"));
@@ -258,14 +282,37 @@ private slots:
         QVERIFY(!sheet->printButton()->isEnabled());
     }
 
+    // A day that fails to load: the cards of the day shown before stay under a bar saying why.
+    void aFailedDayKeepsItsCardsUnderABar()
+    {
+        test::FakeContext fx;
+        test::TestWindow window{test::TestWindowOptions{.homePage = true}};
+        const QString today = fx.context.clock.now().date().toString(QStringLiteral("yyyy-MM-dd"));
+        fx.backend.tables.insert(QStringLiteral("debt_payments"), {RowMap{{"id", QStringLiteral("a")},
+                                                                          {"user_id", QStringLiteral("m1")},
+                                                                          {"amount_paid", 30000},
+                                                                          {"payment_date", today}}});
+        showDailyDebtPaymentsSheet(window.home, fx.context, QStringLiteral("m1"));
+        DailyDebtPaymentsSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = window.top.findChild<DailyDebtPaymentsSheet*>()));
+        QTRY_COMPARE(sheet->cards().size(), 1);
+        fx.backend.failNext.insert(QStringLiteral("debt_payments:select"),
+                                   Error::of(errc::Network, QStringLiteral("connection reset by peer")));
+        test::run(sheet->state().pickPaymentsDay(QDate(2025, 7, 1)));
+        QCOMPARE(sheet->cards().size(), 1);
+        QCOMPARE(sheet->shownTotal(), QStringLiteral("30,000 د.ع"));
+        QVERIFY(!sheet->findChild<QWidget*>(QStringLiteral("listError")));
+        ui::SnackBar* bar = window.host->currentSnackBar();
+        QVERIFY(bar);
+        QCOMPARE(bar->text(), QStringLiteral("حدث خطأ في تحميل تسديدات اليوم: لا يوجد اتصال بالإنترنت"));
+        QTest::qWait(400);
+        test::shoot(&window.top, QStringLiteral("debt-daily-payments-failed"));
+    }
+
     void aBooksPaymentsReport()
     {
         Shop s;
-        auto* shell = new DebtBookShell(s.m.fx.context, s.book, QStringLiteral("دفتر السوق"),
-                                        QStringLiteral("#10b981"), {});
-        s.window.navigator->push(shell);
-        shell->selectTab(1);
-        auto* report = qobject_cast<DebtPaymentsReportScreen*>(shell->currentScreen());
+        DebtPaymentsReportScreen* report = s.openReport();
         QVERIFY(report);
         QTRY_VERIFY(!report->state()->isLoading());
         QCOMPARE(report->state()->loadedRows().size(), 2);
@@ -309,6 +356,47 @@ private slots:
         QTRY_VERIFY(s.window.top.findChild<QWidget*>(QStringLiteral("PaymentsRangeSheet")));
         QTest::qWait(400);
         test::shoot(&s.window.top, QStringLiteral("debt-payments-range"));
+    }
+
+    // The report's opening, its clocks held: the header comes down from above, the body and the
+    // first cards rise from below, all part way in; then nothing moves and nothing keeps running.
+    // A card opened fades its arrow in anew.
+    void theReportComesInAndItsArrowsSwitch()
+    {
+        Shop s;
+        DebtPaymentsReportScreen* report = s.openReport();
+        QVERIFY(report);
+        const auto clocks = report->findChildren<QVariantAnimation*>(QStringLiteral("rowEntranceClock"));
+        QCOMPARE(clocks.size(), 3);
+        for (QVariantAnimation* clock : clocks)
+            clock->pause();
+        QTRY_VERIFY(report->list()->widgetFor(1));
+        for (QVariantAnimation* clock : clocks)
+            clock->setCurrentTime(400);
+        const auto effectOf = [](QWidget* w) {
+            return qobject_cast<ui::TransformEffect*>(w->graphicsEffect());
+        };
+        auto* header = report->findChild<QWidget*>(QStringLiteral("reportHeader"));
+        QWidget* card = report->list()->widgetFor(0);
+        for (QWidget* w : {header, report->currentBody(), card}) {
+            QVERIFY2(effectOf(w), qPrintable(w->objectName()));
+            QVERIFY(effectOf(w)->opacity() > 0 && effectOf(w)->opacity() < 1);
+        }
+        QVERIFY(effectOf(header)->offset().y() < 0);
+        QVERIFY(effectOf(report->currentBody())->offset().y() > 0);
+        QVERIFY(effectOf(card)->offset().y() > 0 && effectOf(card)->offset().y() < card->height() / 2.0);
+        for (QVariantAnimation* clock : clocks)
+            clock->resume();
+        QTRY_VERIFY(!header->graphicsEffect() && !report->currentBody()->graphicsEffect() &&
+                    !report->list()->widgetFor(0)->graphicsEffect());
+        for (QVariantAnimation* clock : clocks)
+            QCOMPARE(clock->state(), QAbstractAnimation::Stopped);
+
+        tap(report->list()->widgetFor(0));
+        auto* opened = qobject_cast<DebtPaymentCard*>(report->list()->widgetFor(0));
+        QVERIFY(opened->isExpanded());
+        QVERIFY(effectOf(opened->arrow()) && effectOf(opened->arrow())->opacity() < 1);
+        QTRY_VERIFY(!opened->arrow()->graphicsEffect());
     }
 
     void anEmptyPaymentsReport()

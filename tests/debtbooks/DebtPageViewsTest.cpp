@@ -19,6 +19,7 @@
 #include "support/MerchantStore.h"
 #include "support/TestWindow.h"
 #include "ui/BusyButton.h"
+#include "ui/BusyIndicator.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -305,10 +306,34 @@ private slots:
         QCOMPARE(sheet->dueDate(), QDate(2025, 8, 1));
         settle(400);
         test::shoot(&w.top, QStringLiteral("debt-page-edit"));
+        // The due date stands as the fields above it do: its box as high and as wide as the
+        // credit limit's, edge to edge under it.
+        auto* due = sheet->findChild<QPushButton*>(QStringLiteral("dueDate"));
+        QCOMPARE(due->findChild<QLineEdit*>(QStringLiteral("dueDateText"))->text(),
+                 QStringLiteral("2025-08-01"));
+        QWidget* dueBox = due->findChild<QWidget*>(QStringLiteral("fieldBox"));
+        QWidget* limitBox = sheet->limitEdit()->parentWidget();
+        const QRect dueRect(dueBox->mapTo(sheet, QPoint()), dueBox->size());
+        const QRect limitRect(limitBox->mapTo(sheet, QPoint()), limitBox->size());
+        QCOMPARE(dueRect.height(), limitRect.height());
+        QCOMPARE(dueRect.left(), limitRect.left());
+        QCOMPARE(dueRect.width(), limitRect.width());
         sheet->nameEdit()->setText(QStringLiteral("حساب أحمد"));
         sheet->limitEdit()->setText(QStringLiteral("2,500"));
-        sheet->autoNumberButton()->click();
+        // While the number is fetched the button takes no press and a ring stands in its label.
+        ui::BusyButton* autoNumber = sheet->autoNumberButton();
+        QList<bool> ringShown;
+        connect(autoNumber, &ui::BusyButton::busyChanged, this, [&ringShown, autoNumber](bool busy) {
+            if (busy)
+                ringShown.append(!autoNumber->isEnabled() && autoNumber->text().isEmpty() &&
+                                 autoNumber->spinner()->isVisible() && autoNumber->spinner()->isSpinning());
+        });
+        autoNumber->click();
         QTRY_COMPARE(sheet->numberEdit()->text(), QStringLiteral("4"));
+        QCOMPARE(ringShown, QList<bool>{true});
+        QVERIFY(!autoNumber->isBusy() && autoNumber->isEnabled());
+        QCOMPARE(autoNumber->text(), QStringLiteral("الترقيم التلقائي"));
+        QVERIFY(!autoNumber->spinner()->isVisible());
         sheet->saveButton()->click();
         QTRY_VERIFY(!w.top.findChild<EditDebtPageSheet*>());
         QTRY_COMPARE(details->infoValue(QStringLiteral("اسم الصفحة")), QStringLiteral("حساب أحمد"));

@@ -182,6 +182,36 @@ private slots:
         QVERIFY(!rows[2]->graphicsEffect());
     }
 
+    // With no step every row comes in at once, rising from the given part of its own height:
+    // rows of different heights start from their own distances and move along one curve.
+    void rowEntranceCanRiseEveryRowTogether()
+    {
+        QWidget window;
+        auto* low = new QWidget(&window);
+        auto* tall = new QWidget(&window);
+        low->resize(300, 40);
+        tall->resize(300, 120);
+        QHash<int, QWidget*> bound{{0, low}, {1, tall}};
+        RowEntrance entrance([&bound](int row) { return bound.value(row); }, &window, 10, 800, 0);
+        entrance.setSlide(0.5, QEasingCurve::OutCubic);
+        const auto effectOf = [](QWidget* w) { return qobject_cast<TransformEffect*>(w->graphicsEffect()); };
+        entrance.start();
+        entrance.clock()->pause();
+        entrance.bind(low, 0);
+        entrance.bind(tall, 1);
+        QCOMPARE(effectOf(low)->offset().y(), 20.0);
+        QCOMPARE(effectOf(tall)->offset().y(), 60.0);
+        QCOMPARE(effectOf(low)->opacity(), 0.0);
+        entrance.clock()->setCurrentTime(400);
+        const qreal left = 1 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(0.5);
+        QCOMPARE(effectOf(low)->offset().y(), 20 * left);
+        QCOMPARE(effectOf(tall)->offset().y(), 60 * left);
+        QCOMPARE(effectOf(low)->opacity(), effectOf(tall)->opacity());
+        entrance.clock()->resume();
+        QTRY_VERIFY(!entrance.running());
+        QVERIFY(!low->graphicsEffect() && !tall->graphicsEffect());
+    }
+
     void shakeTurnsAndComesToRest()
     {
         QWidget window;

@@ -148,4 +148,13 @@ void DailyListState::finishLoad(Result<RowList> rows, const QString& failureLog,
     emit changed();
 }
 
+void DailyListState::keepRowsAfterFailure(const Error& error, const QString& failureLog)
+{
+    diag::log(failureLog + error.message);
+    m_loading = false;
+    m_error.clear();
+    ++m_revision;
+    emit changed();
+}
+
 } // namespace velto::receipts

@@ -96,6 +96,9 @@ protected:
     // A load's answer: no longer loading; a failure is logged after `failureLog` with the store's
     // own message, shown as `failureText` and lists nothing; otherwise the answer's rows are listed.
     void finishLoad(Result<RowList> rows, const QString& failureLog, const QString& failureText);
+    // A failed load of a list that goes on showing what it had: no longer loading, no error text,
+    // the rows of the last load stay; the failure is logged after `failureLog`.
+    void keepRowsAfterFailure(const Error& error, const QString& failureLog);
     // The rows of a successful load have just been listed; changed() follows.
     virtual void rowsLoaded() {}
 
