@@ -113,6 +113,12 @@ public:
     Result<RowList> run(const QueryBuilder& q, const local::Caller& caller = local::Caller::system());
     // Runs a request that must succeed.
     RowList rows(const QueryBuilder& q, const local::Caller& caller = local::Caller::system());
+    // The store's database, opened at the first use.
+    local::Database& database()
+    {
+        openEngine();
+        return db;
+    }
     // Inserts one row as the store and answers its id.
     QString seed(const QString& table, const RowMap& row);
     // A merchant with its profile (links refer to it).
