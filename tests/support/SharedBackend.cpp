@@ -25,6 +25,16 @@ std::unique_ptr<BackendClient> SharedBackend::openClient(PreferenceStore& prefs)
         pg::PostgresBackendClient::Options{m_pg->clientConninfo()}, prefs);
 }
 
+std::unique_ptr<Shopkeeper> SharedBackend::newMerchant()
+{
+    static int serial = 0;
+    auto keeper = std::make_unique<Shopkeeper>();
+    keeper->client = openClient(keeper->prefs);
+    keeper->account =
+        signUpMerchant(*keeper->client, QStringLiteral("771%1").arg(++serial, 7, 10, QLatin1Char('0')));
+    return keeper;
+}
+
 qint64 SharedBackend::count(const QString& table, const QString& key, const QString& value)
 {
     if (m_kind == BackendKind::Embedded) {

@@ -20,6 +20,18 @@ enum class BackendKind
     Postgres
 };
 
+// A merchant signed in on a client of its own: what a test writes there is all it sees, so one
+// database serves a whole table of cases.
+struct Shopkeeper
+{
+    FakePreferenceStore prefs;
+    std::unique_ptr<BackendClient> client;
+    Account account;
+
+    QString uid() const { return account.id; }
+    QueryBuilder from(const QString& table) const { return client->from(table); }
+};
+
 class SharedBackend
 {
 public:
@@ -32,6 +44,8 @@ public:
 
     // A client of its own on the store (another device), keeping its session in `prefs`.
     std::unique_ptr<BackendClient> openClient(PreferenceStore& prefs);
+    // A new merchant, with a phone no other one of this process has.
+    std::unique_ptr<Shopkeeper> newMerchant();
 
     // As the store itself: the rows of a table (those whose `key` column is `value`, when one is
     // named), and one column as text of the row whose `key` column (the id by default) is `value`.

@@ -147,6 +147,8 @@ struct Shop
     QString phone, fridge, tv, oven;
 };
 Shop seedShop(StoreFixture& f);
+// The same shop written through a merchant's client, under its id.
+Shop seedShop(BackendClient& client, const QString& uid);
 
 // Records on `client`'s store that its phone (any form) was just proved with a one-time code, as
 // the code page of a sign-up does, so that a sign-up of that phone is let through.
