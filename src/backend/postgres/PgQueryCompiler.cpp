@@ -19,6 +19,15 @@ Error unknownColumn(const TableDef& t, const QString& column)
                      QStringLiteral("column %1.%2 does not exist").arg(t.name, column));
 }
 
+// A value written or compared is read as the embedded store reads it, so that both refuse the same
+// texts with the same codes: the server alone would take "tomorrow" or "yesterday" for a moment
+// and call 30 February 22008.
+std::optional<Error> unreadable(const ColumnDef& c, const QVariant& value)
+{
+    auto read = local::coerceForColumn(c, value);
+    return read ? std::nullopt : std::optional<Error>(read.error());
+}
+
 Error secretColumn(const TableDef& t, const QString& column)
 {
     return Error::of(errc::PermissionDenied,
@@ -268,12 +277,6 @@ Result<QString> PgQueryCompiler::comparison(Context& ctx, const TableDef& table,
                                        columnRef(alias, table.primaryKey), ctx.param(value));
         return op == FilterOp::Eq ? match : QStringLiteral("NOT ") + match;
     }
-    // A value is read as the embedded store reads it, so that both refuse the same texts with the
-    // same codes: the server alone would take "tomorrow" for a date and call 30 February 22008.
-    const auto unreadable = [&](const QVariant& v) -> std::optional<Error> {
-        auto read = local::coerceForColumn(*c, v);
-        return read ? std::nullopt : std::optional<Error>(read.error());
-    };
     switch (op) {
     case FilterOp::Eq:
     case FilterOp::Neq:
@@ -281,12 +284,12 @@ Result<QString> PgQueryCompiler::comparison(Context& ctx, const TableDef& table,
     case FilterOp::Gte:
     case FilterOp::Lt:
     case FilterOp::Lte:
-        if (auto e = unreadable(value))
+        if (auto e = unreadable(*c, value))
             return *e;
         break;
     case FilterOp::In:
         for (const QVariant& v : value.toList())
-            if (auto e = unreadable(v))
+            if (auto e = unreadable(*c, v))
                 return *e;
         break;
     default:
@@ -617,9 +620,13 @@ Result<PgStatement> PgQueryCompiler::compileInsert(Context& ctx, const TableDef&
     QStringList tuples;
     for (const RowMap& row : rows) {
         QStringList values;
-        for (const QString& c : std::as_const(columns))
+        for (const QString& c : std::as_const(columns)) {
+            if (!noColumns && row.contains(c))
+                if (auto e = unreadable(*table.column(c), row.value(c)))
+                    return *e;
             values.append(!noColumns && row.contains(c) ? ctx.param(row.value(c))
                                                         : QStringLiteral("DEFAULT"));
+        }
         tuples.append(QLatin1Char('(') + values.join(QStringLiteral(", ")) + QLatin1Char(')'));
     }
     QString sql = QStringLiteral("INSERT INTO %1 AS w (%2) VALUES %3")
@@ -677,6 +684,8 @@ Result<PgStatement> PgQueryCompiler::compileUpdate(Context& ctx, const TableDef&
             return Error::of(errc::UndefinedColumn,
                              QStringLiteral("column \"%1\" of relation \"%2\" does not exist")
                                  .arg(values.keyAt(i), table.name));
+        if (auto e = unreadable(*c, values.valueAt(i)))
+            return *e;
         assignments.append(local::sqlIdentifier(c->name) + QStringLiteral(" = ") +
                            ctx.param(values.valueAt(i)));
     }
