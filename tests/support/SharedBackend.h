@@ -30,7 +30,28 @@ struct Shopkeeper
 
     QString uid() const { return account.id; }
     QueryBuilder from(const QString& table) const { return client->from(table); }
+    // Inserts one row of the merchant's and answers its id.
+    QString seed(const QString& table, RowMap row) const
+    {
+        row.insert(QStringLiteral("user_id"), uid());
+        return insertReturningId(*client, table, row);
+    }
 };
+
+// Runs a request; `fetch` runs one that must succeed (an error fails the test, with no rows).
+inline Result<RowList> attempt(const QueryBuilder& q)
+{
+    return run(q.execute());
+}
+inline RowList fetch(const QueryBuilder& q)
+{
+    auto rows = attempt(q);
+    if (!rows) {
+        QTest::qFail(qPrintable(rows.error().toString()), __FILE__, __LINE__);
+        return {};
+    }
+    return std::move(rows).value();
+}
 
 class SharedBackend
 {
@@ -82,9 +103,10 @@ private:
     std::unique_ptr<PostgresDatabase> m_pg;
 };
 
-// Starts the backend in initTestCase, skipping the run that cannot be made.
+// Starts the backend in initTestCase (naming it in the log), skipping the run that cannot be made.
 #define VELTO_START_SHARED_BACKEND(backend)                                                                  \
     do {                                                                                                     \
+        qInfo("backend: %s", (backend).name());                                                              \
         QString why_;                                                                                        \
         if (!(backend).start(&why_)) {                                                                       \
             if ((backend).kind() == ::velto::test::BackendKind::Postgres &&                                  \

@@ -51,7 +51,6 @@ private:
 private slots:
     void initTestCase()
     {
-        qInfo("backend: %s", m_backend.name());
         VELTO_START_SHARED_BACKEND(m_backend);
         m_a = m_backend.openClient(m_prefsA);
         m_b = m_backend.openClient(m_prefsB);

@@ -37,22 +37,8 @@ private:
         return *keeper;
     }
 
-    RowList rows(const QueryBuilder& q)
-    {
-        auto result = run(q.execute());
-        if (!result) {
-            QTest::qFail(qPrintable(result.error().toString()), __FILE__, __LINE__);
-            return {};
-        }
-        return std::move(result).value();
-    }
-
 private slots:
-    void initTestCase()
-    {
-        qInfo("backend: %s", m_backend.name());
-        VELTO_START_SHARED_BACKEND(m_backend);
-    }
+    void initTestCase() { VELTO_START_SHARED_BACKEND(m_backend); }
 
     void hostileValuesMatchExactlyTheirRows_data()
     {
@@ -90,7 +76,7 @@ private slots:
             insertReturningId(*m1->client, QStringLiteral("customers"),
                               RowMap{{"user_id", uid}, {"cust_name", decoy}});
         const auto only = [&](const QueryBuilder& q) {
-            const RowList found = rows(q);
+            const RowList found = fetch(q);
             QCOMPARE(found.size(), 1);
             QCOMPARE(found.first().text("id"), id);
             QCOMPARE(found.first().text("cust_name"), value);
@@ -111,16 +97,17 @@ private slots:
             .replace(QLatin1String("%"), QLatin1String("\\%"))
             .replace(QLatin1String("_"), QLatin1String("\\_"));
         only(m1->from("customers").select("id, cust_name").ilike("cust_name", "%" + literal + "%"));
-        QCOMPARE(rows(m1->from("customers").select("id").neq("cust_name", value)).size(), 6);
+        QCOMPARE(fetch(m1->from("customers").select("id").neq("cust_name", value)).size(), 6);
         // Written back through an update and an upsert key, the text stays what it was.
-        rows(m1->from("customers").update(RowMap{{"cust_address", value}}).eq("cust_note", value));
-        QCOMPARE(rows(m1->from("customers").select("cust_address").eq("id", id)).first().text("cust_address"),
-                 value);
+        fetch(m1->from("customers").update(RowMap{{"cust_address", value}}).eq("cust_note", value));
+        QCOMPARE(
+            fetch(m1->from("customers").select("cust_address").eq("id", id)).first().text("cust_address"),
+            value);
         const auto upserted = run(m1->from("print_settings")
                                       .upsert(RowMap{{"user_id", uid}, {"store_name", value}}, "user_id")
                                       .execute());
         QVERIFY2(upserted.ok(), why(upserted));
-        QCOMPARE(rows(m1->from("print_settings").select("store_name")).first().text("store_name"), value);
+        QCOMPARE(fetch(m1->from("print_settings").select("store_name")).first().text("store_name"), value);
         // Values in the other merchant's place find nothing and change nothing: on the server a
         // text that is no id is refused as one.
         const auto elsewhere = run(m1->from("customers").select("id").eq("user_id", value).execute());
@@ -237,7 +224,7 @@ private slots:
         const auto result = run(q.execute());
         if (!result.ok())
             QVERIFY(!result.error().code.isEmpty());
-        QCOMPARE(rows(m_kept->from("customers").select("cust_name")).size(), 1);
+        QCOMPARE(fetch(m_kept->from("customers").select("cust_name")).size(), 1);
     }
 };
 

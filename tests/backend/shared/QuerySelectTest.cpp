@@ -22,27 +22,10 @@ private:
     Shop m_s;
 
     Shopkeeper& shop() { return *m_shop; }
-    static Result<RowList> attempt(const QueryBuilder& q) { return run(q.execute()); }
-    // Runs a request that must succeed.
-    static RowList fetch(const QueryBuilder& q)
-    {
-        auto r = attempt(q);
-        if (!r) {
-            QTest::qFail(qPrintable(r.error().toString()), __FILE__, __LINE__);
-            return {};
-        }
-        return std::move(r).value();
-    }
-    static QString seed(Shopkeeper& k, const QString& table, RowMap row)
-    {
-        row.insert(QStringLiteral("user_id"), k.uid());
-        return insertReturningId(*k.client, table, row);
-    }
 
 private slots:
     void initTestCase()
     {
-        qInfo("backend: %s", m_backend.name());
         VELTO_START_SHARED_BACKEND(m_backend);
         m_shop = m_backend.newMerchant();
         m_s = seedShop(*m_shop->client, m_shop->uid());
@@ -105,7 +88,7 @@ private slots:
         // A link of a merchant of its own: the shop's customers have theirs in the embed tests.
         const auto own = m_backend.newMerchant();
         const QString customer = addCustomer(*own->client, own->uid());
-        const QString link = seed(*own, "customer_links", {{"customer_table_id", customer}, {"phone", "1"}});
+        const QString link = own->seed("customer_links", {{"customer_table_id", customer}, {"phone", "1"}});
         const RowMap row = fetch(own->from("customer_links").select("is_active").eq("id", link)).first();
         QCOMPARE(row.value("is_active").metaType().id(), int(QMetaType::Bool));
         QCOMPARE(row.value("is_active").toBool(), false);
@@ -265,7 +248,7 @@ private slots:
         QCOMPARE(page(0) + page(1) + page(2), whole);
         // A write between two pages: the next page is the list as it now stands.
         QCOMPARE(page(0), whole.mid(0, 1000));
-        seed(*many, "groups", {{"group_name", "newest"}, {"created_at", "2026-01-01T00:00:00Z"}});
+        many->seed("groups", {{"group_name", "newest"}, {"created_at", "2026-01-01T00:00:00Z"}});
         QCOMPARE(page(1), whole.mid(999, 1000));
         QCOMPARE(fetch(many->from("groups").select("id").limit(1)).size(), 1);
         QCOMPARE(fetch(many->from("groups").select("id").offset(2498)).size(), 3);
@@ -354,7 +337,7 @@ private slots:
         QCOMPARE(payments.first().embedded("customers").text("cust_name"), QStringLiteral("سارة"));
 
         // a unique foreign key from the other side is one row, not a list
-        seed(shop(), "customer_links", {{"customer_table_id", s.sara}, {"phone", "07701112222"}});
+        shop().seed("customer_links", {{"customer_table_id", s.sara}, {"phone", "07701112222"}});
         const RowList linked =
             fetch(shop().from("customers").select("cust_name, customer_links(phone)").order("cust_name"));
         QVERIFY(linked.at(0).value("customer_links").isNull());
@@ -364,23 +347,22 @@ private slots:
     void debtBookEmbedsAndEmbeddedFilters()
     {
         const auto books = m_backend.newMerchant();
-        const QString client = seed(*books, "customers", {{"cust_name", "زبون"}});
-        const QString book1 = seed(*books, "debt_books", {{"name", "الدفتر 1"}});
-        const QString book2 = seed(*books, "debt_books", {{"name", "الدفتر 2"}});
+        const QString client = books->seed("customers", {{"cust_name", "زبون"}});
+        const QString book1 = books->seed("debt_books", {{"name", "الدفتر 1"}});
+        const QString book2 = books->seed("debt_books", {{"name", "الدفتر 2"}});
         const QString page1 =
-            seed(*books, "debt_pages", {{"book_id", book1}, {"client_id", client}, {"page_number", 1}});
+            books->seed("debt_pages", {{"book_id", book1}, {"client_id", client}, {"page_number", 1}});
         const QString page2 =
-            seed(*books, "debt_pages", {{"book_id", book2}, {"client_id", client}, {"page_number", 2}});
-        seed(*books, "debt_entries", {{"page_id", page1}, {"amount", 100}});
-        seed(*books, "debt_entries", {{"page_id", page1}, {"amount", 20.25}});
-        seed(
-            *books, "debt_payments",
+            books->seed("debt_pages", {{"book_id", book2}, {"client_id", client}, {"page_number", 2}});
+        books->seed("debt_entries", {{"page_id", page1}, {"amount", 100}});
+        books->seed("debt_entries", {{"page_id", page1}, {"amount", 20.25}});
+        books->seed(
+            "debt_payments",
             {{"page_id", page1}, {"client_id", client}, {"amount_paid", 30}, {"payment_date", "2025-07-15"}});
-        seed(*books, "debt_payments",
-             {{"page_id", page2},
-              {"client_id", client},
-              {"amount_paid", 5},
-              {"payment_date", "2025-07-15T09:30:00"}});
+        books->seed("debt_payments", {{"page_id", page2},
+                                      {"client_id", client},
+                                      {"amount_paid", 5},
+                                      {"payment_date", "2025-07-15T09:30:00"}});
 
         const RowList pages = fetch(
             books->from("debt_pages")

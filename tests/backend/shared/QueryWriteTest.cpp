@@ -36,38 +36,19 @@ private:
     SharedBackend m_backend;
     std::unique_ptr<Shopkeeper> m_refused; // the merchant of the refused writes
 
-    static Result<RowList> attempt(const QueryBuilder& q) { return run(q.execute()); }
-    static RowList fetch(const QueryBuilder& q)
-    {
-        auto r = attempt(q);
-        if (!r) {
-            QTest::qFail(qPrintable(r.error().toString()), __FILE__, __LINE__);
-            return {};
-        }
-        return std::move(r).value();
-    }
-    static QString seed(Shopkeeper& k, const QString& table, RowMap row)
-    {
-        row.insert(QStringLiteral("user_id"), k.uid());
-        return insertReturningId(*k.client, table, row);
-    }
     qint64 rowsOf(const Shopkeeper& k, const QString& table)
     {
         return m_backend.count(table, QStringLiteral("user_id"), k.uid());
     }
 
 private slots:
-    void initTestCase()
-    {
-        qInfo("backend: %s", m_backend.name());
-        VELTO_START_SHARED_BACKEND(m_backend);
-    }
+    void initTestCase() { VELTO_START_SHARED_BACKEND(m_backend); }
 
     void insertFillsDefaultsAndReturnsTheSelectShape()
     {
         const auto m1 = m_backend.newMerchant();
         const QString uid = m1->uid();
-        const QString customer = seed(*m1, "customers", {{"cust_name", "سارة"}});
+        const QString customer = m1->seed("customers", {{"cust_name", "سارة"}});
         const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
         const RowList rows = fetch(
             m1->from("installments")
@@ -208,8 +189,8 @@ private slots:
     {
         const auto m1 = m_backend.newMerchant();
         const QString uid = m1->uid();
-        const QString a = seed(*m1, "groups", {{"group_name", "a"}});
-        seed(*m1, "groups", {{"group_name", "b"}});
+        const QString a = m1->seed("groups", {{"group_name", "a"}});
+        m1->seed("groups", {{"group_name", "b"}});
         const RowList renamed = fetch(m1->from("groups")
                                           .update(RowMap{{"group_name", "A"}})
                                           .eq("id", a)
@@ -235,13 +216,13 @@ private slots:
     {
         const auto m1 = m_backend.newMerchant();
         const QString uid = m1->uid();
-        const QString customer = seed(*m1, "customers", {{"cust_name", "c"}});
-        const QString other = seed(*m1, "customers", {{"cust_name", "d"}});
-        const QString group = seed(*m1, "groups", {{"group_name", "g"}});
-        const QString paidGroup = seed(*m1, "groups", {{"group_name", "p"}});
-        const QString contract = seed(*m1, "installments", {{"customer_id", customer}, {"group_id", group}});
-        seed(*m1, "payments",
-             {{"installment_id", contract}, {"customer_id", customer}, {"group_id", paidGroup}});
+        const QString customer = m1->seed("customers", {{"cust_name", "c"}});
+        const QString other = m1->seed("customers", {{"cust_name", "d"}});
+        const QString group = m1->seed("groups", {{"group_name", "g"}});
+        const QString paidGroup = m1->seed("groups", {{"group_name", "p"}});
+        const QString contract = m1->seed("installments", {{"customer_id", customer}, {"group_id", group}});
+        m1->seed("payments",
+                 {{"installment_id", contract}, {"customer_id", customer}, {"group_id", paidGroup}});
 
         // A customer with contracts, or a group with contracts, stays.
         QCOMPARE(failure(attempt(m1->from("customers").remove().eq("id", customer))).code,
@@ -251,18 +232,18 @@ private slots:
         // A group that only payments name may go.
         QVERIFY(attempt(m1->from("groups").remove().eq("id", paidGroup)).ok());
         // A customer's portal link goes with the customer.
-        seed(*m1, "customer_links", {{"customer_table_id", other}, {"phone", "0770"}});
+        m1->seed("customer_links", {{"customer_table_id", other}, {"phone", "0770"}});
         QVERIFY(attempt(m1->from("customers").remove().eq("id", other)).ok());
         QCOMPARE(fetch(m1->from("customer_links").select("id")).size(), 0);
 
         // A settled book takes its pages with it, and the pages their entries and payments.
-        const QString book = seed(*m1, "debt_books", {{"name", "b"}});
-        const QString keptBook = seed(*m1, "debt_books", {{"name", "k"}});
-        const QString page = seed(*m1, "debt_pages", {{"book_id", book}, {"client_id", customer}});
-        const QString keptPage = seed(*m1, "debt_pages", {{"book_id", keptBook}, {"client_id", customer}});
+        const QString book = m1->seed("debt_books", {{"name", "b"}});
+        const QString keptBook = m1->seed("debt_books", {{"name", "k"}});
+        const QString page = m1->seed("debt_pages", {{"book_id", book}, {"client_id", customer}});
+        const QString keptPage = m1->seed("debt_pages", {{"book_id", keptBook}, {"client_id", customer}});
         for (const QString& p : {page, keptPage}) {
-            seed(*m1, "debt_entries", {{"page_id", p}, {"amount", 10}});
-            seed(*m1, "debt_payments", {{"page_id", p}, {"client_id", customer}, {"amount_paid", 10}});
+            m1->seed("debt_entries", {{"page_id", p}, {"amount", 10}});
+            m1->seed("debt_payments", {{"page_id", p}, {"client_id", customer}, {"amount_paid", 10}});
         }
         QVERIFY(attempt(m1->from("debt_books").remove().eq("id", book)).ok());
         QCOMPARE(StoreFixture::texts(fetch(m1->from("debt_pages").select("id")), "id"),
@@ -342,8 +323,8 @@ private slots:
     void linksFindTheirPortalAccountByPhone()
     {
         const auto m1 = m_backend.newMerchant();
-        const QString c1 = seed(*m1, "customers", {{"cust_name", "a"}});
-        const QString c2 = seed(*m1, "customers", {{"cust_name", "b"}});
+        const QString c1 = m1->seed("customers", {{"cust_name", "a"}});
+        const QString c2 = m1->seed("customers", {{"cust_name", "b"}});
         FakePreferenceStore prefs;
         auto device = m_backend.openClient(prefs);
         const Account p1 = signUpPortalCustomer(*device, QStringLiteral("7701112222"));
@@ -355,7 +336,7 @@ private slots:
         QCOMPARE(linked.first().text("customer_profile_id"), p1.id);
         QCOMPARE(linked.first().text("phone"), QStringLiteral("0770 111 2222"));
         // A link made before the customer signs up is claimed at sign-up.
-        seed(*m1, "customer_links", {{"customer_table_id", c2}, {"phone", "7703334444"}});
+        m1->seed("customer_links", {{"customer_table_id", c2}, {"phone", "7703334444"}});
         QVERIFY(fetch(m1->from("customer_links").select("customer_profile_id").eq("customer_table_id", c2))
                     .first()
                     .value("customer_profile_id")

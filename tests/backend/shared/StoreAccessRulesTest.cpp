@@ -44,7 +44,6 @@ private:
 private slots:
     void initTestCase()
     {
-        qInfo("backend: %s", m_backend.name());
         VELTO_START_SHARED_BACKEND(m_backend);
         m_merchant = m_backend.openClient(m_prefsMerchant);
         m_other = m_backend.openClient(m_prefsOther);
