@@ -114,6 +114,20 @@ SELECT test.eq(test.fails($$SELECT velto.import_account(gen_random_uuid(), 'x@y'
 SELECT test.as_('');
 SELECT test.eq((SELECT supabase_url FROM app_config WHERE app_name = 'velto' AND env = 'production'), 'postgres:',
                'the configuration before sign-in');
-SELECT test.eq(test.rows($$UPDATE app_config SET supabase_url = 'https://elsewhere'$$), 0::bigint,
+SELECT test.eq(test.fails($$UPDATE app_config SET supabase_url = 'https://elsewhere'$$), '42501',
                'nobody changes the configuration');
 SELECT test.eq(test.fails($$INSERT INTO app_updates (latest_version) VALUES ('9.9')$$), '42501', 'nor the update notice');
+
+-- What a client only reads, or only adds, it does not update: the refusal says so, as the
+-- embedded store's does.
+SELECT test.as_('a');
+DO $$
+DECLARE
+  t text;
+BEGIN
+  FOREACH t IN ARRAY ARRAY['payments_delete', 'installments_delete', 'news', 'newsCustomer', 'app_config',
+                           'app_updates', 'customer_feedback'] LOOP
+    PERFORM test.eq(test.fails(format('UPDATE %I SET created_at = now()', t)), '42501', 'a updates no ' || t);
+  END LOOP;
+END
+$$;

@@ -20,6 +20,39 @@ enum class BackendKind
     Postgres
 };
 
+// A merchant signed in on a client of its own: what a test writes there is all it sees, so one
+// database serves a whole table of cases.
+struct Shopkeeper
+{
+    FakePreferenceStore prefs;
+    std::unique_ptr<BackendClient> client;
+    Account account;
+
+    QString uid() const { return account.id; }
+    QueryBuilder from(const QString& table) const { return client->from(table); }
+    // Inserts one row of the merchant's and answers its id.
+    QString seed(const QString& table, RowMap row) const
+    {
+        row.insert(QStringLiteral("user_id"), uid());
+        return insertReturningId(*client, table, row);
+    }
+};
+
+// Runs a request; `fetch` runs one that must succeed (an error fails the test, with no rows).
+inline Result<RowList> attempt(const QueryBuilder& q)
+{
+    return run(q.execute());
+}
+inline RowList fetch(const QueryBuilder& q)
+{
+    auto rows = attempt(q);
+    if (!rows) {
+        QTest::qFail(qPrintable(rows.error().toString()), __FILE__, __LINE__);
+        return {};
+    }
+    return std::move(rows).value();
+}
+
 class SharedBackend
 {
 public:
@@ -32,10 +65,35 @@ public:
 
     // A client of its own on the store (another device), keeping its session in `prefs`.
     std::unique_ptr<BackendClient> openClient(PreferenceStore& prefs);
+    // A new merchant, with a phone no other one of this process has.
+    std::unique_ptr<Shopkeeper> newMerchant();
 
-    // As the store itself: the rows of a table, and one column of the row with that id as text.
-    qint64 count(const QString& table);
-    QString valueOf(const QString& table, const QString& column, const QString& id);
+    // As the store itself: the rows of a table (those whose `key` column is `value`, when one is
+    // named), and one column as text of the row whose `key` column (the id by default) is `value`.
+    qint64 count(const QString& table, const QString& key = {}, const QString& value = {});
+    QString valueOf(const QString& table, const QString& column, const QString& value,
+                    const QString& key = QStringLiteral("id"));
+
+    // The first value, as text, of a query in the SQL both stores read (`$1 …` bound, CAST rather
+    // than `::`), run as the store itself; null for no row or a null.
+    QString scalar(const QString& sql, const QStringList& params = {});
+
+    // Writes as the store itself, past its checks and triggers, what a store from before a rule
+    // may hold; in the SQL both stores read, `$1 …` bound. False with `why` on an error.
+    bool plant(const QString& sql, const QVariantList& params, QString* why);
+    // Makes `event` ("DELETE", "UPDATE OF item_type") on `table` fail inside the store, as a rule
+    // gone wrong would, until dropFailingTrigger; false with `why` on an error.
+    bool addFailingTrigger(const QString& name, const QString& table, const QString& event, QString* why);
+    bool dropFailingTrigger(const QString& name, const QString& table, QString* why);
+
+    // The embedded store's clock, which its clients read; none on the server, whose clock is its own.
+    FakeClock* clock() const { return m_store ? &m_store->clock : nullptr; }
+    // Moves the embedded store's clock on; the server's runs by itself.
+    void advanceClock(qint64 ms)
+    {
+        if (m_store)
+            m_store->clock.advanceMs(ms);
+    }
 
     PostgresDatabase* postgres() const { return m_pg.get(); }
 
@@ -45,9 +103,10 @@ private:
     std::unique_ptr<PostgresDatabase> m_pg;
 };
 
-// Starts the backend in initTestCase, skipping the run that cannot be made.
+// Starts the backend in initTestCase (naming it in the log), skipping the run that cannot be made.
 #define VELTO_START_SHARED_BACKEND(backend)                                                                  \
     do {                                                                                                     \
+        qInfo("backend: %s", (backend).name());                                                              \
         QString why_;                                                                                        \
         if (!(backend).start(&why_)) {                                                                       \
             if ((backend).kind() == ::velto::test::BackendKind::Postgres &&                                  \

@@ -140,43 +140,60 @@ QStringList StoreFixture::texts(const RowList& rows, const QString& key)
     return out;
 }
 
-Shop seedShop(StoreFixture& f)
+namespace {
+
+// The shop's rows, each written by `seed` (table, row without its owner) and answering its id.
+Shop seedShopWith(const std::function<QString(const char*, RowMap)>& seed)
 {
     Shop s;
-    f.merchant(QStringLiteral("m1"));
-    s.sara =
-        f.seed("customers", {{"user_id", "m1"}, {"cust_name", "سارة"}, {"cust_phone", "+9647701112222"}});
-    s.ali = f.seed("customers", {{"user_id", "m1"}, {"cust_name", "Ali"}, {"cust_phone", "07703334444"}});
-    s.groupA = f.seed("groups", {{"user_id", "m1"}, {"group_name", "الأولى"}});
-    s.groupB = f.seed("groups", {{"user_id", "m1"}, {"group_name", "second"}});
+    s.sara = seed("customers", {{"cust_name", "سارة"}, {"cust_phone", "+9647701112222"}});
+    s.ali = seed("customers", {{"cust_name", "Ali"}, {"cust_phone", "07703334444"}});
+    s.groupA = seed("groups", {{"group_name", "الأولى"}});
+    s.groupB = seed("groups", {{"group_name", "second"}});
     const auto contract = [&](const char* item, const QString& customer, const QVariant& group,
                               const QVariant& remaining, const char* due, const char* created) {
-        return f.seed("installments", {{"user_id", "m1"},
-                                       {"customer_id", customer},
-                                       {"group_id", group},
-                                       {"item_type", item},
-                                       {"remaining_amount", remaining},
-                                       {"interest_rate", 2.5},
-                                       {"due_date", due},
-                                       {"created_at", created}});
+        return seed("installments", {{"customer_id", customer},
+                                     {"group_id", group},
+                                     {"item_type", item},
+                                     {"remaining_amount", remaining},
+                                     {"interest_rate", 2.5},
+                                     {"due_date", due},
+                                     {"created_at", created}});
     };
     s.phone = contract("phone", s.sara, s.groupA, 150000, "2025-07-14T00:00:00.000", "2025-07-01T10:00:00");
     s.fridge = contract("fridge", s.sara, QVariant(), 0, "2025-07-15", "2025-07-03T10:00:00");
     s.tv = contract("tv", s.ali, s.groupB, QVariant(), "2025-08-01", "2025-07-02T10:00:00");
     s.oven = contract("oven", s.ali, s.groupA, 99.5, "2025-07-16", "2025-07-04T10:00:00");
-    f.seed("payments", {{"user_id", "m1"},
-                        {"installment_id", s.phone},
-                        {"customer_id", s.sara},
-                        {"group_id", s.groupA},
-                        {"amount_paid", 50000},
-                        {"payment_date", "2025-07-10"}});
-    f.seed("payments", {{"user_id", "m1"},
-                        {"installment_id", s.phone},
-                        {"customer_id", s.sara},
-                        {"group_id", s.groupA},
-                        {"amount_paid", 25000.5},
-                        {"payment_date", "2025-07-11"}});
+    seed("payments", {{"installment_id", s.phone},
+                      {"customer_id", s.sara},
+                      {"group_id", s.groupA},
+                      {"amount_paid", 50000},
+                      {"payment_date", "2025-07-10"}});
+    seed("payments", {{"installment_id", s.phone},
+                      {"customer_id", s.sara},
+                      {"group_id", s.groupA},
+                      {"amount_paid", 25000.5},
+                      {"payment_date", "2025-07-11"}});
     return s;
+}
+
+} // namespace
+
+Shop seedShop(StoreFixture& f)
+{
+    f.merchant(QStringLiteral("m1"));
+    return seedShopWith([&](const char* table, RowMap row) {
+        row.insert(QStringLiteral("user_id"), QStringLiteral("m1"));
+        return f.seed(QString::fromLatin1(table), row);
+    });
+}
+
+Shop seedShop(BackendClient& client, const QString& uid)
+{
+    return seedShopWith([&](const char* table, RowMap row) {
+        row.insert(QStringLiteral("user_id"), uid);
+        return insertReturningId(client, QString::fromLatin1(table), row);
+    });
 }
 
 namespace {

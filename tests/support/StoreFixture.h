@@ -113,6 +113,12 @@ public:
     Result<RowList> run(const QueryBuilder& q, const local::Caller& caller = local::Caller::system());
     // Runs a request that must succeed.
     RowList rows(const QueryBuilder& q, const local::Caller& caller = local::Caller::system());
+    // The store's database, opened at the first use.
+    local::Database& database()
+    {
+        openEngine();
+        return db;
+    }
     // Inserts one row as the store and answers its id.
     QString seed(const QString& table, const RowMap& row);
     // A merchant with its profile (links refer to it).
@@ -141,6 +147,8 @@ struct Shop
     QString phone, fridge, tv, oven;
 };
 Shop seedShop(StoreFixture& f);
+// The same shop written through a merchant's client, under its id.
+Shop seedShop(BackendClient& client, const QString& uid);
 
 // Records on `client`'s store that its phone (any form) was just proved with a one-time code, as
 // the code page of a sign-up does, so that a sign-up of that phone is let through.

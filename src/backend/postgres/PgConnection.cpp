@@ -320,8 +320,15 @@ QCoro::Task<Result<PgResult>> PgConnection::roundTrip(const QString& sql, const 
         co_return lostConnection();
     std::vector<std::optional<QByteArray>> texts;
     texts.reserve(size_t(params.size()));
-    for (const QVariant& p : params)
+    for (const QVariant& p : params) {
         texts.push_back(parameterText(p));
+        // libpq takes each value up to its first zero byte: a text with a NUL character in it
+        // would be stored cut short. The server's text holds no such character, so it is refused
+        // as the server refuses it.
+        if (texts.back() && texts.back()->contains('\0'))
+            co_return Error::of(QLatin1StringView("22021"),
+                                QStringLiteral("invalid byte sequence for encoding \"UTF8\": 0x00"));
+    }
     std::vector<const char*> values;
     values.reserve(texts.size());
     for (const auto& t : texts)

@@ -2,6 +2,7 @@
 
 #include "backend/ErrorCodes.h"
 #include "backend/local/query/RelationResolver.h"
+#include "backend/local/query/ValueCodec.h"
 #include "backend/local/store/Database.h"
 
 namespace velto::pg {
@@ -16,6 +17,15 @@ Error unknownColumn(const TableDef& t, const QString& column)
 {
     return Error::of(errc::UndefinedColumn,
                      QStringLiteral("column %1.%2 does not exist").arg(t.name, column));
+}
+
+// A value written or compared is read as the embedded store reads it, so that both refuse the same
+// texts with the same codes: the server alone would take "tomorrow" or "yesterday" for a moment
+// and call 30 February 22008.
+std::optional<Error> unreadable(const ColumnDef& c, const QVariant& value)
+{
+    auto read = local::coerceForColumn(c, value);
+    return read ? std::nullopt : std::optional<Error>(read.error());
 }
 
 Error secretColumn(const TableDef& t, const QString& column)
@@ -199,11 +209,14 @@ Result<QStringList> PgQueryCompiler::selectList(Context& ctx, const TableDef& ta
     QStringList keys;
     QStringList exprs;
     QList<PgShape::Field> fields;
+    // A name asked for twice is one key of the row, where it was first asked for.
     for (const SelectItem& item : items) {
+        if (item.kind != SelectItem::Kind::Star && keys.contains(item.key()))
+            continue;
         switch (item.kind) {
         case SelectItem::Kind::Star:
             for (const ColumnDef& c : table.columns) {
-                if (c.secret)
+                if (c.secret || keys.contains(c.name))
                     continue;
                 keys.append(c.name);
                 exprs.append(outputExpression(alias, c, flat));
@@ -264,6 +277,24 @@ Result<QString> PgQueryCompiler::comparison(Context& ctx, const TableDef& table,
                                        columnRef(alias, table.primaryKey), ctx.param(value));
         return op == FilterOp::Eq ? match : QStringLiteral("NOT ") + match;
     }
+    switch (op) {
+    case FilterOp::Eq:
+    case FilterOp::Neq:
+    case FilterOp::Gt:
+    case FilterOp::Gte:
+    case FilterOp::Lt:
+    case FilterOp::Lte:
+        if (auto e = unreadable(*c, value))
+            return *e;
+        break;
+    case FilterOp::In:
+        for (const QVariant& v : value.toList())
+            if (auto e = unreadable(*c, v))
+                return *e;
+        break;
+    default:
+        break;
+    }
     const auto binary = [&](const char* sign) {
         return ref + QLatin1Char(' ') + QLatin1String(sign) + QLatin1Char(' ') + ctx.param(value);
     };
@@ -284,12 +315,19 @@ Result<QString> PgQueryCompiler::comparison(Context& ctx, const TableDef& table,
         return ref + QStringLiteral("::text LIKE ") + ctx.param(value);
     case FilterOp::ILike:
         return ref + QStringLiteral("::text ILIKE ") + ctx.param(value);
-    case FilterOp::Is:
-        if (!value.isValid() || value.isNull())
-            return ref + QStringLiteral(" IS NULL");
+    case FilterOp::Is: {
+        // As a value or as its text ("null", "true", "false"), as the or-text spells it.
+        QString v = value.isValid() && !value.isNull() ? value.toString().toLower() : QStringLiteral("null");
         if (value.metaType().id() == QMetaType::Bool)
-            return ref + (value.toBool() ? QStringLiteral(" IS TRUE") : QStringLiteral(" IS FALSE"));
+            v = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        if (v == QLatin1String("null") || v == QLatin1String("unknown"))
+            return ref + QStringLiteral(" IS NULL");
+        if (v == QLatin1String("true"))
+            return ref + QStringLiteral(" IS TRUE");
+        if (v == QLatin1String("false"))
+            return ref + QStringLiteral(" IS FALSE");
         return parseError(QStringLiteral("is takes null, true or false"));
+    }
     case FilterOp::In: {
         QStringList marks;
         for (const QVariant& v : value.toList())
@@ -582,9 +620,13 @@ Result<PgStatement> PgQueryCompiler::compileInsert(Context& ctx, const TableDef&
     QStringList tuples;
     for (const RowMap& row : rows) {
         QStringList values;
-        for (const QString& c : std::as_const(columns))
+        for (const QString& c : std::as_const(columns)) {
+            if (!noColumns && row.contains(c))
+                if (auto e = unreadable(*table.column(c), row.value(c)))
+                    return *e;
             values.append(!noColumns && row.contains(c) ? ctx.param(row.value(c))
                                                         : QStringLiteral("DEFAULT"));
+        }
         tuples.append(QLatin1Char('(') + values.join(QStringLiteral(", ")) + QLatin1Char(')'));
     }
     QString sql = QStringLiteral("INSERT INTO %1 AS w (%2) VALUES %3")
@@ -642,6 +684,8 @@ Result<PgStatement> PgQueryCompiler::compileUpdate(Context& ctx, const TableDef&
             return Error::of(errc::UndefinedColumn,
                              QStringLiteral("column \"%1\" of relation \"%2\" does not exist")
                                  .arg(values.keyAt(i), table.name));
+        if (auto e = unreadable(*c, values.valueAt(i)))
+            return *e;
         assignments.append(local::sqlIdentifier(c->name) + QStringLiteral(" = ") +
                            ctx.param(values.valueAt(i)));
     }

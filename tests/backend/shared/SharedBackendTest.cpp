@@ -95,17 +95,15 @@ public:
 
 private:
     SharedBackend m_backend;
-    FakePreferenceStore m_prefsA, m_prefsB, m_prefsC, m_prefsNobody;
-    std::unique_ptr<BackendClient> m_a, m_b, m_c, m_nobody;
+    FakePreferenceStore m_prefsA, m_prefsB, m_prefsNobody;
+    std::unique_ptr<BackendClient> m_a, m_b, m_nobody;
     Till m_shop, m_other;
-    std::optional<MerchantRows> m_targetsA, m_targetsB;
 
     QueryBuilder contracts() { return m_a->from(QStringLiteral("installments")); }
 
 private slots:
     void initTestCase()
     {
-        qInfo("backend: %s", m_backend.name());
         VELTO_START_SHARED_BACKEND(m_backend);
         m_a = m_backend.openClient(m_prefsA);
         m_b = m_backend.openClient(m_prefsB);
@@ -451,46 +449,6 @@ private slots:
         QCOMPARE(m_backend.count(QStringLiteral("payments")), 4);
     }
 
-    // A merchant's row refers to its own rows only: pointing at another merchant's row is refused
-    // on insert and on update, whichever reference it is.
-    void referencesStayWithinOneMerchant_data()
-    {
-        QTest::addColumn<int>("index");
-        for (int i = 0; i < crossMerchantReferences().size(); ++i)
-            QTest::newRow(qPrintable(
-                QStringLiteral("%1.%2").arg(QLatin1String(crossMerchantReferences().at(i).table),
-                                            QLatin1String(crossMerchantReferences().at(i).column))))
-                << i;
-    }
-    void referencesStayWithinOneMerchant()
-    {
-        QFETCH(int, index);
-        if (!m_targetsA) {
-            // A merchant of its own holds the rows pointed at, so the till's counts stay as seeded.
-            m_c = m_backend.openClient(m_prefsC);
-            m_targetsA = addMerchantRows(*m_c, signUpMerchant(*m_c, QStringLiteral("7701110000")).id);
-            m_targetsB = addMerchantRows(*m_b, m_other.merchant.id);
-        }
-        const CrossReference& r = crossMerchantReferences().at(index);
-        const QString table = QString::fromLatin1(r.table);
-        const QString column = QString::fromLatin1(r.column);
-        const QString theirs = m_targetsA->of(QString::fromLatin1(r.target));
-        const QString own = m_targetsB->of(QString::fromLatin1(r.target));
-        RowMap row = r.extra;
-        row.insert(QStringLiteral("user_id"), m_other.merchant.id);
-        row.insert(column, theirs);
-        const qint64 before = m_backend.count(table);
-        QCOMPARE(codeOf(run(m_b->from(table).insert(row).execute())), QStringLiteral("23503"));
-        QCOMPARE(m_backend.count(table), before);
-        row.insert(column, own);
-        const QString id = insertReturningId(*m_b, table, row);
-        const auto moved =
-            run(m_b->from(table).update(RowMap{{column, theirs}}).eq(QStringLiteral("id"), id).execute());
-        QCOMPARE(codeOf(moved), QString::fromLatin1(r.updateRefusal));
-        QCOMPARE(m_backend.valueOf(table, column, id), own);
-        QVERIFY2(run(m_b->from(table).remove().eq(QStringLiteral("id"), id).execute()).ok(), "clean up");
-    }
-
     // A payment through the procedure: the contract's remaining amount goes down inside it, and
     // more than is left is refused without a trace.
     void payment()
@@ -748,7 +706,7 @@ private slots:
         QVERIFY2(after.ok(), why(after));
         QCOMPARE(after->size(), 4);
         // The other clients of this test lost theirs too: each request of theirs reconnects.
-        for (BackendClient* other : {m_a.get(), m_b.get(), m_c.get(), m_nobody.get()})
+        for (BackendClient* other : {m_a.get(), m_b.get(), m_nobody.get()})
             if (other)
                 (void)run(other->from(QStringLiteral("groups")).select(QStringLiteral("id")).execute());
 

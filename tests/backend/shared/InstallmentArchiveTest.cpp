@@ -2,8 +2,7 @@
 // remains, whose it is, whether it is still there), copies every payment and the contract into
 // the archive tables with names in place of keys, deletes the live rows, and undoes all of it
 // when any step fails.
-#include "backend/local/services/Procedures.h"
-#include "support/StoreFixture.h"
+#include "support/SharedBackend.h"
 
 using namespace velto;
 using namespace velto::test;
@@ -30,23 +29,30 @@ struct Failure
 Q_DECLARE_METATYPE(Guard)
 Q_DECLARE_METATYPE(Failure)
 
-// Two merchants on one store file, each signed in on a client of its own. Every test makes the
+// Two merchants on one store, each signed in on a client of its own. Every test makes the
 // contracts it deletes and pays them off through the payment procedures.
 class InstallmentArchiveTest : public QObject
 {
     Q_OBJECT
 
-    StoreFixture m_store;
+public:
+    explicit InstallmentArchiveTest(BackendKind kind) : m_backend(kind) {}
+
+private:
+    SharedBackend m_backend;
     FakePreferenceStore m_prefsA, m_prefsB;
-    FakeClock m_clock;
-    std::unique_ptr<local::LocalBackendClient> m_a, m_b;
+    std::unique_ptr<BackendClient> m_a, m_b;
     Account m_merchantA, m_merchantB;
     QString m_customerA, m_groupA, m_delegateA;
 
-    local::Database& db() { return m_a->database(); }
-    qint64 count(const QString& sql, const QVariantList& params = {})
+    // A count in the SQL both stores read.
+    qint64 count(const QString& sql, const QStringList& params = {})
     {
-        return scalar(db(), sql, params).toLongLong();
+        return m_backend.scalar(sql, params).toLongLong();
+    }
+    qint64 rowsOf(const QString& table, const QString& key, const QString& value)
+    {
+        return m_backend.count(table, key, value);
     }
 
     // A contract of 100,000 paid off in two payments, the second one taken by a delegate.
@@ -60,7 +66,7 @@ class InstallmentArchiveTest : public QObject
         auto paid = run(m_a->rpc(QStringLiteral("save_payment_tx_v2"), first));
         if (!paid || !paid->toMap().value(QStringLiteral("success")).toBool())
             qFatal("the first payment was not saved");
-        m_clock.advanceMs(10'000);
+        m_backend.advanceClock(10'000);
         QVariantMap second = paymentParams(m_merchantA.id, id, payer, group, 60000, 0);
         second.insert(QStringLiteral("p_delegate_id"), m_delegateA);
         paid = run(m_a->rpc(QStringLiteral("save_payment_delegate"), second));
@@ -69,7 +75,7 @@ class InstallmentArchiveTest : public QObject
         return id;
     }
 
-    QVariantMap deleteAs(local::LocalBackendClient& client, const QString& contract, const QString& user)
+    QVariantMap deleteAs(BackendClient& client, const QString& contract, const QString& user)
     {
         const QVariantMap params{{QStringLiteral("p_installment_id"), contract},
                                  {QStringLiteral("p_user_id"), user}};
@@ -80,21 +86,22 @@ class InstallmentArchiveTest : public QObject
     }
 
     // Everything the store holds about one contract, to compare before and after.
-    QVariantList footprint(const QString& contract)
+    QStringList footprint(const QString& contract)
     {
-        return {scalar(db(), QStringLiteral("SELECT remaining_amount FROM installments WHERE id = ?"),
-                       {contract}),
-                count(QStringLiteral("SELECT COUNT(*) FROM installments WHERE id = ?"), {contract}),
-                count(QStringLiteral("SELECT COUNT(*) FROM payments WHERE installment_id = ?"), {contract}),
-                count(QStringLiteral("SELECT COUNT(*) FROM payments_delete")),
-                count(QStringLiteral("SELECT COUNT(*) FROM installments_delete"))};
+        return {
+            m_backend.valueOf(QStringLiteral("installments"), QStringLiteral("remaining_amount"), contract),
+            QString::number(rowsOf(QStringLiteral("installments"), QStringLiteral("id"), contract)),
+            QString::number(rowsOf(QStringLiteral("payments"), QStringLiteral("installment_id"), contract)),
+            QString::number(m_backend.count(QStringLiteral("payments_delete"))),
+            QString::number(m_backend.count(QStringLiteral("installments_delete")))};
     }
 
 private slots:
     void initTestCase()
     {
-        m_a = m_store.openClient(m_prefsA, m_clock);
-        m_b = m_store.openClient(m_prefsB, m_clock);
+        VELTO_START_SHARED_BACKEND(m_backend);
+        m_a = m_backend.openClient(m_prefsA);
+        m_b = m_backend.openClient(m_prefsB);
         m_merchantA = signUpMerchant(*m_a, QStringLiteral("7701234567"));
         m_merchantB = signUpMerchant(*m_b, QStringLiteral("7809876543"));
         m_customerA = addCustomer(*m_a, m_merchantA.id, QStringLiteral("علي حسن"));
@@ -102,7 +109,7 @@ private slots:
         m_delegateA = addDelegate(*m_a, m_merchantA.id, QStringLiteral("ahmed"), true);
     }
 
-    void init() { m_clock.advanceMs(60'000); }
+    void init() { m_backend.advanceClock(60'000); }
 
     // Only what the store holds counts: a contract the screen thought finished but that still
     // owes is refused with nothing written; no number at all counts as nothing left.
@@ -119,11 +126,18 @@ private slots:
     void theStoredRemainingDecides()
     {
         QFETCH(Guard, guard);
+        bool number = true;
+        if (guard.stored.typeId() == QMetaType::QString)
+            guard.stored.toString().toDouble(&number);
+        if (m_backend.kind() == BackendKind::Postgres && !number)
+            QSKIP("the server's column holds numbers only");
         const QString id = paidOffContract(m_groupA);
-        must(db().run(QStringLiteral("UPDATE installments SET remaining_amount = ? WHERE id = ?"),
-                      {guard.stored, id}),
-             "set the stored remaining amount");
-        const QVariantList before = footprint(id);
+        QString why;
+        QVERIFY2(m_backend.plant(QStringLiteral("UPDATE installments SET remaining_amount = $1 WHERE "
+                                                "CAST(id AS text) = $2"),
+                                 {guard.stored, id}, &why),
+                 qPrintable(why));
+        const QStringList before = footprint(id);
 
         const QVariantMap reply = deleteAs(*m_a, id, m_merchantA.id);
 
@@ -136,9 +150,9 @@ private slots:
         QVERIFY2(reply.value(QStringLiteral("success")).toBool(),
                  qPrintable(reply.value("error").toString()));
         QCOMPARE(reply.value(QStringLiteral("archived_payments")).toInt(), 2);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM installments WHERE id = ?"), {id}), 0);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM payments WHERE installment_id = ?"), {id}), 0);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM installments_delete WHERE id = ?"), {id}), 1);
+        QCOMPARE(rowsOf(QStringLiteral("installments"), QStringLiteral("id"), id), 0);
+        QCOMPARE(rowsOf(QStringLiteral("payments"), QStringLiteral("installment_id"), id), 0);
+        QCOMPARE(rowsOf(QStringLiteral("installments_delete"), QStringLiteral("id"), id), 1);
     }
 
     // The archive rows as the merchant reads them back: the contract's stored values, names in
@@ -165,9 +179,15 @@ private slots:
                                               .execute()),
                                       "read the payments");
         QCOMPARE(payments.size(), 2);
-        m_clock.set(QDateTime(QDate(2025, 9, 1), QTime(14, 30, 5, 250)));
-        const qint64 deletesBefore = count(QStringLiteral(
-            "SELECT COUNT(*) FROM realtime_changes WHERE op = 'DELETE' AND table_name IN ('payments', 'installments')"));
+        // The embedded store's clock and its change log; the server's clock runs on, and its
+        // changes go out as notifications the realtime tests follow.
+        const bool embedded = m_backend.kind() == BackendKind::Embedded;
+        if (FakeClock* clock = m_backend.clock())
+            clock->set(QDateTime(QDate(2025, 9, 1), QTime(14, 30, 5, 250)));
+        const QString deletes =
+            QStringLiteral("SELECT COUNT(*) FROM realtime_changes WHERE op = 'DELETE' AND "
+                           "table_name IN ('payments', 'installments')");
+        const qint64 deletesBefore = embedded ? count(deletes) : 0;
 
         const QVariantMap reply = deleteAs(*m_a, id, m_merchantA.id);
         QVERIFY(reply.value(QStringLiteral("success")).toBool());
@@ -184,8 +204,9 @@ private slots:
         QCOMPARE(contract.text(QStringLiteral("customer_name")), QStringLiteral("علي حسن"));
         QCOMPARE(contract.text(QStringLiteral("group_name")), QStringLiteral("سوق الشورجة"));
         QCOMPARE(contract.text(QStringLiteral("user_id")), m_merchantA.id);
-        QVERIFY(
-            contract.text(QStringLiteral("date_delete")).startsWith(QLatin1String("2025-09-01T14:30:05")));
+        QVERIFY(contract.text(QStringLiteral("date_delete"))
+                    .startsWith(embedded ? QStringLiteral("2025-09-01T14:30:05")
+                                         : QDate::currentDate().toString(Qt::ISODate)));
         for (const char* key : {"installment_id", "customer_id", "group_id", "installment_type"})
             QVERIFY2(!contract.contains(QLatin1String(key)), key);
 
@@ -213,12 +234,10 @@ private slots:
         QVERIFY(archived.at(0).value(QStringLiteral("delegate_id")).isNull());
         QCOMPARE(archived.at(1).text(QStringLiteral("delegate_id")), m_delegateA);
 
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM payments WHERE installment_id = ?"), {id}), 0);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM installments WHERE id = ?"), {id}), 0);
-        QCOMPARE(count(QStringLiteral(
-                     "SELECT COUNT(*) FROM realtime_changes WHERE op = 'DELETE' AND table_name IN "
-                     "('payments', 'installments')")),
-                 deletesBefore + 3);
+        QCOMPARE(rowsOf(QStringLiteral("payments"), QStringLiteral("installment_id"), id), 0);
+        QCOMPARE(rowsOf(QStringLiteral("installments"), QStringLiteral("id"), id), 0);
+        if (embedded)
+            QCOMPARE(count(deletes), deletesBefore + 3);
         // The other merchant sees none of it.
         const RowList seen =
             must(run(m_b->from(QStringLiteral("installments_delete")).select(QStringLiteral("id")).execute()),
@@ -237,17 +256,18 @@ private slots:
         QVERIFY(deleteAs(*m_a, id, m_merchantA.id).value(QStringLiteral("success")).toBool());
         QVERIFY(deleteAs(*m_a, noName, m_merchantA.id).value(QStringLiteral("success")).toBool());
 
-        QVERIFY(scalar(db(), QStringLiteral("SELECT group_name FROM installments_delete WHERE id = ?"), {id})
+        QVERIFY(m_backend.valueOf(QStringLiteral("installments_delete"), QStringLiteral("group_name"), id)
                     .isNull());
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM payments_delete p JOIN installments_delete i ON "
-                                      "i.item_type = p.item_type WHERE i.id = ? AND p.group_name IS NULL AND "
-                                      "p.customer_name = 'علي حسن'"),
-                       {id}),
-                 2);
-        QVERIFY(scalar(db(), QStringLiteral("SELECT customer_name FROM installments_delete WHERE id = ?"),
-                       {noName})
-                    .isNull());
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM installments WHERE id = ?"), {noName}), 0);
+        QCOMPARE(
+            count(QStringLiteral("SELECT COUNT(*) FROM payments_delete p JOIN installments_delete i ON "
+                                 "i.item_type = p.item_type WHERE CAST(i.id AS text) = $1 AND p.group_name "
+                                 "IS NULL AND p.customer_name = 'علي حسن'"),
+                  {id}),
+            2);
+        QVERIFY(
+            m_backend.valueOf(QStringLiteral("installments_delete"), QStringLiteral("customer_name"), noName)
+                .isNull());
+        QCOMPARE(rowsOf(QStringLiteral("installments"), QStringLiteral("id"), noName), 0);
     }
 
     // A contract already deleted, one of another merchant, or a call in another merchant's name
@@ -256,13 +276,13 @@ private slots:
     {
         const QString deleted = paidOffContract(m_groupA);
         QVERIFY(deleteAs(*m_a, deleted, m_merchantA.id).value(QStringLiteral("success")).toBool());
-        const QVariantList afterFirst = footprint(deleted);
+        const QStringList afterFirst = footprint(deleted);
         QVariantMap again = deleteAs(*m_a, deleted, m_merchantA.id);
         QCOMPARE(again.value(QStringLiteral("error")).toString(), QStringLiteral("installment_not_found"));
         QCOMPARE(footprint(deleted), afterFirst);
 
         const QString theirs = paidOffContract(m_groupA);
-        const QVariantList before = footprint(theirs);
+        const QStringList before = footprint(theirs);
         again = deleteAs(*m_b, theirs, m_merchantB.id);
         QCOMPARE(again.value(QStringLiteral("error")).toString(), QStringLiteral("installment_not_found"));
         QCOMPARE(footprint(theirs), before);
@@ -283,38 +303,44 @@ private slots:
     {
         QFETCH(Failure, failure);
         const QString id = paidOffContract(m_groupA);
-        const QVariant payment = scalar(
-            db(), QStringLiteral("SELECT id FROM payments WHERE installment_id = ? AND amount_paid = 60000"),
+        const QString payment = m_backend.scalar(
+            QStringLiteral(
+                "SELECT id FROM payments WHERE CAST(installment_id AS text) = $1 AND amount_paid = 60000"),
             {id});
+        const QString trigger = QStringLiteral("refuse_contract_delete");
+        QString why;
         if (failure.how == QLatin1String("payment archived before")) {
-            must(db().run(QStringLiteral("INSERT INTO payments_delete(id, user_id) VALUES (?, ?)"),
-                          {payment, m_merchantA.id}),
-                 "archive the payment once already");
+            QVERIFY2(
+                m_backend.plant(QStringLiteral("INSERT INTO payments_delete(id, user_id) VALUES ($1, $2)"),
+                                {payment, m_merchantA.id}, &why),
+                qPrintable(why));
         } else if (failure.how == QLatin1String("contract archived before")) {
-            must(db().run(QStringLiteral("INSERT INTO installments_delete(id, user_id) VALUES (?, ?)"),
-                          {id, m_merchantA.id}),
-                 "archive the contract once already");
+            QVERIFY2(m_backend.plant(
+                         QStringLiteral("INSERT INTO installments_delete(id, user_id) VALUES ($1, $2)"),
+                         {id, m_merchantA.id}, &why),
+                     qPrintable(why));
         } else {
-            must(db().exec(
-                     QStringLiteral("CREATE TRIGGER refuse_contract_delete BEFORE DELETE ON installments "
-                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;")),
-                 "make the contract's delete fail");
+            QVERIFY2(m_backend.addFailingTrigger(trigger, QStringLiteral("installments"),
+                                                 QStringLiteral("DELETE"), &why),
+                     qPrintable(why));
         }
-        const QVariantList before = footprint(id);
+        const QStringList before = footprint(id);
 
         const QVariantMap params{{QStringLiteral("p_installment_id"), id},
                                  {QStringLiteral("p_user_id"), m_merchantA.id}};
         const auto reply = run(m_a->rpc(Delete, params));
-        must(db().exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_contract_delete")), "drop the trigger");
+        if (failure.how == QLatin1String("contract delete"))
+            QVERIFY2(m_backend.dropFailingTrigger(trigger, QStringLiteral("installments"), &why),
+                     qPrintable(why));
 
         QVERIFY(!reply.ok());
         QCOMPARE(footprint(id), before);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM payments_delete WHERE type IS NOT NULL AND id IN "
-                                      "(SELECT id FROM payments WHERE installment_id = ?)"),
+                                      "(SELECT id FROM payments WHERE CAST(installment_id AS text) = $1)"),
                        {id}),
                  0);
     }
 };
 
-QTEST_GUILESS_MAIN(InstallmentArchiveTest)
+VELTO_SHARED_BACKEND_MAIN(InstallmentArchiveTest)
 #include "InstallmentArchiveTest.moc"

@@ -1,6 +1,6 @@
 // The store's save of a contract edit: the log row and the update stand or fall together, the
 // remaining amount is the store's own sum, and only the merchant's own contract can be edited.
-#include "support/StoreFixture.h"
+#include "support/SharedBackend.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -77,11 +77,16 @@ Q_DECLARE_METATYPE(Movement)
 class ContractEditProcedureTest : public QObject
 {
     Q_OBJECT
+
+public:
+    explicit ContractEditProcedureTest(BackendKind kind) : m_backend(kind) {}
+
 private slots:
     void initTestCase()
     {
-        m_a = m_store.openClient(m_prefsA, m_clock);
-        m_b = m_store.openClient(m_prefsB, m_clock);
+        VELTO_START_SHARED_BACKEND(m_backend);
+        m_a = m_backend.openClient(m_prefsA);
+        m_b = m_backend.openClient(m_prefsB);
         m_merchantA = signUpMerchant(*m_a, QStringLiteral("7701234567"));
         m_merchantB = signUpMerchant(*m_b, QStringLiteral("7809876543"));
         m_customerA = addCustomer(*m_a, m_merchantA.id);
@@ -135,9 +140,7 @@ private slots:
             QCOMPARE(map.value(QStringLiteral("error")).toString(), edit.refusal);
             QCOMPARE(map.value(QStringLiteral("success")).toBool(), edit.refusal.isEmpty());
         }
-        const QString item =
-            scalar(m_a->database(), QStringLiteral("SELECT item_type FROM installments WHERE id = ?"), {id})
-                .toString();
+        const QString item = column(QStringLiteral("item_type"), id);
         if (edit.error || !edit.refusal.isEmpty()) {
             QCOMPARE(logCount(), logsBefore);
             QCOMPARE(item, QStringLiteral("ثلاجة"));
@@ -165,7 +168,7 @@ private slots:
         QFETCH(double, remaining);
         const QString id = addContract(*m_a, m_merchantA.id, m_customerA, 2000000);
         if (paid > 0) {
-            m_clock.advanceMs(60'000);
+            m_backend.advanceClock(60'000);
             auto payment =
                 run(m_a->rpc(QStringLiteral("save_payment_tx_v2"),
                              paymentParams(m_merchantA.id, id, m_customerA, {}, paid, 2000000 - paid)));
@@ -180,13 +183,10 @@ private slots:
                                                {QStringLiteral("p_changes"), changes}}));
         QVERIFY2(reply.ok(), why(reply));
         QCOMPARE(reply->toMap().value(QStringLiteral("remaining_amount")).toDouble(), remaining);
-        QCOMPARE(scalar(m_a->database(),
-                        QStringLiteral("SELECT remaining_amount FROM installments WHERE id = ?"), {id})
-                     .toDouble(),
-                 remaining);
-        const QJsonObject after = jsonOf(scalar(
-            m_a->database(),
-            QStringLiteral("SELECT after_data FROM installments_edit_log WHERE installment_id = ?"), {id}));
+        QCOMPARE(column(QStringLiteral("remaining_amount"), id).toDouble(), remaining);
+        const QJsonObject after =
+            jsonOf(m_backend.valueOf(QStringLiteral("installments_edit_log"), QStringLiteral("after_data"),
+                                     id, QStringLiteral("installment_id")));
         QCOMPARE(after.value(QStringLiteral("remaining_amount")).toDouble(), remaining);
     }
 
@@ -214,18 +214,19 @@ private slots:
         QFETCH(Movement, m);
         const QString id = addContract(*m_a, m_merchantA.id, m_customerA, 1000000);
         const auto storedRemaining = [&] {
-            return scalar(m_a->database(),
-                          QStringLiteral("SELECT remaining_amount FROM installments WHERE id = ?"), {id})
-                .toDouble();
+            return column(QStringLiteral("remaining_amount"), id).toDouble();
         };
         // What the form shows once it has read the contract: the stored figure moved by the change.
         double shown = storedRemaining() + m.newTotal - 1000000;
         QStringList paymentIds;
         for (int i = 0; i < m.payments; ++i) {
-            m_clock.advanceMs(60'000);
-            auto paid = run(m_a->rpc(
-                QStringLiteral("save_payment_tx_v2"),
-                paymentParams(m_merchantA.id, id, m_customerA, {}, m.each, 1000000 - (i + 1) * m.each)));
+            // Payments of one amount a moment apart: each of another day, so that none is a
+            // double submission on a server whose clock runs on.
+            m_backend.advanceClock(60'000);
+            auto paid = run(
+                m_a->rpc(QStringLiteral("save_payment_tx_v2"),
+                         paymentParams(m_merchantA.id, id, m_customerA, {}, m.each,
+                                       1000000 - (i + 1) * m.each, QStringLiteral("2025-07-1%1").arg(i))));
             QVERIFY2(paid.ok() && paid->toMap().value(QStringLiteral("success")).toBool(), why(paid));
             paymentIds.append(paid->toMap().value(QStringLiteral("payment_id")).toString());
         }
@@ -246,10 +247,7 @@ private slots:
         QVERIFY2(reply.ok() && reply->toMap().value(QStringLiteral("success")).toBool(), why(reply));
         QCOMPARE(reply->toMap().value(QStringLiteral("remaining_amount")).toDouble(), m.remaining);
         QCOMPARE(storedRemaining(), m.remaining);
-        QCOMPARE(scalar(m_a->database(),
-                        QStringLiteral("SELECT total_with_interest FROM installments WHERE id = ?"), {id})
-                     .toDouble(),
-                 m.newTotal);
+        QCOMPARE(column(QStringLiteral("total_with_interest"), id).toDouble(), m.newTotal);
     }
 
     // The log keeps the stored row as it was, photo included, and the change as sent: a change
@@ -280,49 +278,45 @@ private slots:
         QVERIFY(!after.contains(QStringLiteral("image_base64")));
         QCOMPARE(after.value(QStringLiteral("start_date")).toString(), QStringLiteral("2025-07-01"));
         // The photo the edit did not send stays.
-        QCOMPARE(scalar(m_a->database(), QStringLiteral("SELECT image_base64 FROM installments WHERE id = ?"),
-                        {id})
-                     .toString(),
-                 QStringLiteral("aGVsbG8="));
+        QCOMPARE(column(QStringLiteral("image_base64"), id), QStringLiteral("aGVsbG8="));
     }
 
     // A failing update takes its log row with it.
     void failedUpdateLeavesNoLog()
     {
         const QString id = addContract(*m_a, m_merchantA.id, m_customerA, 500000);
-        must(m_a->database().run(
-                 QStringLiteral("CREATE TRIGGER test_refuse_edit BEFORE UPDATE OF item_type ON "
-                                "installments BEGIN SELECT RAISE(ABORT, 'refused'); END")),
-             "add the failing trigger");
+        QString why;
+        QVERIFY2(m_backend.addFailingTrigger(QStringLiteral("test_refuse_edit"),
+                                             QStringLiteral("installments"),
+                                             QStringLiteral("UPDATE OF item_type"), &why),
+                 qPrintable(why));
         const qint64 logsBefore = logCount();
         auto reply = run(m_a->rpc(kProcedure, {{QStringLiteral("p_installment_id"), id},
                                                {QStringLiteral("p_user_id"), m_merchantA.id},
                                                {QStringLiteral("p_changes"), changesOf(Edit{})}}));
-        must(m_a->database().run(QStringLiteral("DROP TRIGGER test_refuse_edit")),
-             "drop the failing trigger");
+        QVERIFY2(m_backend.dropFailingTrigger(QStringLiteral("test_refuse_edit"),
+                                              QStringLiteral("installments"), &why),
+                 qPrintable(why));
         QVERIFY(!reply.ok());
         QCOMPARE(logCount(), logsBefore);
-        QCOMPARE(
-            scalar(m_a->database(), QStringLiteral("SELECT item_type FROM installments WHERE id = ?"), {id})
-                .toString(),
-            QStringLiteral("ثلاجة"));
+        QCOMPARE(column(QStringLiteral("item_type"), id), QStringLiteral("ثلاجة"));
     }
 
 private:
-    qint64 logCount()
+    qint64 logCount() { return m_backend.count(QStringLiteral("installments_edit_log")); }
+    // A column of a contract as the store holds it.
+    QString column(const QString& name, const QString& contract)
     {
-        return scalar(m_a->database(), QStringLiteral("SELECT COUNT(*) FROM installments_edit_log"))
-            .toLongLong();
+        return m_backend.valueOf(QStringLiteral("installments"), name, contract);
     }
 
-    StoreFixture m_store;
-    FakeClock m_clock;
+    SharedBackend m_backend;
     FakePreferenceStore m_prefsA, m_prefsB;
-    std::unique_ptr<local::LocalBackendClient> m_a, m_b;
+    std::unique_ptr<BackendClient> m_a, m_b;
     Account m_merchantA, m_merchantB;
     QString m_customerA, m_customerB;
     QString m_groupA, m_groupB;
 };
 
-QTEST_GUILESS_MAIN(ContractEditProcedureTest)
+VELTO_SHARED_BACKEND_MAIN(ContractEditProcedureTest)
 #include "ContractEditProcedureTest.moc"

@@ -1,7 +1,5 @@
-#include "backend/local/services/Procedures.h"
-
 #include "support/DiagCapture.h"
-#include "support/StoreFixture.h"
+#include "support/SharedBackend.h"
 
 using namespace velto;
 using namespace velto::test;
@@ -25,16 +23,37 @@ struct Payment
 
 Q_DECLARE_METATYPE(Payment)
 
-// Two merchants on one store file, each signed in on a client of its own; every test makes the
+// Two merchants on one store, each signed in on a client of its own; every test makes the
 // contracts it pays on.
 class ProceduresTest : public QObject
 {
     Q_OBJECT
+
+public:
+    explicit ProceduresTest(BackendKind kind) : m_backend(kind) {}
+
+private:
+    double remainingOf(const QString& contract)
+    {
+        return m_backend.valueOf(QStringLiteral("installments"), QStringLiteral("remaining_amount"), contract)
+            .toDouble();
+    }
+    qint64 paymentsOn(const QString& contract)
+    {
+        return m_backend.count(QStringLiteral("payments"), QStringLiteral("installment_id"), contract);
+    }
+    QString paymentColumn(const QString& column, const QString& contract)
+    {
+        return m_backend.valueOf(QStringLiteral("payments"), column, contract,
+                                 QStringLiteral("installment_id"));
+    }
+
 private slots:
     void initTestCase()
     {
-        m_a = m_store.openClient(m_prefsA, m_clock);
-        m_b = m_store.openClient(m_prefsB, m_clock);
+        VELTO_START_SHARED_BACKEND(m_backend);
+        m_a = m_backend.openClient(m_prefsA);
+        m_b = m_backend.openClient(m_prefsB);
         m_merchantA = signUpMerchant(*m_a, QStringLiteral("7701234567"));
         m_merchantB = signUpMerchant(*m_b, QStringLiteral("7809876543"));
         m_customerA = addCustomer(*m_a, m_merchantA.id);
@@ -45,7 +64,7 @@ private slots:
         m_contractB = addContract(*m_b, m_merchantB.id, m_customerB, 50000);
     }
 
-    void init() { m_clock.advanceMs(60'000); }
+    void init() { m_backend.advanceClock(60'000); }
 
     void savePayment_data()
     {
@@ -110,22 +129,18 @@ private slots:
             paymentParams(user == QLatin1String("self") ? m_merchantA.id : m_merchantB.id, id,
                           customer == QLatin1String("match") ? customerId : m_otherCustomerA, groupId, amount,
                           claimedRemaining);
-        const qint64 paymentsBefore =
-            scalar(m_a->database(), QStringLiteral("SELECT COUNT(*) FROM payments")).toLongLong();
+        const qint64 paymentsBefore = m_backend.count(QStringLiteral("payments"));
 
         auto reply = run(m_a->rpc(QStringLiteral("save_payment_tx_v2"), params));
         QVERIFY2(reply.ok(), why(reply));
         const QVariantMap map = reply->toMap();
-        const QVariant stored = scalar(
-            m_a->database(), QStringLiteral("SELECT remaining_amount FROM installments WHERE id = ?"), {id});
         if (contract != QLatin1String("missing"))
-            QCOMPARE(stored.toDouble(), remaining);
+            QCOMPARE(remainingOf(id), remaining);
 
         if (!error.isEmpty()) {
             QCOMPARE(map.value(QStringLiteral("error")).toString(), error);
             QVERIFY(!map.value(QStringLiteral("success")).toBool());
-            QCOMPARE(scalar(m_a->database(), QStringLiteral("SELECT COUNT(*) FROM payments")).toLongLong(),
-                     paymentsBefore);
+            QCOMPARE(m_backend.count(QStringLiteral("payments")), paymentsBefore);
             return;
         }
         QCOMPARE(map.value(QStringLiteral("success")).toBool(), true);
@@ -158,17 +173,14 @@ private slots:
             QStringLiteral("save_payment_tx_v2"),
             paymentParams(m_merchantA.id, id, m_customerA, {}, 100, 900, QStringLiteral("15/07/2025"))));
         QVERIFY(!reply.ok());
-        QCOMPARE(scalar(m_a->database(),
-                        QStringLiteral("SELECT remaining_amount FROM installments WHERE id = ?"), {id})
-                     .toDouble(),
-                 1000.0);
+        QCOMPARE(remainingOf(id), 1000.0);
     }
 
     void signedOutCallerPaysNothing()
     {
         const QString id = addContract(*m_a, m_merchantA.id, m_customerA, 1000);
         FakePreferenceStore prefs;
-        auto anonymous = m_store.openClient(prefs, m_clock);
+        auto anonymous = m_backend.openClient(prefs);
         auto reply = run(anonymous->rpc(QStringLiteral("save_payment_tx_v2"),
                                         paymentParams(m_merchantA.id, id, m_customerA, {}, 100, 900)));
         QVERIFY(reply.ok());
@@ -194,21 +206,22 @@ private slots:
         QFETCH(double, amount);
         QFETCH(QString, date);
         QFETCH(bool, duplicate);
+        FakeClock* clock = m_backend.clock();
+        if (laterMs > 0 && !clock)
+            QSKIP("the server keeps its own clock");
         const QString id = addContract(*m_a, m_merchantA.id, m_customerA, 10000);
         auto first = run(m_a->rpc(QStringLiteral("save_payment_tx_v2"),
                                   paymentParams(m_merchantA.id, id, m_customerA, {}, 1000, 9000)));
         QCOMPARE(first->toMap().value(QStringLiteral("success")).toBool(), true);
-        m_clock.advanceMs(laterMs);
+        if (clock)
+            clock->advanceMs(laterMs);
         auto second =
             run(m_a->rpc(QStringLiteral("save_payment_tx_v2"),
                          paymentParams(m_merchantA.id, id, m_customerA, {}, amount, 9000 - amount, date)));
         QVERIFY(second.ok());
         QCOMPARE(second->toMap().value(QStringLiteral("error")).toString(),
                  duplicate ? QStringLiteral("duplicate") : QString());
-        QCOMPARE(scalar(m_a->database(),
-                        QStringLiteral("SELECT COUNT(*) FROM payments WHERE installment_id = ?"), {id})
-                     .toInt(),
-                 duplicate ? 1 : 2);
+        QCOMPARE(paymentsOn(id), duplicate ? 1 : 2);
     }
 
     // The contract was moved to another group (or out of one) after the screen loaded it: the
@@ -256,16 +269,13 @@ private slots:
         auto reply = run(m_a->rpc(procedure, params));
         QVERIFY2(reply.ok(), why(reply));
         QCOMPARE(reply->toMap().value(QStringLiteral("success")).toBool(), true);
-        const QVariant recorded = scalar(
-            m_a->database(), QStringLiteral("SELECT group_id FROM payments WHERE installment_id = ?"), {id});
-        QCOMPARE(recorded.isNull(), stored == QLatin1String("none"));
-        if (stored != QLatin1String("none"))
-            QCOMPARE(recorded.toString(), m_groupA);
-        QCOMPARE(scalar(m_a->database(),
-                        QStringLiteral("SELECT remaining_amount FROM installments WHERE id = ?"), {id})
-                     .toDouble(),
-                 7500.0);
-        QCOMPARE(diag.text().contains(QStringLiteral("المجموعة المرسلة لا تطابق المخزنة")), noted);
+        QCOMPARE(paymentColumn(QStringLiteral("group_id"), id),
+                 stored == QLatin1String("none") ? QString() : m_groupA);
+        QCOMPARE(remainingOf(id), 7500.0);
+        // The note goes to the diagnostics of the process that runs the procedure: on the server
+        // that is not this one.
+        if (m_backend.kind() == BackendKind::Embedded)
+            QCOMPARE(diag.text().contains(QStringLiteral("المجموعة المرسلة لا تطابق المخزنة")), noted);
     }
 
     void delegatePayment_data()
@@ -302,14 +312,8 @@ private slots:
         auto reply = run(m_a->rpc(QStringLiteral("save_payment_delegate"), params));
         QVERIFY2(reply.ok(), why(reply));
         QCOMPARE(reply->toMap().value(QStringLiteral("error")).toString(), error);
-        const QVariant recorded =
-            scalar(m_a->database(),
-                   QStringLiteral("SELECT delegate_id FROM payments WHERE installment_id = ?"), {id});
-        QCOMPARE(recorded.toString(), error.isEmpty() ? delegateId : QString());
-        QCOMPARE(scalar(m_a->database(),
-                        QStringLiteral("SELECT remaining_amount FROM installments WHERE id = ?"), {id})
-                     .toDouble(),
-                 error.isEmpty() ? 7500.0 : 10000.0);
+        QCOMPARE(paymentColumn(QStringLiteral("delegate_id"), id), error.isEmpty() ? delegateId : QString());
+        QCOMPARE(remainingOf(id), error.isEmpty() ? 7500.0 : 10000.0);
     }
 
     void delegateOverpaymentRefused()
@@ -361,10 +365,7 @@ private slots:
         } else if (payment == QLatin1String("missing")) {
             paymentId = QStringLiteral("11111111-2222-4333-8444-555555555555");
         }
-        const double before =
-            scalar(m_a->database(), QStringLiteral("SELECT remaining_amount FROM installments WHERE id = ?"),
-                   {contractId})
-                .toDouble();
+        const double before = remainingOf(contractId);
 
         auto reply =
             run(m_a->rpc(QStringLiteral("restore_payment_tx"),
@@ -372,13 +373,8 @@ private slots:
                           {"p_user_id", user == QLatin1String("self") ? m_merchantA.id : m_merchantB.id}}));
         QVERIFY(reply.ok());
         QCOMPARE(reply->toMap().value(QStringLiteral("error")).toString(), error);
-        const int left =
-            scalar(m_a->database(), QStringLiteral("SELECT COUNT(*) FROM payments WHERE id = ?"), {paymentId})
-                .toInt();
-        const double after =
-            scalar(m_a->database(), QStringLiteral("SELECT remaining_amount FROM installments WHERE id = ?"),
-                   {contractId})
-                .toDouble();
+        const qint64 left = m_backend.count(QStringLiteral("payments"), QStringLiteral("id"), paymentId);
+        const double after = remainingOf(contractId);
         if (error.isEmpty()) {
             QCOMPARE(left, 0);
             QCOMPARE(after, 10000.0);
@@ -430,12 +426,12 @@ private slots:
         QFETCH(QString, who);
         if (m_portal.id.isEmpty()) {
             FakePreferenceStore prefs;
-            auto portal = m_store.openClient(prefs, m_clock);
+            auto portal = m_backend.openClient(prefs);
             m_portal = signUpPortalCustomer(*portal, QStringLiteral("7501112222"));
         }
         // Callable before anybody signs in.
         FakePreferenceStore prefs;
-        auto anonymous = m_store.openClient(prefs, m_clock);
+        auto anonymous = m_backend.openClient(prefs);
         auto reply = run(anonymous->rpc(procedure, {{"p_raw", raw}}));
         QVERIFY(reply.ok());
         if (who == QLatin1String("none"))
@@ -453,15 +449,14 @@ private slots:
     }
 
 private:
-    StoreFixture m_store;
-    FakeClock m_clock;
+    SharedBackend m_backend;
     FakePreferenceStore m_prefsA, m_prefsB;
-    std::unique_ptr<local::LocalBackendClient> m_a, m_b;
+    std::unique_ptr<BackendClient> m_a, m_b;
     Account m_merchantA, m_merchantB, m_portal;
     QString m_customerA, m_otherCustomerA, m_groupA, m_otherGroupA, m_customerB, m_contractB;
     int m_delegates = 0;
     int m_theirPayments = 0;
 };
 
-QTEST_GUILESS_MAIN(ProceduresTest)
+VELTO_SHARED_BACKEND_MAIN(ProceduresTest)
 #include "ProceduresTest.moc"

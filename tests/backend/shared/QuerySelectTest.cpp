@@ -1,17 +1,36 @@
-#include "backend/local/store/Schema.h"
-#include "support/EngineClient.h"
-#include "support/StoreFixture.h"
+#include "support/SharedBackend.h"
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
+
 using namespace velto;
 using namespace velto::test;
-using local::Caller;
 
+// The requests of the screens read one merchant's shop; the tests that write take a merchant of
+// their own.
 class QuerySelectTest : public QObject
 {
     Q_OBJECT
+
+public:
+    explicit QuerySelectTest(BackendKind kind) : m_backend(kind) {}
+
+private:
+    SharedBackend m_backend;
+    std::unique_ptr<Shopkeeper> m_shop;
+    Shop m_s;
+
+    Shopkeeper& shop() { return *m_shop; }
+
 private slots:
+    void initTestCase()
+    {
+        VELTO_START_SHARED_BACKEND(m_backend);
+        m_shop = m_backend.newMerchant();
+        m_s = seedShop(*m_shop->client, m_shop->uid());
+    }
+
     void resultKeysFollowTheSelect_data()
     {
         QTest::addColumn<QString>("table");
@@ -45,9 +64,7 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QString, select);
         QFETCH(QStringList, keys);
-        StoreFixture f{StoreFixture::Memory};
-        seedShop(f);
-        const RowList rows = f.rows(f.from(table).select(select));
+        const RowList rows = fetch(shop().from(table).select(select));
         QVERIFY(!rows.isEmpty());
         QCOMPARE(rows.first().keys(), keys);
         // One column list per result shape, not one per row.
@@ -57,9 +74,8 @@ private slots:
 
     void valuesComeBackTyped()
     {
-        StoreFixture f{StoreFixture::Memory};
-        const Shop s = seedShop(f);
-        const RowMap phone = f.rows(f.from("installments").select("*").eq("id", s.phone)).first();
+        const Shop& s = m_s;
+        const RowMap phone = fetch(shop().from("installments").select("*").eq("id", s.phone)).first();
         QCOMPARE(phone.value("remaining_amount").metaType().id(), int(QMetaType::LongLong));
         QCOMPARE(phone.value("remaining_amount").toLongLong(), 150000);
         QCOMPARE(phone.value("interest_rate").metaType().id(), int(QMetaType::Double));
@@ -69,9 +85,11 @@ private slots:
         QCOMPARE(phone.value("id").metaType().id(), int(QMetaType::QString));
         QVERIFY(phone.value("sponsor_name").isNull());
 
-        const QString link =
-            f.seed("customer_links", {{"customer_table_id", s.sara}, {"user_id", "m1"}, {"phone", "1"}});
-        const RowMap row = f.rows(f.from("customer_links").select("is_active").eq("id", link)).first();
+        // A link of a merchant of its own: the shop's customers have theirs in the embed tests.
+        const auto own = m_backend.newMerchant();
+        const QString customer = addCustomer(*own->client, own->uid());
+        const QString link = own->seed("customer_links", {{"customer_table_id", customer}, {"phone", "1"}});
+        const RowMap row = fetch(own->from("customer_links").select("is_active").eq("id", link)).first();
         QCOMPARE(row.value("is_active").metaType().id(), int(QMetaType::Bool));
         QCOMPARE(row.value("is_active").toBool(), false);
     }
@@ -136,29 +154,14 @@ private slots:
         QFETCH(int, op);
         QFETCH(QVariant, value);
         QFETCH(QStringList, items);
-        StoreFixture f{StoreFixture::Memory};
-        seedShop(f);
+        // Without an order the rows come in none: the embedded store gives them as written, the
+        // server as its pages hold them.
         const RowList rows =
-            f.rows(f.from("installments").select("item_type").filter(column, FilterOp(op), value));
-        QCOMPARE(StoreFixture::texts(rows, "item_type"), items);
-    }
-
-    void booleanFilters()
-    {
-        StoreFixture f{StoreFixture::Memory};
-        f.seed("news", {{"title", "a"}, {"is_public", true}});
-        f.seed("news", {{"title", "b"}, {"is_public", "false"}});
-        f.seed("news", {{"title", "c"}, {"is_public", QVariant()}});
-        QCOMPARE(StoreFixture::texts(f.rows(f.from("news").select("title").is("is_public", true)), "title"),
-                 QStringList{"a"});
-        QCOMPARE(StoreFixture::texts(f.rows(f.from("news").select("title").is("is_public", false)), "title"),
-                 QStringList{"b"});
-        QCOMPARE(StoreFixture::texts(f.rows(f.from("news").select("title").eq("is_public", "true")), "title"),
-                 QStringList{"a"});
-        QCOMPARE(
-            StoreFixture::texts(
-                f.rows(f.from("news").select("title").orFilter("is_public.eq.true,title.eq.c")), "title"),
-            (QStringList{"a", "c"}));
+            fetch(shop().from("installments").select("item_type").filter(column, FilterOp(op), value));
+        QStringList found = StoreFixture::texts(rows, "item_type");
+        found.sort();
+        items.sort();
+        QCOMPARE(found, items);
     }
 
     void ordering_data()
@@ -189,22 +192,22 @@ private slots:
         QFETCH(int, direction);
         QFETCH(int, nulls);
         QFETCH(QStringList, items);
-        StoreFixture f{StoreFixture::Memory};
-        seedShop(f);
-        const RowList rows = f.rows(f.from("installments")
-                                        .select("item_type, customers(cust_name)")
-                                        .order(column, SortOrder(direction), Nulls(nulls)));
+        // Rows alike in the order's column come in the order of their writing.
+        const RowList rows = fetch(shop()
+                                       .from("installments")
+                                       .select("item_type, customers(cust_name)")
+                                       .order(column, SortOrder(direction), Nulls(nulls))
+                                       .order("created_at"));
         QCOMPARE(StoreFixture::texts(rows, "item_type"), items);
     }
 
     void orderOnSeveralColumns()
     {
-        StoreFixture f{StoreFixture::Memory};
-        seedShop(f);
-        const RowList rows = f.rows(f.from("installments")
-                                        .select("item_type")
-                                        .order("customer_id", SortOrder::Asc)
-                                        .order("remaining_amount", SortOrder::Desc, Nulls::Last));
+        const RowList rows = fetch(shop()
+                                       .from("installments")
+                                       .select("item_type")
+                                       .order("customer_id", SortOrder::Asc)
+                                       .order("remaining_amount", SortOrder::Desc, Nulls::Last));
         const QStringList items = StoreFixture::texts(rows, "item_type");
         // Within each customer the larger remaining amount comes first, the unknown one last.
         QVERIFY(items.indexOf("phone") < items.indexOf("fridge"));
@@ -214,39 +217,41 @@ private slots:
 
     void pagesAndNoImplicitCap()
     {
-        StoreFixture f{StoreFixture::Memory};
-        f.merchant("m1");
-        QVERIFY(f.db.run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2500) "
-                         "INSERT INTO groups (user_id, group_name, created_at) "
-                         "SELECT 'm1', 'g' || i, printf('2025-01-01T00:00:%02d.000+00:00', i % 60) FROM n")
-                    .ok());
-        QCOMPARE(f.rows(f.from("groups").select("id")).size(), 2500);
+        const auto many = m_backend.newMerchant();
+        RowList groups;
+        for (int i = 1; i <= 2500; ++i)
+            groups.append(RowMap{
+                {"user_id", many->uid()},
+                {"group_name", QStringLiteral("g%1").arg(i)},
+                {"created_at",
+                 QStringLiteral("2025-01-01T00:00:%1.000+00:00").arg(i % 60, 2, 10, QLatin1Char('0'))}});
+        QVERIFY(run(many->from("groups").insert(groups).execute()).ok());
+        QCOMPARE(fetch(many->from("groups").select("id")).size(), 2500);
 
         // Pages of 1000 newest first are the whole ordered list cut in pieces, ties included,
         // also when a page continues after the previous one's last row.
         const auto page = [&](int n) {
-            return StoreFixture::texts(f.rows(f.from("groups")
-                                                  .select("id")
-                                                  .eq("user_id", "m1")
-                                                  .order("created_at", SortOrder::Desc, Nulls::Last)
-                                                  .range(n * 1000, n * 1000 + 999)),
+            return StoreFixture::texts(fetch(many->from("groups")
+                                                 .select("id")
+                                                 .eq("user_id", many->uid())
+                                                 .order("created_at", SortOrder::Desc, Nulls::Last)
+                                                 .range(n * 1000, n * 1000 + 999)),
                                        "id");
         };
         const QStringList whole =
-            StoreFixture::texts(f.rows(f.from("groups")
-                                           .select("id")
-                                           .eq("user_id", "m1")
-                                           .order("created_at", SortOrder::Desc, Nulls::Last)),
+            StoreFixture::texts(fetch(many->from("groups")
+                                          .select("id")
+                                          .eq("user_id", many->uid())
+                                          .order("created_at", SortOrder::Desc, Nulls::Last)),
                                 "id");
         QCOMPARE(QSet<QString>(whole.cbegin(), whole.cend()).size(), 2500);
         QCOMPARE(page(0) + page(1) + page(2), whole);
         // A write between two pages: the next page is the list as it now stands.
         QCOMPARE(page(0), whole.mid(0, 1000));
-        f.seed("groups",
-               {{"user_id", "m1"}, {"group_name", "newest"}, {"created_at", "2026-01-01T00:00:00Z"}});
+        many->seed("groups", {{"group_name", "newest"}, {"created_at", "2026-01-01T00:00:00Z"}});
         QCOMPARE(page(1), whole.mid(999, 1000));
-        QCOMPARE(f.rows(f.from("groups").select("id").limit(1)).size(), 1);
-        QCOMPARE(f.rows(f.from("groups").select("id").offset(2498)).size(), 3);
+        QCOMPARE(fetch(many->from("groups").select("id").limit(1)).size(), 1);
+        QCOMPARE(fetch(many->from("groups").select("id").offset(2498)).size(), 3);
     }
 
     void embeds_data()
@@ -280,9 +285,7 @@ private slots:
         QFETCH(QString, select);
         QFETCH(QString, key);
         QFETCH(QString, inner);
-        StoreFixture f{StoreFixture::Memory};
-        seedShop(f);
-        const RowList rows = f.rows(f.from("installments").select(select).order("created_at"));
+        const RowList rows = fetch(shop().from("installments").select(select).order("created_at"));
         QCOMPARE(StoreFixture::texts(rows, "item_type"), (QStringList{"phone", "tv", "fridge", "oven"}));
         for (const RowMap& r : rows) {
             const QVariant embedded = r.value(key);
@@ -299,24 +302,30 @@ private slots:
 
     void toManyAndNestedEmbeds()
     {
-        StoreFixture f{StoreFixture::Memory};
-        const Shop s = seedShop(f);
+        const Shop& s = m_s;
         // to-many: a list, empty when there is none
         const RowList customers =
-            f.rows(f.from("customers")
-                       .select("cust_name, installments(item_type, payments(amount_paid))")
-                       .order("cust_name"));
+            fetch(shop()
+                      .from("customers")
+                      .select("cust_name, installments(item_type, payments(amount_paid))")
+                      .order("cust_name")
+                      .order("installments.created_at"));
         QCOMPARE(StoreFixture::texts(customers, "cust_name"), (QStringList{"Ali", "سارة"}));
         const RowList saraContracts = customers.at(1).embeddedList("installments");
         QCOMPARE(StoreFixture::texts(saraContracts, "item_type"), (QStringList{"phone", "fridge"}));
-        QCOMPARE(saraContracts.at(0).embeddedList("payments").size(), 2);
-        QCOMPARE(saraContracts.at(0).embeddedList("payments").at(1).value("amount_paid").toDouble(), 25000.5);
+        const RowList paid = saraContracts.at(0).embeddedList("payments");
+        QCOMPARE(paid.size(), 2);
+        QList<double> amounts{paid.at(0).value("amount_paid").toDouble(),
+                              paid.at(1).value("amount_paid").toDouble()};
+        std::sort(amounts.begin(), amounts.end());
+        QCOMPARE(amounts, (QList<double>{25000.5, 50000}));
         QCOMPARE(saraContracts.at(1).value("payments").metaType(), QMetaType::fromType<RowList>());
         QVERIFY(saraContracts.at(1).embeddedList("payments").isEmpty());
 
         // to-one inside to-one, and a column named twice
-        const RowList payments = f.rows(
-            f.from("payments")
+        const RowList payments = fetch(
+            shop()
+                .from("payments")
                 .select(
                     "amount_paid, customers(cust_name), installments(item_type, remaining_amount, item_type, "
                     "groups!installments_group_id_fkey(group_name))")
@@ -328,40 +337,35 @@ private slots:
         QCOMPARE(payments.first().embedded("customers").text("cust_name"), QStringLiteral("سارة"));
 
         // a unique foreign key from the other side is one row, not a list
-        f.seed("customer_links",
-               {{"customer_table_id", s.sara}, {"user_id", "m1"}, {"phone", "07701112222"}});
+        shop().seed("customer_links", {{"customer_table_id", s.sara}, {"phone", "07701112222"}});
         const RowList linked =
-            f.rows(f.from("customers").select("cust_name, customer_links(phone)").order("cust_name"));
+            fetch(shop().from("customers").select("cust_name, customer_links(phone)").order("cust_name"));
         QVERIFY(linked.at(0).value("customer_links").isNull());
         QCOMPARE(linked.at(1).embedded("customer_links").text("phone"), QStringLiteral("07701112222"));
     }
 
     void debtBookEmbedsAndEmbeddedFilters()
     {
-        StoreFixture f{StoreFixture::Memory};
-        f.merchant("m1");
-        const QString client = f.seed("customers", {{"user_id", "m1"}, {"cust_name", "زبون"}});
-        const QString book1 = f.seed("debt_books", {{"user_id", "m1"}, {"name", "الدفتر 1"}});
-        const QString book2 = f.seed("debt_books", {{"user_id", "m1"}, {"name", "الدفتر 2"}});
-        const QString page1 = f.seed(
-            "debt_pages", {{"user_id", "m1"}, {"book_id", book1}, {"client_id", client}, {"page_number", 1}});
-        const QString page2 = f.seed(
-            "debt_pages", {{"user_id", "m1"}, {"book_id", book2}, {"client_id", client}, {"page_number", 2}});
-        f.seed("debt_entries", {{"user_id", "m1"}, {"page_id", page1}, {"amount", 100}});
-        f.seed("debt_entries", {{"user_id", "m1"}, {"page_id", page1}, {"amount", 20.25}});
-        f.seed("debt_payments", {{"user_id", "m1"},
-                                 {"page_id", page1},
-                                 {"client_id", client},
-                                 {"amount_paid", 30},
-                                 {"payment_date", "2025-07-15"}});
-        f.seed("debt_payments", {{"user_id", "m1"},
-                                 {"page_id", page2},
-                                 {"client_id", client},
-                                 {"amount_paid", 5},
-                                 {"payment_date", "2025-07-15T09:30:00"}});
+        const auto books = m_backend.newMerchant();
+        const QString client = books->seed("customers", {{"cust_name", "زبون"}});
+        const QString book1 = books->seed("debt_books", {{"name", "الدفتر 1"}});
+        const QString book2 = books->seed("debt_books", {{"name", "الدفتر 2"}});
+        const QString page1 =
+            books->seed("debt_pages", {{"book_id", book1}, {"client_id", client}, {"page_number", 1}});
+        const QString page2 =
+            books->seed("debt_pages", {{"book_id", book2}, {"client_id", client}, {"page_number", 2}});
+        books->seed("debt_entries", {{"page_id", page1}, {"amount", 100}});
+        books->seed("debt_entries", {{"page_id", page1}, {"amount", 20.25}});
+        books->seed(
+            "debt_payments",
+            {{"page_id", page1}, {"client_id", client}, {"amount_paid", 30}, {"payment_date", "2025-07-15"}});
+        books->seed("debt_payments", {{"page_id", page2},
+                                      {"client_id", client},
+                                      {"amount_paid", 5},
+                                      {"payment_date", "2025-07-15T09:30:00"}});
 
-        const RowList pages = f.rows(
-            f.from("debt_pages")
+        const RowList pages = fetch(
+            books->from("debt_pages")
                 .select("page_number, customers:client_id(id, cust_name), entries:debt_entries(amount), "
                         "payments:debt_payments(amount_paid)")
                 .order("page_number"));
@@ -373,20 +377,20 @@ private slots:
 
         // The daily payments sheet's nested embeds through constraint names.
         const RowList daily =
-            f.rows(f.from("debt_payments")
-                       .select("amount_paid, customer:customers!debt_payments_client_id_fkey(cust_name), "
-                               "page:debt_pages!debt_payments_page_id_fkey(id, page_name, page_number, "
-                               "book:debt_books!debt_pages_book_id_fkey(name))")
-                       .eq("payment_date", "2025-07-15")
-                       .order("amount_paid", SortOrder::Desc));
+            fetch(books->from("debt_payments")
+                      .select("amount_paid, customer:customers!debt_payments_client_id_fkey(cust_name), "
+                              "page:debt_pages!debt_payments_page_id_fkey(id, page_name, page_number, "
+                              "book:debt_books!debt_pages_book_id_fkey(name))")
+                      .eq("payment_date", "2025-07-15")
+                      .order("amount_paid", SortOrder::Desc));
         QCOMPARE(daily.size(), 2);
         QCOMPARE(daily.at(0).embedded("page").embedded("book").text("name"), QStringLiteral("الدفتر 1"));
         QCOMPARE(daily.at(1).embedded("customer").text("cust_name"), QStringLiteral("زبون"));
 
         // A filter on an embedded column restricts the embed only: the payment of the other
         // book stays, with its page null.
-        const RowList ofBook1 = f.rows(
-            f.from("debt_payments")
+        const RowList ofBook1 = fetch(
+            books->from("debt_payments")
                 .select(
                     "amount_paid, debt_pages(id, page_number, book_id, client_id, customers(id, cust_name))")
                 .eq("debt_pages.book_id", book1)
@@ -398,16 +402,16 @@ private slots:
         QVERIFY(ofBook1.at(1).value("debt_pages").isNull());
 
         // On a to-many embed it narrows the list, and an order there orders the list.
-        const RowList big = f.rows(f.from("debt_pages")
-                                       .select("page_number, entries:debt_entries(amount)")
-                                       .gte("entries.amount", 50)
-                                       .order("page_number"));
+        const RowList big = fetch(books->from("debt_pages")
+                                      .select("page_number, entries:debt_entries(amount)")
+                                      .gte("entries.amount", 50)
+                                      .order("page_number"));
         QCOMPARE(big.size(), 2);
         QCOMPARE(big.at(0).embeddedList("entries").size(), 1);
-        const RowList sorted = f.rows(f.from("debt_pages")
-                                          .select("page_number, entries:debt_entries(amount)")
-                                          .eq("page_number", 1)
-                                          .order("entries.amount", SortOrder::Asc));
+        const RowList sorted = fetch(books->from("debt_pages")
+                                         .select("page_number, entries:debt_entries(amount)")
+                                         .eq("page_number", 1)
+                                         .order("entries.amount", SortOrder::Asc));
         QCOMPARE(sorted.first().embeddedList("entries").at(0).value("amount").toDouble(), 20.25);
     }
 
@@ -468,12 +472,10 @@ private slots:
         QFETCH(QString, select);
         QFETCH(QString, filterColumn);
         QFETCH(QString, code);
-        StoreFixture f{StoreFixture::Memory};
-        seedShop(f);
-        QueryBuilder q = f.from(table).select(select);
+        QueryBuilder q = shop().from(table).select(select);
         if (!filterColumn.isEmpty())
             q.eq(filterColumn, "x");
-        const auto result = f.run(q);
+        const auto result = attempt(q);
         QVERIFY(!result.ok());
         QCOMPARE(result.error().code, code);
     }
@@ -493,56 +495,15 @@ private slots:
         QFETCH(QString, column);
         QFETCH(QVariant, value);
         QFETCH(QString, code);
-        StoreFixture f{StoreFixture::Memory};
-        seedShop(f);
-        const auto result = f.run(f.from("installments").select("id").eq(column, value));
+        const auto result = attempt(shop().from("installments").select("id").eq(column, value));
         QVERIFY(!result.ok());
         QCOMPARE(result.error().code, code);
     }
 
-    void ambiguousRelationNamesTheConstraint()
-    {
-        // Two foreign keys from one table to another: the embed must say which one.
-        local::Schema schema{local::Schema::Empty{}};
-        local::TableDef people;
-        people.name = "people";
-        people.columns = {{"id", local::ColumnType::Uuid, false, local::ColumnDefault::GenUuid}, {"name"}};
-        local::TableDef transfers;
-        transfers.name = "transfers";
-        transfers.columns = {{"id", local::ColumnType::Uuid, false, local::ColumnDefault::GenUuid},
-                             {"sender_id"},
-                             {"receiver_id"}};
-        transfers.foreignKeys = {{"transfers_sender_fkey", {}, "sender_id", "people"},
-                                 {"transfers_receiver_fkey", {}, "receiver_id", "people"}};
-        schema.addTable(people);
-        schema.addTable(transfers);
-        StoreFixture f{StoreFixture::Memory};
-        QVERIFY(local::createTables(f.db, schema, false).ok());
-        local::QueryEngine engine(f.db, f.clock, {QString(), &schema});
-        const auto run = [&](const QueryBuilder& q) { return engine.execute(q.query(), Caller::system()); };
-
-        const auto a = run(f.from("people").insert(RowMap{{"name", "a"}}).select("id"));
-        const auto b = run(f.from("people").insert(RowMap{{"name", "b"}}).select("id"));
-        QVERIFY(a && b);
-        QVERIFY(run(f.from("transfers")
-                        .insert(RowMap{{"sender_id", a->first().text("id")},
-                                       {"receiver_id", b->first().text("id")}})));
-
-        const auto ambiguous = run(f.from("transfers").select("id, people(name)"));
-        QVERIFY(!ambiguous.ok());
-        QCOMPARE(ambiguous.error().code, QStringLiteral("PGRST201"));
-        const auto named =
-            run(f.from("transfers").select("from:people!transfers_sender_fkey(name), to:receiver_id(name)"));
-        QVERIFY2(named.ok(), qPrintable(named ? QString() : named.error().toString()));
-        QCOMPARE(named->first().embedded("from").text("name"), QStringLiteral("a"));
-        QCOMPARE(named->first().embedded("to").text("name"), QStringLiteral("b"));
-    }
-
     void singleAndMaybeSingle()
     {
-        StoreFixture f{StoreFixture::Memory};
-        const Shop s = seedShop(f);
-        EngineClient client(*f.engine, Caller::system());
+        const Shop& s = m_s;
+        BackendClient& client = *shop().client;
         const auto one = run(client.from("installments").select("item_type").eq("id", s.tv).single());
         QVERIFY(one.ok());
         QCOMPARE(one->text("item_type"), QStringLiteral("tv"));
@@ -559,5 +520,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(QuerySelectTest)
+VELTO_SHARED_BACKEND_MAIN(QuerySelectTest)
 #include "QuerySelectTest.moc"

@@ -1,8 +1,7 @@
-#include "support/StoreFixture.h"
+#include "support/SharedBackend.h"
 
 using namespace velto;
 using namespace velto::test;
-using local::Caller;
 
 namespace {
 
@@ -17,10 +16,30 @@ QString quotedForOr(const QString& value)
 
 } // namespace
 
+// The cases of a table write as a merchant of their own, so one store serves them all.
 class QueryInjectionTest : public QObject
 {
     Q_OBJECT
+
+public:
+    explicit QueryInjectionTest(BackendKind kind) : m_backend(kind) {}
+
+private:
+    SharedBackend m_backend;
+    // A merchant for each table of cases (signing up is the slow part of a case).
+    std::unique_ptr<Shopkeeper> m_hostile, m_names, m_kept;
+    qint64 m_groups = 0; // the groups the refused names left in place
+
+    Shopkeeper& merchant(std::unique_ptr<Shopkeeper>& keeper)
+    {
+        if (!keeper)
+            keeper = m_backend.newMerchant();
+        return *keeper;
+    }
+
 private slots:
+    void initTestCase() { VELTO_START_SHARED_BACKEND(m_backend); }
+
     void hostileValuesMatchExactlyTheirRows_data()
     {
         QTest::addColumn<QString>("value");
@@ -38,25 +57,38 @@ private slots:
     void hostileValuesMatchExactlyTheirRows()
     {
         QFETCH(QString, value);
-        StoreFixture f{StoreFixture::Memory};
-        f.merchant("m1");
-        const Caller m1 = Caller::user("m1");
+        Shopkeeper* m1 = &merchant(m_hostile);
+        const QString uid = m1->uid();
+        QVERIFY(run(m1->from("customers").remove().eq("user_id", uid).execute()).ok()); // the last case's
+        if (m_backend.kind() == BackendKind::Postgres && value.contains(QChar(0))) {
+            // The server's text holds no NUL character: the write is refused, never cut short.
+            const auto refused =
+                run(m1->from("customers").insert(RowMap{{"user_id", uid}, {"cust_name", value}}).execute());
+            QVERIFY(!refused.ok());
+            QCOMPARE(refused.error().code, QStringLiteral("22021"));
+            QCOMPARE(m_backend.count(QStringLiteral("customers"), QStringLiteral("user_id"), uid), 0);
+            return;
+        }
         const QString id =
-            f.seed("customers", {{"user_id", "m1"}, {"cust_name", value}, {"cust_note", value}});
+            insertReturningId(*m1->client, QStringLiteral("customers"),
+                              RowMap{{"user_id", uid}, {"cust_name", value}, {"cust_note", value}});
         for (const char* decoy : {"decoy", "O", "a", "before", "سارة", "spaced"})
-            f.seed("customers", {{"user_id", "m1"}, {"cust_name", decoy}});
+            insertReturningId(*m1->client, QStringLiteral("customers"),
+                              RowMap{{"user_id", uid}, {"cust_name", decoy}});
         const auto only = [&](const QueryBuilder& q) {
-            const RowList rows = f.rows(q, m1);
-            QCOMPARE(rows.size(), 1);
-            QCOMPARE(rows.first().text("id"), id);
-            QCOMPARE(rows.first().text("cust_name"), value);
+            const RowList found = fetch(q);
+            QCOMPARE(found.size(), 1);
+            QCOMPARE(found.first().text("id"), id);
+            QCOMPARE(found.first().text("cust_name"), value);
         };
-        only(f.from("customers").select("id, cust_name").eq("cust_name", value));
-        only(f.from("customers").select("id, cust_name").in("cust_name", {value, QStringLiteral("nothing")}));
-        only(f.from("customers")
+        only(m1->from("customers").select("id, cust_name").eq("cust_name", value));
+        only(m1->from("customers")
+                 .select("id, cust_name")
+                 .in("cust_name", {value, QStringLiteral("nothing")}));
+        only(m1->from("customers")
                  .select("id, cust_name")
                  .orFilter("cust_name.eq." + quotedForOr(value) + ",cust_name.eq.none"));
-        only(f.from("customers")
+        only(m1->from("customers")
                  .select("id, cust_name")
                  .orFilter("cust_note.in.(" + quotedForOr(value) + ")"));
         // A search for the text itself, its wildcards taken literally.
@@ -64,20 +96,26 @@ private slots:
         literal.replace(QLatin1String("\\"), QLatin1String("\\\\"))
             .replace(QLatin1String("%"), QLatin1String("\\%"))
             .replace(QLatin1String("_"), QLatin1String("\\_"));
-        only(f.from("customers").select("id, cust_name").ilike("cust_name", "%" + literal + "%"));
-        QCOMPARE(f.rows(f.from("customers").select("id").neq("cust_name", value), m1).size(), 6);
+        only(m1->from("customers").select("id, cust_name").ilike("cust_name", "%" + literal + "%"));
+        QCOMPARE(fetch(m1->from("customers").select("id").neq("cust_name", value)).size(), 6);
         // Written back through an update and an upsert key, the text stays what it was.
-        f.rows(f.from("customers").update(RowMap{{"cust_address", value}}).eq("cust_note", value), m1);
+        fetch(m1->from("customers").update(RowMap{{"cust_address", value}}).eq("cust_note", value));
         QCOMPARE(
-            f.rows(f.from("customers").select("cust_address").eq("id", id), m1).first().text("cust_address"),
+            fetch(m1->from("customers").select("cust_address").eq("id", id)).first().text("cust_address"),
             value);
-        QVERIFY(f.run(
-            f.from("print_settings").upsert(RowMap{{"user_id", "m1"}, {"store_name", value}}, "user_id"),
-            m1));
-        QCOMPARE(f.rows(f.from("print_settings").select("store_name"), m1).first().text("store_name"), value);
-        // Values in the other merchant's place find nothing and change nothing.
-        QCOMPARE(f.rows(f.from("customers").select("id").eq("user_id", value), m1).size(), 0);
-        QCOMPARE(f.rows(f.from("customers").select("id"), Caller::system()).size(), 7);
+        const auto upserted = run(m1->from("print_settings")
+                                      .upsert(RowMap{{"user_id", uid}, {"store_name", value}}, "user_id")
+                                      .execute());
+        QVERIFY2(upserted.ok(), why(upserted));
+        QCOMPARE(fetch(m1->from("print_settings").select("store_name")).first().text("store_name"), value);
+        // Values in the other merchant's place find nothing and change nothing: on the server a
+        // text that is no id is refused as one.
+        const auto elsewhere = run(m1->from("customers").select("id").eq("user_id", value).execute());
+        if (elsewhere.ok())
+            QCOMPARE(elsewhere->size(), 0);
+        else
+            QCOMPARE(elsewhere.error().code, QStringLiteral("22P02"));
+        QCOMPARE(m_backend.count(QStringLiteral("customers"), QStringLiteral("user_id"), uid), 7);
     }
 
     void namesFromOutsideAreRefused_data()
@@ -117,24 +155,25 @@ private slots:
         QFETCH(QString, select);
         QFETCH(QString, orderColumn);
         QFETCH(QString, code);
-        StoreFixture f{StoreFixture::Memory};
-        f.merchant("m1");
-        f.seed("groups", {{"user_id", "m1"}, {"group_name", "kept"}});
-        QueryBuilder q = f.from(table).select(select);
+        Shopkeeper* m1 = &merchant(m_names);
+        const QString uid = m1->uid();
+        addGroup(*m1->client, uid, QStringLiteral("kept"));
+        QueryBuilder q = m1->from(table).select(select);
         if (!orderColumn.isEmpty())
             q.order(orderColumn);
-        const auto result = f.run(q, Caller::user("m1"));
+        const auto result = run(q.execute());
         QVERIFY(!result.ok());
         QCOMPARE(result.error().code, code);
-        QCOMPARE(f.rows(f.from("groups").select("group_name")).size(), 1);
+        QCOMPARE(m_backend.count(QStringLiteral("groups")), m_groups + 1);
         const auto badKey =
-            f.run(f.from("groups").upsert(RowMap{{"user_id", "m1"}}, "user_id) DO NOTHING; --"),
-                  Caller::user("m1"));
+            run(m1->from("groups").upsert(RowMap{{"user_id", uid}}, "user_id) DO NOTHING; --").execute());
         QCOMPARE(badKey.ok() ? QString() : badKey.error().code, QStringLiteral("42703"));
         const auto badColumn =
-            f.run(f.from("groups").insert(RowMap{{"user_id", "m1"}, {"group_name\") VALUES ('x'); --", "y"}}),
-                  Caller::user("m1"));
+            run(m1->from("groups")
+                    .insert(RowMap{{"user_id", uid}, {"group_name\") VALUES ('x'); --", "y"}})
+                    .execute());
         QCOMPARE(badColumn.ok() ? QString() : badColumn.error().code, QStringLiteral("42703"));
+        QCOMPARE(m_backend.count(QStringLiteral("groups")), ++m_groups);
     }
 
     // Malformed select and filter texts come back as errors; none may bring the store down.
@@ -176,18 +215,18 @@ private slots:
     {
         QFETCH(QString, select);
         QFETCH(QString, orFilter);
-        StoreFixture f{StoreFixture::Memory};
-        f.merchant("m1");
-        f.seed("customers", {{"user_id", "m1"}, {"cust_name", "kept"}});
-        QueryBuilder q = f.from("installments").select(select);
+        merchant(m_kept);
+        if (m_backend.count(QStringLiteral("customers"), QStringLiteral("user_id"), m_kept->uid()) == 0)
+            addCustomer(*m_kept->client, m_kept->uid(), QStringLiteral("kept"));
+        QueryBuilder q = m_kept->from("installments").select(select);
         if (!orFilter.isEmpty())
             q.orFilter(orFilter);
-        const auto result = f.run(q, Caller::user("m1"));
+        const auto result = run(q.execute());
         if (!result.ok())
             QVERIFY(!result.error().code.isEmpty());
-        QCOMPARE(f.rows(f.from("customers").select("cust_name"), Caller::user("m1")).size(), 1);
+        QCOMPARE(fetch(m_kept->from("customers").select("cust_name")).size(), 1);
     }
 };
 
-QTEST_GUILESS_MAIN(QueryInjectionTest)
+VELTO_SHARED_BACKEND_MAIN(QueryInjectionTest)
 #include "QueryInjectionTest.moc"

@@ -1,7 +1,7 @@
 // What a signed-in account may write besides its own merchant rows, tried through the client as
 // an attacker would: the archives take no client writes at all, and a portal customer writes only
 // its profile, its feedback and its links' consent.
-#include "support/StoreFixture.h"
+#include "support/SharedBackend.h"
 
 using namespace velto;
 using namespace velto::test;
@@ -15,15 +15,18 @@ QString codeOf(const Result<RowList>& r)
 
 } // namespace
 
+// A row in a portal customer's name that no client could write.
+constexpr auto PlantedId = "5e1ec7ed-0000-4000-8000-000000000001";
+
 class StoreAccessRulesTest : public QObject
 {
     Q_OBJECT
 
-    qint64 count(const QString& table)
-    {
-        return scalar(m_merchant->database(), QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table))
-            .toLongLong();
-    }
+public:
+    explicit StoreAccessRulesTest(BackendKind kind) : m_backend(kind) {}
+
+private:
+    qint64 count(const QString& table) { return m_backend.count(table); }
 
     BackendClient& client(const QString& who)
     {
@@ -41,9 +44,10 @@ class StoreAccessRulesTest : public QObject
 private slots:
     void initTestCase()
     {
-        m_merchant = m_store.openClient(m_prefsMerchant, m_clock);
-        m_other = m_store.openClient(m_prefsOther, m_clock);
-        m_portal = m_store.openClient(m_prefsPortal, m_clock);
+        VELTO_START_SHARED_BACKEND(m_backend);
+        m_merchant = m_backend.openClient(m_prefsMerchant);
+        m_other = m_backend.openClient(m_prefsOther);
+        m_portal = m_backend.openClient(m_prefsPortal);
         m_shop = signUpMerchant(*m_merchant, QStringLiteral("7701234567"));
         m_otherMerchant = signUpMerchant(*m_other, QStringLiteral("7809876543"));
         m_customer = signUpPortalCustomer(*m_portal, QStringLiteral("7501110001"));
@@ -66,7 +70,7 @@ private slots:
     {
         QFETCH(QString, who);
         QFETCH(bool, asTheMerchant);
-        m_clock.advanceMs(60'000);
+        m_backend.advanceClock(60'000);
         const QString contract = addContract(*m_merchant, m_shop.id, m_customerRow, 10000);
         auto paid = run(m_merchant->rpc(QStringLiteral("save_payment_tx_v2"),
                                         paymentParams(m_shop.id, contract, m_customerRow, {}, 10000, 0)));
@@ -94,14 +98,14 @@ private slots:
         QCOMPARE(count(QStringLiteral("installments_delete")), contracts);
 
         // A file from before the rule may hold such a row: it blocks nothing of the merchant's.
-        must(m_merchant->database().run(
-                 QStringLiteral("INSERT INTO payments_delete(id, user_id) VALUES (?, ?)"),
-                 {payment, m_customer.id}),
-             "a planted payment copy");
-        must(m_merchant->database().run(
-                 QStringLiteral("INSERT INTO installments_delete(id, user_id) VALUES (?, ?)"),
-                 {contract, m_customer.id}),
-             "a planted contract copy");
+        QString plantWhy;
+        QVERIFY2(m_backend.plant(QStringLiteral("INSERT INTO payments_delete(id, user_id) VALUES ($1, $2)"),
+                                 {payment, m_customer.id}, &plantWhy),
+                 qPrintable(plantWhy));
+        QVERIFY2(
+            m_backend.plant(QStringLiteral("INSERT INTO installments_delete(id, user_id) VALUES ($1, $2)"),
+                            {contract, m_customer.id}, &plantWhy),
+            qPrintable(plantWhy));
         auto binned = run(m_merchant->rpc(
             QStringLiteral("move_payment_to_trash"),
             {{QStringLiteral("p_payment_id"), payment}, {QStringLiteral("p_user_id"), m_shop.id}}));
@@ -110,16 +114,16 @@ private slots:
             QStringLiteral("delete_installment_with_archive"),
             {{QStringLiteral("p_installment_id"), contract}, {QStringLiteral("p_user_id"), m_shop.id}}));
         QVERIFY2(archived.ok() && archived->toMap().value(QStringLiteral("success")).toBool(), why(archived));
-        const auto archivedAs = [&](const QString& table, const QString& id) {
-            return scalar(
-                       m_merchant->database(),
-                       QStringLiteral("SELECT group_concat(user_id) FROM \"%1\" WHERE id = ? AND user_id = ?")
-                           .arg(table),
-                       {id, m_shop.id})
-                .toString();
+        // One copy in the merchant's name.
+        const auto archivedCopies = [&](const QString& table, const QString& id) {
+            return m_backend.scalar(
+                QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE CAST(id AS text) = $1 AND "
+                               "CAST(user_id AS text) = $2")
+                    .arg(table),
+                {id, m_shop.id});
         };
-        QCOMPARE(archivedAs(QStringLiteral("payments_delete"), payment), m_shop.id);
-        QCOMPARE(archivedAs(QStringLiteral("installments_delete"), contract), m_shop.id);
+        QCOMPARE(archivedCopies(QStringLiteral("payments_delete"), payment), QStringLiteral("1"));
+        QCOMPARE(archivedCopies(QStringLiteral("installments_delete"), contract), QStringLiteral("1"));
 
         // The merchant reads its bin but does not rewrite or empty it.
         const RowList bin = must(run(m_merchant->from(QStringLiteral("payments_delete"))
@@ -140,7 +144,7 @@ private slots:
                                      .select(QStringLiteral("id"))
                                      .execute());
         QVERIFY(!removed.ok() || removed->isEmpty());
-        QCOMPARE(archivedAs(QStringLiteral("installments_delete"), contract), m_shop.id);
+        QCOMPARE(archivedCopies(QStringLiteral("installments_delete"), contract), QStringLiteral("1"));
     }
 
     // A portal customer creates no row in a merchant's tables, not even in its own name, and
@@ -185,23 +189,25 @@ private slots:
     // what its own part lets it write it still writes.
     void aPortalCustomerChangesOnlyItsOwnPart()
     {
-        local::Database& db = m_merchant->database();
-        must(db.run(QStringLiteral("INSERT INTO groups(id, user_id, group_name) VALUES ('planted', ?, 'x')"),
-                    {m_customer.id}),
-             "a planted group");
+        const QString planted = QString::fromLatin1(PlantedId);
+        QString why;
+        QVERIFY2(m_backend.plant(
+                     QStringLiteral("INSERT INTO groups(id, user_id, group_name) VALUES ($1, $2, 'x')"),
+                     {planted, m_customer.id}, &why),
+                 qPrintable(why));
         const auto renamed = run(m_portal->from(QStringLiteral("groups"))
                                      .update(RowMap{{"group_name", QStringLiteral("y")}})
-                                     .eq(QStringLiteral("id"), QStringLiteral("planted"))
+                                     .eq(QStringLiteral("id"), planted)
                                      .select(QStringLiteral("id"))
                                      .execute());
         QVERIFY(!renamed.ok() || renamed->isEmpty());
         const auto removed = run(m_portal->from(QStringLiteral("groups"))
                                      .remove()
-                                     .eq(QStringLiteral("id"), QStringLiteral("planted"))
+                                     .eq(QStringLiteral("id"), planted)
                                      .select(QStringLiteral("id"))
                                      .execute());
         QVERIFY(!removed.ok() || removed->isEmpty());
-        QCOMPARE(scalar(db, QStringLiteral("SELECT group_name FROM groups WHERE id = 'planted'")).toString(),
+        QCOMPARE(m_backend.valueOf(QStringLiteral("groups"), QStringLiteral("group_name"), planted),
                  QStringLiteral("x"));
 
         const RowList profile = must(run(m_portal->from(QStringLiteral("Customer_full_profile"))
@@ -222,13 +228,12 @@ private slots:
     }
 
 private:
-    StoreFixture m_store;
-    FakeClock m_clock;
+    SharedBackend m_backend;
     FakePreferenceStore m_prefsMerchant, m_prefsOther, m_prefsPortal;
-    std::unique_ptr<local::LocalBackendClient> m_merchant, m_other, m_portal;
+    std::unique_ptr<BackendClient> m_merchant, m_other, m_portal;
     Account m_shop, m_otherMerchant, m_customer;
     QString m_customerRow;
 };
 
-QTEST_GUILESS_MAIN(StoreAccessRulesTest)
+VELTO_SHARED_BACKEND_MAIN(StoreAccessRulesTest)
 #include "StoreAccessRulesTest.moc"

@@ -1,5 +1,4 @@
-#include "backend/local/store/Schema.h"
-#include "support/StoreFixture.h"
+#include "support/SharedBackend.h"
 
 using namespace velto;
 using namespace velto::test;
@@ -59,29 +58,39 @@ class StoreIsolationTest : public QObject
 {
     Q_OBJECT
 
-    qint64 count(const QString& table)
-    {
-        return scalar(m_a->database(), QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toLongLong();
-    }
+public:
+    explicit StoreIsolationTest(BackendKind kind) : m_backend(kind) {}
+
+private:
+    qint64 count(const QString& table) { return m_backend.count(table); }
 
     // The stored portal account of a phone, as the store holds it.
     QString accountRow(const QString& phone)
     {
-        return scalar(m_a->database(),
-                      QStringLiteral(
-                          "SELECT username || '|' || COALESCE(password, '') || '|' || COALESCE(user_id, "
-                          "'') || '|' || COALESCE(customer_id, '') FROM customer_accounts WHERE "
-                          "username = ?"),
-                      {phone})
-            .toString();
+        return m_backend.scalar(
+            QStringLiteral(
+                "SELECT username || '|' || COALESCE(password, '') || '|' || "
+                "COALESCE(CAST(user_id AS text), '') || '|' || COALESCE(CAST(customer_id AS text), "
+                "'') FROM customer_accounts WHERE username = $1"),
+            {phone});
+    }
+
+    bool linkIsActive(const QString& customerId)
+    {
+        const QString value = m_backend.valueOf(QStringLiteral("customer_links"), QStringLiteral("is_active"),
+                                                customerId, QStringLiteral("customer_table_id"));
+        if (value != QLatin1String("true") && value != QLatin1String("false"))
+            qFatal("no link of the customer %s: %s", qPrintable(customerId), qPrintable(value));
+        return value == QLatin1String("true");
     }
 
 private slots:
     void initTestCase()
     {
-        m_a = m_store.openClient(m_prefsA, m_clock);
-        m_b = m_store.openClient(m_prefsB, m_clock);
-        m_portal = m_store.openClient(m_prefsPortal, m_clock);
+        VELTO_START_SHARED_BACKEND(m_backend);
+        m_a = m_backend.openClient(m_prefsA);
+        m_b = m_backend.openClient(m_prefsB);
+        m_portal = m_backend.openClient(m_prefsPortal);
         m_merchantA = signUpMerchant(*m_a, QStringLiteral("7701234567"));
         m_merchantB = signUpMerchant(*m_b, QStringLiteral("7809876543"));
         m_customer = signUpPortalCustomer(*m_portal, QStringLiteral("7501110001"));
@@ -125,21 +134,19 @@ private slots:
         const auto moved =
             run(m_b->from(table).update(RowMap{{column, theirs}}).eq(QStringLiteral("id"), id).execute());
         QCOMPARE(codeOf(moved), QString::fromLatin1(r.updateRefusal));
-        QCOMPARE(scalar(m_a->database(),
-                        QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE id = ?").arg(column, table), {id})
-                     .toString(),
-                 own);
+        QCOMPARE(m_backend.valueOf(table, column, id), own);
     }
 
     // Nothing of B's refers to A's rows, so A's rows go as A decides (here: the last test).
     void nothingOfBPointsAtA()
     {
-        local::Database& db = m_a->database();
         for (const CrossReference& r : crossMerchantReferences()) {
-            const QString sql = QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE user_id = ? AND \"%2\" = ?")
-                                    .arg(QLatin1String(r.table), QLatin1String(r.column));
-            QCOMPARE(scalar(db, sql, {m_merchantB.id, m_targetsA.of(QString::fromLatin1(r.target))}).toInt(),
-                     0);
+            const QString sql =
+                QStringLiteral(
+                    "SELECT COUNT(*) FROM \"%1\" WHERE CAST(user_id AS text) = $1 AND CAST(\"%2\" AS text) = $2")
+                    .arg(QLatin1String(r.table), QLatin1String(r.column));
+            QCOMPARE(m_backend.scalar(sql, {m_merchantB.id, m_targetsA.of(QString::fromLatin1(r.target))}),
+                     QStringLiteral("0"));
         }
     }
 
@@ -165,7 +172,7 @@ private slots:
             must(linkToPortal(*m_a, m_merchantA.id, m_targetsA.customer, phone, QStringLiteral("1234")),
                  "link with a code");
         FakePreferenceStore prefs;
-        auto anonymous = m_store.openClient(prefs, m_clock, QStringLiteral("nobody"));
+        auto anonymous = m_backend.openClient(prefs);
         BackendClient& who = caller == QLatin1String("A")   ? static_cast<BackendClient&>(*m_a)
                              : caller == QLatin1String("B") ? *m_b
                                                             : *anonymous;
@@ -306,7 +313,7 @@ private slots:
         static int serial = 0;
         const QString national = QStringLiteral("750444%1").arg(++serial, 4, 10, QLatin1Char('0'));
         FakePreferenceStore prefs;
-        auto device = m_store.openClient(prefs, m_clock);
+        auto device = m_backend.openClient(prefs);
         if (signedUp)
             signUpPortalCustomer(*device, national);
         const QString phone = (storedForm ? QStringLiteral("+964") : QStringLiteral("0")) + national;
@@ -324,11 +331,7 @@ private slots:
                  "link");
         }
         QCOMPARE(count(QStringLiteral("customer_links")), before + 1);
-        QCOMPARE(scalar(m_b->database(),
-                        QStringLiteral("SELECT is_active FROM customer_links WHERE customer_table_id = ?"),
-                        {customer})
-                     .toBool(),
-                 active);
+        QCOMPARE(linkIsActive(customer), active);
     }
 
     // Consent is the portal customer's: a merchant's link to a phone whose account has a code
@@ -341,13 +344,7 @@ private slots:
         const QString customerB = addCustomer(*m_b, m_merchantB.id, QStringLiteral("زبون ب"));
         // A prepares the portal account; the customer signed up alone, so even A's link waits.
         must(linkToPortal(*m_a, m_merchantA.id, customerA, phone, QStringLiteral("4321")), "A links");
-        const auto isActive = [&](const QString& customerId) {
-            return scalar(m_a->database(),
-                          QStringLiteral("SELECT is_active FROM customer_links WHERE customer_table_id = ?"),
-                          {customerId})
-                .toInt();
-        };
-        QCOMPARE(isActive(customerA), 0);
+        QCOMPARE(linkIsActive(customerA), false);
 
         // B links the same phone and claims an active link: it is pending.
         const RowMap claimed = must(run(m_b->from(QStringLiteral("customer_links"))
@@ -367,14 +364,14 @@ private slots:
                                 .select(QStringLiteral("id"))
                                 .execute())),
                  QString());
-        QCOMPARE(isActive(customerB), 0);
+        QCOMPARE(linkIsActive(customerB), false);
         QCOMPARE(codeOf(run(m_b->from(QStringLiteral("customer_links"))
                                 .update(RowMap{{"is_active", true}, {"phone", phone}})
                                 .eq(QStringLiteral("customer_table_id"), customerB)
                                 .select(QStringLiteral("id"))
                                 .execute())),
                  QString());
-        QCOMPARE(isActive(customerB), 0);
+        QCOMPARE(linkIsActive(customerB), false);
         // Nor does unlinking and linking again under another spelling of the phone help.
         const QString otherB = addCustomer(*m_b, m_merchantB.id, QStringLiteral("زبون ب٢"));
         must(run(m_b->from(QStringLiteral("customer_links"))
@@ -389,7 +386,7 @@ private slots:
                                     {"is_active", true}})
                      .execute()),
              "B links the stored form");
-        QCOMPARE(isActive(otherB), 0);
+        QCOMPARE(linkIsActive(otherB), false);
 
         // The customer approves; then the link is on.
         const RowList approved = must(run(m_portal->from(QStringLiteral("customer_links"))
@@ -399,7 +396,7 @@ private slots:
                                               .execute()),
                                       "approve");
         QCOMPARE(approved.size(), 1);
-        QCOMPARE(isActive(otherB), 1);
+        QCOMPARE(linkIsActive(otherB), true);
     }
 
     // The payment procedure's sums and its double-submission check count the caller's own
@@ -414,12 +411,26 @@ private slots:
     void paymentsCountOnlyTheCallersOwn()
     {
         QFETCH(bool, remainingStored);
-        StoreFixture store;
+        // The embedded store loses its check for good, so it is one of the test's own; the server
+        // sets it aside for the one session that writes the old row.
+        static int serial = 0;
+        ++serial;
+        const bool embedded = m_backend.kind() == BackendKind::Embedded;
+        std::unique_ptr<StoreFixture> oldFile;
         FakePreferenceStore prefsA, prefsB;
-        auto a = store.openClient(prefsA, m_clock);
-        auto b = store.openClient(prefsB, m_clock);
-        const Account merchantA = signUpMerchant(*a, QStringLiteral("7701234567"));
-        const Account merchantB = signUpMerchant(*b, QStringLiteral("7809876543"));
+        std::unique_ptr<BackendClient> a, b;
+        if (embedded) {
+            oldFile = std::make_unique<StoreFixture>();
+            a = oldFile->openClient(prefsA, oldFile->clock);
+            b = oldFile->openClient(prefsB, oldFile->clock);
+        } else {
+            a = m_backend.openClient(prefsA);
+            b = m_backend.openClient(prefsB);
+        }
+        const Account merchantA =
+            signUpMerchant(*a, QStringLiteral("770200%1").arg(serial, 4, 10, QLatin1Char('0')));
+        const Account merchantB =
+            signUpMerchant(*b, QStringLiteral("780200%1").arg(serial, 4, 10, QLatin1Char('0')));
         const QString customer = addCustomer(*a, merchantA.id);
         const QString contract = addContract(*a, merchantA.id, customer, 10000);
         if (!remainingStored)
@@ -428,15 +439,28 @@ private slots:
                          .eq(QStringLiteral("id"), contract)
                          .execute()),
                  "no remaining");
-        local::Database& db = a->database();
-        must(db.exec(QStringLiteral("DROP TRIGGER \"payments_installment_id_fkey_same_owner_ins\"")),
-             "old file");
-        must(db.run(QStringLiteral(
-                        "INSERT INTO payments(id, installment_id, customer_id, user_id, amount_paid, "
-                        "payment_date, created_at) VALUES ('foreign', ?, ?, ?, 9000, '2025-07-15', ?)"),
-                    {contract, addCustomer(*b, merchantB.id), merchantB.id,
-                     m_clock.now().toUTC().toString(Qt::ISODateWithMs)}),
-             "another merchant's payment");
+        const QString theirCustomer = addCustomer(*b, merchantB.id);
+        if (embedded) {
+            local::Database& db = oldFile->database();
+            must(db.exec(QStringLiteral("DROP TRIGGER \"payments_installment_id_fkey_same_owner_ins\"")),
+                 "old file");
+            must(db.run(QStringLiteral(
+                            "INSERT INTO payments(id, installment_id, customer_id, user_id, amount_paid, "
+                            "payment_date, created_at) VALUES ('foreign', ?, ?, ?, 9000, '2025-07-15', ?)"),
+                        {contract, theirCustomer, merchantB.id,
+                         oldFile->clock.now().toUTC().toString(Qt::ISODateWithMs)}),
+                 "another merchant's payment");
+        } else {
+            QString why;
+            QVERIFY2(
+                m_backend.postgres()->admin(
+                    QStringLiteral("SET session_replication_role = replica; "
+                                   "INSERT INTO payments(installment_id, customer_id, user_id, amount_paid, "
+                                   "payment_date) VALUES ('%1', '%2', '%3', 9000, '2025-07-15')")
+                        .arg(contract, theirCustomer, merchantB.id),
+                    &why),
+                qPrintable(why));
+        }
 
         const double amount = remainingStored ? 9000 : 5000;
         auto reply = run(a->rpc(QStringLiteral("save_payment_tx_v2"),
@@ -452,20 +476,16 @@ private slots:
         auto reply = run(m_a->rpc(QStringLiteral("delete_user_account"), {{"p_user_id", m_merchantA.id}}));
         QVERIFY2(reply.ok(), why(reply));
         QVERIFY(reply->toMap().value(QStringLiteral("success")).toBool());
-        QCOMPARE(scalar(m_b->database(), QStringLiteral("SELECT COUNT(*) FROM customers WHERE id = ?"),
-                        {m_targetsA.customer})
-                     .toInt(),
-                 0);
+        QCOMPARE(m_backend.count(QStringLiteral("customers"), QStringLiteral("id"), m_targetsA.customer), 0);
     }
 
 private:
-    StoreFixture m_store;
-    FakeClock m_clock;
+    SharedBackend m_backend;
     FakePreferenceStore m_prefsA, m_prefsB, m_prefsPortal;
-    std::unique_ptr<local::LocalBackendClient> m_a, m_b, m_portal;
+    std::unique_ptr<BackendClient> m_a, m_b, m_portal;
     Account m_merchantA, m_merchantB, m_customer;
     MerchantRows m_targetsA, m_targetsB;
 };
 
-QTEST_GUILESS_MAIN(StoreIsolationTest)
+VELTO_SHARED_BACKEND_MAIN(StoreIsolationTest)
 #include "StoreIsolationTest.moc"
