@@ -12,7 +12,7 @@ namespace velto::ui {
 class TransformEffect;
 
 // The first rows of a list of reused widgets fading in one after another: row i stays transparent
-// for i × `stepMs`, then comes in along ease-in-out over `durationMs`.
+// for `delayMs` + i × `stepMs`, then comes in along ease-in-out over `durationMs`.
 //
 // The fade belongs to the row, not to the widget. A list that reuses its widgets hands them from
 // row to row while it lays itself out the first time, so a fade started on a widget would travel
@@ -24,7 +24,8 @@ class RowEntrance : public QObject
 public:
     using WidgetAt = std::function<QWidget*(int row)>;
 
-    RowEntrance(WidgetAt widgetAt, QObject* parent, int rows = 15, int durationMs = 300, int stepMs = 60);
+    RowEntrance(WidgetAt widgetAt, QObject* parent, int rows = 15, int durationMs = 300, int stepMs = 60,
+                int delayMs = 0);
 
     // Starts the clock; the rows bound from now on take part.
     void start();
@@ -46,6 +47,7 @@ private:
     int m_rows;
     int m_durationMs;
     int m_stepMs;
+    int m_delayMs;
 };
 
 } // namespace velto::ui
