@@ -1,9 +1,10 @@
 #include "debtbooks/AddDebtBookSheet.h"
 
+#include "common/views/WorkingButton.h"
 #include "core/ResumeGuard.h"
 #include "debtbooks/DebtBookRules.h"
 #include "debtbooks/DebtBooksState.h"
-#include "ui/FilledButton.h"
+#include "ui/Animations.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
 #include "ui/Page.h"
@@ -75,10 +76,14 @@ AddDebtBookSheet::AddDebtBookSheet(DebtBooksState& books, QWidget* parent) : QWi
     column->addWidget(scroller);
 
     auto* buttons = new QHBoxLayout;
-    m_save = new ui::FilledButton(QStringLiteral("إضافة دفتر جديد"), ui::Theme::primary,
-                                  QStringLiteral("add"), this);
+    m_save = new views::WorkingButton(QStringLiteral("إضافة دفتر جديد"), QStringLiteral("جاري الحفظ..."),
+                                      ui::icon(QStringLiteral("add"), ui::Theme::white, 20), ui::Theme::white,
+                                      this);
     m_save->setObjectName(QStringLiteral("saveBook"));
     m_save->setMinimumHeight(46);
+    m_save->setFont(ui::Theme::pixelFont(15, QFont::Bold));
+    m_save->setCursor(Qt::PointingHandCursor);
+    ui::makeFilled(m_save, ui::Theme::primary, 12, ui::Theme::grey);
     m_cancel = ui::dialogTextButton(QStringLiteral("إلغاء"), this);
     buttons->addWidget(m_save, 2);
     buttons->addWidget(m_cancel, 1);
@@ -89,8 +94,14 @@ AddDebtBookSheet::AddDebtBookSheet(DebtBooksState& books, QWidget* parent) : QWi
     chooseColour(0);
 }
 
+QPushButton* AddDebtBookSheet::saveButton() const
+{
+    return m_save;
+}
+
 void AddDebtBookSheet::chooseColour(int index)
 {
+    const bool changed = index != m_chosen;
     m_chosen = index;
     const QList<BookColour>& palette = addBookPalette();
     for (int i = 0; i < m_swatches.size(); ++i) {
@@ -102,6 +113,9 @@ void AddDebtBookSheet::chooseColour(int index)
         s->setText(palette.at(i).name);
         s->setFont(ui::Theme::pixelFont(12, on ? QFont::Bold : QFont::Normal));
     }
+    // The swatch that takes the check mark springs into it.
+    if (changed)
+        ui::popIn(m_swatches.value(index), 300, 0.8);
 }
 
 void AddDebtBookSheet::setSaving(bool saving)
@@ -109,7 +123,7 @@ void AddDebtBookSheet::setSaving(bool saving)
     m_saving = saving;
     m_save->setEnabled(!saving);
     m_cancel->setEnabled(!saving);
-    m_save->setText(saving ? QStringLiteral("جاري الحفظ...") : QStringLiteral("إضافة دفتر جديد"));
+    m_save->setWorking(saving);
 }
 
 void AddDebtBookSheet::save()

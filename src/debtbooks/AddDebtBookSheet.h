@@ -7,6 +7,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 
+namespace velto::views {
+class WorkingButton;
+}
+
 namespace velto::debtbooks {
 
 class DebtBooksState;
@@ -21,7 +25,7 @@ public:
 
     QLineEdit* nameEdit() const { return m_name; }
     QPlainTextEdit* noteEdit() const { return m_note; }
-    QPushButton* saveButton() const { return m_save; }
+    QPushButton* saveButton() const;
     int chosenColour() const { return m_chosen; }
     void chooseColour(int index);
     void save();
@@ -33,7 +37,7 @@ private:
     QLineEdit* m_name;
     QPlainTextEdit* m_note;
     QList<QToolButton*> m_swatches;
-    QPushButton* m_save;
+    views::WorkingButton* m_save;
     QPushButton* m_cancel;
     int m_chosen = 0;
     bool m_saving = false;

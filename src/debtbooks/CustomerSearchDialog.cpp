@@ -2,6 +2,7 @@
 
 #include "debtbooks/DebtCustomerPicker.h"
 #include "installments/contracts/PickerDialogFrame.h"
+#include "ui/CrossFade.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
 #include "ui/Style.h"
@@ -81,7 +82,11 @@ bool CustomerSearchDialog::showsNoResults() const
 void CustomerSearchDialog::render()
 {
     const int count = m_picker ? int(m_picker->shownCustomers().size()) : 0;
-    m_area->setCurrentWidget(count == 0 ? m_empty : static_cast<QWidget*>(m_list));
+    QWidget* face = count == 0 ? m_empty : static_cast<QWidget*>(m_list);
+    // Between the list and "no results" the area cross-fades.
+    if (face != m_area->currentWidget())
+        ui::crossFade(m_area, 300);
+    m_area->setCurrentWidget(face);
     m_list->setRowCount(count);
 }
 

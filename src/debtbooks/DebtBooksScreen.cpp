@@ -8,12 +8,14 @@
 #include "debtbooks/DebtBooksState.h"
 #include "debtbooks/DebtViews.h"
 #include "ui/BackBar.h"
+#include "ui/CrossFade.h"
 #include "ui/FilledButton.h"
 #include "ui/IconFigure.h"
 #include "ui/Icons.h"
 #include "ui/Navigator.h"
 #include "ui/Overlays.h"
 #include "ui/Page.h"
+#include "ui/RowEntrance.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
@@ -28,6 +30,12 @@
 #include <QVBoxLayout>
 
 namespace velto::debtbooks {
+
+namespace {
+
+constexpr int kViewFadeMs = 400;
+
+} // namespace
 
 DebtBooksScreen::DebtBooksScreen(AppContext& context, ui::Page* shell, QWidget* parent)
     : QWidget(parent), m_context(context), m_shell(shell), m_state(new DebtBooksState(context, this))
@@ -90,9 +98,11 @@ DebtBooksScreen::DebtBooksScreen(AppContext& context, ui::Page* shell, QWidget* 
             auto* frame = new views::SlideActionsFrame(new DebtBookCard, parent);
             return frame;
         });
+        m_cardsEntrance = new ui::RowEntrance([this](int row) { return m_list->widgetFor(row); }, this);
         m_list->setBinder([this](QWidget* w, int row) {
             auto* frame = static_cast<views::SlideActionsFrame*>(w);
             static_cast<DebtBookCard*>(frame->face())->setRow(m_state->shownBooks().value(row));
+            m_cardsEntrance->bind(frame, row);
             frame->disconnect(this);
             connect(frame, &views::SlideActionsFrame::tapped, this, [this, row] { openDebtBook(row); });
             frame->setActions(views::SlideActionsFrame::Side::End,
@@ -129,6 +139,12 @@ void DebtBooksScreen::render()
 {
     const int shown = int(m_state->shownBooks().size());
     QWidget* body = m_state->isLoading() ? m_loadingView : shown == 0 ? m_emptyView : m_listView;
+    if (body != m_body->currentWidget()) {
+        ui::crossFade(m_body, kViewFadeMs);
+        // The cards come in one after another each time the list comes into view.
+        if (body == m_listView)
+            m_cardsEntrance->start();
+    }
     m_body->setCurrentWidget(body);
     m_emptyText->setText(m_state->isNarrowed() ? QStringLiteral("لا توجد دفاتر مطابقة")
                                                : QStringLiteral("لا توجد دفاتر ديون"));

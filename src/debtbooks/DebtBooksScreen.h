@@ -13,6 +13,7 @@ struct AppContext;
 }
 namespace velto::ui {
 class Page;
+class RowEntrance;
 class VirtualColumn;
 } // namespace velto::ui
 
@@ -32,6 +33,7 @@ public:
     DebtBooksState* state() const { return m_state; }
     QLineEdit* searchEdit() const { return m_search; }
     ui::VirtualColumn* list() const { return m_list; }
+    ui::RowEntrance* cardsEntrance() const { return m_cardsEntrance; }
     QWidget* currentBody() const;
     QLabel* emptyLabel() const { return m_emptyText; }
     QLabel* countLabel() const { return m_count; }
@@ -56,6 +58,7 @@ private:
     QWidget* m_listView;
     QLabel* m_count;
     ui::VirtualColumn* m_list;
+    ui::RowEntrance* m_cardsEntrance;
 };
 
 } // namespace velto::debtbooks

@@ -8,12 +8,16 @@
 #include "debtbooks/DebtShareBar.h"
 #include "debtbooks/DebtViews.h"
 #include "debtbooks/DuePagesSheet.h"
+#include "ui/Animations.h"
 #include "ui/BackBar.h"
+#include "ui/CrossFade.h"
 #include "ui/DebtPalette.h"
 #include "ui/FilledButton.h"
-#include "ui/IconFigure.h"
 #include "ui/Icons.h"
 #include "ui/Page.h"
+#include "ui/PlaceholderBlock.h"
+#include "ui/PressScale.h"
+#include "ui/ShimmerEffect.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
@@ -29,9 +33,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velto::debtbooks {
 
 namespace {
+
+constexpr int kViewFadeMs = 400;
+constexpr int kEntranceMs = 1200;
 
 struct TileLook
 {
@@ -67,15 +76,7 @@ DebtOverviewScreen::DebtOverviewScreen(AppContext& context, ui::Page* shell, QWi
     column->addLayout(dateRow);
 
     m_body = new QStackedWidget(this);
-    m_loadingView = new QWidget(m_body);
-    {
-        auto* c = new QVBoxLayout(m_loadingView);
-        c->addStretch();
-        c->addWidget(new ui::IconFigure(QStringLiteral("insights"), ui::Theme::primary, 160,
-                                        ui::IconFigure::Motion::Repeat, m_loadingView),
-                     0, Qt::AlignHCenter);
-        c->addStretch();
-    }
+    m_loadingView = buildPlaceholder();
     m_errorView = new QWidget(m_body);
     {
         auto* c = new QVBoxLayout(m_errorView);
@@ -101,6 +102,30 @@ DebtOverviewScreen::DebtOverviewScreen(AppContext& context, ui::Page* shell, QWi
     connect(m_state, &DebtOverviewState::changed, this, &DebtOverviewScreen::render);
     render();
     m_state->loadDebtOverview();
+}
+
+QWidget* DebtOverviewScreen::buildPlaceholder()
+{
+    // The content's outline in grey, shimmering: the received card, the two heading lines and
+    // four tiles in two columns.
+    auto* view = new QWidget(m_body);
+    view->setObjectName(QStringLiteral("overviewPlaceholder"));
+    auto* c = new QVBoxLayout(view);
+    c->setContentsMargins(20, 12, 20, 20);
+    c->setSpacing(14);
+    c->addWidget(new ui::PlaceholderBlock(QSize(0, 150), 20, view));
+    auto* heading = new ui::PlaceholderBlock(QSize(140, 20), 6, view);
+    auto* note = new ui::PlaceholderBlock(QSize(260, 14), 6, view);
+    c->addWidget(heading, 0, Qt::AlignLeading);
+    c->addWidget(note, 0, Qt::AlignLeading);
+    auto* tiles = new QGridLayout;
+    tiles->setSpacing(12);
+    for (int i = 0; i < 4; ++i)
+        tiles->addWidget(new ui::PlaceholderBlock(QSize(0, 130), 18, view), i / 2, i % 2);
+    c->addLayout(tiles);
+    c->addStretch();
+    ui::applyShimmer(view, ui::Theme::divider, ui::Theme::mutedSurface);
+    return view;
 }
 
 QWidget* DebtOverviewScreen::buildContent()
@@ -148,7 +173,8 @@ QWidget* DebtOverviewScreen::buildContent()
     cc->addWidget(hint);
     m_bar = new DebtShareBar(card);
     cc->addWidget(m_bar);
-    card->installEventFilter(this);
+    m_cardPress = new ui::PressScale(card, 0.98, 200);
+    connect(m_cardPress, &ui::PressScale::tapped, this, [this] { openDailyDebtPayments(); });
     m_card = card;
     c->addWidget(card);
 
@@ -205,15 +231,6 @@ QWidget* DebtOverviewScreen::buildContent()
     return scroll;
 }
 
-bool DebtOverviewScreen::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_card && event->type() == QEvent::MouseButtonRelease) {
-        openDailyDebtPayments();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 QCoro::Task<> DebtOverviewScreen::openDailyDebtPayments()
 {
     const std::optional<QString> uid = m_state->userId();
@@ -252,14 +269,22 @@ void DebtOverviewScreen::resizeEvent(QResizeEvent* event)
 
 void DebtOverviewScreen::placeTiles()
 {
-    const int columns = DebtOverviewState::overviewGrid(width() - 40).columns;
-    if (columns == m_columns || m_tiles.isEmpty())
+    if (m_tiles.isEmpty())
         return;
-    m_columns = columns;
+    const int gridWidth = width() - 40;
+    const DebtOverviewState::Grid grid = DebtOverviewState::overviewGrid(gridWidth);
+    // Each tile as wide for its height as its grid asks, never too short for its four lines.
+    const int tileWidth = (gridWidth - m_grid->spacing() * (grid.columns - 1)) / grid.columns;
+    const int tileHeight = std::max(130, int(tileWidth / grid.aspect));
+    for (QWidget* t : std::as_const(m_tiles))
+        t->setFixedHeight(tileHeight);
+    if (grid.columns == m_columns)
+        return;
+    m_columns = grid.columns;
     for (QWidget* t : std::as_const(m_tiles))
         m_grid->removeWidget(t);
     for (int i = 0; i < m_tiles.size(); ++i)
-        m_grid->addWidget(m_tiles.at(i), i / columns, i % columns);
+        m_grid->addWidget(m_tiles.at(i), i / grid.columns, i % grid.columns);
 }
 
 QWidget* DebtOverviewScreen::currentBody() const
@@ -267,18 +292,32 @@ QWidget* DebtOverviewScreen::currentBody() const
     return m_body->currentWidget();
 }
 
+void DebtOverviewScreen::showView(QWidget* view)
+{
+    if (m_body->currentWidget() == view)
+        return;
+    ui::crossFade(m_body, kViewFadeMs);
+    m_body->setCurrentWidget(view);
+}
+
 void DebtOverviewScreen::render()
 {
     if (m_state->loadError()) {
         m_errorText->setText(*m_state->loadError());
-        m_body->setCurrentWidget(m_errorView);
+        showView(m_errorView);
         return;
     }
     if (m_state->isLoading()) {
-        m_body->setCurrentWidget(m_loadingView);
+        showView(m_loadingView);
         return;
     }
-    m_body->setCurrentWidget(m_content);
+    showView(m_content);
+    if (!m_state->entrancePlayed()) {
+        // The first figures come in: faded in over the later part of the run while the content
+        // grows from 95 % with a slight overshoot.
+        m_state->markEntrancePlayed();
+        ui::fadeAndGrowIn(m_content, kEntranceMs, 0.95, ui::easeOutBack(), QEasingCurve::InOutCubic, 0.3);
+    }
     const DebtOverviewState::Figures& f = m_state->figures();
     m_received->setText(m_state->showAmount() ? formatDebtAmount(f.paidToday) + QStringLiteral(" د.ع")
                                               : QStringLiteral("••••••••"));

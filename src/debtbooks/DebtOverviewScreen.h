@@ -14,7 +14,8 @@ struct AppContext;
 }
 namespace velto::ui {
 class Page;
-}
+class PressScale;
+} // namespace velto::ui
 
 namespace velto::debtbooks {
 
@@ -34,6 +35,10 @@ public:
     QLabel* receivedLabel() const { return m_received; }
     int gridColumns() const { return m_columns; }
     QLabel* tileValue(int index) const { return m_tileValues.value(index); }
+    QWidget* placeholderView() const { return m_loadingView; }
+    QWidget* contentView() const { return m_content; }
+    QWidget* receivedCard() const { return m_card; }
+    ui::PressScale* receivedCardPress() const { return m_cardPress; }
 
     // The received-today card's release: the day's payments.
     QCoro::Task<> openDailyDebtPayments();
@@ -42,11 +47,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render();
+    // Shows one of the body's views, cross-fading from the one shown.
+    void showView(QWidget* view);
     void placeTiles();
+    QWidget* buildPlaceholder();
     QWidget* buildContent();
 
     AppContext& m_context;
@@ -57,6 +64,7 @@ private:
     QLabel* m_errorText;
     QWidget* m_content;
     QWidget* m_card = nullptr;
+    ui::PressScale* m_cardPress = nullptr;
     QLabel* m_received;
     DebtShareBar* m_bar;
     QGridLayout* m_grid;

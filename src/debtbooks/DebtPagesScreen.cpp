@@ -13,12 +13,14 @@
 #include "debtbooks/DebtViews.h"
 #include "debtbooks/ReceiveDebtPaymentSheet.h"
 #include "ui/BackBar.h"
+#include "ui/CrossFade.h"
 #include "ui/FilledButton.h"
 #include "ui/IconFigure.h"
 #include "ui/Icons.h"
 #include "ui/Navigator.h"
 #include "ui/Overlays.h"
 #include "ui/Page.h"
+#include "ui/RowEntrance.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
@@ -36,6 +38,17 @@
 namespace velto::debtbooks {
 
 using Side = views::SlideActionsFrame::Side;
+
+namespace {
+
+// The list dissolves into its new face whenever the number of its pages changes, and its cards
+// come in one after another: the first 300 ms after the list is built, each next one 100 ms later.
+constexpr int kListFadeMs = 400;
+constexpr int kCardDelayMs = 300;
+constexpr int kCardStepMs = 100;
+constexpr int kCardFadeMs = 300;
+
+} // namespace
 
 DebtPagesScreen::DebtPagesScreen(AppContext& context, ui::Page* shell, QString bookId, QString bookName,
                                  QString colour, QWidget* parent)
@@ -110,10 +123,13 @@ DebtPagesScreen::DebtPagesScreen(AppContext& context, ui::Page* shell, QString b
     m_list->setSpacing(10);
     m_list->setFactory(
         [](QWidget* parent) { return new views::SlideActionsFrame(new DebtPageCard, parent); });
+    m_cardsEntrance = new ui::RowEntrance([this](int row) { return m_list->widgetFor(row); }, this, 15,
+                                          kCardFadeMs, kCardStepMs, kCardDelayMs);
     m_list->setBinder([this](QWidget* w, int row) {
         auto* frame = static_cast<views::SlideActionsFrame*>(w);
         static_cast<DebtPageCard*>(frame->face())
             ->setRow(m_state->shownPages().value(row), m_colour, m_context.clock.today());
+        m_cardsEntrance->bind(frame, row);
         frame->disconnect(this);
         connect(frame, &views::SlideActionsFrame::tapped, this, [this, row] { openDebtPage(row); });
         frame->setActions(Side::Start,
@@ -154,8 +170,14 @@ void DebtPagesScreen::render()
     QWidget* body = m_state->isLoading() ? m_loadingView
                     : shown == 0         ? m_emptyView
                                          : static_cast<QWidget*>(m_list);
+    const int listed = body == m_list ? shown : 0;
+    const bool rebuilt = listed != m_list->rowCount();
+    if (body != m_body->currentWidget() || rebuilt)
+        ui::crossFade(m_body, kListFadeMs);
     m_body->setCurrentWidget(body);
-    m_list->setRowCount(body == m_list ? shown : 0);
+    if (rebuilt && listed > 0)
+        m_cardsEntrance->start();
+    m_list->setRowCount(listed);
 }
 
 QCoro::Task<void> DebtPagesScreen::openAddDebtPageSheet()
@@ -233,7 +255,7 @@ QCoro::Task<void> DebtPagesScreen::openDebtPage(int shownIndex)
     co_await navigator->push(new DebtPageScreen(m_context, std::move(args)));
     if (guard.gone())
         co_return;
-    co_await m_state->reloadWithLoadingView();
+    co_await m_state->loadDebtPages();
 }
 
 QCoro::Task<void> DebtPagesScreen::openReceiveDebtPayment(int shownIndex)

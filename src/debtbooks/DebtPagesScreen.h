@@ -14,6 +14,7 @@ struct AppContext;
 }
 namespace velto::ui {
 class Page;
+class RowEntrance;
 class VirtualColumn;
 } // namespace velto::ui
 
@@ -34,6 +35,7 @@ public:
     DebtPagesState* state() const { return m_state; }
     QLineEdit* searchEdit() const { return m_search; }
     ui::VirtualColumn* list() const { return m_list; }
+    ui::RowEntrance* cardsEntrance() const { return m_cardsEntrance; }
     QWidget* currentBody() const;
     QLabel* countLabel() const { return m_count; }
     const QColor& bookColour() const { return m_colour; }
@@ -59,6 +61,7 @@ private:
     QWidget* m_loadingView;
     QWidget* m_emptyView;
     ui::VirtualColumn* m_list;
+    ui::RowEntrance* m_cardsEntrance;
 };
 
 } // namespace velto::debtbooks

@@ -1,5 +1,6 @@
 #include "debtbooks/DebtShellBottomBar.h"
 
+#include "ui/CrossFade.h"
 #include "ui/Icons.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
@@ -39,6 +40,9 @@ DebtShellBottomBar::DebtShellBottomBar(const QList<DebtShellTab>& tabs, int sele
 
 void DebtShellBottomBar::setSelected(int index)
 {
+    // The highlight moves from one entry to the other in a quarter of a second.
+    if (index != m_selected)
+        ui::crossFade(this, 250);
     m_selected = index;
     for (int i = 0; i < m_items.size(); ++i) {
         const bool on = i == index;

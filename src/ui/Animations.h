@@ -65,9 +65,14 @@ void shake(QWidget* widget, int durationMs = 300, qreal oscillations = 4,
 void growIn(QWidget* widget, int durationMs, const QEasingCurve& curve);
 
 // A form's entrance: it fades in along `fadeCurve` while it grows about its centre from
-// `fromScale` to its size along `scaleCurve`, both over `durationMs`.
+// `fromScale` to its size along `scaleCurve`, both over `durationMs`. With `fadeFrom` above 0 the
+// fade waits for that share of the run and then comes in over the rest.
 void fadeAndGrowIn(QWidget* widget, int durationMs, qreal fromScale, const QEasingCurve& scaleCurve,
-                   const QEasingCurve& fadeCurve);
+                   const QEasingCurve& fadeCurve, qreal fadeFrom = 0);
+
+// A small pop of a widget just chosen: drawn at `fromScale` of its size, it springs back to it
+// along the overshooting ease-out curve over `durationMs`.
+void popIn(QWidget* widget, int durationMs = 300, qreal fromScale = 0.8);
 
 // Slides a widget into place from `fromDy` pixels off (negative: from above) while it fades in,
 // along ease-out over `durationMs`: the entrance of a screen's parts.

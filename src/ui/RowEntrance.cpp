@@ -23,13 +23,15 @@ TransformEffect* entranceEffectOf(QWidget* widget)
 
 } // namespace
 
-RowEntrance::RowEntrance(WidgetAt widgetAt, QObject* parent, int rows, int durationMs, int stepMs)
+RowEntrance::RowEntrance(WidgetAt widgetAt, QObject* parent, int rows, int durationMs, int stepMs,
+                         int delayMs)
     : QObject(parent), m_widgetAt(std::move(widgetAt)), m_clock(new QVariantAnimation(this)),
-      m_rows(std::max(0, rows)), m_durationMs(std::max(1, durationMs)), m_stepMs(std::max(0, stepMs))
+      m_rows(std::max(0, rows)), m_durationMs(std::max(1, durationMs)), m_stepMs(std::max(0, stepMs)),
+      m_delayMs(std::max(0, delayMs))
 {
     m_clock->setObjectName(QStringLiteral("rowEntranceClock"));
     m_clock->setStartValue(0);
-    m_clock->setEndValue(std::max(0, m_rows - 1) * m_stepMs + m_durationMs);
+    m_clock->setEndValue(m_delayMs + std::max(0, m_rows - 1) * m_stepMs + m_durationMs);
     m_clock->setDuration(m_clock->endValue().toInt());
     connect(m_clock, &QVariantAnimation::valueChanged, this, &RowEntrance::showFrame);
     connect(m_clock, &QVariantAnimation::finished, this, &RowEntrance::finish);
@@ -56,7 +58,7 @@ qreal RowEntrance::progressAt(int row) const
 {
     if (!running() || row >= m_rows)
         return 1;
-    const qreal local = qreal(m_clock->currentTime() - row * m_stepMs) / m_durationMs;
+    const qreal local = qreal(m_clock->currentTime() - m_delayMs - row * m_stepMs) / m_durationMs;
     return std::clamp(local, 0.0, 1.0);
 }
 

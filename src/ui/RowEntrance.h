@@ -13,8 +13,8 @@ namespace velto::ui {
 class TransformEffect;
 
 // The first rows of a list of reused widgets fading in one after another: row i stays transparent
-// for i × `stepMs`, then comes in along ease-in-out over `durationMs` (rising into place as well,
-// when given a slide). A step of 0 brings every row in together with one entrance.
+// for `delayMs` + i × `stepMs`, then comes in along ease-in-out over `durationMs` (rising into place
+// as well, when given a slide). A step of 0 brings every row in together with one entrance.
 //
 // The fade belongs to the row, not to the widget. A list that reuses its widgets hands them from
 // row to row while it lays itself out the first time, so a fade started on a widget would travel
@@ -26,7 +26,8 @@ class RowEntrance : public QObject
 public:
     using WidgetAt = std::function<QWidget*(int row)>;
 
-    RowEntrance(WidgetAt widgetAt, QObject* parent, int rows = 15, int durationMs = 300, int stepMs = 60);
+    RowEntrance(WidgetAt widgetAt, QObject* parent, int rows = 15, int durationMs = 300, int stepMs = 60,
+                int delayMs = 0);
 
     // The rows also rise into place from `heightFraction` of their own height below, along `curve`.
     void setSlide(qreal heightFraction, const QEasingCurve& curve);
@@ -55,6 +56,7 @@ private:
     int m_stepMs;
     qreal m_slide = 0;
     QEasingCurve m_slideCurve;
+    int m_delayMs;
 };
 
 } // namespace velto::ui

@@ -1,5 +1,6 @@
 #include "ui/ShimmerEffect.h"
 
+#include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -18,6 +19,27 @@ ShimmerEffect::ShimmerEffect(QColor base, QColor highlight, int periodMs, QObjec
         update();
     });
     m_sweep->start();
+}
+
+bool ShimmerEffect::isSweeping() const
+{
+    return m_sweep->state() == QAbstractAnimation::Running;
+}
+
+void ShimmerEffect::follow(QWidget* widget)
+{
+    widget->installEventFilter(this);
+    if (!widget->isVisible())
+        m_sweep->pause();
+}
+
+bool ShimmerEffect::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && m_sweep->state() == QAbstractAnimation::Paused)
+        m_sweep->resume();
+    else if (event->type() == QEvent::Hide && m_sweep->state() == QAbstractAnimation::Running)
+        m_sweep->pause();
+    return QGraphicsEffect::eventFilter(watched, event);
 }
 
 void ShimmerEffect::draw(QPainter* painter)
@@ -51,6 +73,7 @@ ShimmerEffect* applyShimmer(QWidget* widget, QColor base, QColor highlight)
 {
     auto* effect = new ShimmerEffect(base, highlight);
     widget->setGraphicsEffect(effect);
+    effect->follow(widget);
     return effect;
 }
 

@@ -9,7 +9,8 @@ class QVariantAnimation;
 namespace velto::ui {
 
 // The loading placeholder's shimmer: whatever the widget paints takes a grey gradient whose
-// highlight sweeps across it from left to right, once per period, without end.
+// highlight sweeps across it from left to right, once per period, for as long as the widget is
+// shown. A hidden placeholder (a loading view the screen has left) costs nothing.
 class ShimmerEffect : public QGraphicsEffect
 {
     Q_OBJECT
@@ -18,9 +19,13 @@ public:
                            QColor highlight = QColor(0xF5, 0xF5, 0xF5), int periodMs = 1500,
                            QObject* parent = nullptr);
     qreal phase() const { return m_phase; }
+    bool isSweeping() const;
+    // Sweeps while `widget` (the one it draws) is shown, and rests while it is hidden.
+    void follow(QWidget* widget);
 
 protected:
     void draw(QPainter* painter) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QColor m_base;

@@ -2,6 +2,8 @@
 #include "common/views/SideNavigationPanel.h"
 #include "debtbooks/AddDebtBookSheet.h"
 #include "debtbooks/AddDebtPageSheet.h"
+#include "debtbooks/CustomerSearchDialog.h"
+#include "debtbooks/DailyDebtPaymentsSheet.h"
 #include "debtbooks/DebtBookShell.h"
 #include "debtbooks/DebtBooksHomeShell.h"
 #include "debtbooks/DebtBooksScreen.h"
@@ -14,12 +16,23 @@
 #include "support/Await.h"
 #include "support/MerchantStore.h"
 #include "support/TestWindow.h"
+#include "ui/Animations.h"
+#include "ui/CrossFade.h"
+#include "ui/PressScale.h"
+#include "ui/RowEntrance.h"
+#include "ui/ShimmerEffect.h"
+#include "ui/SnackBar.h"
 #include "ui/Theme.h"
+#include "ui/VirtualColumn.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 using namespace velto;
 using namespace velto::debtbooks;
@@ -61,6 +74,30 @@ struct ShopWithBooks
         }
     }
 };
+
+// The debt books opened on the shop, at the overview.
+struct OpenBooks
+{
+    ShopWithBooks f;
+    test::TestWindow w;
+    DebtBooksHomeShell* shell = new DebtBooksHomeShell(f.m.fx.context);
+    DebtOverviewScreen* overview = nullptr;
+    OpenBooks()
+    {
+        w.navigator->push(shell);
+        overview = qobject_cast<DebtOverviewScreen*>(shell->currentScreen());
+    }
+};
+
+using test::nothingMoves;
+
+// How far in a list's row is drawn: 1 without an entrance effect.
+qreal drawnOpacity(const QWidget* widget)
+{
+    const auto* effect =
+        widget ? qobject_cast<const ui::TransformEffect*>(widget->graphicsEffect()) : nullptr;
+    return effect ? effect->opacity() : 1.0;
+}
 
 } // namespace
 
@@ -120,6 +157,115 @@ private slots:
                 dark += qGray(picture.pixel(x, y)) < 128 ? 1 : 0;
         }
         QVERIFY2(dark > 20, qPrintable(QString::number(dark)));
+
+        // The swatch that takes the check mark springs into place, then is drawn plainly.
+        auto* sheet = w.top.findChild<AddDebtBookSheet*>();
+        auto* fourth = sheet->findChild<QToolButton*>(QStringLiteral("colour_3"));
+        sheet->chooseColour(3);
+        const auto* pop = qobject_cast<const ui::TransformEffect*>(fourth->graphicsEffect());
+        QVERIFY(pop && pop->scale() < 1);
+        QTRY_VERIFY(!fourth->graphicsEffect());
+    }
+
+    // The first figures dissolve the overview's shimmering outline (which then rests) and come in, faded in
+    // over the later part of 1.2 s while growing from 95 %; a reload plays nothing; and once everything has
+    // come to rest nothing repaints.
+    void theOverviewComesInOnceThenRests()
+    {
+        OpenBooks opened;
+        test::TestWindow& w = opened.w;
+        DebtOverviewScreen* overview = opened.overview;
+        QVERIFY(overview);
+        auto* shimmer = qobject_cast<ui::ShimmerEffect*>(overview->placeholderView()->graphicsEffect());
+        QVERIFY(shimmer);
+        QTRY_VERIFY(!overview->state()->isLoading());
+        QWidget* content = overview->contentView();
+        QCOMPARE(overview->currentBody(), content);
+        QVERIFY(!shimmer->isSweeping());
+        auto* entrance = qobject_cast<ui::TransformEffect*>(content->graphicsEffect());
+        QVERIFY(entrance);
+        auto* run = entrance->findChild<QVariantAnimation*>();
+        QVERIFY(run);
+        QCOMPARE(run->duration(), 1200);
+        run->pause();
+        run->setCurrentTime(300);
+        QCOMPARE(entrance->opacity(), 0.0);
+        QVERIFY(entrance->scale() > 0.95 && entrance->scale() < 1);
+        run->setCurrentTime(780);
+        QVERIFY(entrance->opacity() > 0.3 && entrance->opacity() < 0.7);
+        run->resume();
+        QTRY_VERIFY(!content->graphicsEffect());
+
+        test::run(overview->state()->loadDebtOverview());
+        QVERIFY(!content->graphicsEffect());
+
+        QTRY_VERIFY_WITH_TIMEOUT(nothingMoves(&w.top), 10000);
+        QTest::qWait(300); // the last frame's repaint
+        test::PaintCounter counter;
+        QTest::qWait(1000);
+        QCOMPARE(counter.paints, 0);
+    }
+
+    // The received card gives under the press; a release elsewhere cancels, a release on it opens
+    // the day's payments.
+    void theReceivedCardShrinksUnderThePress()
+    {
+        OpenBooks opened;
+        test::TestWindow& w = opened.w;
+        DebtOverviewScreen* overview = opened.overview;
+        QTRY_VERIFY(!overview->state()->isLoading());
+        QTRY_VERIFY(!overview->contentView()->graphicsEffect());
+        QWidget* card = overview->receivedCard();
+        ui::PressScale* press = overview->receivedCardPress();
+        const QPoint middle = card->rect().center();
+
+        QTest::mousePress(card, Qt::LeftButton, {}, middle);
+        QVERIFY(press->isPressed());
+        press->animation()->setCurrentTime(200);
+        QCOMPARE(press->scale(), 0.98);
+        QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(-20, -20));
+        QVERIFY(!press->isPressed());
+        QTest::qWait(300);
+        QVERIFY(!w.top.findChild<DailyDebtPaymentsSheet*>());
+
+        QTest::mousePress(card, Qt::LeftButton, {}, middle);
+        QTest::mouseRelease(card, Qt::LeftButton, {}, middle);
+        QTRY_VERIFY(w.top.findChild<DailyDebtPaymentsSheet*>());
+    }
+
+    // A book's page cards come in one after another, the first 300 ms after the list is built and
+    // each next one 100 ms later; a search that changes their number dissolves the list into the
+    // new one and plays the entrance again.
+    void pageCardsComeInOneAfterAnother()
+    {
+        ShopWithBooks f;
+        test::TestWindow w;
+        auto* shell = new DebtBookShell(f.m.fx.context, f.book, QStringLiteral("دفتر السوق"),
+                                        QStringLiteral("#10b981"), {});
+        w.navigator->push(shell);
+        auto* pages = qobject_cast<DebtPagesScreen*>(shell->currentScreen());
+        QTRY_VERIFY(!pages->state()->isLoading());
+        ui::RowEntrance* entrance = pages->cardsEntrance();
+        QVERIFY(entrance->running());
+        entrance->clock()->pause();
+        entrance->clock()->setCurrentTime(250);
+        QTRY_VERIFY(pages->list()->widgetFor(2));
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(drawnOpacity(pages->list()->widgetFor(row)), 0.0);
+        entrance->clock()->setCurrentTime(450);
+        QVERIFY(drawnOpacity(pages->list()->widgetFor(0)) > drawnOpacity(pages->list()->widgetFor(1)));
+        QVERIFY(drawnOpacity(pages->list()->widgetFor(1)) > 0);
+        QCOMPARE(drawnOpacity(pages->list()->widgetFor(2)), 0.0);
+        entrance->clock()->resume();
+        QTRY_VERIFY(!entrance->running());
+        for (int row = 0; row < 3; ++row)
+            QVERIFY(!pages->list()->widgetFor(row)->graphicsEffect());
+
+        pages->state()->setSearchKey(QStringLiteral("page_number"));
+        pages->searchEdit()->setText(QStringLiteral("3"));
+        QCOMPARE(pages->state()->shownPages().size(), 1);
+        QVERIFY(ui::crossFadeClock(pages->list()->parentWidget()));
+        QVERIFY(entrance->running());
     }
 
     void theNarrowShellHasTheBottomBar()
@@ -155,6 +301,99 @@ private slots:
         QCOMPARE(sheet->dueDate(), QDate(2025, 8, 15));
         QTest::qWait(300);
         test::shoot(&w.top, QStringLiteral("debt-add-page"));
+    }
+
+    // The merchant's round: the overview, the books, a new book, its first page, the overview's
+    // figures moving with them, and a book that still owes refused its deletion. Each screen is
+    // shot at both widths when VELTO_SHOTS names a folder.
+    void theMerchantsRoundThroughTheBooks()
+    {
+        OpenBooks opened;
+        test::TestWindow& w = opened.w;
+        DebtBooksHomeShell* shell = opened.shell;
+        DebtOverviewScreen* overview = opened.overview;
+        QTRY_VERIFY(!overview->state()->isLoading());
+        QTRY_VERIFY(nothingMoves(&w.top));
+        test::shoot(&w.top, QStringLiteral("round-1-overview"));
+
+        shell->selectTab(0);
+        auto* books = qobject_cast<DebtBooksScreen*>(shell->currentScreen());
+        QTRY_VERIFY(!books->state()->isLoading());
+        QVERIFY(books->cardsEntrance()->running());
+        QTRY_VERIFY(nothingMoves(&w.top));
+        test::shoot(&w.top, QStringLiteral("round-2-books"));
+
+        // The book that owes cannot go.
+        books->requestDeletion(0);
+        auto* refusal = w.top.findChild<ui::SnackBar*>();
+        QVERIFY(refusal);
+        QVERIFY2(refusal->text().startsWith(QStringLiteral("لا يمكن حذف هذا الدفتر")),
+                 qPrintable(refusal->text()));
+        QTest::qWait(400);
+        test::shoot(&w.top, QStringLiteral("round-3-book-refused"));
+        QCOMPARE(books->state()->allBooks().size(), 1);
+
+        books->openAddSheet();
+        QTRY_VERIFY(w.top.findChild<AddDebtBookSheet*>());
+        auto* addBook = w.top.findChild<AddDebtBookSheet*>();
+        addBook->nameEdit()->setText(QStringLiteral("دفتر الجملة"));
+        addBook->noteEdit()->setPlainText(QStringLiteral("تجار الجملة في المنطقة الصناعية"));
+        addBook->chooseColour(7);
+        QTRY_VERIFY(nothingMoves(&w.top));
+        test::shoot(&w.top, QStringLiteral("round-4-add-book"));
+        addBook->save();
+        QTRY_COMPARE(books->state()->shownBooks().size(), 2);
+        QTRY_VERIFY(!w.top.findChild<AddDebtBookSheet*>());
+        QTRY_VERIFY(nothingMoves(&w.top));
+        test::shoot(&w.top, QStringLiteral("round-5-book-added"));
+
+        int added = -1;
+        for (int i = 0; i < books->state()->shownBooks().size(); ++i)
+            if (books->state()->shownBooks().at(i).text(QStringLiteral("name")) ==
+                QStringLiteral("دفتر الجملة"))
+                added = i;
+        QVERIFY(added >= 0);
+        books->openDebtBook(added);
+        QTRY_VERIFY(qobject_cast<DebtBookShell*>(w.navigator->top()));
+        auto* bookShell = qobject_cast<DebtBookShell*>(w.navigator->top());
+        auto* pages = qobject_cast<DebtPagesScreen*>(bookShell->currentScreen());
+        QTRY_VERIFY(!pages->state()->isLoading());
+        QTRY_VERIFY(nothingMoves(&w.top));
+        test::shoot(&w.top, QStringLiteral("round-6-empty-book"));
+
+        pages->openAddDebtPageSheet();
+        QTRY_VERIFY(w.top.findChild<AddDebtPageSheet*>());
+        auto* addPage = w.top.findChild<AddDebtPageSheet*>();
+        addPage->pickCustomer();
+        QTRY_VERIFY(w.top.findChild<CustomerSearchDialog*>());
+        auto* picker = w.top.findChild<CustomerSearchDialog*>();
+        QTRY_VERIFY(!picker->showsNoResults());
+        QTRY_VERIFY(nothingMoves(&w.top));
+        test::shoot(&w.top, QStringLiteral("round-7-customer-picker"));
+        picker->choose(0);
+        QTRY_COMPARE(addPage->customerEdit()->text(), QStringLiteral("أحمد علي"));
+        test::run(addPage->fillNumber());
+        test::run(addPage->fillName());
+        QCOMPARE(addPage->numberEdit()->text(), QStringLiteral("1"));
+        addPage->limitEdit()->setText(QStringLiteral("500000"));
+        QTRY_VERIFY(nothingMoves(&w.top));
+        test::shoot(&w.top, QStringLiteral("round-8-add-page"));
+        test::run(addPage->save());
+        QTRY_COMPARE(pages->state()->shownPages().size(), 1);
+        QTRY_VERIFY(!w.top.findChild<AddDebtPageSheet*>());
+        QTRY_VERIFY(nothingMoves(&w.top));
+        test::shoot(&w.top, QStringLiteral("round-9-first-page"));
+
+        // Back on the overview the new book and its page are counted.
+        w.navigator->pop();
+        QTRY_COMPARE(w.navigator->top(), static_cast<ui::Page*>(shell));
+        shell->selectTab(1);
+        overview = qobject_cast<DebtOverviewScreen*>(shell->currentScreen());
+        QTRY_VERIFY(!overview->state()->isLoading());
+        QCOMPARE(overview->state()->figures().books, 2);
+        QCOMPARE(overview->state()->figures().pages, 5);
+        QCOMPARE(overview->tileValue(2)->text(), QStringLiteral("2"));
+        QCOMPARE(overview->tileValue(3)->text(), QStringLiteral("5"));
     }
 };
 

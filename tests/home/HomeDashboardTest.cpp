@@ -85,20 +85,6 @@ struct Home
     }
 };
 
-// Counts the paint events of every widget of the application.
-struct PaintCounter : QObject
-{
-    int paints = 0;
-    PaintCounter() { qApp->installEventFilter(this); }
-    ~PaintCounter() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 void press(QWidget* w, QPoint at, QPoint releaseAt)
 {
     QTest::mousePress(w, Qt::LeftButton, {}, at);
@@ -306,15 +292,8 @@ private slots:
         Home home;
         home.open();
         home.loaded();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                const auto animations = home.window->top.findChildren<QAbstractAnimation*>();
-                return std::none_of(animations.cbegin(), animations.cend(), [](const QAbstractAnimation* a) {
-                    return a->state() == QAbstractAnimation::Running;
-                });
-            }(),
-            20000);
-        PaintCounter counter;
+        QTRY_VERIFY_WITH_TIMEOUT(test::nothingMoves(&home.window->top), 20000);
+        test::PaintCounter counter;
         QTest::qWait(1000);
         QCOMPARE(counter.paints, 0);
         // The pointer over the debt-books card wakes its pulse.

@@ -1,6 +1,7 @@
 // The printer settings on screen over the store: the platform cards and marked options, the
 // desktop picker's two forms and what they store, the network printer sheet and the Bluetooth
 // choice with its two dialogs.
+#include "common/views/WorkingButton.h"
 #include "receipts/settings/DesktopPrinterPicker.h"
 #include "receipts/settings/DesktopPrinterPickerState.h"
 #include "receipts/settings/PlatformCard.h"
@@ -10,7 +11,6 @@
 #include "receipts/settings/PrinterSettingsScreen.h"
 #include "receipts/settings/WifiPrinterSetupSheet.h"
 #include "receipts/settings/WifiPrinterSetupState.h"
-#include "receipts/settings/WorkingButton.h"
 #include "support/MerchantStore.h"
 #include "support/StoreFixture.h"
 #include "support/TestWindow.h"

@@ -4,10 +4,13 @@
 #include "ui/Overlays.h"
 #include "ui/Page.h"
 
+#include <QAbstractAnimation>
+#include <QApplication>
 #include <QDir>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace velto::test {
@@ -19,6 +22,30 @@ inline void typeText(QWidget* target, const QString& text)
     target->setFocus();
     for (const QChar ch : text)
         QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// Counts the paint events of every widget of the application while it lives: a screen at rest
+// paints nothing.
+struct PaintCounter : QObject
+{
+    int paints = 0;
+    PaintCounter() { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Whether no animation under `top` runs.
+inline bool nothingMoves(const QWidget* top)
+{
+    const auto animations = top->findChildren<QAbstractAnimation*>();
+    return std::none_of(animations.cbegin(), animations.cend(), [](const QAbstractAnimation* a) {
+        return a->state() == QAbstractAnimation::Running;
+    });
 }
 
 struct TestWindowOptions

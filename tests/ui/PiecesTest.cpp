@@ -2,9 +2,11 @@
 #include "ui/BusyButton.h"
 #include "ui/BusyIndicator.h"
 #include "ui/ChoiceChipGroup.h"
+#include "ui/CrossFade.h"
 #include "ui/Navigator.h"
 #include "ui/Page.h"
 #include "ui/PlaceholderBlock.h"
+#include "ui/PressScale.h"
 #include "ui/RowEntrance.h"
 #include "ui/ShimmerEffect.h"
 
@@ -212,6 +214,91 @@ private slots:
         QVERIFY(!low->graphicsEffect() && !tall->graphicsEffect());
     }
 
+    // With a delay the first row waits it out, and each next row comes a step later: at any moment
+    // an earlier row is at least as far in as a later one.
+    void rowEntranceWaitsItsDelayThenStaggers()
+    {
+        QWidget window;
+        RowEntrance entrance([](int) { return nullptr; }, &window, 3, 300, 100, 300);
+        entrance.start();
+        entrance.clock()->pause();
+        entrance.clock()->setCurrentTime(250);
+        QCOMPARE(entrance.opacityAt(0), 0.0);
+        entrance.clock()->setCurrentTime(450);
+        QVERIFY(entrance.opacityAt(0) > entrance.opacityAt(1));
+        QVERIFY(entrance.opacityAt(1) > 0);
+        QCOMPARE(entrance.opacityAt(2), 0.0);
+        entrance.clock()->setCurrentTime(850);
+        QCOMPARE(entrance.opacityAt(2), 1.0);
+        QCOMPARE(entrance.clock()->duration(), 300 + 2 * 100 + 300);
+    }
+
+    // The old face lies over the new one and fades away without taking a press; it is gone at the
+    // end, and an area off screen changes at once.
+    void crossFadeDissolvesTheOldFace()
+    {
+        QWidget window;
+        window.resize(200, 100);
+        auto* area = new QWidget(&window);
+        area->setGeometry(window.rect());
+        area->setAutoFillBackground(true);
+        QPalette red = area->palette();
+        red.setColor(QPalette::Window, Qt::red);
+        area->setPalette(red);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        crossFade(area, 400);
+        QVariantAnimation* clock = crossFadeClock(area);
+        QVERIFY(clock);
+        clock->pause();
+        QPalette blue = area->palette();
+        blue.setColor(QPalette::Window, Qt::blue);
+        area->setPalette(blue);
+        clock->setCurrentTime(0);
+        QCOMPARE(area->grab().toImage().pixelColor(100, 50), QColor(Qt::red));
+        clock->setCurrentTime(200);
+        const QColor half = area->grab().toImage().pixelColor(100, 50);
+        QVERIFY2(half.red() > 60 && half.blue() > 60, qPrintable(half.name()));
+        QCOMPARE(area->childAt(100, 50), nullptr); // presses reach the area
+        clock->resume();
+        QTRY_VERIFY(!crossFadeClock(area));
+        QCOMPARE(area->grab().toImage().pixelColor(100, 50), QColor(Qt::blue));
+
+        area->hide();
+        crossFade(area, 400);
+        QVERIFY(!crossFadeClock(area));
+    }
+
+    // Pressed, the card shrinks to 98 %; a release over it is a tap, elsewhere a cancel; either
+    // way it comes back to its size and is drawn plainly.
+    void pressScaleShrinksAndTaps()
+    {
+        QWidget window;
+        window.resize(300, 200);
+        auto* card = new QWidget(&window);
+        card->setGeometry(50, 50, 200, 100);
+        auto* press = new PressScale(card, 0.98, 200);
+        QSignalSpy taps(press, &PressScale::tapped);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QTest::mousePress(card, Qt::LeftButton, {}, QPoint(100, 50));
+        QVERIFY(press->isPressed());
+        press->animation()->setCurrentTime(200);
+        QCOMPARE(press->scale(), 0.98);
+        QCOMPARE(card->geometry(), QRect(50, 50, 200, 100));
+        QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(100, 50));
+        QCOMPARE(taps.count(), 1);
+        QVERIFY(!press->isPressed());
+        QTRY_VERIFY(!card->graphicsEffect());
+
+        QTest::mousePress(card, Qt::LeftButton, {}, QPoint(100, 50));
+        QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(260, 150));
+        QCOMPARE(taps.count(), 1);
+        QTRY_VERIFY(!card->graphicsEffect());
+    }
+
     void shakeTurnsAndComesToRest()
     {
         QWidget window;
@@ -256,6 +343,12 @@ private slots:
         QVERIFY2(onBar.red() >= 0x7E && onBar.red() <= 0xF7, qPrintable(onBar.name()));
         QVERIFY(onBar != QColor(0xE0, 0xE0, 0xE0)); // not the block's own colour
         QCOMPARE(picture.pixelColor(10, 5), QColor(Qt::white));
+
+        // A placeholder put away (its loading view left) stops sweeping, and starts again when shown.
+        placeholder->hide();
+        QVERIFY(!effect->isSweeping());
+        placeholder->show();
+        QVERIFY(effect->isSweeping());
     }
 };
 

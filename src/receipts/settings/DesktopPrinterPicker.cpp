@@ -2,8 +2,8 @@
 
 #include "common/views/NoticeSnackBar.h"
 #include "common/views/ProgressRing.h"
+#include "common/views/WorkingButton.h"
 #include "receipts/settings/DesktopPrinterPickerState.h"
-#include "receipts/settings/WorkingButton.h"
 #include "ui/BackBar.h"
 #include "ui/Icons.h"
 #include "ui/LabelledField.h"
@@ -61,9 +61,9 @@ DesktopPrinterPicker::DesktopPrinterPicker(AppContext& context, DesktopPrinterKi
     column->setSpacing(0);
     column->addWidget(cable ? buildCableForm() : buildNetworkForm(), 1);
     column->addSpacing(16);
-    m_save =
-        new WorkingButton(QStringLiteral("حفظ البيانات"), QStringLiteral("جارٍ الحفظ..."),
-                          ui::icon(QStringLiteral("save"), ui::Theme::white, 20), ui::Theme::white, content);
+    m_save = new views::WorkingButton(QStringLiteral("حفظ البيانات"), QStringLiteral("جارٍ الحفظ..."),
+                                      ui::icon(QStringLiteral("save"), ui::Theme::white, 20),
+                                      ui::Theme::white, content);
     m_save->setObjectName(QStringLiteral("savePrinter"));
     m_save->setFixedHeight(48);
     m_save->setFont(ui::Theme::pixelFont(16, QFont::Bold));

@@ -19,11 +19,13 @@ class QVBoxLayout;
 namespace velto {
 struct AppContext;
 }
+namespace velto::views {
+class WorkingButton;
+}
 
 namespace velto::receipts {
 
 class DesktopPrinterPickerState;
-class WorkingButton;
 
 // The page behind the desktop's print options: in its cable form the computer's printers to
 // choose from, in its network form a printer's address and port. It closes with true once the
@@ -44,7 +46,7 @@ public:
     // The network form's fields.
     QLineEdit* ipField() const { return m_ip; }
     QLineEdit* portField() const { return m_port; }
-    WorkingButton* saveButton() const { return m_save; }
+    views::WorkingButton* saveButton() const { return m_save; }
 
     QCoro::Task<> save();
 
@@ -66,7 +68,7 @@ private:
     QLabel* m_choice = nullptr;
     QLineEdit* m_ip = nullptr;
     QLineEdit* m_port = nullptr;
-    WorkingButton* m_save = nullptr;
+    views::WorkingButton* m_save = nullptr;
 };
 
 } // namespace velto::receipts

@@ -3,10 +3,10 @@
 #include "common/AppContext.h"
 #include "common/ExternalUrl.h"
 #include "common/views/NoticeSnackBar.h"
+#include "common/views/WorkingButton.h"
 #include "core/Diagnostics.h"
 #include "core/WhatsApp.h"
 #include "receipts/settings/WifiPrinterSetupState.h"
-#include "receipts/settings/WorkingButton.h"
 #include "ui/FittedScrollArea.h"
 #include "ui/Icons.h"
 #include "ui/LabelledField.h"
@@ -106,10 +106,10 @@ WifiPrinterSetupSheet::WifiPrinterSetupSheet(AppContext& context, WifiPrinterSet
     for (QLineEdit* edit : {m_ip, m_port})
         edit->setLayoutDirection(Qt::LeftToRight);
 
-    m_save =
-        new WorkingButton(stored ? QStringLiteral("تعديل الإعدادات") : QStringLiteral("حفظ الإعدادات"),
-                          QStringLiteral("جاري الحفظ..."),
-                          ui::icon(QStringLiteral("save"), ui::Theme::white, 20), ui::Theme::white, content);
+    m_save = new views::WorkingButton(
+        stored ? QStringLiteral("تعديل الإعدادات") : QStringLiteral("حفظ الإعدادات"),
+        QStringLiteral("جاري الحفظ..."), ui::icon(QStringLiteral("save"), ui::Theme::white, 20),
+        ui::Theme::white, content);
     m_save->setObjectName(QStringLiteral("saveWifi"));
     m_save->setFixedHeight(50);
     m_save->setFont(ui::Theme::pixelFont(16, QFont::Bold));
@@ -117,9 +117,9 @@ WifiPrinterSetupSheet::WifiPrinterSetupSheet(AppContext& context, WifiPrinterSet
     ui::makeFilled(m_save, ui::Theme::primary, 12, ui::Theme::grey);
     column->addWidget(m_save);
 
-    m_test = new WorkingButton(QStringLiteral("فحص الطابعة"), QStringLiteral("جاري الفحص..."),
-                               ui::icon(QStringLiteral("print"), ui::Theme::primary, 20), ui::Theme::primary,
-                               content);
+    m_test = new views::WorkingButton(QStringLiteral("فحص الطابعة"), QStringLiteral("جاري الفحص..."),
+                                      ui::icon(QStringLiteral("print"), ui::Theme::primary, 20),
+                                      ui::Theme::primary, content);
     m_test->setObjectName(QStringLiteral("testWifi"));
     m_test->setFixedHeight(50);
     m_test->setFont(ui::Theme::pixelFont(16, QFont::Bold));

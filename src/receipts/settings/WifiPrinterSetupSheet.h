@@ -12,11 +12,13 @@ class QPushButton;
 namespace velto {
 struct AppContext;
 }
+namespace velto::views {
+class WorkingButton;
+}
 
 namespace velto::receipts {
 
 class WifiPrinterSetupState;
-class WorkingButton;
 
 // Reads the stored row of `platform` (ios or android), then shows the network printer set-up
 // over `anchor`'s window; completes when the sheet closes: true when a printer was saved in it.
@@ -35,8 +37,8 @@ public:
     QLabel* titleLabel() const { return m_title; }
     QLineEdit* ipField() const { return m_ip; }
     QLineEdit* portField() const { return m_port; }
-    WorkingButton* saveButton() const { return m_save; }
-    WorkingButton* testButton() const { return m_test; }
+    views::WorkingButton* saveButton() const { return m_save; }
+    views::WorkingButton* testButton() const { return m_test; }
     QPushButton* helpButton() const { return m_help; }
 
     QCoro::Task<> save();
@@ -51,8 +53,8 @@ private:
     QLabel* m_title;
     QLineEdit* m_ip = nullptr;
     QLineEdit* m_port = nullptr;
-    WorkingButton* m_save = nullptr;
-    WorkingButton* m_test = nullptr;
+    views::WorkingButton* m_save = nullptr;
+    views::WorkingButton* m_test = nullptr;
     QPushButton* m_help = nullptr;
 };
 

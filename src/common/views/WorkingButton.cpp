@@ -1,11 +1,11 @@
-#include "receipts/settings/WorkingButton.h"
+#include "common/views/WorkingButton.h"
 
 #include "common/views/ProgressRing.h"
 
 #include <QPixmap>
 #include <QStyleOptionButton>
 
-namespace velto::receipts {
+namespace velto::views {
 
 namespace {
 // The room the toolkit's button leaves between its icon and its label.
@@ -67,4 +67,4 @@ void WorkingButton::placeRing()
     m_ring->raise();
 }
 
-} // namespace velto::receipts
+} // namespace velto::views

@@ -8,7 +8,7 @@ namespace velto {
 class ProgressRing;
 }
 
-namespace velto::receipts {
+namespace velto::views {
 
 // A button whose label and icon give way, while its work runs, to a working text with a small
 // turning ring in the icon's place ("جاري الحفظ..."). Whether it takes clicks meanwhile is the
@@ -39,4 +39,4 @@ private:
     bool m_working = false;
 };
 
-} // namespace velto::receipts
+} // namespace velto::views
