@@ -351,6 +351,7 @@ private Q_SLOTS:
         QTRY_VERIFY2(ids(screen->state()->visibleRows()).contains(contract),
                      qPrintable(ids(screen->state()->visibleRows()).join(',')));
     }
+
     // A customer's contracts page: its search finds the contract whose item the text is.
     void customerContractsSearchFindsTheItem_data() { addHostileValues(); }
     void customerContractsSearchFindsTheItem()
@@ -369,10 +370,13 @@ private Q_SLOTS:
         m_window->navigator->push(screen);
         QTRY_COMPARE(screen->state()->installments().size(), 2);
         QVERIFY(searchFor(screen->searchField(), text));
-        QStringList found;
-        for (const qsizetype at : screen->state()->shownIndexes())
-            found << screen->state()->installments().at(at).text(QStringLiteral("id"));
-        QCOMPARE(found, QStringList{contract});
+        const auto found = [&] {
+            QStringList shown;
+            for (const qsizetype at : screen->state()->shownIndexes())
+                shown << screen->state()->installments().at(at).text(QStringLiteral("id"));
+            return shown;
+        };
+        QTRY_COMPARE(found(), QStringList{contract});
     }
 
     // A complaint or a suggestion: sent with its text exactly.
