@@ -3,6 +3,8 @@
 // field that accepts the text stores it and shows it back exactly (a lone surrogate, which UTF-8
 // cannot hold, as the replacement character); one that refuses it says why in Arabic; no screen
 // crashes or stops answering.
+#include "HostileText.h"
+
 #include "accounts/PaymentsFilterBar.h"
 #include "accounts/PaymentsLogScreen.h"
 #include "accounts/PaymentsLogState.h"
@@ -49,112 +51,22 @@
 #include "settings/delegates/DelegateCard.h"
 #include "settings/delegates/DelegatesManager.h"
 #include "settings/print/ReceiptInfoEditor.h"
-#include "support/MerchantStore.h"
-#include "support/TestWindow.h"
 #include "ui/BusyButton.h"
 #include "ui/LabelledField.h"
-#include "ui/OverlayLayer.h"
 #include "ui/Overlays.h"
-#include "ui/SnackBar.h"
 #include "ui/Theme.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QTest>
 #include <QTextEdit>
 
-#include <memory>
-
 using namespace velto;
+using namespace velto::test::hostile;
 
 namespace {
-
-// What UTF-8 (the store's text) holds of a text: a lone surrogate becomes U+FFFD.
-QString asStored(const QString& text)
-{
-    return QString::fromUtf8(text.toUtf8());
-}
-
-QString longText()
-{
-    QString text;
-    const QString piece = QStringLiteral("محمد Ali ١٢٣ 456 ");
-    while (text.size() < 10'000)
-        text += piece;
-    text.truncate(10'000);
-    // Blanks at either end are a different question (trimming); this one is about length.
-    text[0] = QChar(0x0645);
-    text[text.size() - 1] = QChar(0x062F);
-    return text;
-}
-
-// Pastes `text` over what the field holds, as the merchant does with text from elsewhere (typing
-// goes through the same insertion, but a keyboard cannot send NUL or a lone surrogate).
-void paste(QWidget* field, const QString& text)
-{
-    field->setFocus();
-    QGuiApplication::clipboard()->setText(text);
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-}
-
-QString fieldText(const QWidget* field)
-{
-    if (const auto* line = qobject_cast<const QLineEdit*>(field))
-        return line->text();
-    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(field))
-        return plain->toPlainText();
-    if (const auto* rich = qobject_cast<const QTextEdit*>(field))
-        return rich->toPlainText();
-    return {};
-}
-
-QString snackText(const test::TestWindow& w)
-{
-    const ui::SnackBar* bar = w.host->currentSnackBar();
-    return bar ? bar->text() : QString();
-}
-
-bool hasArabic(const QString& text)
-{
-    for (const QChar c : text)
-        if (c.unicode() >= 0x0600 && c.unicode() <= 0x06FF)
-            return true;
-    return false;
-}
-
-// Digits, group commas and a point: what an amount field may hold.
-bool isNumberText(const QString& text)
-{
-    static const QRegularExpression number(QStringLiteral("^[0-9,.]*$"));
-    return number.match(text).hasMatch();
-}
-
-void clear(const QList<QLineEdit*>& edits)
-{
-    for (QLineEdit* edit : edits) {
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-    }
-}
-
-// The window still answers: a timer posted now runs within a moment.
-bool answers()
-{
-    QElapsedTimer clock;
-    clock.start();
-    bool ran = false;
-    QTimer::singleShot(0, [&] { ran = true; });
-    while (!ran && clock.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return ran;
-}
 
 const QStringList kCustomerFields{
     QStringLiteral("cust_name"),    QStringLiteral("cust_phone"),       QStringLiteral("cust_age"),
@@ -164,130 +76,22 @@ const QStringList kCustomerFields{
 
 } // namespace
 
-class HostileTextTest : public QObject
+class HostileTextTest : public QObject, test::hostile::Screens
 {
     Q_OBJECT
 
-    std::unique_ptr<test::MerchantStore> m_shop;
-    std::unique_ptr<test::TestWindow> m_window;
     // The debt page the item case adds to, made at its first row.
     QString m_debtPage;
     QString m_debtCustomer;
 
-    AppContext& context() { return m_shop->fx.context; }
-    local::Database& db() { return m_shop->store.client().database(); }
-
-    // The one table every input is tried with.
-    static void hostileValues()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::newRow("10,000 characters") << longText();
-        QTest::newRow("emoji and combining marks")
-            << QStringLiteral("👨‍👩‍👧‍👦 كَرِيمٌ e\u0301\u0301\u0301 🇮🇶 ﷽");
-        QTest::newRow("direction controls")
-            << QStringLiteral("\u202Eعلي\u202C \u2066abc\u2069 \u200F\u200E\u061C\u2067x\u2069");
-        QTest::newRow("lone surrogate") << (QStringLiteral("علي") + QChar(0xD83D) + QStringLiteral("x") +
-                                            QChar(0xDC00) + QStringLiteral("y"));
-        QTest::newRow("NUL") << (QStringLiteral("علي") + QChar(0) + QStringLiteral("حسن"));
-        QTest::newRow("SQL") << QStringLiteral("'); DROP TABLE customers; -- \" OR 1=1 %_ \\ ;");
-        QTest::newRow("path") << QStringLiteral("../../etc/passwd C:\\Windows\\system32\\ /dev/null ~/.ssh");
-    }
-
-    // Waits until `page` has left the navigator; a message shown instead ends the wait.
-    bool closes(QWidget* page)
-    {
-        const QPointer<QWidget> watched(page);
-        return QTest::qWaitFor(
-                   [&] {
-                       return !watched || m_window->navigator->top() != watched ||
-                              !snackText(*m_window).isEmpty();
-                   },
-                   10000) &&
-               (!watched || m_window->navigator->top() != watched);
-    }
-
-    // The open dialog or sheet of type T, if any.
-    template <typename T> T* overlay() const
-    {
-        for (T* w : m_window->top.findChildren<T*>())
-            if (!ui::isInClosedOverlay(w))
-                return w;
-        return nullptr;
-    }
-
-    // The Arabic message of a refusal: the snack bar's, or the text of the refusal dialog that
-    // opened (closed again).
-    template <typename Dialog> QString refusalText()
-    {
-        QString text;
-        QTest::qWaitFor(
-            [&] {
-                if (Dialog* d = overlay<Dialog>()) {
-                    for (const QLabel* label : d->template findChildren<QLabel*>())
-                        text += label->text();
-                } else {
-                    text = snackText(*m_window);
-                }
-                return !text.isEmpty();
-            },
-            5000);
-        if (Dialog* d = overlay<Dialog>()) {
-            ui::closeOverlay(d);
-            QTest::qWaitFor([&] { return !overlay<Dialog>(); }, 3000);
-        }
-        return text;
-    }
-
-    QString addAccount(const QString& name)
-    {
-        return test::insertReturningId(m_shop->store.client(), QStringLiteral("customers"),
-                                       RowMap{{"user_id", m_shop->merchant.id},
-                                              {"cust_name", name},
-                                              {"type", customers::kCustomerAccount}});
-    }
-
-    RowMap rowById(const QString& table, const QString& id)
-    {
-        return m_shop->store.rows(test::StoreFixture::from(table).select().eq(QStringLiteral("id"), id))
-            .value(0);
-    }
-
-    RowMap newestRow(const QString& table)
-    {
-        const RowList rows = m_shop->store.rows(
-            test::StoreFixture::from(table).select().order(QStringLiteral("created_at"), SortOrder::Desc));
-        return rows.isEmpty() ? RowMap() : rows.first();
-    }
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        ui::Theme::apply(*qApp);
-        m_shop = std::make_unique<test::MerchantStore>();
-        m_window = std::make_unique<test::TestWindow>(test::TestWindowOptions{.homePage = true});
-    }
-
-    void cleanupTestCase()
-    {
-        m_window.reset();
-        m_shop.reset();
-    }
-
-    void cleanup()
-    {
-        QVERIFY2(answers(), "the window stopped answering");
-        while (ui::OverlayLayer* layer = m_window->host->topLayer()) {
-            ui::closeOverlay(layer->content());
-            QTest::qWaitFor([&] { return m_window->host->topLayer() != layer; }, 3000);
-        }
-        while (m_window->navigator->top() != m_window->home)
-            m_window->navigator->pop();
-        QTRY_COMPARE(m_window->host->modalCount(), 0);
-    }
+    void initTestCase() { start(); }
+    void cleanupTestCase() { stop(); }
+    void cleanup() { QVERIFY2(tidy(), "the window stopped answering"); }
 
     // The new account form and the edit form take every text in every field, store it and show it
     // back exactly.
-    void customerFormsKeepTheText_data() { hostileValues(); }
+    void customerFormsKeepTheText_data() { test::hostile::addHostileValues(); }
     void customerFormsKeepTheText()
     {
         QFETCH(QString, text);
@@ -301,7 +105,7 @@ private Q_SLOTS:
             QCOMPARE(fieldText(edit), text);
         }
         form->body()->saveButton()->click();
-        QVERIFY2(closes(form), qPrintable(snackText(*m_window)));
+        QVERIFY2(closes(form), qPrintable(snackText()));
         const RowMap row = newestRow(QStringLiteral("customers"));
         for (const QString& column : kCustomerFields)
             QVERIFY2(row.text(column) == stored, qPrintable(column));
@@ -316,7 +120,7 @@ private Q_SLOTS:
         paste(edit->body()->field(QStringLiteral("cust_note"))->edit(), changed);
         paste(edit->body()->field(QStringLiteral("cust_name"))->edit(), changed);
         edit->body()->saveButton()->click();
-        QVERIFY2(closes(edit), qPrintable(snackText(*m_window)));
+        QVERIFY2(closes(edit), qPrintable(snackText()));
         const RowMap updated = m_shop->store
                                    .rows(test::StoreFixture::from(QStringLiteral("customers"))
                                              .select()
@@ -329,7 +133,7 @@ private Q_SLOTS:
 
     // The customers' search box: any text filters without a crash or a stall, and the account
     // whose name it is stays found.
-    void customerSearchFindsTheName_data() { hostileValues(); }
+    void customerSearchFindsTheName_data() { test::hostile::addHostileValues(); }
     void customerSearchFindsTheName()
     {
         QFETCH(QString, text);
@@ -354,7 +158,7 @@ private Q_SLOTS:
 
     // The new contract form keeps the texts (item, guarantor, notes); its amount fields take no
     // such text, and a save without the price says why.
-    void contractFormKeepsTheTextAndTakesNoneAsAnAmount_data() { hostileValues(); }
+    void contractFormKeepsTheTextAndTakesNoneAsAnAmount_data() { test::hostile::addHostileValues(); }
     void contractFormKeepsTheTextAndTakesNoneAsAnAmount()
     {
         using namespace installments;
@@ -402,8 +206,7 @@ private Q_SLOTS:
         test::typeText(second->priceEdit(PriceField::Profit), QStringLiteral("250000"));
         test::typeText(second->periodicField()->edit(), QStringLiteral("100000"));
         sheet->mainButton()->click();
-        QVERIFY2(QTest::qWaitFor([&] { return !overlay<NewInvoiceForm>(); }, 5000),
-                 qPrintable(snackText(*m_window)));
+        QVERIFY2(QTest::qWaitFor([&] { return !overlay<NewInvoiceForm>(); }, 5000), qPrintable(snackText()));
         const RowMap row = newestRow(QStringLiteral("installments"));
         QCOMPARE(row.text(QStringLiteral("customer_id")), customer);
         QCOMPARE(row.text(QStringLiteral("item_type")), stored);
@@ -414,7 +217,7 @@ private Q_SLOTS:
 
     // The contract's edit form shows the texts back as stored and stores a change of them exactly;
     // an amount field takes no such text.
-    void contractEditKeepsTheText_data() { hostileValues(); }
+    void contractEditKeepsTheText_data() { test::hostile::addHostileValues(); }
     void contractEditKeepsTheText()
     {
         using namespace installments;
@@ -486,7 +289,7 @@ private Q_SLOTS:
 
     // The receive sheet: the amount takes no such text and the confirm says why; the note is
     // stored exactly with the payment.
-    void receivedPaymentKeepsItsNote_data() { hostileValues(); }
+    void receivedPaymentKeepsItsNote_data() { test::hostile::addHostileValues(); }
     void receivedPaymentKeepsItsNote()
     {
         using namespace installments;
@@ -547,7 +350,7 @@ private Q_SLOTS:
     }
 
     // Both WhatsApp templates: stored as pasted, and in the field again at the next opening.
-    void whatsAppTemplatesKeepTheText_data() { hostileValues(); }
+    void whatsAppTemplatesKeepTheText_data() { test::hostile::addHostileValues(); }
     void whatsAppTemplatesKeepTheText()
     {
         using namespace settings;
@@ -574,7 +377,7 @@ private Q_SLOTS:
     }
 
     // A group's name: stored as pasted and listed as stored.
-    void groupKeepsItsName_data() { hostileValues(); }
+    void groupKeepsItsName_data() { test::hostile::addHostileValues(); }
     void groupKeepsItsName()
     {
         using namespace settings;
@@ -610,7 +413,7 @@ private Q_SLOTS:
 
     // A delegate's user name: an English one is stored exactly; any other is refused in Arabic
     // and nothing is added.
-    void delegateNameIsKeptOrRefused_data() { hostileValues(); }
+    void delegateNameIsKeptOrRefused_data() { test::hostile::addHostileValues(); }
     void delegateNameIsKeptOrRefused()
     {
         using namespace settings;
@@ -626,7 +429,7 @@ private Q_SLOTS:
         manager->addButton()->click();
         if (hasArabic(text)) {
             QString refusal;
-            QTRY_VERIFY(!(refusal = snackText(*m_window)).isEmpty());
+            QTRY_VERIFY(!(refusal = snackText()).isEmpty());
             QVERIFY2(hasArabic(refusal), qPrintable(refusal));
             QCOMPARE(manager->cards().size(), before);
         } else {
@@ -655,8 +458,7 @@ private Q_SLOTS:
         dialog->findChild<QPushButton*>(QStringLiteral("save"))->click();
         if (hasArabic(text)) {
             QString refusal;
-            QTRY_VERIFY(hasArabic(refusal = snackText(*m_window)) &&
-                        refusal != QStringLiteral("⛔ تم تعطيل المندوب"));
+            QTRY_VERIFY(hasArabic(refusal = snackText()) && refusal != QStringLiteral("⛔ تم تعطيل المندوب"));
             QCOMPARE(rowById(QStringLiteral("delegates"), id).text(QStringLiteral("username")), plain);
             dialog->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
         } else {
@@ -669,7 +471,7 @@ private Q_SLOTS:
     }
 
     // The receipt's store details: stored as pasted and in the editor again at the next opening.
-    void receiptDetailsKeepTheText_data() { hostileValues(); }
+    void receiptDetailsKeepTheText_data() { test::hostile::addHostileValues(); }
     void receiptDetailsKeepTheText()
     {
         using namespace settings;
@@ -702,7 +504,7 @@ private Q_SLOTS:
 
     // The contracts' and the payments' search boxes: any text searches without a crash or a
     // stall, and the customer whose name it is stays found.
-    void searchBoxesFindTheName_data() { hostileValues(); }
+    void searchBoxesFindTheName_data() { test::hostile::addHostileValues(); }
     void searchBoxesFindTheName()
     {
         QFETCH(QString, text);
@@ -748,7 +550,7 @@ private Q_SLOTS:
 
     // The phone of the sign-in and of the sign-up: such text is no phone; the field keeps at most
     // its digits and the press says why in Arabic, with nothing sent.
-    void phonesOfSignInAndSignUpRefuseTheText_data() { hostileValues(); }
+    void phonesOfSignInAndSignUpRefuseTheText_data() { test::hostile::addHostileValues(); }
     void phonesOfSignInAndSignUpRefuseTheText()
     {
         QFETCH(QString, text);
@@ -775,7 +577,7 @@ private Q_SLOTS:
     }
 
     // A new debt book's name and note: stored as pasted.
-    void debtBookKeepsItsNameAndNote_data() { hostileValues(); }
+    void debtBookKeepsItsNameAndNote_data() { test::hostile::addHostileValues(); }
     void debtBookKeepsItsNameAndNote()
     {
         QFETCH(QString, text);
@@ -795,7 +597,7 @@ private Q_SLOTS:
     }
 
     // An item sold on a debt page: its name stored as pasted beside a plain price.
-    void debtPageItemKeepsItsName_data() { hostileValues(); }
+    void debtPageItemKeepsItsName_data() { test::hostile::addHostileValues(); }
     void debtPageItemKeepsItsName()
     {
         QFETCH(QString, text);
@@ -832,7 +634,7 @@ private Q_SLOTS:
     }
 
     // The general settings' days field takes digits only: such text leaves it as it was.
-    void generalSettingsDaysTakeDigitsOnly_data() { hostileValues(); }
+    void generalSettingsDaysTakeDigitsOnly_data() { test::hostile::addHostileValues(); }
     void generalSettingsDaysTakeDigitsOnly()
     {
         using namespace settings;
