@@ -1,8 +1,8 @@
 // Opening the installments tab of a merchant with 100,000 contracts over 25,000 customers on the
 // embedded store (a file): from building the detailed view (what a tap on the tab does) to its first
-// cards on screen in a 1600×1000 window, with the time of each step, and each step on its own
-// without the view's wait before its first load: the load end to end, the display narrowing with
-// its sums, and the first paint of the cards.
+// cards on screen in a 1600×1000 window, with the time of each step and of the whole load, and each
+// step on its own without the view's wait before its first load: the load end to end, the display
+// narrowing with its sums, and the first paint of the cards.
 
 #include "BenchShop.h"
 #include "BenchWindow.h"
@@ -74,16 +74,16 @@ double ms(qint64 nsecs)
     return double(nsecs) / 1e6;
 }
 
-// The whole opening as the merchant sees it, the view's wait before its first load included, with
-// the time of each step beside it: building the view, the wait, the load (its pages with their
-// customers and groups, while the group names and the contract counts load beside it), the drawing
-// of the loaded rows (what the load reads of each row, the narrowing, the sums, the first binding),
-// and the cards laid out at the window's size and painted.
+// The whole opening as the merchant sees it, the view's wait before its first load included: the
+// time from the tap to the first cards painted (the iteration's), with the time of each step beside
+// it: building the view, the wait, the first page read and drawn (its rows with their customers and
+// groups, what the view reads of them, the first binding), the cards laid out at the window's size
+// and painted; and the time from the tap until every contract is in, its sums shown.
 void BM_OpenTabToFirstCards(benchmark::State& state)
 {
     Shop& s = shop();
     Window window;
-    double built = 0, waited = 0, loaded = 0, drawn = 0, painted = 0;
+    double built = 0, waited = 0, firstPage = 0, painted = 0, complete = 0;
     for (auto _ : state) {
         LoadMarks marks;
         auto* view = new InvoicesDetailedView(s.fx.context);
@@ -96,21 +96,23 @@ void BM_OpenTabToFirstCards(benchmark::State& state)
             if (started < 0 && st->isLoading() && st->groupNames().size() == names)
                 started = marks.clock.nsecsElapsed();
             names = st->groupNames().size();
-            if (rendered < 0 && !st->isLoading())
+            if (rendered < 0 && started >= 0 && (!st->isLoading() || st->pagesArriving()))
                 rendered = marks.clock.nsecsElapsed();
         });
         window.show(view);
-        while (view->state()->isLoading() || rendered < 0)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         Window::untilCards(view);
+        const qint64 t4 = marks.clock.nsecsElapsed();
+        Window::until([view] { return !view->state()->isLoading(); });
         const qint64 t5 = marks.clock.nsecsElapsed();
-        if (view->state()->installmentRows().size() != Contracts || started < 0 || marks.loaded < 0)
+        if (view->state()->installmentRows().size() != Contracts || started < 0 || rendered < 0 ||
+            marks.loaded < 0)
             state.SkipWithError("the open did not load every contract");
+        state.SetIterationTime(double(t4) / 1e9);
         built += ms(t1);
         waited += ms(started - t1);
-        loaded += ms(marks.loaded - started);
-        drawn += ms(rendered - marks.loaded);
-        painted += ms(t5 - rendered);
+        firstPage += ms(rendered - started);
+        painted += ms(t4 - rendered);
+        complete += ms(t5);
         state.PauseTiming();
         window.close(view);
         state.ResumeTiming();
@@ -118,11 +120,11 @@ void BM_OpenTabToFirstCards(benchmark::State& state)
     const auto avg = benchmark::Counter::kAvgIterations;
     state.counters["build_ms"] = benchmark::Counter(built, avg);
     state.counters["wait_ms"] = benchmark::Counter(waited, avg);
-    state.counters["load_ms"] = benchmark::Counter(loaded, avg);
-    state.counters["draw_ms"] = benchmark::Counter(drawn, avg);
+    state.counters["first_page_ms"] = benchmark::Counter(firstPage, avg);
     state.counters["paint_ms"] = benchmark::Counter(painted, avg);
+    state.counters["all_in_ms"] = benchmark::Counter(complete, avg);
 }
-BENCHMARK(BM_OpenTabToFirstCards)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenTabToFirstCards)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // The load on its own: every page of 1000 with its customers and groups, narrowed, read for the sums.
 void BM_OpenLoad(benchmark::State& state)

@@ -101,6 +101,7 @@ void InstallmentsWindowState::start()
 QCoro::Task<> InstallmentsWindowState::loadInstallmentsPage()
 {
     const ResumeGuard guard(this);
+    const quint64 serial = ++m_loadSerial;
     m_loading = true;
     emit changed();
     const std::optional<QString> userId = storedUserId(m_context.prefs);
@@ -118,39 +119,74 @@ QCoro::Task<> InstallmentsWindowState::loadInstallmentsPage()
                           m_rangeActive && m_range.isSet();
     const QDate from = m_range.from().value_or(QDate());
     const QDate to = m_range.to().value_or(QDate());
-    const PageNarrowing narrow = [search, byPeriod, from, to, detailed](qint64 page, RowList& rows) {
+    // The rows arrive into this task's own list; the state may be gone by the end.
+    RowList rows;
+    const QPointer<InstallmentsWindowState> self(this);
+    const PageSink take = [&rows, self, serial, code, search, byPeriod, from, to,
+                           detailed](qint64 page, RowList pageRows) {
         if (detailed)
             diag::log(QStringLiteral("📥 [LOAD] صفحة رقم ") + QString::number(page) +
-                      QStringLiteral(" - عدد السجلات: ") + QString::number(rows.size()));
+                      QStringLiteral(" - عدد السجلات: ") + QString::number(pageRows.size()));
+        // A full first page has more behind it: it shows while they are read.
+        const bool more = pageRows.size() == kPageSize;
         const bool bySearch = search.narrowsLoad();
-        if (!bySearch && !byPeriod)
-            return;
-        rows.removeIf([&](const RowMap& row) {
-            return (bySearch && !matchesSearch(row, search)) || (byPeriod && !inSearchPeriod(row, from, to));
-        });
+        if (bySearch || byPeriod) {
+            pageRows.removeIf([&](const RowMap& row) {
+                return (bySearch && !matchesSearch(row, search)) ||
+                       (byPeriod && !inSearchPeriod(row, from, to));
+            });
+        }
+        rows.append(std::move(pageRows));
+        if (page == 0 && more && self)
+            self->takeFirstPage(serial, rows, code);
+        return true;
     };
     QList<Filter> filters{Filter{kUserId, FilterOp::Eq, *userId}};
     const QString table = QStringLiteral("installments");
-    Result<RowList> loaded =
-        co_await loadAllPages(m_context.backend, table, columnsOf(m_kind), std::move(filters),
-                              QStringLiteral("created_at"), SortOrder::Desc, narrow);
+    const QString order = QStringLiteral("created_at");
+    const Status loaded = co_await loadPages(m_context.backend, table, columnsOf(m_kind), std::move(filters),
+                                             order, SortOrder::Desc, take);
     if (guard.gone())
         co_return;
     if (!loaded.ok()) {
         diag::log(QStringLiteral("❌ خطأ في تحميل الأقساط: ") + loaded.error().toString());
+        // What this load showed of its first page goes: nothing had ended well before it.
+        if (m_arrivingSerial == serial) {
+            m_arrivingSerial = 0;
+            m_rows.clear();
+            m_facts.clear();
+        }
         m_loading = false;
         emit changed();
         co_return;
     }
 
-    RowList rows = std::move(loaded).value();
     if (detailed)
         diag::log(QStringLiteral("📊 [LOAD] المجموع النهائي قبل التصفية بالـ selectedFilter: ") +
                   QString::number(rows.size()));
     rows = loadTimeSelection(std::move(rows), code, m_kind);
     m_facts = installmentFactsOf(rows);
     m_rows = std::move(rows);
+    m_arrivingSerial = 0;
+    m_loadedOnce = true;
     m_loading = false;
+    emit changed();
+}
+
+void InstallmentsWindowState::takeFirstPage(quint64 serial, const RowList& page, int code)
+{
+    // Only the newest load shows, and only while nothing that ended well is shown.
+    if (serial != m_loadSerial || m_loadedOnce)
+        return;
+    RowList shown;
+    shown.reserve(page.size());
+    for (const RowMap& row : page) {
+        if (keptByLoader(row, code, m_kind))
+            shown.append(row);
+    }
+    m_facts = installmentFactsOf(shown);
+    m_rows = std::move(shown);
+    m_arrivingSerial = serial;
     emit changed();
 }
 

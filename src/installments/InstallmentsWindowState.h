@@ -37,7 +37,10 @@ class ReceiveInstallmentFlow;
 // or group choice.
 //
 // A load replaces the rows as a whole; a failed one keeps the previous rows. Loads may overlap:
-// the last to end decides. Everything the state opened (channels, timers) goes with it.
+// the last to end decides. Until a load has ended well the window has nothing to show, so the
+// first page of the newest load is shown while the rest is read (`pagesArriving`); the sums, the
+// counts and the order over every contract are there once the last page is in, and a load that
+// fails then takes back what it showed. Everything the state opened (channels, timers) goes with it.
 class InstallmentsWindowState : public QObject
 {
     Q_OBJECT
@@ -55,6 +58,8 @@ public:
     // --- the data fields
     const RowList& installmentRows() const { return m_rows; }
     bool isLoading() const { return m_loading; }
+    // The rows are the first page of a load still reading the rest: shown, but not yet all.
+    bool pagesArriving() const { return m_loading && m_arrivingSerial != 0; }
     const QString& searchKey() const { return m_search.key; }
     QString searchKeyLabel() const;
     const QString& searchText() const { return m_search.text; }
@@ -86,6 +91,7 @@ public:
     // --- loaders
     // Every contract of the signed-in merchant, newest first, in pages of 1000; each page narrowed
     // by the search and (detailed view, codes 0 and 1) the confirmed period, the whole by the code.
+    // The event loop turns between pages (see loadPages).
     QCoro::Task<> loadInstallmentsPage();
     // The two channels of the detailed view; without a signed-in merchant none.
     void subscribeInstallmentChanges();
@@ -138,12 +144,17 @@ signals:
 
 private:
     QDate today() const;
+    // Shows the first page of load `serial`, as the code keeps it.
+    void takeFirstPage(quint64 serial, const RowList& page, int code);
 
     AppContext& m_context;
     const InstallmentsViewKind m_kind;
     RowList m_rows;
     QList<InstallmentFacts> m_facts; // of m_rows
     bool m_loading = true;
+    quint64 m_loadSerial = 0;     // of the newest load started
+    quint64 m_arrivingSerial = 0; // of the load whose first page m_rows are, else 0
+    bool m_loadedOnce = false;    // a load has ended well
     InstallmentSearch m_search;
     int m_filter = filtercode::All;
     bool m_rangeActive = false;

@@ -77,7 +77,8 @@ InvoicesDetailedView::InvoicesDetailedView(AppContext& context, QWidget* parent)
       m_filterCard(new InstallmentsFilterCard(context, m_state, m_filterArea)),
       m_body(new QStackedWidget(this)), m_loadingView(new InstallmentsLoadingState(this)),
       m_emptyView(new InstallmentsEmptyState(this)), m_listView(new QWidget(this)),
-      m_list(new ui::VirtualColumn(this)), m_summary(new InstallmentsSummaryBar(this))
+      m_list(new ui::VirtualColumn(this)), m_summary(new InstallmentsSummaryBar(this)),
+      m_arriving(ui::centredLabel(QStringLiteral("جاري تحميل البيانات..."), 14, QFont::Bold, this))
 {
     setObjectName(QStringLiteral("InvoicesDetailedView"));
     setTitle(QStringLiteral("نافذة الفواتير"));
@@ -99,6 +100,10 @@ InvoicesDetailedView::InvoicesDetailedView(AppContext& context, QWidget* parent)
     m_list->setBinder([this](QWidget* w, int row) { bindCard(w, row); });
     m_cardsEntrance = new ui::RowEntrance([this](int row) { return m_list->widgetFor(row); }, this);
     assembleInstallmentsBody(m_body, m_loadingView, m_emptyView, m_listView, m_list, m_summary);
+    m_arriving->setObjectName(QStringLiteral("contractsArriving"));
+    ui::setTextColour(m_arriving, ui::Theme::primary);
+    m_arriving->hide();
+    static_cast<QBoxLayout*>(m_listView->layout())->insertWidget(1, m_arriving);
     layout->addWidget(m_body, 1);
 
     connect(m_state, &InstallmentsWindowState::changed, this, &InvoicesDetailedView::render);
@@ -114,15 +119,26 @@ InvoicesDetailedView::InvoicesDetailedView(AppContext& context, QWidget* parent)
 void InvoicesDetailedView::render()
 {
     setSummaryVisible(m_state->showSummary());
-    if (m_state->isLoading()) {
+    const bool arriving = m_state->pagesArriving();
+    if (m_state->isLoading() && !arriving) {
+        showLoading();
+        return;
+    }
+    QList<qsizetype> shown = m_state->visibleIndexes();
+    // A first page with nothing to show says nothing yet of the rest.
+    if (arriving && shown.isEmpty()) {
         showLoading();
         return;
     }
     // The state's rows are shared, not copied; the list reads them through the shown positions.
     m_rows = m_state->installmentRows();
-    m_shown = m_state->visibleIndexes();
+    m_shown = std::move(shown);
     const InstallmentsSummary sums = m_state->summaryOf(m_shown);
     draw(sums.remaining, sums.monthly);
+    m_arriving->setVisible(arriving);
+    // The sums are those of every contract: not known before the last page is in.
+    if (arriving)
+        m_summary->setValueTexts(QStringList(3, QStringLiteral("…")));
 }
 
 void InvoicesDetailedView::showContracts(RowList rows, double remainingSum, double periodicSum)
@@ -162,6 +178,11 @@ void InvoicesDetailedView::setSummaryVisible(bool visible)
     // Each drawing passes the flag; only a change moves the bar.
     if (visible != m_summary->sumsVisible())
         m_summary->setSumsVisible(visible);
+}
+
+QWidget* InvoicesDetailedView::arrivingNote() const
+{
+    return m_arriving;
 }
 
 QWidget* InvoicesDetailedView::currentBody() const

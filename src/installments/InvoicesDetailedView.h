@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QSet>
 
+class QLabel;
 class QPushButton;
 class QStackedWidget;
 
@@ -52,6 +53,8 @@ public:
     QWidget* loadingView() const { return m_loadingView; }
     QWidget* emptyView() const { return m_emptyView; }
     QWidget* listView() const { return m_listView; }
+    // Under the cards while the rest of the first load is read.
+    QWidget* arrivingNote() const;
     InstallmentCard* cardAt(int row) const;
     bool isExpanded(const QString& contractId) const { return m_expanded.contains(contractId); }
 
@@ -85,6 +88,7 @@ private:
     QWidget* m_listView;
     ui::VirtualColumn* m_list;
     InstallmentsSummaryBar* m_summary;
+    QLabel* m_arriving;
 };
 
 } // namespace velto::installments

@@ -1,5 +1,6 @@
 // The installments window's data without a display: the paged load and what it keeps under each
-// search, group, period and code; the change channels and their gathered reload; the timers of the
+// search, group, period and code; the first page shown while the rest of the first load arrives;
+// the change channels and their gathered reload; the timers of the
 // opening; the group names, counts and summary flag; loads that fail or end after the window.
 #include "installments/InstallmentsWindowState.h"
 
@@ -82,6 +83,36 @@ struct FakeWindow
     }
 };
 
+// `count` contracts, the first newest; every fourth one (the first among them) is paid off.
+void addNumbered(FakeWindow& w, int count)
+{
+    const QDateTime newest(QDate(2025, 7, 1), QTime(12, 0));
+    for (int i = 0; i < count; ++i) {
+        w.add(Contract{QStringLiteral("n%1").arg(i), i % 4 == 0 ? 0 : 100});
+        w.fx.backend.tables[kInstallments].last().insert(QStringLiteral("created_at"),
+                                                         newest.addSecs(-i).toString(Qt::ISODate));
+    }
+}
+
+// The rows the state held at each of its drawings while a load ran, and at those of a first page.
+struct Drawings
+{
+    QList<qsizetype> loading;
+    QList<qsizetype> arriving;
+
+    explicit Drawings(const InstallmentsWindowState& state)
+    {
+        QObject::connect(&state, &InstallmentsWindowState::changed, &state, [this, &state] {
+            if (state.isLoading())
+                loading.append(state.installmentRows().size());
+            if (state.pagesArriving())
+                arriving.append(state.installmentRows().size());
+        });
+    }
+    Drawings(const Drawings&) = delete; // the connection holds this address
+    Drawings& operator=(const Drawings&) = delete;
+};
+
 // How a case sets the window up before its load.
 struct Choice
 {
@@ -111,6 +142,10 @@ private slots:
     void burstOfChangesGivesOneReload();
     void channelsGoWithTheState();
     void loadEndingAfterTheWindowChangesNothing();
+    void firstPageShowsWhileTheRestArrives_data();
+    void firstPageShowsWhileTheRestArrives();
+    void failingAfterItsFirstPageTheLoadTakesItBack();
+    void laterLoadsReplaceTheRowsWhole();
     void openingStartsEverythingAndLoadsLater();
     void groupNamesCountsAndSummaryFlag();
 };
@@ -358,6 +393,97 @@ void InstallmentsWindowStateTest::loadEndingAfterTheWindowChangesNothing()
     state.reset();
     test::run(std::move(load)); // ends without touching the gone state
     QCOMPARE(listLoads(w.fx.backend), 1);
+}
+
+void InstallmentsWindowStateTest::firstPageShowsWhileTheRestArrives_data()
+{
+    QTest::addColumn<int>("contracts");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QList<qsizetype>>("arriving"); // the rows of each drawing of a first page
+    QTest::addColumn<qsizetype>("loaded");
+    QTest::addColumn<int>("shown"); // under the sums
+
+    QTest::newRow("everything") << 2500 << filtercode::All << QList<qsizetype>{1000} << qsizetype(2500)
+                                << 1875;
+    // The code keeps of the first page what it keeps of the whole.
+    QTest::newRow("finished") << 1500 << filtercode::Finished << QList<qsizetype>{250} << qsizetype(375)
+                              << 375;
+    QTest::newRow("open") << 1500 << filtercode::DueAndLate << QList<qsizetype>{750} << qsizetype(1125) << 0;
+    // One page is the whole list: nothing to show before it.
+    QTest::newRow("one page") << 999 << filtercode::All << QList<qsizetype>{} << qsizetype(999) << 749;
+    QTest::newRow("exactly one page")
+        << 1000 << filtercode::All << QList<qsizetype>{1000} << qsizetype(1000) << 750;
+}
+
+void InstallmentsWindowStateTest::firstPageShowsWhileTheRestArrives()
+{
+    QFETCH(int, contracts);
+    QFETCH(int, code);
+    QFETCH(QList<qsizetype>, arriving);
+    QFETCH(qsizetype, loaded);
+    QFETCH(int, shown);
+    FakeWindow w;
+    addNumbered(w, contracts);
+    InstallmentsWindowState state(w.fx.context, InstallmentsViewKind::Detailed);
+    // The fake backend brings no customer: the shown rows are searched by the notes they all have.
+    state.setSearchKey(kSearchByNotes);
+    Drawings drawings(state);
+    if (code == filtercode::All)
+        state.loadInstallmentsPage();
+    else
+        state.chooseFilter(code); // the first load
+    QTRY_VERIFY(!state.isLoading());
+    QCOMPARE(drawings.arriving, arriving);
+    QVERIFY(!state.pagesArriving());
+    QCOMPARE(state.installmentRows().size(), loaded);
+    // The newest first, also across the page that was shown early.
+    QCOMPARE(state.installmentRows().first().text(QStringLiteral("id")),
+             code == filtercode::Finished || code == filtercode::All ? QStringLiteral("n0")
+                                                                     : QStringLiteral("n1"));
+    // The sums are over every contract once the last page is in.
+    QCOMPARE(state.summaryOf(state.visibleIndexes()).count, shown);
+}
+
+void InstallmentsWindowStateTest::failingAfterItsFirstPageTheLoadTakesItBack()
+{
+    FakeWindow w;
+    addNumbered(w, 1500);
+    w.fx.backend.intercept = [](const Query& q) -> std::optional<Result<RowList>> {
+        if (q.table == kInstallments && q.offset.value_or(0) == 1000)
+            return Result<RowList>(Error::of(errc::Network, QStringLiteral("offline")));
+        return std::nullopt;
+    };
+    InstallmentsWindowState state(w.fx.context, InstallmentsViewKind::Detailed);
+    Drawings drawings(state);
+    test::DiagCapture diag;
+    test::run(state.loadInstallmentsPage());
+    QCOMPARE(drawings.arriving, (QList<qsizetype>{1000}));
+    // Half a list is not shown as if it were the list.
+    QVERIFY(!state.isLoading());
+    QVERIFY(!state.pagesArriving());
+    QVERIFY(state.installmentRows().isEmpty());
+    QVERIFY(state.visibleIndexes().isEmpty());
+    QVERIFY(diag.text().contains(QStringLiteral("❌ خطأ في تحميل الأقساط: ")));
+    // The next load shows its first page early again: nothing has been shown whole yet.
+    w.fx.backend.intercept = {};
+    test::run(state.loadInstallmentsPage());
+    QCOMPARE(drawings.arriving, (QList<qsizetype>{1000, 1000}));
+    QCOMPARE(state.installmentRows().size(), 1500);
+}
+
+void InstallmentsWindowStateTest::laterLoadsReplaceTheRowsWhole()
+{
+    FakeWindow w;
+    addNumbered(w, 1500);
+    InstallmentsWindowState state(w.fx.context, InstallmentsViewKind::Detailed);
+    test::run(state.loadInstallmentsPage());
+    addNumbered(w, 1200); // 1200 more under the same ids' pattern: the fake keeps both
+    Drawings drawings(state);
+    test::run(state.loadInstallmentsPage());
+    // A reload keeps the whole earlier list until its own is whole: no first page alone.
+    QVERIFY(drawings.arriving.isEmpty());
+    QCOMPARE(drawings.loading, (QList<qsizetype>{1500}));
+    QCOMPARE(state.installmentRows().size(), 2700);
 }
 
 void InstallmentsWindowStateTest::openingStartsEverythingAndLoadsLater()

@@ -1,6 +1,7 @@
 // The detailed list of contracts on screen: 100,000 contracts cost a screenful of cards, a card
 // opened in the middle of the list keeps its own height, the card shows its row, the summary and
-// the empty state, and the delete of a contract with money left stops before any dialog. Over a
+// the empty state, the first page of cards shown while the rest arrives, and the delete of a
+// contract with money left stops before any dialog. Over a
 // real store: the view lists what the window's state shows (open contracts, their sums), waits
 // before its first load, follows a contract added elsewhere, and its eye hides the sums for the
 // next opening too.
@@ -10,6 +11,7 @@
 #include "installments/InstallmentCard.h"
 #include "installments/InstallmentDeleteConfirmDialog.h"
 #include "installments/InstallmentDetailsPanel.h"
+#include "installments/InstallmentSearchKeys.h"
 #include "installments/InstallmentStatusChip.h"
 #include "installments/InstallmentTypeChip.h"
 #include "installments/InstallmentsFilterCard.h"
@@ -155,6 +157,55 @@ private slots:
         QCOMPARE(f.view->summaryBar()->valueTexts(),
                  (QStringList{QStringLiteral("25,000,000,000 د.ع"), QStringLiteral("100,000"),
                               QStringLiteral("12,500,000,000 د.ع")}));
+    }
+
+    // The first load shows its first page of cards while the rest is read, with the loading note
+    // under them and no sums yet; once every page is in, the note goes and the sums are the whole's.
+    void theFirstPageShowsWhileTheRestArrives()
+    {
+        test::FakeContext fx;
+        const QString uid = fx.addMerchant(QStringLiteral("+9647701234567"), kPassword);
+        const QDateTime newest(QDate(2025, 7, 1), QTime(12, 0));
+        RowList& table = fx.backend.tables[QStringLiteral("installments")];
+        for (int i = 0; i < 1500; ++i) {
+            RowMap row = contract(i, i < 1000 ? 250000 : 100000);
+            row.insert(QStringLiteral("user_id"), uid);
+            row.insert(QStringLiteral("created_at"), newest.addSecs(-i).toString(Qt::ISODate));
+            row.insert(QStringLiteral("notes"), QStringLiteral("يدفع بداية كل شهر"));
+            table.append(row);
+        }
+        test::TestWindow window{test::TestWindowOptions{.homePage = true}};
+        auto* view = new InvoicesDetailedView(fx.context);
+        // The fake backend brings no customer: the cards are searched by their notes.
+        view->state()->setSearchKey(kSearchByNotes);
+        struct Arrival
+        {
+            QWidget* body;
+            bool noted;
+            int cards;
+            QStringList sums;
+        };
+        QList<Arrival> arrivals;
+        connect(view->state(), &InstallmentsWindowState::changed, this, [&] {
+            if (view->state()->pagesArriving()) {
+                arrivals.append(Arrival{view->currentBody(), !view->arrivingNote()->isHidden(),
+                                        view->list()->rowCount(), view->summaryBar()->valueTexts()});
+                test::shoot(&window.top, QStringLiteral("installments-first-page"));
+            }
+        });
+        window.navigator->push(view);
+        QTRY_VERIFY(!view->state()->isLoading() && view->state()->installmentRows().size() == 1500);
+        QCOMPARE(arrivals.size(), 1);
+        QCOMPARE(arrivals.first().body, view->listView());
+        QVERIFY(arrivals.first().noted);
+        QCOMPARE(arrivals.first().cards, 1000);
+        QCOMPARE(arrivals.first().sums, QStringList(3, QStringLiteral("…")));
+        QCOMPARE(view->currentBody(), view->listView());
+        QVERIFY(view->arrivingNote()->isHidden());
+        QCOMPARE(view->list()->rowCount(), 1500);
+        QCOMPARE(view->summaryBar()->valueTexts(),
+                 (QStringList{QStringLiteral("300,000,000 د.ع"), QStringLiteral("1,500"),
+                              QStringLiteral("187,500,000 د.ع")}));
     }
 
     // The window's first cards come in one after another: a lower card is still fainter than
