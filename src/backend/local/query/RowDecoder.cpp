@@ -15,7 +15,7 @@ namespace {
 
 // A stored value straight from the statement, without an intermediate variant for the common
 // cases (the result of a page is decoded thousands of times).
-QVariant decodeColumn(const Statement& stmt, int i, const ColumnDef& column, SharedValues* texts)
+QVariant decodeColumn(const Statement& stmt, int i, const ColumnDef& column)
 {
     sqlite3_stmt* h = stmt.handle();
     const int type = sqlite3_column_type(h, i);
@@ -27,11 +27,9 @@ QVariant decodeColumn(const Statement& stmt, int i, const ColumnDef& column, Sha
     case ColumnType::Date:
     case ColumnType::Timestamp:
     case ColumnType::TimestampTz:
-        if (type == SQLITE_TEXT) {
-            const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(h, i));
-            const int size = sqlite3_column_bytes(h, i);
-            return texts ? texts->text(i, utf8, size) : QVariant(QString::fromUtf8(utf8, size));
-        }
+        if (type == SQLITE_TEXT)
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(h, i)),
+                                     sqlite3_column_bytes(h, i));
         break;
     case ColumnType::BigInt:
     case ColumnType::Integer:
@@ -80,46 +78,10 @@ void setAt(RowMap& row, const QList<int>& path, int depth, int field, const QVar
     row.insert(row.keyAt(at), QVariant::fromValue(child));
 }
 
-// Past this many distinct values a column whose rows found fewer than one in four of their texts
-// among those already decoded stops looking them up: its values are nearly all different.
-constexpr qsizetype kDistinctOnTrial = 4096;
-
 } // namespace
-
-QVariant SharedValues::text(int column, const char* utf8, int size)
-{
-    if (size_t(column) >= m_texts.size())
-        m_texts.resize(size_t(column) + 1);
-    Texts& texts = m_texts[size_t(column)];
-    if (texts.unshared)
-        return QString::fromUtf8(utf8, size);
-    ++texts.lookups;
-    const auto found = texts.values.constFind(QByteArray::fromRawData(utf8, size));
-    if (found != texts.values.cend()) {
-        ++texts.hits;
-        return *found;
-    }
-    QVariant decoded = QString::fromUtf8(utf8, size);
-    if (texts.values.size() >= kDistinctOnTrial && texts.hits * 4 < texts.lookups) {
-        texts.unshared = true;
-        texts.values = {};
-        return decoded;
-    }
-    texts.values.insert(QByteArray(utf8, size), decoded);
-    return decoded;
-}
 
 RowDecoder::RowDecoder(const Plan& plan, SharedValues* shared) : m_plan(plan), m_shared(shared)
 {
-    for (const PlanNode& node : plan.nodes) {
-        std::vector<char>& share = m_shareText.emplace_back(size_t(node.fields.size()), 0);
-        for (qsizetype f = 0; f < node.fields.size(); ++f) {
-            const ColumnDef* column = node.fields.at(f).column;
-            share[size_t(f)] = column && column->type != ColumnType::Timestamp &&
-                               column->type != ColumnType::TimestampTz &&
-                               !(node.table && column->name == node.table->primaryKey);
-        }
-    }
     for (int t = 0; t < plan.toMany.size(); ++t) {
         const Plan::ToMany& many = plan.toMany.at(t);
         Slot slot;
@@ -140,15 +102,12 @@ RowMap RowDecoder::row(const Statement& stmt) const
 RowMap RowDecoder::nodeRow(const Statement& stmt, int nodeIndex) const
 {
     const PlanNode& node = m_plan.nodes.at(nodeIndex);
-    const std::vector<char>& shareText = m_shareText[size_t(nodeIndex)];
     QList<QVariant> values;
     values.reserve(node.fields.size());
-    for (qsizetype at = 0; at < node.fields.size(); ++at) {
-        const PlanNode::Field& f = node.fields.at(at);
+    for (const PlanNode::Field& f : node.fields) {
         switch (f.kind) {
         case PlanNode::Field::Kind::Column:
-            values.append(
-                decodeColumn(stmt, f.resultIndex, *f.column, shareText[size_t(at)] ? m_shared : nullptr));
+            values.append(decodeColumn(stmt, f.resultIndex, *f.column));
             break;
         case PlanNode::Field::Kind::ToOne: {
             const int presence = m_plan.nodes.at(f.child).presenceIndex;

@@ -2,12 +2,9 @@
 
 #include "core/RowMap.h"
 
-#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
-
-#include <vector>
 
 namespace velto::local {
 
@@ -21,20 +18,6 @@ struct TableDef;
 struct SharedValues
 {
     QHash<std::pair<int, qint64>, QVariant> embeds;
-
-    // A text of a column whose values repeat from row to row (the contract and the owner of each
-    // payment, its day), decoded once and shared by the rows that hold it; by statement column.
-    QVariant text(int column, const char* utf8, int size);
-
-private:
-    struct Texts
-    {
-        QHash<QByteArray, QVariant> values;
-        qint64 lookups = 0;
-        qint64 hits = 0;
-        bool unshared = false; // its values hardly repeat: each row decodes its own
-    };
-    std::vector<Texts> m_texts;
 };
 
 // Turns what the store holds into the rows a client receives: the current result of a compiled
@@ -70,9 +53,6 @@ private:
     const Plan& m_plan;
     SharedValues* m_shared;
     QList<Slot> m_slots; // by to-many embed
-    // By node and field: whether the column's texts are looked up in `m_shared` (not a table's
-    // own key nor a time of entry, which no two rows share).
-    std::vector<std::vector<char>> m_shareText;
 };
 
 } // namespace velto::local
