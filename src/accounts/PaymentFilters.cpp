@@ -16,7 +16,14 @@ using installments::kSearchBySponsor;
 
 std::optional<QDate> paymentDay(const RowMap& payment)
 {
-    const QString text = payment.text(QStringLiteral("payment_date"));
+    return storedPaymentDay(payment.value(QStringLiteral("payment_date")));
+}
+
+std::optional<QDate> storedPaymentDay(const QVariant& paymentDate)
+{
+    if (!paymentDate.isValid() || paymentDate.isNull())
+        return std::nullopt;
+    const QString text = paymentDate.toString();
     const QStringView head = QStringView(text).left(10);
     const std::optional<QDate> stored = storedDay(head);
     const QDate day = stored ? *stored : QDate::fromString(head, Qt::ISODate);
@@ -65,6 +72,9 @@ bool matchesPaymentSearch(const RowMap& payment, const PaymentSearch& search, Gr
     const QVariant value = searchedValue(payment, search.key);
     if (!value.isValid() || value.isNull())
         return false;
+    // Every value holds the empty text; a long log is loaded with it, a row at a time.
+    if (search.text.isEmpty())
+        return true;
     return value.toString().toLower().contains(search.text.toLower());
 }
 

@@ -35,6 +35,8 @@ enum class GroupMatch
 
 // The payment's day: `payment_date` read as "yyyy-MM-dd"; none for a missing or unreadable day.
 std::optional<QDate> paymentDay(const RowMap& payment);
+// The same of the stored `payment_date` value itself.
+std::optional<QDate> storedPaymentDay(const QVariant& paymentDate);
 
 // The day the list sorts a payment by: its own, or 2100-01-01 when it has none, after all others.
 QDate sortingDay(const RowMap& payment);

@@ -12,10 +12,12 @@
 #include "platform/PreferenceStore.h"
 #include "receipts/PaymentSplit.h"
 
+#include <QCoro/QCoroTimer>
 #include <QHash>
 #include <QPointer>
 
 #include <algorithm>
+#include <chrono>
 
 namespace velto::accounts {
 
@@ -27,14 +29,56 @@ namespace {
 
 const int kFarDay = int(QDate(2100, 1, 1).toJulianDay());
 
-QVariant searchedValue(const RowMap& row, const QString& key)
+// A column's place in the rows of one result: the rows of a page share their column list, so the
+// place is looked up once per list, not once per row.
+class ColumnAt
 {
-    if (key == installments::kSearchByName)
-        return row.embedded(QStringLiteral("customers")).value(key);
-    if (key == installments::kSearchByItem || key == installments::kSearchBySponsor)
-        return row.embedded(QStringLiteral("installments")).value(key);
-    return row.value(key);
-}
+public:
+    explicit ColumnAt(QString key) : m_key(std::move(key)) {}
+    const QString& key() const { return m_key; }
+    const QVariant& of(const RowMap& row)
+    {
+        if (row.columns() != m_columns) {
+            m_columns = row.columns();
+            m_index = m_columns ? m_columns->indexOf(m_key) : -1;
+        }
+        static const QVariant none;
+        return m_index >= 0 ? row.valueAt(m_index) : none;
+    }
+
+private:
+    QString m_key;
+    std::shared_ptr<const RowColumns> m_columns;
+    int m_index = -1;
+};
+
+// The value a search key reads of a payment (the customer's name, the contract's item or sponsor,
+// else the payment's own column), its places found once per page.
+class SearchedValue
+{
+public:
+    explicit SearchedValue(const QString& key)
+        : m_embed(key == installments::kSearchByName ? QStringLiteral("customers")
+                  : key == installments::kSearchByItem || key == installments::kSearchBySponsor
+                      ? QStringLiteral("installments")
+                      : QString()),
+          m_outer(m_embed.isEmpty() ? key : m_embed), m_inner(key)
+    {}
+    QVariant of(const RowMap& row)
+    {
+        const QVariant& outer = m_outer.of(row);
+        if (m_embed.isEmpty())
+            return outer;
+        if (outer.metaType() == QMetaType::fromType<RowMap>())
+            return m_inner.of(*static_cast<const RowMap*>(outer.constData()));
+        return row.embedded(m_embed).value(m_inner.key());
+    }
+
+private:
+    QString m_embed;
+    ColumnAt m_outer;
+    ColumnAt m_inner;
+};
 
 } // namespace
 
@@ -123,9 +167,17 @@ QCoro::Task<> PaymentsLogState::load(bool todayOnly)
     const PageSink take = [self, serial, search, byRange, from, to](qint64, RowList rows) {
         if (!self)
             return false;
+        // Every value holds the empty text: a long log loaded without a search keeps the rows that
+        // have the searched value, read straight from its column.
+        SearchedValue searched(search.key);
+        const bool anyText = search.text.isEmpty() && search.key != installments::kSearchByGroup;
         rows.removeIf([&](const RowMap& row) {
-            return !matchesPaymentSearch(row, search, GroupMatch::Loading) ||
-                   (byRange && !inDayRange(row, from, to));
+            if (byRange && !inDayRange(row, from, to))
+                return true;
+            if (!anyText)
+                return !matchesPaymentSearch(row, search, GroupMatch::Loading);
+            const QVariant value = searched.of(row);
+            return !value.isValid() || value.isNull();
         });
         return self->takePage(serial, std::move(rows));
     };
@@ -140,7 +192,15 @@ QCoro::Task<> PaymentsLogState::load(bool todayOnly)
     // A newer load took over: it decides the rows and the loading flag.
     if (guard.gone() || serial != m_loadSerial)
         co_return;
+    // The last pages were read in the turn of the event loop that ends here: the redraw of the
+    // whole list takes a turn of its own.
     m_pageRedraw.stop();
+    if (loaded.ok() && m_partial) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (guard.gone() || serial != m_loadSerial)
+            co_return;
+        m_pageRedraw.stop();
+    }
     if (!loaded.ok()) {
         diag::log(QStringLiteral("❌ خطأ في تحميل الدفعات: ") + loaded.error().toString());
         if (m_partial) {
@@ -197,28 +257,42 @@ void PaymentsLogState::redrawArrivedRows()
 
 void PaymentsLogState::Loaded::append(RowList page)
 {
-    const QString customerId = QStringLiteral("customer_id");
-    const QString contractId = QStringLiteral("installment_id");
     const auto numberOf = [](QHash<QString, int>& known, QList<qsizetype>& firsts, const QString& id,
-                             qsizetype row) {
+                             qsizetype row, bool& isNew) {
         auto found = known.constFind(id);
-        if (found == known.constEnd()) {
+        isNew = found == known.constEnd();
+        if (isNew) {
             found = known.insert(id, int(firsts.size()));
             firsts.append(row);
         }
         return *found;
     };
+    const auto textOf = [](const QVariant& value) {
+        return value.isValid() && !value.isNull() ? value.toString() : QString();
+    };
+    ColumnAt customerAt(QStringLiteral("customer_id"));
+    ColumnAt contractAt(QStringLiteral("installment_id"));
+    ColumnAt dayAt(QStringLiteral("payment_date"));
+    ColumnAt amountAt(QStringLiteral("amount_paid"));
     for (qsizetype i = 0; i < page.size(); ++i) {
         const RowMap& row = page.at(i);
         const qsizetype at = rows.size() + i;
+        bool isNew = false;
+        customerOf.push_back(numberOf(customerIds, firstOfCustomer, textOf(customerAt.of(row)), at, isNew));
+        const int contract = numberOf(contractIds, firstOfContract, textOf(contractAt.of(row)), at, isNew);
+        contractOf.push_back(contract);
+        // The payments of one contract embed the same contract: its part of the money is read once.
+        if (isNew)
+            contractMoney.push_back(PaymentMoney::ofContract(row.embedded(QStringLiteral("installments"))));
         Facts f;
-        if (const std::optional<QDate> day = paymentDay(row)) {
+        if (const std::optional<QDate> day = storedPaymentDay(dayAt.of(row))) {
             f.day = int(day->toJulianDay());
             f.hasDay = true;
         } else {
             f.day = kFarDay;
         }
-        const PaymentMoney money = PaymentMoney::of(row);
+        PaymentMoney money = contractMoney[size_t(contract)];
+        money.amount = receipts::storedAmount(amountAt.of(row));
         const PaymentSplit split = summaryPaymentSplit(money);
         f.amount = money.amount;
         f.profit = split.profit;
@@ -231,8 +305,6 @@ void PaymentsLogState::Loaded::append(RowList page)
         Day& day = days[size_t(*known)];
         day.rows.push_back(at);
         day.facts.push_back(f);
-        customerOf.push_back(numberOf(customerIds, firstOfCustomer, row.text(customerId), at));
-        contractOf.push_back(numberOf(contractIds, firstOfContract, row.text(contractId), at));
     }
     rows.append(std::move(page));
 }
@@ -357,9 +429,10 @@ void PaymentsLogState::refreshKeyValues() const
     if (m_valuesKey == m_search.key && m_valuesCount == count)
         return;
     KeyValues& kv = m_keyValues[m_search.key];
+    SearchedValue searched(m_search.key);
     // Payments of one customer or contract repeat its value: each distinct value is kept once.
-    const auto valueIdOf = [&kv, this](const RowMap& row) {
-        const QVariant value = searchedValue(row, m_search.key);
+    const auto valueIdOf = [&kv, &searched](const RowMap& row) {
+        const QVariant value = searched.of(row);
         if (!value.isValid() || value.isNull())
             return -1;
         const QString lower = value.toString().toLower();
@@ -456,24 +529,34 @@ const QList<qsizetype>& PaymentsLogState::visibleIndexes() const
         const int id = m_valueIds[size_t(k)];
         return id >= 0 && hits[size_t(id)] != 0;
     };
+    // What is shown and its sums in one pass.
     QList<qsizetype> shownAt;
-    if (narrowing) {
-        shownAt.reserve(m_shownAt.size());
-        for (const qsizetype k : m_shownAt)
-            if (keeps(k))
-                shownAt.append(k);
-    } else {
-        shownAt.reserve(m_byDay.size());
-        for (qsizetype k = 0; k < m_byDay.size(); ++k)
-            if (keeps(k))
-                shownAt.append(k);
-    }
     QList<qsizetype> shown;
-    shown.reserve(shownAt.size());
-    for (const qsizetype k : shownAt)
+    PaymentsSummary sums;
+    const auto show = [&](qsizetype k) {
+        if (!keeps(k))
+            return;
+        shownAt.append(k);
         shown.append(m_byDay.at(k));
+        const Facts& facts = m_facts[size_t(k)];
+        sums.received += facts.amount;
+        sums.profit += facts.profit;
+        sums.capital += facts.capital;
+    };
+    const qsizetype most = narrowing ? m_shownAt.size() : m_byDay.size();
+    shownAt.reserve(most);
+    shown.reserve(most);
+    if (narrowing) {
+        for (const qsizetype k : std::as_const(m_shownAt))
+            show(k);
+    } else {
+        for (qsizetype k = 0; k < m_byDay.size(); ++k)
+            show(k);
+    }
+    sums.count = int(shownAt.size());
     m_shownAt = std::move(shownAt);
     m_shown = std::move(shown);
+    m_shownSums = sums;
     m_shownSearch = m_search;
     m_shownPeriod = m_period;
     m_shownToday = day;
@@ -484,15 +567,7 @@ const QList<qsizetype>& PaymentsLogState::visibleIndexes() const
 PaymentsSummary PaymentsLogState::summary() const
 {
     visibleIndexes();
-    PaymentsSummary sums;
-    for (const qsizetype k : m_shownAt) {
-        const Facts& facts = m_facts[size_t(k)];
-        sums.received += facts.amount;
-        sums.profit += facts.profit;
-        sums.capital += facts.capital;
-    }
-    sums.count = int(m_shownAt.size());
-    return sums;
+    return m_shownSums;
 }
 
 QList<int> PaymentsLogState::openShownRows() const

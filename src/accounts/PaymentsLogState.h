@@ -4,6 +4,7 @@
 #include "core/DayRange.h"
 #include "core/RowMap.h"
 #include "installments/UserGroups.h"
+#include "receipts/PaymentSplit.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -151,6 +152,7 @@ private:
         QHash<QString, int> contractIds;
         QList<qsizetype> firstOfCustomer;
         QList<qsizetype> firstOfContract;
+        std::vector<receipts::PaymentMoney> contractMoney; // by contract, its amount 0
 
         void append(RowList page);
     };
@@ -216,6 +218,7 @@ private:
     mutable int m_shownPeriod = -1;
     mutable QDate m_shownToday;
     mutable QList<qsizetype> m_shownAt; // the same as positions in m_byDay (and m_facts)
+    mutable PaymentsSummary m_shownSums;
     // Every column searched since the rows were loaded keeps its values, so going back to one
     // costs nothing; m_valueIds holds the searched column's value of each row in day order.
     mutable QHash<QString, KeyValues> m_keyValues;

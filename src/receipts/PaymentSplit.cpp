@@ -1,6 +1,7 @@
 #include "receipts/PaymentSplit.h"
 
 #include "core/Money.h"
+#include "core/VariantTypes.h"
 
 #include <algorithm>
 
@@ -12,10 +13,7 @@ const QString kContract = QStringLiteral("installments");
 
 double amountOf(const RowMap& row, const QString& key)
 {
-    const QVariant v = row.value(key);
-    if (v.isNull() || !v.isValid())
-        return 0;
-    return parseAmount(v.toString());
+    return storedAmount(row.value(key));
 }
 
 double clamped(double value, double amount)
@@ -26,11 +24,26 @@ double clamped(double value, double amount)
 
 } // namespace
 
+double storedAmount(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return 0;
+    // A whole number reads as itself without a round trip through its text.
+    if (isIntegral(value))
+        return value.toDouble();
+    return parseAmount(value.toString());
+}
+
 PaymentMoney PaymentMoney::of(const RowMap& payment)
 {
-    const RowMap contract = payment.embedded(kContract);
-    PaymentMoney money;
+    PaymentMoney money = ofContract(payment.embedded(kContract));
     money.amount = amountOf(payment, QStringLiteral("amount_paid"));
+    return money;
+}
+
+PaymentMoney PaymentMoney::ofContract(const RowMap& contract)
+{
+    PaymentMoney money;
     money.purchase = amountOf(contract, QStringLiteral("sale_price"));
     money.selling = amountOf(contract, QStringLiteral("total_with_interest"));
     money.rate = amountOf(contract, QStringLiteral("interest_rate"));

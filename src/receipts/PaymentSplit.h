@@ -16,7 +16,14 @@ struct PaymentMoney
     double rate = 0;
 
     static PaymentMoney of(const RowMap& payment);
+    // What a payment's money takes from its contract (its embedded "installments" row), the amount
+    // left at 0: the same for every payment of the contract.
+    static PaymentMoney ofContract(const RowMap& contract);
 };
+
+// A stored amount as the money reads it: a number as it is, a text as written with its group
+// commas; 0 when missing or unreadable.
+double storedAmount(const QVariant& value);
 
 // The part of a payment that is profit and the part that is capital; both lie within 0 … amount.
 struct PaymentSplit

@@ -4,6 +4,7 @@
 
 #include "installments/InstallmentFilters.h"
 #include "installments/InstallmentSearchKeys.h"
+#include "receipts/PaymentSplit.h"
 #include "support/FakeContext.h"
 #include "support/MerchantStore.h"
 #include "support/StoreFixture.h"
@@ -72,9 +73,9 @@ struct Log : test::MerchantStore
     }
 };
 
-// A merchant on the fake backend with `count` payments of one customer, newest first, over twenty
-// days up to 2025-07-15, every third with a note, answered page by page with their embeds; the
-// pages from `failFrom` on fail while it is set.
+// A merchant on the fake backend with `count` payments of one customer on two contracts of
+// different prices in turn, newest first, over twenty days up to 2025-07-15, every third with a
+// note, answered page by page with their embeds; the pages from `failFrom` on fail while it is set.
 struct FakeLog
 {
     test::FakeContext fx;
@@ -88,13 +89,18 @@ struct FakeLog
         fx.clock.set(QDateTime(QDate(2025, 7, 15), QTime(10, 0)));
         uid = fx.addMerchant(QStringLiteral("07701234567"), QStringLiteral("Secret-123"));
         const QVariant customer = QVariant::fromValue(RowMap{{"cust_name", QStringLiteral("علي حسن")}});
-        const QVariant contract = QVariant::fromValue(RowMap{
-            {"item_type", QStringLiteral("ثلاجة")}, {"sale_price", 1000}, {"total_with_interest", 1200}});
+        const QVariant contracts[] = {QVariant::fromValue(RowMap{{"item_type", QStringLiteral("ثلاجة")},
+                                                                 {"sale_price", 1000},
+                                                                 {"total_with_interest", 1200}}),
+                                      QVariant::fromValue(RowMap{{"item_type", QStringLiteral("غسالة")},
+                                                                 {"sale_price", QStringLiteral("2,000")},
+                                                                 {"interest_rate", 10},
+                                                                 {"total_with_interest", QVariant()}})};
         for (int i = 0; i < count; ++i) {
             const QDateTime at = QDateTime(QDate(2025, 7, 15), QTime(9, 0), Qt::UTC).addSecs(-60 * i);
             payments.append(
                 RowMap{{"id", QStringLiteral("p-%1").arg(i)},
-                       {"installment_id", QStringLiteral("k-1")},
+                       {"installment_id", QStringLiteral("k-%1").arg(1 + i % 2)},
                        {"customer_id", QStringLiteral("c-1")},
                        {"amount_paid", 100 + i % 7},
                        {"payment_date", QDate(2025, 7, 15).addDays(-(i * 7 % 20)).toString(Qt::ISODate)},
@@ -102,7 +108,7 @@ struct FakeLog
                        {"user_id", uid},
                        {"created_at", at.toString(Qt::ISODateWithMs)},
                        {"customers", customer},
-                       {"installments", contract},
+                       {"installments", contracts[i % 2]},
                        {"groups", QVariant()}});
         }
         fx.backend.intercept = [this](const Query& q) -> std::optional<Result<RowList>> {
@@ -135,6 +141,23 @@ struct FakeLog
         for (const qsizetype i : shown)
             sum += state->paymentRows().at(i).value(QStringLiteral("amount_paid")).toDouble();
         return sum;
+    }
+    // The sums of the shown rows, each split on its own.
+    void compareSums(const QList<qsizetype>& shown) const
+    {
+        double profit = 0;
+        double capital = 0;
+        for (const qsizetype i : shown) {
+            const receipts::PaymentSplit split =
+                receipts::summaryPaymentSplit(receipts::PaymentMoney::of(state->paymentRows().at(i)));
+            profit += split.profit;
+            capital += split.capital;
+        }
+        const PaymentsSummary sums = state->summary();
+        QCOMPARE(sums.count, int(shown.size()));
+        QCOMPARE(sums.received, expectedReceived(shown));
+        QCOMPARE(sums.profit, profit);
+        QCOMPARE(sums.capital, capital);
     }
 };
 
@@ -327,8 +350,7 @@ private slots:
             }
             const QList<qsizetype> expected = log.expectedShown();
             QCOMPARE(log.state->visibleIndexes(), expected);
-            QCOMPARE(log.state->summary().count, int(expected.size()));
-            QCOMPARE(log.state->summary().received, log.expectedReceived(expected));
+            log.compareSums(expected);
         });
         log.state->choosePeriod(period::All);
         QTRY_VERIFY(!log.state->isLoading());
@@ -339,7 +361,12 @@ private slots:
         const QList<qsizetype> expected = log.expectedShown();
         QVERIFY(!expected.isEmpty());
         QCOMPARE(log.state->visibleIndexes(), expected);
-        QCOMPARE(log.state->summary().received, log.expectedReceived(expected));
+        log.compareSums(expected);
+        // Every payment, the search emptied: both contracts' splits in the sums.
+        log.state->setSearchKey(installments::kSearchByName);
+        log.state->setSearchText(QString());
+        log.compareSums(log.expectedShown());
+        QCOMPARE(log.state->summary().count, 2500);
         QCOMPARE(
             log.state->periodSheetCounts().today,
             int(shownPayments(log.state->paymentRows(), PaymentSearch{}, period::Today, log.fx.clock.today())

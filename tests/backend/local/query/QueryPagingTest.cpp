@@ -80,6 +80,50 @@ private slots:
         QCOMPARE(names(first), (QStringList{"غيرها", "سارة"}));
     }
 
+    // Texts that repeat down a long list (the customer of each contract, its notes) and texts that
+    // never repeat (the item of each) come back as stored on every row of every page, whatever the
+    // number of distinct values a page met before; a row that changes one changes only itself.
+    void repeatedAndDistinctTextsKeepTheirRows()
+    {
+        StoreFixture f{StoreFixture::Memory};
+        f.merchant(QStringLiteral("m1"));
+        must(f.db.exec(QStringLiteral(R"sql(
+INSERT INTO customers (id, user_id, cust_name) VALUES ('c-0', 'm1', 'a'), ('c-1', 'm1', 'b'), ('c-2', 'm1', 'c');
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9000)
+INSERT INTO installments (user_id, customer_id, item_type, notes, created_at)
+  SELECT 'm1', printf('c-%d', i % 3), 'item ' || i,
+         CASE WHEN i % 4 = 0 THEN NULL WHEN i % 4 = 1 THEN 'item 7' ELSE printf('c-%d', i % 2) END,
+         strftime('%Y-%m-%dT%H:%M:%f+00:00', '2025-01-01', '+' || i || ' seconds')
+  FROM n;)sql")),
+             "seed the contracts");
+        const auto list = [&] {
+            return f.from("installments")
+                .select("customer_id, item_type, notes")
+                .eq("user_id", "m1")
+                .order("created_at", SortOrder::Asc);
+        };
+        RowList paged;
+        for (qint64 from = 0; from < 9000; from += 1000)
+            paged += f.rows(list().range(from, from + 999));
+        QCOMPARE(paged.size(), 9000);
+        for (int i = 1; i <= 9000; ++i) {
+            const RowMap& row = paged.at(i - 1);
+            QCOMPARE(row.text(QStringLiteral("customer_id")), QStringLiteral("c-%1").arg(i % 3));
+            QCOMPARE(row.text(QStringLiteral("item_type")), QStringLiteral("item %1").arg(i));
+            const QVariant notes = row.value(QStringLiteral("notes"));
+            if (i % 4 == 0)
+                QVERIFY(notes.isNull());
+            else
+                QCOMPARE(notes.toString(),
+                         i % 4 == 1 ? QStringLiteral("item 7") : QStringLiteral("c-%1").arg(i % 2));
+        }
+        paged[0].insert(QStringLiteral("customer_id"), QStringLiteral("c-9"));
+        QCOMPARE(paged.at(0).text(QStringLiteral("customer_id")), QStringLiteral("c-9"));
+        QCOMPARE(paged.at(3).text(QStringLiteral("customer_id")), QStringLiteral("c-1"));
+        QCOMPARE(f.rows(list().range(3, 3)).first().text(QStringLiteral("customer_id")),
+                 QStringLiteral("c-1"));
+    }
+
     // Two requests that read the same rows but name an embed's column differently are two
     // lists: a page of one never continues the other's, nor takes the rows it embeds.
     void aPageContinuesOnlyItsOwnRequest()
