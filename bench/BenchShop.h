@@ -64,4 +64,20 @@ INSERT INTO installments (user_id, customer_id, group_id, item_type, notes, spon
         .replace(QStringLiteral("{contracts}"), QString::number(contracts));
 }
 
+// A shop at lifetime scale: 10,000 customers, 100,000 contracts, and ten payments on each contract
+// over the year before 15 July 2025 (a few thousand of them on that day).
+inline constexpr int LifetimeContracts = 100000;
+inline constexpr int LifetimePayments = 1000000;
+inline QString lifetimeShopSql()
+{
+    return installmentsShopSql(10000, LifetimeContracts) + QStringLiteral(R"sql(
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9)
+INSERT INTO payments (installment_id, customer_id, group_id, amount_paid, payment_date, user_id, created_at)
+  SELECT c.id, c.customer_id, c.group_id, 25000 + 1000 * (n.i % 7),
+         date('2025-07-15', '-' || ((c.rowid * 7 + n.i * 13) % 365) || ' days'), '{merchant}',
+         strftime('%Y-%m-%dT%H:%M:%f+00:00', '2025-01-01', '+' || (c.rowid * 10 + n.i) || ' seconds')
+  FROM installments c CROSS JOIN n;
+)sql");
+}
+
 } // namespace velto::bench

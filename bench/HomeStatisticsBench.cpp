@@ -17,26 +17,11 @@ using namespace velto;
 
 namespace {
 
-constexpr int Contracts = 100000;
-constexpr int Payments = 1000000;
-
-// 10,000 customers, 100,000 contracts, and ten payments on each contract over the year before
-// 15 July 2025 (a few thousand of them on that day).
-QString homeShopSql()
-{
-    return bench::installmentsShopSql(10000, Contracts) + QStringLiteral(R"sql(
-WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9)
-INSERT INTO payments (installment_id, customer_id, group_id, amount_paid, payment_date, user_id, created_at)
-  SELECT c.id, c.customer_id, c.group_id, 25000 + 1000 * (n.i % 7),
-         date('2025-07-15', '-' || ((c.rowid * 7 + n.i * 13) % 365) || ' days'), '{merchant}',
-         strftime('%Y-%m-%dT%H:%M:%f+00:00', '2025-01-01', '+' || (c.rowid * 10 + n.i) || ' seconds')
-  FROM installments c CROSS JOIN n;
-)sql");
-}
+constexpr int Payments = bench::LifetimePayments;
 
 struct Shop : bench::BenchShop
 {
-    Shop() : BenchShop(homeShopSql())
+    Shop() : BenchShop(bench::lifetimeShopSql())
     {
         store.clock.set(QDateTime(QDate(2025, 7, 15), QTime(12, 0)));
         const qint64 all =

@@ -117,10 +117,15 @@ QCoro::Task<Result<HomeStatistics>> loadHomeStatistics(BackendClient& backend, c
     const QDate tomorrow = today.addDays(1);
 
     // Every table is read whole, page by page: a backend that caps the rows of one answer would
-    // otherwise cut the counts and the sum without a word.
-    const QString contractColumns = QStringLiteral("id, due_date, start_date, remaining_amount");
-    Result<RowList> contracts =
-        co_await loadAllPages(backend, QStringLiteral("installments"), contractColumns, ownRows(*userId));
+    // otherwise cut the counts and the sum without a word. Only the open contracts count, so the
+    // store leaves out those with nothing above 0 left: every remaining amount the count reads as
+    // above 0 is above 0 to the store too (a number as it is, a text above every number). Only the
+    // columns the figures read are asked for.
+    const QString contractColumns = QStringLiteral("due_date, start_date, remaining_amount");
+    QList<Filter> openContracts = ownRows(*userId);
+    openContracts.append(Filter{QStringLiteral("remaining_amount"), FilterOp::Gt, 0});
+    Result<RowList> contracts = co_await loadAllPages(backend, QStringLiteral("installments"),
+                                                      contractColumns, std::move(openContracts));
     if (!contracts.ok())
         co_return contracts.error();
     countInstallments(*contracts, today, figures);

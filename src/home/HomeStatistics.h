@@ -43,9 +43,9 @@ double readNumber(const QVariant& value);
 // missing or unreadable gives an invalid date, which falls on no day.
 QDate calendarDay(const QVariant& value);
 
-// The installment figures over the merchant's contracts (`id, due_date, start_date,
-// remaining_amount`) on `today`: only open contracts (remaining above 0) count, one contract may
-// count in several figures. Sets allInstallments, newInstallmentsToday, dueToday and late.
+// The installment figures over the merchant's contracts (`due_date, start_date, remaining_amount`) on
+// `today`: only open contracts (remaining above 0) count, one contract may count in several figures. Sets
+// allInstallments, newInstallmentsToday, dueToday and late.
 void countInstallments(const RowList& contracts, const QDate& today, HomeStatistics& figures);
 // The sum of `amount_paid` over `payments`; an unreadable amount adds 0.
 double sumPaymentAmounts(const RowList& payments);

@@ -31,6 +31,7 @@ void VirtualColumn::setRowCount(int count)
 {
     m_rowCount = qMax(0, count);
     m_ownHeights.clear();
+    m_shapeTops.clear();
     releaseAll();
     relayout();
 }
@@ -40,6 +41,29 @@ void VirtualColumn::setOwnHeightRows(QList<int> rows)
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     m_ownRows = std::move(rows);
+    m_ownHeights.clear();
+    m_ownExtra.clear();
+    m_shapes.clear();
+    m_shapeHeights.clear();
+    m_shapeTops.clear();
+    releaseAll();
+    relayout();
+}
+
+void VirtualColumn::setRowShapes(QList<int> shapes)
+{
+    // A shape's height is kept while its first row stays the same row: rows appended to a list keep
+    // the heights measured so far.
+    for (auto it = m_shapeHeights.begin(); it != m_shapeHeights.end();) {
+        const qsizetype before = m_shapes.indexOf(it.key());
+        if (before < 0 || shapes.indexOf(it.key()) != before)
+            it = m_shapeHeights.erase(it);
+        else
+            ++it;
+    }
+    m_shapes = std::move(shapes);
+    m_shapeTops.clear();
+    m_ownRows.clear();
     m_ownHeights.clear();
     m_ownExtra.clear();
     releaseAll();
@@ -120,10 +144,40 @@ void VirtualColumn::measureOwnRows(int width)
     }
 }
 
+void VirtualColumn::measureShapes(int width)
+{
+    const auto shapeOf = [this](int row) {
+        return m_shapes.at(std::min<qsizetype>(row, m_shapes.size() - 1));
+    };
+    m_shapeTops.resize(m_rowCount + 1);
+    int top = m_margins;
+    for (int row = 0; row < m_rowCount; ++row) {
+        const int shape = shapeOf(row);
+        auto height = m_shapeHeights.constFind(shape);
+        if (height == m_shapeHeights.constEnd()) {
+            QWidget* probe = m_bound.value(row);
+            if (!probe) {
+                probe = takeWidget();
+                if (!probe)
+                    return;
+                m_binder(probe, row);
+                m_bound.insert(row, probe);
+            }
+            height = m_shapeHeights.insert(shape, qMax(1, measure(probe, width)));
+        }
+        m_shapeTops[row] = top;
+        top += *height + m_spacing;
+    }
+    m_shapeTops[m_rowCount] = top - m_spacing;
+    m_rowHeight = m_shapeHeights.value(shapeOf(0));
+}
+
 // Counted over the own rows above `row`, so a column of 100,000 rows with a few opened ones costs
 // a search among those few.
 int VirtualColumn::topOf(int row) const
 {
+    if (!m_shapeTops.isEmpty())
+        return m_shapeTops.at(row);
     const auto before = std::lower_bound(m_ownRows.cbegin(), m_ownRows.cend(), row) - m_ownRows.cbegin();
     const int extra = before > 0 && before <= m_ownExtra.size() ? m_ownExtra.at(before - 1) : 0;
     return m_margins + row * (m_rowHeight + m_spacing) + extra;
@@ -131,6 +185,8 @@ int VirtualColumn::topOf(int row) const
 
 int VirtualColumn::heightOf(int row) const
 {
+    if (!m_shapeTops.isEmpty())
+        return m_shapeTops.at(row + 1) - m_shapeTops.at(row) - (row + 1 < m_rowCount ? m_spacing : 0);
     const auto it = std::lower_bound(m_ownRows.cbegin(), m_ownRows.cend(), row);
     if (it == m_ownRows.cend() || *it != row)
         return m_rowHeight;
@@ -153,25 +209,10 @@ int VirtualColumn::rowAt(int y) const
     return low;
 }
 
-void VirtualColumn::relayout()
+// Every row but the own ones has the height of one filled at this width; false without a widget to
+// measure.
+bool VirtualColumn::measureCommonHeight(int width)
 {
-    if (m_inLayout)
-        return;
-    m_inLayout = true;
-    const int width = qMax(0, viewport()->width() - 2 * m_margins);
-    // A new width may change what the rows show (their sizes follow the width): fill them anew.
-    if (width != m_laidOutWidth) {
-        m_laidOutWidth = width;
-        m_ownHeights.clear();
-        releaseAll();
-    }
-    if (m_rowCount == 0 || !m_factory || !m_binder) {
-        verticalScrollBar()->setRange(0, 0);
-        m_inLayout = false;
-        return;
-    }
-
-    // Every row but the own ones has the height of one filled at this width.
     const auto isOwn = [this](int row) {
         return std::binary_search(m_ownRows.cbegin(), m_ownRows.cend(), row);
     };
@@ -188,10 +229,8 @@ void VirtualColumn::relayout()
             probe = m_bound.value(first);
         } else {
             probe = takeWidget();
-            if (!probe) {
-                m_inLayout = false;
-                return;
-            }
+            if (!probe)
+                return false;
             m_binder(probe, first);
             m_bound.insert(first, probe);
         }
@@ -200,6 +239,40 @@ void VirtualColumn::relayout()
     if (common != m_rowHeight || m_ownHeights.size() != m_ownRows.size()) {
         m_rowHeight = common;
         measureOwnRows(width);
+    }
+    return true;
+}
+
+void VirtualColumn::relayout()
+{
+    if (m_inLayout)
+        return;
+    m_inLayout = true;
+    const int width = qMax(0, viewport()->width() - 2 * m_margins);
+    // A new width may change what the rows show (their sizes follow the width): fill them anew.
+    if (width != m_laidOutWidth) {
+        m_laidOutWidth = width;
+        m_ownHeights.clear();
+        m_shapeHeights.clear();
+        m_shapeTops.clear();
+        releaseAll();
+    }
+    if (m_rowCount == 0 || !m_factory || !m_binder) {
+        verticalScrollBar()->setRange(0, 0);
+        m_inLayout = false;
+        return;
+    }
+
+    if (!m_shapes.isEmpty()) {
+        if (m_shapeTops.size() != m_rowCount + 1)
+            measureShapes(width);
+        if (m_shapeTops.size() != m_rowCount + 1) {
+            m_inLayout = false;
+            return;
+        }
+    } else if (!measureCommonHeight(width)) {
+        m_inLayout = false;
+        return;
     }
     const int total = m_rowCount > 0 ? topOf(m_rowCount - 1) + heightOf(m_rowCount - 1) + m_margins : 0;
     const int viewHeight = viewport()->height();

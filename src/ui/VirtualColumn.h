@@ -9,7 +9,8 @@
 namespace velto::ui {
 
 // A scrolling column of rows of one height (but for a few rows of their own height, such as a card
-// opened to show more) that keeps widgets only for the rows in view: a
+// opened to show more, or rows of a few shapes that each have a height) that keeps widgets only for
+// the rows in view: a
 // widget scrolled out of view is handed the next row that comes in, so a list of tens of thousands
 // of rows costs a screenful of widgets. The widgets are real ones (buttons, tooltips and
 // animations work); the factory makes them and the binder fills one with a row.
@@ -34,6 +35,11 @@ public:
     // Rows measured one by one instead of sharing the common height (sorted or not); every row in
     // view is filled anew.
     void setOwnHeightRows(QList<int> rows);
+    // Rows of a few shapes, by row (a row beyond the list has the shape of the last one): the rows
+    // of one shape share the height of its first row, so a list of tens of thousands of cards of
+    // two or three shapes measures two or three of them. Replaces the rows of their own height
+    // (and these replace the shapes); every row in view is filled anew.
+    void setRowShapes(QList<int> shapes);
     // The height of one row, taken from a filled widget at the current width.
     int rowHeight() const { return m_rowHeight; }
 
@@ -55,6 +61,8 @@ private:
     int measure(QWidget* widget, int width) const;
     void relayout();
     void measureOwnRows(int width);
+    void measureShapes(int width);
+    bool measureCommonHeight(int width);
     int topOf(int row) const;
     int heightOf(int row) const;
     int rowAt(int y) const;
@@ -72,6 +80,11 @@ private:
     QList<int> m_ownRows;
     QList<int> m_ownHeights;
     QList<int> m_ownExtra;
+    // The shape of every row, the height of each shape at the laid-out width, and the top of every
+    // row with the end of the last one after them (empty until measured).
+    QList<int> m_shapes;
+    QHash<int, int> m_shapeHeights;
+    QList<int> m_shapeTops;
     QHash<int, QWidget*> m_bound;
     QList<QWidget*> m_spare;
 };

@@ -21,7 +21,6 @@
 #include "ui/VirtualColumn.h"
 
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -251,10 +250,9 @@ void DailyInstallmentsSheet::refresh()
                       sending ? QString::number(qRound(state.reminderProgress() * 100)) + QStringLiteral("%")
                               : QString());
 
-    if (state.isLoading()) {
+    if (state.isLoading() && !state.pagesArriving()) {
         m_body->setCurrentIndex(int(Body::Loading));
-        m_shownRows = nullptr;
-        m_shownCount = -1;
+        m_shapes.clear();
         return;
     }
     if (!state.loadError().isEmpty()) {
@@ -289,34 +287,17 @@ void DailyInstallmentsSheet::refreshGroups()
 void DailyInstallmentsSheet::refreshCards()
 {
     const RowList& rows = m_state->rows();
-    if (rows.constData() != m_shownRows || rows.size() != m_shownCount) {
-        // New rows: the most frequent card shape gives the common height, the others measure their own.
+    // The rows of a load arrive page by page: only the rows new since the last refresh are shaped.
+    if (m_shownLoad != m_state->loadNumber() || rows.size() < m_shapes.size()) {
+        m_shownLoad = m_state->loadNumber();
+        m_shapes.clear();
+    }
+    if (m_shapes.size() != rows.size()) {
         const QDateTime now = m_context.clock.now();
-        QList<int> shapes;
-        shapes.reserve(rows.size());
-        QHash<int, int> counts;
-        for (const RowMap& row : rows) {
-            shapes.append(cardShape(row, m_kind, now));
-            ++counts[shapes.last()];
-        }
-        int common = shapes.first();
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            if (it.value() > counts.value(common))
-                common = it.key();
-        QList<int> own;
-        for (int i = 0; i < shapes.size(); ++i)
-            if (shapes.at(i) != common)
-                own.append(i);
-        m_shownRows = rows.constData();
-        m_shownCount = rows.size();
-        // The common height is measured on the first row, which must have the common shape.
-        const int first = int(shapes.indexOf(common));
-        if (first > 0) {
-            own.removeAll(first);
-            own.append(0);
-            std::sort(own.begin(), own.end());
-        }
-        m_column->setOwnHeightRows(own);
+        m_shapes.reserve(rows.size());
+        for (qsizetype i = m_shapes.size(); i < rows.size(); ++i)
+            m_shapes.append(cardShape(rows.at(i), m_kind, now));
+        m_column->setRowShapes(m_shapes);
     }
     m_column->setRowCount(int(rows.size()));
 }

@@ -80,8 +80,9 @@ private:
     QPushButton* m_retry = nullptr;
     receipts::ListPrintButton* m_print = nullptr;
     receipts::ListPrintButton* m_reminders = nullptr;
-    const void* m_shownRows = nullptr;
-    qsizetype m_shownCount = -1;
+    // The shape of every card shown so far, and the load they came from.
+    QList<int> m_shapes;
+    quint64 m_shownLoad = 0;
     int m_groupsShown = -1;
 };
 

@@ -15,6 +15,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QJsonObject>
+#include <QPointer>
 
 #include <chrono>
 #include <cmath>
@@ -109,17 +110,20 @@ QString dailyListColumns()
                           "customers ( id, cust_name, cust_phone )");
 }
 
-QCoro::Task<Result<RowList>> loadDailyInstallments(AppContext& context, DailyListKind kind,
-                                                   DailyListFilters filters, QDate today)
+namespace {
+
+// How long the rows that arrived stay unshown while the pages after the first arrive: the cards
+// follow the load a few times a second without each page paying for a refresh.
+constexpr qint64 kPageRefreshMs = 100;
+
+QList<Filter> dailyListQuery(const QString& userId, DailyListKind kind, const DailyListFilters& filters,
+                             QDate today)
 {
-    const std::optional<QString> userId = storedUserId(context.prefs);
-    if (!userId)
-        co_return RowList{};
     // Due dates are calendar days: "before today" keeps exactly the days the late tile counts, and
     // a contract due today is in the due-today list only.
     const QString day = isoDate(today);
     QList<Filter> query;
-    query.append(Filter{QStringLiteral("user_id"), FilterOp::Eq, *userId});
+    query.append(Filter{QStringLiteral("user_id"), FilterOp::Eq, userId});
     query.append(Filter{kRemaining, FilterOp::Gt, 0});
     query.append(Filter{kDueDate, kind == DailyListKind::Late ? FilterOp::Lt : FilterOp::Eq, day});
     if (filters.useGroup && filters.group) {
@@ -130,21 +134,61 @@ QCoro::Task<Result<RowList>> loadDailyInstallments(AppContext& context, DailyLis
     }
     if (filters.type != InstallmentTypeFilter::All)
         query.append(Filter{kType, FilterOp::Eq, typeFilterValue(filters.type)});
-    BackendClient& backend = context.backend;
-    const QString table = QStringLiteral("installments");
-    Result<RowList> rows = co_await loadAllPages(backend, table, dailyListColumns(), std::move(query),
-                                                 kDueDate, SortOrder::Desc);
-    if (!rows.ok())
-        co_return rows.error();
+    return query;
+}
+
+void logLoaded(DailyListKind kind, const DailyListFilters& filters, qsizetype rows)
+{
     const QString type = typeFilterValue(filters.type);
     if (kind == DailyListKind::Late)
-        diag::log(QStringLiteral("📊 Loaded ") + QString::number(rows->size()) +
+        diag::log(QStringLiteral("📊 Loaded ") + QString::number(rows) +
                   QStringLiteral(" late installments for filter: ") + type);
     else
-        diag::log(QStringLiteral("📊 Today installments loaded = ") + QString::number(rows->size()) +
+        diag::log(QStringLiteral("📊 Today installments loaded = ") + QString::number(rows) +
                   QStringLiteral(" for type=") + type + QStringLiteral(", group=") +
                   filters.group.value_or(QStringLiteral("ALL")));
+}
+
+} // namespace
+
+QCoro::Task<Result<RowList>> loadDailyInstallments(AppContext& context, DailyListKind kind,
+                                                   DailyListFilters filters, QDate today)
+{
+    const std::optional<QString> userId = storedUserId(context.prefs);
+    if (!userId)
+        co_return RowList{};
+    BackendClient& backend = context.backend;
+    const QString table = QStringLiteral("installments");
+    Result<RowList> rows =
+        co_await loadAllPages(backend, table, dailyListColumns(),
+                              dailyListQuery(*userId, kind, filters, today), kDueDate, SortOrder::Desc);
+    if (!rows.ok())
+        co_return rows.error();
+    logLoaded(kind, filters, rows->size());
     co_return rows;
+}
+
+QCoro::Task<Status> loadDailyInstallmentPages(AppContext& context, DailyListKind kind,
+                                              DailyListFilters filters, QDate today, PageSink takePage)
+{
+    const std::optional<QString> userId = storedUserId(context.prefs);
+    if (!userId) {
+        takePage(0, RowList{});
+        co_return Status{};
+    }
+    BackendClient& backend = context.backend;
+    const QString table = QStringLiteral("installments");
+    qsizetype rows = 0;
+    const PageSink count = [&rows, &takePage](qint64 page, RowList pageRows) {
+        rows += pageRows.size();
+        return takePage(page, std::move(pageRows));
+    };
+    Status loaded =
+        co_await loadPages(backend, table, dailyListColumns(), dailyListQuery(*userId, kind, filters, today),
+                           kDueDate, SortOrder::Desc, count);
+    if (loaded.ok())
+        logLoaded(kind, filters, rows);
+    co_return loaded;
 }
 
 QCoro::Task<Result<RowList>> loadLateInstallments(AppContext& context, DailyListFilters filters, QDate today)
@@ -318,18 +362,43 @@ QCoro::Task<> DailyInstallmentsState::load()
     AppContext& context = m_context;
     const DailyListFilters filters = m_filters;
     const QDate today = context.clock.now().date();
-    Result<RowList> rows = co_await loadDailyInstallments(context, m_kind, filters, today);
+    const QPointer<DailyInstallmentsState> self(this);
+    const PageSink take = [self, number](qint64, RowList page) {
+        return self && self->takePage(number, std::move(page));
+    };
+    const Status loaded = co_await loadDailyInstallmentPages(context, m_kind, filters, today, take);
     if (guard.gone() || number != m_loadNumber)
         co_return;
     m_loading = false;
-    if (rows.ok()) {
-        m_rows = std::move(rows).value();
-    } else {
-        diag::log(QStringLiteral("❌ تعذر تحميل القائمة: ") + rows.error().toString());
+    if (!loaded.ok()) {
+        diag::log(QStringLiteral("❌ تعذر تحميل القائمة: ") + loaded.error().toString());
         m_rows.clear();
         m_loadError = QStringLiteral("تعذر تحميل القائمة، تحقق من الاتصال ثم أعد المحاولة.");
+    } else if (m_arrivingLoad != number) {
+        m_rows.clear();
     }
     emit changed();
+}
+
+bool DailyInstallmentsState::takePage(quint64 load, RowList page)
+{
+    // A newer load took over: this one stops reading.
+    if (load != m_loadNumber)
+        return false;
+    if (m_arrivingLoad != load) {
+        // The first page replaces the rows of the last load and shows at once.
+        m_arrivingLoad = load;
+        m_rows = std::move(page);
+        m_sincePageShown.start();
+        emit changed();
+        return true;
+    }
+    m_rows.append(std::move(page));
+    if (m_sincePageShown.elapsed() >= kPageRefreshMs) {
+        m_sincePageShown.start();
+        emit changed();
+    }
+    return true;
 }
 
 QCoro::Task<> DailyInstallmentsState::loadGroups()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Paging.h"
 #include "core/Result.h"
 #include "core/RowMap.h"
 #include "installments/UserGroups.h"
@@ -9,6 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -70,6 +72,10 @@ QString dailyListColumns();
 // without a signed-in merchant.
 QCoro::Task<Result<RowList>> loadDailyInstallments(AppContext& context, DailyListKind kind,
                                                    DailyListFilters filters, QDate today);
+// The same rows handed over page by page as they arrive (see loadPages), so a long list shows its
+// first cards while the rest is read.
+QCoro::Task<Status> loadDailyInstallmentPages(AppContext& context, DailyListKind kind,
+                                              DailyListFilters filters, QDate today, PageSink takePage);
 QCoro::Task<Result<RowList>> loadLateInstallments(AppContext& context, DailyListFilters filters, QDate today);
 QCoro::Task<Result<RowList>> loadDueTodayInstallments(AppContext& context, DailyListFilters filters,
                                                       QDate today);
@@ -125,7 +131,13 @@ public:
     AppContext& context() const { return m_context; }
 
     const RowList& rows() const { return m_rows; }
+    // A load is running (its rows may be arriving: see pagesArriving).
     bool isLoading() const { return m_loading; }
+    // The running load's first pages are in the rows and more may follow.
+    bool pagesArriving() const { return m_loading && m_loadNumber > 0 && m_arrivingLoad == m_loadNumber; }
+    // Goes up with every load: the rows of another load replace those shown, those of the same
+    // load are appended.
+    quint64 loadNumber() const { return m_loadNumber; }
     // The Arabic text of the last load's failure; empty when it succeeded.
     const QString& loadError() const { return m_loadError; }
     const QList<installments::GroupChoice>& groups() const { return m_groups; }
@@ -173,6 +185,8 @@ signals:
     void changed();
 
 private:
+    bool takePage(quint64 load, RowList page);
+
     AppContext& m_context;
     const DailyListKind m_kind;
     RowList m_rows;
@@ -180,6 +194,8 @@ private:
     bool m_loading = true;
     QString m_loadError;
     quint64 m_loadNumber = 0;
+    quint64 m_arrivingLoad = 0;
+    QElapsedTimer m_sincePageShown;
     bool m_printRunning = false;
     bool m_sending = false;
     qreal m_progress = 0;

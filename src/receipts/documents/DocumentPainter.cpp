@@ -159,14 +159,45 @@ QFont DocumentPainter::font(qreal size, bool bold) const
     return f;
 }
 
+QString DocumentPainter::layoutKey(const QString& text, const TextStyle& style, qreal width)
+{
+    QString key;
+    key.reserve(text.size() + 40);
+    key += QString::number(style.size, 'g', 10);
+    key += QLatin1Char(style.bold ? 'b' : 'r');
+    key += QString::number(int(style.alignment));
+    key += QLatin1Char('/');
+    key += QString::number(style.maxLines);
+    key += QLatin1Char('/');
+    key += QString::number(width, 'g', 17);
+    key += QLatin1Char('|');
+    key += text;
+    return key;
+}
+
 qreal DocumentPainter::textHeight(const QString& text, const TextStyle& style, qreal width) const
 {
+    const QString key = layoutKey(text, style, width);
+    if (const auto known = m_heights.constFind(key); known != m_heights.cend())
+        return *known;
     QTextLayout layout(text, font(style.size, style.bold), &m_device);
     layout.setTextOption(textOption(style.alignment, true));
-    return layOut(layout, width, style.maxLines);
+    const qreal height = layOut(layout, width, style.maxLines);
+    m_heights.insert(key, height);
+    return height;
 }
 
 qreal DocumentPainter::textWidth(const QString& text, const TextStyle& style) const
+{
+    const QString key = layoutKey(text, style, -1);
+    if (const auto known = m_widths.constFind(key); known != m_widths.cend())
+        return *known;
+    const qreal width = naturalWidth(text, style);
+    m_widths.insert(key, width);
+    return width;
+}
+
+qreal DocumentPainter::naturalWidth(const QString& text, const TextStyle& style) const
 {
     QTextLayout layout(text, font(style.size, style.bold), &m_device);
     layout.setTextOption(textOption(style.alignment, false));
@@ -194,33 +225,56 @@ void DocumentPainter::text(const QRectF& box, const QString& content, const Text
     if (m_pages == 0)
         newPage();
     m_pageEmpty = false;
+    const QColor colour = style.colour.isValid() ? style.colour : kInk;
+    if (m_form == TextForm::Outlines) {
+        // The glyphs are placed here, so a device that replays the painting without the text's
+        // direction still shows it right to left.
+        const Outline& shaped = outline(content, style, box.width());
+        const QPointF origin(box.left(),
+                             centred ? box.top() + (box.height() - shaped.height) / 2 : box.top());
+        m_painter.fillPath(shaped.path.translated(origin), colour);
+        return;
+    }
     const QFont f = font(style.size, style.bold);
-    const QTextOption option = textOption(style.alignment, true);
     QTextLayout layout(content, f, &m_device);
-    layout.setTextOption(option);
+    layout.setTextOption(textOption(style.alignment, true));
     // Beyond its line limit a text is not printed: only the lines laid out are drawn.
     const qreal height = layOut(layout, box.width(), style.maxLines);
     const QPointF origin(box.left(), centred ? box.top() + (box.height() - height) / 2 : box.top());
-    const QColor colour = style.colour.isValid() ? style.colour : kInk;
     m_painter.save();
     m_painter.setPen(colour);
     m_painter.setFont(f);
-    if (m_form == TextForm::Text) {
-        layout.draw(&m_painter, origin);
-    } else {
-        // The glyphs are placed here, so a device that replays the painting without the text's
-        // direction still shows it right to left.
-        for (const QGlyphRun& run : layout.glyphRuns()) {
-            const QRawFont raw = run.rawFont();
-            const QList<quint32> glyphs = run.glyphIndexes();
-            const QList<QPointF> places = run.positions();
-            QPainterPath outline;
-            for (qsizetype g = 0; g < glyphs.size(); ++g)
-                outline.addPath(raw.pathForGlyph(glyphs.at(g)).translated(places.at(g)));
-            m_painter.fillPath(outline.translated(origin), colour);
+    layout.draw(&m_painter, origin);
+    m_painter.restore();
+}
+
+const DocumentPainter::Outline& DocumentPainter::outline(const QString& content, const TextStyle& style,
+                                                         qreal width)
+{
+    const QString key = layoutKey(content, style, width);
+    if (const auto known = m_outlines.constFind(key); known != m_outlines.cend())
+        return *known;
+    QTextLayout layout(content, font(style.size, style.bold), &m_device);
+    layout.setTextOption(textOption(style.alignment, true));
+    Outline shaped;
+    // Beyond its line limit a text is not printed: only the lines laid out are drawn.
+    shaped.height = layOut(layout, width, style.maxLines);
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        QHash<quint32, QPainterPath>& glyphs =
+            m_glyphs[raw.familyName() + QLatin1Char('/') + QString::number(raw.pixelSize(), 'g', 17) +
+                     QLatin1Char('/') + QString::number(raw.weight()) + QLatin1Char('/') +
+                     QString::number(int(raw.style()))];
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> places = run.positions();
+        for (qsizetype g = 0; g < indexes.size(); ++g) {
+            auto glyph = glyphs.constFind(indexes.at(g));
+            if (glyph == glyphs.cend())
+                glyph = glyphs.insert(indexes.at(g), raw.pathForGlyph(indexes.at(g)));
+            shaped.path.addPath(glyph->translated(places.at(g)));
         }
     }
-    m_painter.restore();
+    return *m_outlines.insert(key, shaped);
 }
 
 qreal DocumentPainter::rowHeight(const QList<TableCell>& cells, const QList<qreal>& widths) const

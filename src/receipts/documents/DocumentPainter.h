@@ -3,9 +3,11 @@
 #include "core/Result.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QMarginsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -159,6 +161,17 @@ public:
 
 private:
     void footer();
+    // A text's key among those measured or laid out: its content, style and box width.
+    static QString layoutKey(const QString& text, const TextStyle& style, qreal width);
+    qreal naturalWidth(const QString& text, const TextStyle& style) const;
+    // The outline of `content` laid out in a box `width` wide from (0, 0), and its height; a table
+    // repeats its amounts, dates and items on row after row, and each is shaped once.
+    struct Outline
+    {
+        QPainterPath path;
+        qreal height = 0;
+    };
+    const Outline& outline(const QString& content, const TextStyle& style, qreal width);
 
     QPagedPaintDevice& m_device;
     DocumentPage m_page;
@@ -170,6 +183,11 @@ private:
     qreal m_y = 0;
     int m_pages = 0;
     bool m_pageEmpty = true;
+    // What was measured and shaped so far, by layoutKey; glyph outlines by font and glyph.
+    mutable QHash<QString, qreal> m_heights;
+    mutable QHash<QString, qreal> m_widths;
+    QHash<QString, Outline> m_outlines;
+    QHash<QString, QHash<quint32, QPainterPath>> m_glyphs;
 };
 
 // Paints a document on a device with a text form: what a preview and a print are given.

@@ -209,6 +209,42 @@ private slots:
         shoot(&o.window.top, QStringLiteral("due-receive"));
     }
 
+    // A long list shows its first cards while its later pages are read, and the cards of both shapes
+    // (with the overdue block and without) stand one under the other at their own heights.
+    void longLateListShowsItsFirstCardsEarly()
+    {
+        Open o;
+        const QString sara = addCustomer(*o.data.client, o.data.merchant.id, QStringLiteral("سارة محمود"));
+        o.data.lateContracts(sara, 2500, 200, [](int i) { return i % 3 == 0 ? 1000 : 5000; });
+        o.data.flaky.loadDelayMs = 300;
+        o.open(DailyListKind::Late);
+        QTRY_COMPARE_WITH_TIMEOUT(o.sheet->body(), DailyInstallmentsSheet::Body::Cards, 5000);
+        QVERIFY(o.sheet->state().isLoading());
+        QCOMPARE(o.sheet->state().rows().size(), 1000);
+        QVERIFY(o.card(0));
+        o.data.flaky.loadDelayMs = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(!o.sheet->state().isLoading(), 5000);
+        QCOMPARE(o.sheet->column()->rowCount(), 2500);
+
+        ui::VirtualColumn* column = o.sheet->column();
+        const RowList& rows = o.sheet->state().rows();
+        int withBlock = -1, without = -1;
+        for (int i = 2000; i < 2500 && (withBlock < 0 || without < 0); ++i) {
+            const bool block = dailyCardFigures(rows.at(i), DailyListKind::Late, kNow).overdueShown;
+            (block ? withBlock : without) = i;
+        }
+        QVERIFY(withBlock > 0 && without > 0);
+        for (const int row : {withBlock, without, withBlock + 1}) {
+            column->scrollToRow(row);
+            QTRY_VERIFY(o.card(row));
+            QCOMPARE(o.card(row)->height(), o.card(row)->heightForWidth(o.card(row)->width()));
+            QVERIFY(!o.card(row + 1) ||
+                    o.card(row + 1)->geometry().top() >= o.card(row)->geometry().bottom());
+        }
+        QCOMPARE(bool(o.card(withBlock)->findChild<QWidget*>("overdueAmount")), true);
+        QCOMPARE(bool(o.card(without)->findChild<QWidget*>("overdueAmount")), false);
+    }
+
     // A monthly payment stored as "50,000" shows on both of the late card's lines as 50,000.
     void lateCardReadsATextPayment()
     {

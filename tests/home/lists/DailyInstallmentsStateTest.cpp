@@ -273,19 +273,43 @@ private slots:
     {
         Ledger s;
         const QString sara = addCustomer(*s.client, s.merchant.id, QStringLiteral("سارة"));
-        RowList many;
-        for (int i = 0; i < 1205; ++i)
-            many.append(
-                RowMap{{"customer_id", sara},
-                       {"monthly_payment", 1000},
-                       {"remaining_amount", 5000},
-                       {"due_date", QVariant(QDate(2026, 3, 4).addDays(-(i % 300)).toString(Qt::ISODate))},
-                       {"installment_type", "monthly"},
-                       {"user_id", s.merchant.id}});
-        must(run(s.client->from(QStringLiteral("installments")).insert(many).execute()), "seed");
+        s.lateContracts(sara, 1205, 300);
         const RowList rows = must(run(loadLateInstallments(s.fx.context, {}, kNow.date())), "late");
         QCOMPARE(rows.size(), 1205);
         QCOMPARE(rows.first().text(QStringLiteral("due_date")), QStringLiteral("2026-03-04"));
+    }
+
+    // The rows come page by page: the first thousand are listed while the rest is read, the rows of
+    // the last load stay until then; a page that fails after the first empties the list and says so.
+    void rowsArrivePageByPage()
+    {
+        Ledger s;
+        const QString sara = addCustomer(*s.client, s.merchant.id, QStringLiteral("سارة"));
+        s.lateContracts(sara, 2500, 90);
+        DailyInstallmentsState state(s.fx.context, DailyListKind::Late);
+        QList<qsizetype> arriving;
+        connect(&state, &DailyInstallmentsState::changed, &state, [&] {
+            if (state.pagesArriving())
+                arriving.append(state.rows().size());
+        });
+        run(state.load());
+        QVERIFY(!arriving.isEmpty());
+        QCOMPARE(arriving.first(), 1000);
+        QCOMPARE(state.rows().size(), 2500);
+        QVERIFY(!state.isLoading() && !state.pagesArriving());
+
+        arriving.clear();
+        connect(&state, &DailyInstallmentsState::changed, &state, [&] {
+            if (state.isLoading() && !state.pagesArriving())
+                QCOMPARE(state.rows().size(), 2500);
+        });
+        s.flaky.loadsBeforeFailing = 1;
+        s.flaky.failLoads = 1;
+        run(state.load());
+        QCOMPARE(arriving.first(), 1000);
+        QVERIFY(!state.isLoading());
+        QVERIFY(state.rows().isEmpty());
+        QVERIFY(state.loadError().contains(QStringLiteral("تعذر تحميل القائمة")));
     }
 
     // A failed load ends the loading with an Arabic text; the retry loads.

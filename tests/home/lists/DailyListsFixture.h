@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace velto::test {
@@ -41,7 +42,7 @@ public:
     {
         if (query.table == QLatin1String("installments") && loadDelayMs > 0)
             co_await QCoro::sleepFor(std::chrono::milliseconds(loadDelayMs));
-        if (query.table == QLatin1String("installments") && failLoads > 0) {
+        if (query.table == QLatin1String("installments") && failLoads > 0 && loadsBeforeFailing-- <= 0) {
             --failLoads;
             co_return Error{QStringLiteral("network"), QStringLiteral("connection reset"), {}};
         }
@@ -60,8 +61,9 @@ public:
     FunctionsClient& functions() override { return m_functions; }
 
     int failLoads = 0;
-    int loadDelayMs = 0;     // each list load answers this much later
-    QStringList failLinksOf; // customers whose link lookup fails
+    int loadsBeforeFailing = 0; // list loads (pages) answered before the failures start
+    int loadDelayMs = 0;        // each list load answers this much later
+    QStringList failLinksOf;    // customers whose link lookup fails
     QStringList failPushTo;
 
 private:
@@ -97,6 +99,22 @@ struct Ledger
                                         {"due_date", due},
                                         {"installment_type", type},
                                         {"user_id", merchant.id}});
+    }
+    // `count` monthly contracts of `customer` paying 1000 a month, due on the days before 4 March
+    // 2026 in turn (`days` of them), owing what `remaining` says for each (5000 without it).
+    void lateContracts(const QString& customer, int count, int days,
+                       const std::function<double(int)>& remaining = {})
+    {
+        RowList many;
+        for (int i = 0; i < count; ++i)
+            many.append(
+                RowMap{{"customer_id", customer},
+                       {"monthly_payment", 1000},
+                       {"remaining_amount", remaining ? remaining(i) : 5000},
+                       {"due_date", QVariant(QDate(2026, 3, 4).addDays(-(i % days)).toString(Qt::ISODate))},
+                       {"installment_type", "monthly"},
+                       {"user_id", merchant.id}});
+        must(run(client->from(QStringLiteral("installments")).insert(many).execute()), "seed");
     }
     // Links `customer` to a new portal account; the account's id.
     QString link(const QString& customer, const QString& national, bool active)

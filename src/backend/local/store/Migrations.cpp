@@ -17,6 +17,7 @@ const QList<Migration>& migrations()
         {7, "a delegate's password is kept as its digest only", &createDelegateRules},
         {10, "a sign-up claims a fresh verification of its phone, once", &claimPhoneVerifications},
         {11, "the merchant's payments are found by their day", &indexPaymentsByDay},
+        {12, "the merchant's contracts are found by their due day", &indexInstallmentsByDueDate},
     };
     return list;
 }

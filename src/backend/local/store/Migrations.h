@@ -43,5 +43,7 @@ Status keyArchivesByOwner(Database& db);
 
 // An index of the merchant's payments by their day, for the reads of one day's payments.
 Status indexPaymentsByDay(Database& db);
+// An index of the merchant's contracts by their due day, for the late and the due-today lists.
+Status indexInstallmentsByDueDate(Database& db);
 
 } // namespace velto::local

@@ -13,4 +13,12 @@ Status indexPaymentsByDay(Database& db)
                        "ON \"payments\" (\"user_id\", \"payment_date\", \"created_at\")"));
 }
 
+Status indexInstallmentsByDueDate(Database& db)
+{
+    // The late and the due-today lists are a merchant's contracts by their due day, latest first:
+    // without this index each page of them sorted every contract of the merchant again.
+    return db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"installments_user_id_due_date_idx\" "
+                                  "ON \"installments\" (\"user_id\", \"due_date\")"));
+}
+
 } // namespace velto::local
