@@ -11,6 +11,7 @@
 #include "app/account/ProfileFormState.h"
 #include "common/PreferenceKeys.h"
 #include "common/views/PasswordConfirmDialog.h"
+#include "common/views/WorkingButton.h"
 #include "debtbooks/AddDebtPageSheet.h"
 #include "debtbooks/CustomerSearchDialog.h"
 #include "debtbooks/DebtBookShell.h"
@@ -160,7 +161,7 @@ private Q_SLOTS:
         QVERIFY2(row >= 0, qPrintable(ids(found).join(QLatin1Char(','))));
         dialog->choose(int(row));
         QTRY_VERIFY(!overlay<CustomerSearchDialog>());
-        QCOMPARE(sheet->customerEdit()->text(), asStored(text));
+        QTRY_COMPARE(sheet->customerEdit()->text(), asStored(text));
         QTRY_VERIFY(!snackText().isEmpty()); // the choice is confirmed
         QVERIFY(dismissSnack());
 
@@ -284,8 +285,10 @@ private Q_SLOTS:
             RowMap{{"user_id", m_shop->merchant.id}, {"name", text}, {"color", QStringLiteral("#10b981")}});
         auto* shell = new debtbooks::DebtBooksHomeShell(context());
         m_window->navigator->push(shell);
-        auto* books = qobject_cast<debtbooks::DebtBooksScreen*>(shell->currentScreen());
-        QTRY_VERIFY(books && !books->state()->isLoading());
+        shell->selectTab(0); // the books' list; the shell opens on the overview
+        debtbooks::DebtBooksScreen* books = nullptr;
+        QTRY_VERIFY((books = qobject_cast<debtbooks::DebtBooksScreen*>(shell->currentScreen())) &&
+                    !books->state()->isLoading());
         QVERIFY(searchFor(books->searchEdit(), text));
         QTRY_VERIFY2(ids(books->state()->shownBooks()).contains(book),
                      qPrintable(ids(books->state()->shownBooks()).join(',')));
@@ -474,13 +477,13 @@ private Q_SLOTS:
         const auto openForm = [&]() -> app::ProfileForm* {
             screen->entry(Panel::Profile)->click();
             app::ProfileForm* form = nullptr;
-            QTest::qWaitFor(
+            const bool ready = QTest::qWaitFor(
                 [&] {
                     form = screen->panel() ? screen->panel()->findChild<app::ProfileForm*>() : nullptr;
                     return form && !form->state()->loading();
                 },
                 5000);
-            return form;
+            return ready ? form : nullptr;
         };
         app::ProfileForm* form = openForm();
         QVERIFY(form);
