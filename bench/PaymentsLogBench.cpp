@@ -8,6 +8,7 @@
 
 #include "BenchShop.h"
 #include "BenchWindow.h"
+#include "PlainRows.h"
 #include "accounts/PaymentsLogScreen.h"
 #include "accounts/PaymentsLogState.h"
 #include "installments/InstallmentSearchKeys.h"
@@ -29,6 +30,8 @@
 
 using namespace velto;
 using namespace velto::accounts;
+using velto::bench::optionalNumber;
+using velto::bench::optionalText;
 
 namespace {
 
@@ -109,21 +112,6 @@ struct PlainPayment
     std::optional<double> totalWithInterest;
     std::optional<std::string> groupName;
 };
-
-std::optional<std::string> optionalText(sqlite3_stmt* stmt, int i)
-{
-    if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
-        return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                       size_t(sqlite3_column_bytes(stmt, i)));
-}
-
-std::optional<double> optionalNumber(sqlite3_stmt* stmt, int i)
-{
-    if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
-        return std::nullopt;
-    return sqlite3_column_double(stmt, i);
-}
 
 // The log's rows in one statement, newest first, the payments of customers without a name left
 // out as the log leaves them.
