@@ -8,7 +8,6 @@
 #include "debtbooks/DebtShareBar.h"
 #include "debtbooks/DebtViews.h"
 #include "debtbooks/DuePagesSheet.h"
-#include "ui/Animations.h"
 #include "ui/BackBar.h"
 #include "ui/CrossFade.h"
 #include "ui/DebtPalette.h"
@@ -40,7 +39,6 @@ namespace velto::debtbooks {
 namespace {
 
 constexpr int kViewFadeMs = 400;
-constexpr int kEntranceMs = 1200;
 
 struct TileLook
 {
@@ -312,12 +310,6 @@ void DebtOverviewScreen::render()
         return;
     }
     showView(m_content);
-    if (!m_state->entrancePlayed()) {
-        // The first figures come in: faded in over the later part of the run while the content
-        // grows from 95 % with a slight overshoot.
-        m_state->markEntrancePlayed();
-        ui::fadeAndGrowIn(m_content, kEntranceMs, 0.95, ui::easeOutBack(), QEasingCurve::InOutCubic, 0.3);
-    }
     const DebtOverviewState::Figures& f = m_state->figures();
     m_received->setText(m_state->showAmount() ? formatDebtAmount(f.paidToday) + QStringLiteral(" د.ع")
                                               : QStringLiteral("••••••••"));

@@ -35,9 +35,6 @@ public:
     const Figures& figures() const { return m_figures; }
     bool showAmount() const { return m_showAmount; }
     void toggleShowAmount();
-    // The first load that succeeded plays the entrance; later ones find it played.
-    bool entrancePlayed() const { return m_entrancePlayed; }
-    void markEntrancePlayed() { m_entrancePlayed = true; }
 
     // Five reads, each read in full page by page; the figures change together once all have
     // answered, and a failure keeps the previous ones and shows the error view.
@@ -65,7 +62,6 @@ private:
     std::optional<QString> m_userId;
     Figures m_figures;
     bool m_showAmount = true;
-    bool m_entrancePlayed = false;
 };
 
 } // namespace velto::debtbooks

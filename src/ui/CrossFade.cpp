@@ -74,8 +74,14 @@ void crossFade(QWidget* area, int durationMs)
 {
     if (!area || durationMs <= 0 || !area->isVisible() || area->size().isEmpty())
         return;
-    // A fade that is still running: the picture is taken of the blend on screen now.
-    const QPixmap picture = area->grab();
+    // A fade that is still running: the picture is taken of the blend on screen now. The picture
+    // starts clear: a widget that counts as opaque but leaves parts of itself unpainted would
+    // otherwise bring whatever the fresh pixmap held into the fade.
+    const qreal ratio = area->devicePixelRatioF();
+    QPixmap picture(area->size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    area->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     delete coverOf(area);
     new FadingPicture(area, picture, durationMs);
 }

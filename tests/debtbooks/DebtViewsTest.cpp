@@ -167,10 +167,9 @@ private slots:
         QTRY_VERIFY(!fourth->graphicsEffect());
     }
 
-    // The first figures dissolve the overview's shimmering outline (which then rests) and come in, faded in
-    // over the later part of 1.2 s while growing from 95 %; a reload plays nothing; and once everything has
-    // come to rest nothing repaints.
-    void theOverviewComesInOnceThenRests()
+    // The first figures dissolve the overview's shimmering outline, which then rests; after a reload
+    // and once everything has come to rest nothing repaints.
+    void theOverviewComesInThenRests()
     {
         OpenBooks opened;
         test::TestWindow& w = opened.w;
@@ -182,22 +181,7 @@ private slots:
         QWidget* content = overview->contentView();
         QCOMPARE(overview->currentBody(), content);
         QVERIFY(!shimmer->isSweeping());
-        auto* entrance = qobject_cast<ui::TransformEffect*>(content->graphicsEffect());
-        QVERIFY(entrance);
-        auto* run = entrance->findChild<QVariantAnimation*>();
-        QVERIFY(run);
-        QCOMPARE(run->duration(), 1200);
-        run->pause();
-        run->setCurrentTime(300);
-        QCOMPARE(entrance->opacity(), 0.0);
-        QVERIFY(entrance->scale() > 0.95 && entrance->scale() < 1);
-        run->setCurrentTime(780);
-        QVERIFY(entrance->opacity() > 0.3 && entrance->opacity() < 0.7);
-        run->resume();
-        QTRY_VERIFY(!content->graphicsEffect());
-
         test::run(overview->state()->loadDebtOverview());
-        QVERIFY(!content->graphicsEffect());
 
         QTRY_VERIFY_WITH_TIMEOUT(nothingMoves(&w.top), 10000);
         QTest::qWait(300); // the last frame's repaint
