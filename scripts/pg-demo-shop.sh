@@ -55,8 +55,9 @@ INSERT INTO public.user_settings (user_id) VALUES (:'merchant');
 INSERT INTO public."Customer_full_profile" (id, email, phone, display_name, password_hash)
 VALUES (:'portal', :'portal_email', :'portal_phone', 'زبون البوابة', velto_private.sha256_hex(:'password'));
 
-INSERT INTO public.customers (user_id, cust_name, cust_phone)
-VALUES (:'merchant', 'زبون البوابة', :'portal_typed') RETURNING id AS customer \gset
+-- A customer's account, as the customer form records it (the home page counts these).
+INSERT INTO public.customers (user_id, cust_name, cust_phone, type)
+VALUES (:'merchant', 'زبون البوابة', :'portal_typed', 'حساب عميل') RETURNING id AS customer \gset
 INSERT INTO public.installments (customer_id, item_type, sale_price, total_with_interest, monthly_payment,
                                  remaining_amount, start_date, due_date, installment_type, user_id)
 VALUES (:'customer', 'ثلاجة', 800000, 1000000, 100000, 1000000, current_date - 30, current_date,

@@ -45,8 +45,8 @@ PaymentsLogScreen::PaymentsLogScreen(AppContext& context, QWidget* parent)
                                        QStringLiteral("groups"), this, 12)),
       m_filterBar(new PaymentsFilterBar(context, m_state, this)), m_body(new QStackedWidget(this)),
       m_loadingView(new installments::InstallmentsLoadingState(this)),
-      m_emptyView(new installments::InstallmentsEmptyState(this)), m_listView(new QWidget(this)),
-      m_list(new ui::VirtualColumn(this)),
+      m_emptyView(new installments::InstallmentsEmptyState(this)), m_failedView(buildFailedView()),
+      m_listView(new QWidget(this)), m_list(new ui::VirtualColumn(this)),
       m_summary(new installments::InstallmentsSummaryBar({{QStringLiteral("💵 المستلم"), 1},
                                                           {QStringLiteral("📈 الربح"), 1},
                                                           {QStringLiteral("💼 رأس المال"), 1}},
@@ -92,6 +92,7 @@ PaymentsLogScreen::PaymentsLogScreen(AppContext& context, QWidget* parent)
     listColumn->addWidget(m_count);
     m_body->addWidget(m_loadingView);
     m_body->addWidget(m_emptyView);
+    m_body->addWidget(m_failedView);
     m_body->addWidget(m_listView);
     layout->addWidget(m_body, 1);
 
@@ -115,6 +116,31 @@ PaymentsLogScreen::PaymentsLogScreen(AppContext& context, QWidget* parent)
 QWidget* PaymentsLogScreen::logArea() const
 {
     return m_body;
+}
+
+QWidget* PaymentsLogScreen::buildFailedView()
+{
+    auto* view = new QWidget(this);
+    view->setObjectName(QStringLiteral("paymentsFailed"));
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(16, 48, 16, 48);
+    column->setSpacing(16);
+    column->addStretch();
+    QLabel* text = ui::centredLabel(QStringLiteral("تعذر تحميل التسديدات، تحقق من الاتصال ثم أعد المحاولة"),
+                                    16, QFont::DemiBold, view);
+    text->setObjectName(QStringLiteral("paymentsFailedText"));
+    column->addWidget(text);
+    auto* retry = new ui::FilledButton(QStringLiteral("إعادة المحاولة"), ui::Theme::primary,
+                                       QStringLiteral("refresh"), view);
+    retry->setObjectName(QStringLiteral("paymentsRetry"));
+    auto* centred = new QHBoxLayout;
+    centred->addStretch();
+    centred->addWidget(retry);
+    centred->addStretch();
+    column->addLayout(centred);
+    column->addStretch();
+    connect(retry, &QPushButton::clicked, this, [this] { m_state->reloadForPeriod(); });
+    return view;
 }
 
 QWidget* PaymentsLogScreen::tableHeader()
@@ -161,7 +187,9 @@ void PaymentsLogScreen::render()
     m_shown = m_state->visibleIndexes();
     if (m_shown.isEmpty()) {
         m_list->setRowCount(0);
-        m_body->setCurrentWidget(m_state->isLoading() ? m_loadingView : m_emptyView);
+        m_body->setCurrentWidget(m_state->isLoading()    ? m_loadingView
+                                 : m_state->loadFailed() ? m_failedView
+                                                         : m_emptyView);
         return;
     }
     m_arriving->setVisible(m_state->isLoading());

@@ -42,6 +42,7 @@ public:
     QWidget* currentBody() const;
     QWidget* listView() const { return m_listView; }
     QWidget* emptyView() const { return m_emptyView; }
+    QWidget* failedView() const { return m_failedView; }
     ui::VirtualColumn* list() const { return m_list; }
     PaymentCard* cardAt(int row) const;
     installments::InstallmentsSummaryBar* summaryBar() const { return m_summary; }
@@ -56,6 +57,7 @@ private:
     void bindCard(QWidget* widget, int row);
     void refreshOpenRows();
     QWidget* tableHeader();
+    QWidget* buildFailedView();
 
     AppContext& m_context;
     PaymentsLogState* m_state;
@@ -65,6 +67,7 @@ private:
     QStackedWidget* m_body;
     QWidget* m_loadingView;
     QWidget* m_emptyView;
+    QWidget* m_failedView;
     QWidget* m_listView;
     ui::VirtualColumn* m_list;
     installments::InstallmentsSummaryBar* m_summary;

@@ -209,12 +209,14 @@ QCoro::Task<> PaymentsLogState::load(bool todayOnly)
             m_partial = false;
             forgetDerived();
         }
+        m_loadFailed = m_loaded.rows.isEmpty();
         m_loading = false;
         emit changed();
         co_return;
     }
     m_previous = Loaded{};
     m_partial = false;
+    m_loadFailed = false;
     m_loading = false;
     emit changed();
 }

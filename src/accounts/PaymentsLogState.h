@@ -65,6 +65,8 @@ public:
     // --- the data fields
     const RowList& paymentRows() const { return m_loaded.rows; }
     bool isLoading() const { return m_loading; }
+    // The last load failed and left no rows to show: the list says so rather than "no results".
+    bool loadFailed() const { return m_loadFailed; }
     // A load runs and its first pages stand in paymentRows() already: the list shows them and says
     // that more are coming.
     bool pagesArriving() const { return m_loading && m_partial && m_arrivingSerial == m_loadSerial; }
@@ -193,6 +195,7 @@ private:
     // runs on top of the pages read since the last turn.
     QTimer m_pageRedraw;
     bool m_loading = true;
+    bool m_loadFailed = false;
     PaymentSearch m_search;
     int m_period = period::All;
     ConfirmedPeriod m_range;

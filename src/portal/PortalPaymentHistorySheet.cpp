@@ -74,6 +74,12 @@ PortalPaymentHistorySheet::PortalPaymentHistorySheet(BackendClient& backend, con
     ui::setTextColour(m_empty, ui::Theme::grey);
     layout->addWidget(m_empty, 1);
 
+    m_failed = ui::centredLabel(QStringLiteral("تعذر تحميل سجل الدفعات، تحقق من الاتصال بالإنترنت"), 16,
+                                QFont::Normal, this);
+    m_failed->setObjectName(QStringLiteral("paymentsFailedLabel"));
+    ui::setTextColour(m_failed, ui::Theme::cancelRed);
+    layout->addWidget(m_failed, 1);
+
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -123,7 +129,8 @@ void PortalPaymentHistorySheet::render()
     const bool loading = m_state->loading();
     const RowList& payments = m_state->payments();
     m_loading->setVisible(loading);
-    m_empty->setVisible(!loading && payments.isEmpty());
+    m_failed->setVisible(!loading && m_state->failed());
+    m_empty->setVisible(!loading && !m_state->failed() && payments.isEmpty());
     m_list->setVisible(!loading && !payments.isEmpty());
     m_totalBox->setVisible(!loading && !payments.isEmpty());
     if (loading || payments.isEmpty())

@@ -16,8 +16,9 @@ namespace velto::portal {
 
 class PortalPaymentHistoryState;
 
-// "سجل الدفعات" of one installment: a ring while the payments load, "لا توجد دفعات مسجلة" without
-// any, else the numbered payments newest first and the total under them.
+// "سجل الدفعات" of one installment: a ring while the payments load, an error when they could not be
+// read, "لا توجد دفعات مسجلة" without any, else the numbered payments newest first and the total
+// under them.
 class PortalPaymentHistorySheet : public QWidget
 {
     Q_OBJECT
@@ -35,6 +36,7 @@ private:
     PortalPaymentHistoryState* m_state;
     QWidget* m_loading;
     QWidget* m_empty;
+    QWidget* m_failed;
     QWidget* m_list;
     QVBoxLayout* m_rows;
     QWidget* m_totalBox;

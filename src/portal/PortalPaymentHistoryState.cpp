@@ -28,6 +28,7 @@ QCoro::Task<> PortalPaymentHistoryState::load()
     if (guard.gone())
         co_return;
     m_loading = false;
+    m_failed = !rows;
     m_payments.clear();
     m_total = 0;
     if (rows) {

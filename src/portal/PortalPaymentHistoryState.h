@@ -12,7 +12,8 @@ class BackendClient;
 namespace velto::portal {
 
 // The payments of one installment for the customer's history sheet, newest first, and their total.
-// A failed read shows as no payments.
+// A failed read holds no payments and says it failed: the sheet tells it apart from an installment
+// with none.
 class PortalPaymentHistoryState : public QObject
 {
     Q_OBJECT
@@ -22,6 +23,7 @@ public:
 
     QCoro::Task<> load();
     bool loading() const { return m_loading; }
+    bool failed() const { return m_failed; }
     const RowList& payments() const { return m_payments; }
     double total() const { return m_total; }
 
@@ -35,6 +37,7 @@ private:
     BackendClient& m_backend;
     RowMap m_installment;
     bool m_loading = true;
+    bool m_failed = false;
     RowList m_payments;
     double m_total = 0;
 };

@@ -397,6 +397,31 @@ private slots:
         QCOMPARE(log.state->visibleIndexes().size(), 500);
     }
 
+    // A load that fails with no earlier rows to put back says it failed, so the list shows the
+    // error and not "no results"; the next load that ends well clears it, and a failure with the
+    // rows of an earlier load kept does not hide them.
+    void failedLoadWithNothingToShowIsAFailure()
+    {
+        FakeLog log(30);
+        log.failFrom = 0;
+        log.state->choosePeriod(period::All);
+        QTRY_VERIFY(!log.state->isLoading());
+        QVERIFY(log.state->loadFailed());
+        QVERIFY(log.state->paymentRows().isEmpty());
+
+        log.failFrom = -1;
+        log.state->choosePeriod(period::All);
+        QTRY_VERIFY(!log.state->isLoading());
+        QVERIFY(!log.state->loadFailed());
+        QCOMPARE(log.state->paymentRows().size(), 30);
+
+        log.failFrom = 0;
+        log.state->choosePeriod(period::All);
+        QTRY_VERIFY(!log.state->isLoading());
+        QVERIFY(!log.state->loadFailed());
+        QCOMPARE(log.state->paymentRows().size(), 30);
+    }
+
     // Of two loads the one started last decides, and the older one asks for no more pages.
     void newerLoadDecides()
     {

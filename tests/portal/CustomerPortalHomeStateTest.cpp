@@ -317,6 +317,7 @@ private slots:
         PortalPaymentHistoryState history(w.f.client(), fridge);
         run(history.load());
         QVERIFY(!history.loading());
+        QVERIFY(!history.failed());
         QCOMPARE(history.payments().size(), 3);
         QCOMPARE(PortalPaymentHistoryState::paymentDay(history.payments().first()),
                  QStringLiteral("2025-07-10"));
@@ -325,7 +326,16 @@ private slots:
         PortalPaymentHistoryState closed(w.f.client(), RowMap{{"id", w.contractB}, {"customer_id", w.rowB}});
         run(closed.load());
         QVERIFY(closed.payments().isEmpty());
+        QVERIFY(!closed.failed());
         QCOMPARE(closed.total(), 0.0);
+        // A read that fails is told apart from a contract without payments.
+        FakeBackend failing;
+        failing.failNext.insert(QStringLiteral("payments:select"),
+                                Error{QStringLiteral("network"), QStringLiteral("connection reset"), {}});
+        PortalPaymentHistoryState unread(failing, fridge);
+        run(unread.load());
+        QVERIFY(unread.failed());
+        QVERIFY(unread.payments().isEmpty());
     }
 };
 
