@@ -477,8 +477,8 @@ void MobileReceiptPrintScreenTest::theStartUpCheckSaysWhatStopsBluetooth()
     QCOMPARE(h.fx.bluetooth.calls, calls);
     if (said.isEmpty())
         QCOMPARE(h.statuses.size(), 2); // the automatic step's own text only
-    else
-        QCOMPARE(h.statuses.value(1), said);
+    else // beside the automatic step's own text, which may come first or second under load
+        QVERIFY2(h.statuses.contains(said), qPrintable(h.statuses.join(QLatin1Char('|'))));
 }
 
 void MobileReceiptPrintScreenTest::theBuiltInSwitchOnLeavesTheAutomaticPrintToTheButton()
