@@ -49,7 +49,8 @@ setup)
   # server names a passfile instead (see the README).
   for role in merchant delegate portal; do
     mkdir -p "$walk/$role/config" "$walk/$role/data"
-    printf '[config]\nurl=postgres:\n[postgres]\nconninfo=host=%s port=%s dbname=velto user=velto_client\n' \
+    # The connectivity probe asks for a host on the loopback: a closed machine has no name service.
+    printf '[config]\nurl=postgres:\n[postgres]\nconninfo=host=%s port=%s dbname=velto user=velto_client\n[network]\nprobeHost=localhost\n' \
       "$PGHOST" "$PGPORT" >"$walk/$role/velto.ini"
   done
   Xvfb "$display" -screen 0 3200x2000x24 -nolisten tcp >"$walk/xvfb.log" 2>&1 &
