@@ -134,10 +134,11 @@ private slots:
         test::TestWindow w;
         auto* onboarding = new OnboardingScreen(f.context);
         w.navigator->push(onboarding);
-        for (int i = 0; i < 3; ++i) {
+        // Each turn settles before the next key: a loaded machine runs the turn late.
+        for (int page = 1; page <= 3; ++page) {
             QTRY_VERIFY(onboarding->hasFocus());
             QTest::keyClick(onboarding, Qt::Key_Left);
-            QTest::qWait(350);
+            QTRY_COMPARE(onboarding->state()->pagePosition(), qreal(page));
         }
         QTRY_VERIFY(onboarding->startButton()->isVisible());
         const QPushButton* start = onboarding->startButton();
