@@ -171,12 +171,10 @@ void growIn(QWidget* widget, int durationMs, const QEasingCurve& curve)
 }
 
 void fadeAndGrowIn(QWidget* widget, int durationMs, qreal fromScale, const QEasingCurve& scaleCurve,
-                   const QEasingCurve& fadeCurve, qreal fadeFrom)
+                   const QEasingCurve& fadeCurve)
 {
-    const qreal start = std::clamp(fadeFrom, 0.0, 0.99);
     animateEffect(widget, durationMs, 0.0, [=](TransformEffect& effect, QWidget&, qreal t) {
-        const qreal fade = std::clamp((t - start) / (1 - start), 0.0, 1.0);
-        effect.setOpacity(std::clamp(fadeCurve.valueForProgress(fade), 0.0, 1.0));
+        effect.setOpacity(std::clamp(fadeCurve.valueForProgress(t), 0.0, 1.0));
         effect.setScale(fromScale + (1 - fromScale) * scaleCurve.valueForProgress(t));
     });
 }

@@ -65,10 +65,9 @@ void shake(QWidget* widget, int durationMs = 300, qreal oscillations = 4,
 void growIn(QWidget* widget, int durationMs, const QEasingCurve& curve);
 
 // A form's entrance: it fades in along `fadeCurve` while it grows about its centre from
-// `fromScale` to its size along `scaleCurve`, both over `durationMs`. With `fadeFrom` above 0 the
-// fade waits for that share of the run and then comes in over the rest.
+// `fromScale` to its size along `scaleCurve`, both over `durationMs`.
 void fadeAndGrowIn(QWidget* widget, int durationMs, qreal fromScale, const QEasingCurve& scaleCurve,
-                   const QEasingCurve& fadeCurve, qreal fadeFrom = 0);
+                   const QEasingCurve& fadeCurve);
 
 // A small pop of a widget just chosen: drawn at `fromScale` of its size, it springs back to it
 // along the overshooting ease-out curve over `durationMs`.
