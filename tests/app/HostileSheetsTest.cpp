@@ -114,18 +114,10 @@ private Q_SLOTS:
         start();
         BackendClient& client = m_shop->store.client();
         const QString merchant = m_shop->merchant.id;
-        m_pageCustomer = test::addCustomer(client, merchant, QStringLiteral("زبون الدفتر"));
-        m_book = test::insertReturningId(client, QStringLiteral("debt_books"),
-                                         RowMap{{"user_id", merchant},
-                                                {"name", QStringLiteral("دفتر")},
-                                                {"color", QStringLiteral("#3b82f6")}});
-        m_page = test::insertReturningId(client, QStringLiteral("debt_pages"),
-                                         RowMap{{"user_id", merchant},
-                                                {"book_id", m_book},
-                                                {"client_id", m_pageCustomer},
-                                                {"page_number", 1},
-                                                {"page_name", QStringLiteral("صفحة رقم 1")},
-                                                {"due_date", QStringLiteral("2025-08-01")}});
+        const test::hostile::DebtPageSeed seed = test::hostile::seedDebtPage(client, merchant);
+        m_pageCustomer = seed.customer;
+        m_book = seed.book;
+        m_page = seed.page;
         test::insertReturningId(client, QStringLiteral("debt_entries"),
                                 RowMap{{"user_id", merchant},
                                        {"page_id", m_page},

@@ -176,4 +176,22 @@ int Screens::count(const QString& table)
     return scalar(m_shop->store.client().database(), QStringLiteral("SELECT count(*) FROM ") + table).toInt();
 }
 
+DebtPageSeed seedDebtPage(BackendClient& client, const QString& merchant)
+{
+    DebtPageSeed seed;
+    seed.customer = addCustomer(client, merchant, QStringLiteral("زبون الدفتر"));
+    seed.book = insertReturningId(client, QStringLiteral("debt_books"),
+                                  RowMap{{"user_id", merchant},
+                                         {"name", QStringLiteral("دفتر")},
+                                         {"color", QStringLiteral("#3b82f6")}});
+    seed.page = insertReturningId(client, QStringLiteral("debt_pages"),
+                                  RowMap{{"user_id", merchant},
+                                         {"book_id", seed.book},
+                                         {"client_id", seed.customer},
+                                         {"page_number", 1},
+                                         {"page_name", QStringLiteral("صفحة رقم 1")},
+                                         {"due_date", QStringLiteral("2025-08-01")}});
+    return seed;
+}
+
 } // namespace velto::test::hostile

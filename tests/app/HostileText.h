@@ -32,6 +32,15 @@ void clear(const QList<QLineEdit*>& edits);
 // The window still answers: a timer posted now runs within a moment.
 bool answers();
 
+// A debt book with one page ("صفحة رقم 1", due 2025-08-01) of the customer "زبون الدفتر".
+struct DebtPageSeed
+{
+    QString customer;
+    QString book;
+    QString page;
+};
+DebtPageSeed seedDebtPage(BackendClient& client, const QString& merchant);
+
 // The merchant's store and the window the screens open in, made once for a whole test.
 class Screens
 {

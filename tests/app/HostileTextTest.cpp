@@ -605,18 +605,9 @@ private Q_SLOTS:
         if (m_debtPage.isEmpty()) {
             BackendClient& client = m_shop->store.client();
             const QString merchant = m_shop->merchant.id;
-            m_debtCustomer = test::addCustomer(client, merchant, QStringLiteral("زبون الدفتر"));
-            const QString book = test::insertReturningId(client, QStringLiteral("debt_books"),
-                                                         RowMap{{"user_id", merchant},
-                                                                {"name", QStringLiteral("دفتر")},
-                                                                {"color", QStringLiteral("#3b82f6")}});
-            m_debtPage = test::insertReturningId(client, QStringLiteral("debt_pages"),
-                                                 RowMap{{"user_id", merchant},
-                                                        {"book_id", book},
-                                                        {"client_id", m_debtCustomer},
-                                                        {"page_number", 1},
-                                                        {"page_name", QStringLiteral("صفحة رقم 1")},
-                                                        {"due_date", QStringLiteral("2025-08-01")}});
+            const test::hostile::DebtPageSeed seed = test::hostile::seedDebtPage(client, merchant);
+            m_debtCustomer = seed.customer;
+            m_debtPage = seed.page;
         }
         const debtbooks::DebtPageArgs args{m_debtPage, QStringLiteral("صفحة رقم 1"),
                                            QStringLiteral("زبون الدفتر"), m_debtCustomer, 0};
