@@ -22,30 +22,78 @@ RowMap::RowMap(std::initializer_list<std::pair<QString, QVariant>> entries)
 }
 
 RowMap::RowMap(std::shared_ptr<const RowColumns> columns, QList<QVariant> values)
-    : m_columns(std::move(columns)), m_values(std::move(values))
 {
-    Q_ASSERT(!m_columns || m_columns->size() == m_values.size());
+    Q_ASSERT(!columns || columns->size() == values.size());
+    if (!columns)
+        return;
+    const int n = columns->size();
+    d = allocate(std::move(columns), n);
+    QVariant* into = d->values();
+    for (int i = 0; i < n; ++i) {
+        new (into + i) QVariant(i < values.size() ? std::move(values[i]) : QVariant());
+        ++d->size;
+    }
+}
+
+RowMap::Data* RowMap::allocate(std::shared_ptr<const RowColumns> columns, int capacity)
+{
+    void* block = ::operator new(sizeof(Data) + sizeof(QVariant) * std::size_t(qMax(capacity, 0)));
+    Data* data = new (block) Data;
+    data->columns = std::move(columns);
+    return data;
+}
+
+void RowMap::release(Data* data) noexcept
+{
+    if (!data || data->ref.deref())
+        return;
+    QVariant* values = data->values();
+    for (int i = data->size - 1; i >= 0; --i)
+        values[i].~QVariant();
+    data->~Data();
+    ::operator delete(data);
+}
+
+void RowMap::detach()
+{
+    if (!d || d->ref.loadRelaxed() == 1)
+        return;
+    Data* copy = allocate(d->columns, d->size);
+    for (int i = 0; i < d->size; ++i) {
+        new (copy->values() + i) QVariant(d->values()[i]);
+        ++copy->size;
+    }
+    release(std::exchange(d, copy));
+}
+
+const std::shared_ptr<const RowColumns>& RowMap::columns() const
+{
+    static const std::shared_ptr<const RowColumns> none;
+    return d ? d->columns : none;
 }
 
 QStringList RowMap::keys() const
 {
-    return m_columns ? m_columns->names() : QStringList{};
+    return d && d->columns ? d->columns->names() : QStringList{};
 }
 
 const QString& RowMap::keyAt(int index) const
 {
-    return m_columns->names().at(index);
+    return d->columns->names().at(index);
 }
 
 QVariant RowMap::value(const QString& key, const QVariant& fallback) const
 {
     const int i = indexOf(key);
-    return i >= 0 ? m_values.at(i) : fallback;
+    return i >= 0 ? valueAt(i) : fallback;
 }
 
 QString RowMap::text(const QString& key) const
 {
-    const QVariant v = value(key);
+    const int i = indexOf(key);
+    if (i < 0)
+        return {};
+    const QVariant& v = valueAt(i);
     if (!v.isValid() || v.isNull())
         return {};
     return v.toString();
@@ -55,13 +103,25 @@ void RowMap::insert(const QString& key, const QVariant& value)
 {
     const int i = indexOf(key);
     if (i >= 0) {
-        m_values[i] = value;
+        detach();
+        d->values()[i] = value;
         return;
     }
+    QVariant added(value); // `value` may be one of the values about to move
     QStringList names = keys();
     names.append(key);
-    m_columns = std::make_shared<const RowColumns>(std::move(names));
-    m_values.append(value);
+    const int n = size();
+    Data* grown = allocate(std::make_shared<const RowColumns>(std::move(names)), n + 1);
+    // A block of this row alone gives its values up; a shared one keeps them for the others.
+    const bool own = d && d->ref.loadRelaxed() == 1;
+    for (int v = 0; v < n; ++v) {
+        QVariant& from = d->values()[v];
+        new (grown->values() + v) QVariant(own ? std::move(from) : from);
+        ++grown->size;
+    }
+    new (grown->values() + n) QVariant(std::move(added));
+    ++grown->size;
+    release(std::exchange(d, grown));
 }
 
 bool RowMap::remove(const QString& key)
@@ -71,8 +131,21 @@ bool RowMap::remove(const QString& key)
         return false;
     QStringList names = keys();
     names.removeAt(i);
-    m_values.removeAt(i);
-    m_columns = names.isEmpty() ? nullptr : std::make_shared<const RowColumns>(std::move(names));
+    if (names.isEmpty()) {
+        release(std::exchange(d, nullptr));
+        return true;
+    }
+    const int n = size();
+    Data* shrunk = allocate(std::make_shared<const RowColumns>(std::move(names)), n - 1);
+    const bool own = d->ref.loadRelaxed() == 1;
+    for (int v = 0; v < n; ++v) {
+        if (v == i)
+            continue;
+        QVariant& from = d->values()[v];
+        new (shrunk->values() + shrunk->size) QVariant(own ? std::move(from) : from);
+        ++shrunk->size;
+    }
+    release(std::exchange(d, shrunk));
     return true;
 }
 
@@ -110,7 +183,7 @@ QVariantMap RowMap::toVariantMap() const
 {
     QVariantMap map;
     for (int i = 0; i < size(); ++i)
-        map.insert(keyAt(i), m_values.at(i));
+        map.insert(keyAt(i), valueAt(i));
     return map;
 }
 
@@ -191,7 +264,7 @@ QJsonObject RowMap::toJson() const
 {
     QJsonObject object;
     for (int i = 0; i < size(); ++i)
-        object.insert(keyAt(i), variantToJson(m_values.at(i)));
+        object.insert(keyAt(i), variantToJson(valueAt(i)));
     return object;
 }
 
@@ -217,7 +290,7 @@ bool RowMap::operator==(const RowMap& other) const
     if (size() != other.size())
         return false;
     for (int i = 0; i < size(); ++i) {
-        if (keyAt(i) != other.keyAt(i) || m_values.at(i) != other.m_values.at(i))
+        if (keyAt(i) != other.keyAt(i) || valueAt(i) != other.valueAt(i))
             return false;
     }
     return true;

@@ -5,6 +5,41 @@
 
 using namespace velto;
 
+namespace {
+
+enum class Change
+{
+    SetValue,
+    AddKey,
+    AddOwnValue,
+    RemoveKey,
+    RemoveAll
+};
+
+void apply(Change change, RowMap& row)
+{
+    switch (change) {
+    case Change::SetValue:
+        row.insert("name", "z");
+        break;
+    case Change::AddKey:
+        row.insert("extra", true);
+        break;
+    case Change::AddOwnValue:
+        row.insert("copy", row.valueAt(1));
+        break;
+    case Change::RemoveKey:
+        row.remove("id");
+        break;
+    case Change::RemoveAll:
+        row.remove("id");
+        row.remove("name");
+        break;
+    }
+}
+
+} // namespace
+
 class RowMapTest : public QObject
 {
     Q_OBJECT
@@ -35,6 +70,56 @@ private slots:
         QVERIFY(b.columns().get() != columns.get());
         QCOMPARE(a.keys(), (QStringList{"id", "name"}));
         QCOMPARE(b.keys(), (QStringList{"id", "name", "extra"}));
+    }
+
+    // A copy shares its row until one of them changes; the change is the changed row's alone, also
+    // beside a copy kept in a QVariant. A row no one shares changes the same way.
+    void copiesChangeAlone_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QVariantList>("values");
+        struct Case
+        {
+            const char* name;
+            Change change;
+            QStringList keys;
+            QVariantList values;
+        };
+        const Case cases[] = {
+            {"a value set", Change::SetValue, {"id", "name"}, {1, "z"}},
+            {"a key added", Change::AddKey, {"id", "name", "extra"}, {1, "x", true}},
+            {"a key added with the row's own value",
+             Change::AddOwnValue,
+             {"id", "name", "copy"},
+             {1, "x", "x"}},
+            {"a key removed", Change::RemoveKey, {"name"}, {"x"}},
+            {"every key removed", Change::RemoveAll, {}, {}},
+        };
+        for (const Case& c : cases)
+            QTest::newRow(c.name) << int(c.change) << c.keys << c.values;
+    }
+
+    void copiesChangeAlone()
+    {
+        QFETCH(int, change);
+        QFETCH(QStringList, keys);
+        QFETCH(QVariantList, values);
+        const RowMap original{{"id", 1}, {"name", "x"}};
+        const QVariant held = QVariant::fromValue(original);
+        RowMap copy = original;
+        RowMap alone{{"id", 1}, {"name", "x"}};
+        for (RowMap* row : {&copy, &alone}) {
+            apply(Change(change), *row);
+            QCOMPARE(row->keys(), keys);
+            QVariantList got;
+            for (int i = 0; i < row->size(); ++i)
+                got.append(row->valueAt(i));
+            QCOMPARE(got, values);
+        }
+        QCOMPARE(original.keys(), (QStringList{"id", "name"}));
+        QCOMPARE(original.value("name"), QVariant("x"));
+        QCOMPARE(held.value<RowMap>(), original);
     }
 
     void embedsAndJson()

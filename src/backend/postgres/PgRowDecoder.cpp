@@ -33,15 +33,12 @@ QVariant embedded(const QList<PgShape>& shapes, const PgShape::Field& field, con
 RowMap shapedRow(const QList<PgShape>& shapes, int shape, const QJsonArray& values)
 {
     const PgShape& s = shapes.at(shape);
-    QList<QVariant> out;
-    out.reserve(s.fields.size());
-    for (int i = 0; i < s.fields.size(); ++i) {
+    return RowMap::build(s.keys, [&](int i) {
         const PgShape::Field& f = s.fields.at(i);
         const QJsonValue v = values.at(i);
-        out.append(f.kind == PgShape::Field::Kind::Column ? local::decodeJson(*f.column, v)
-                                                          : embedded(shapes, f, v));
-    }
-    return RowMap(s.keys, std::move(out));
+        return f.kind == PgShape::Field::Kind::Column ? local::decodeJson(*f.column, v)
+                                                      : embedded(shapes, f, v);
+    });
 }
 
 } // namespace
@@ -139,24 +136,20 @@ public:
     RowMap row(int shape, int r, int& column)
     {
         const PgShape& s = m_shapes.at(shape);
-        QList<QVariant> values;
-        values.reserve(s.fields.size());
-        for (const PgShape::Field& f : s.fields) {
+        // The values are made in the fields' order, each taking its columns of the result.
+        return RowMap::build(s.keys, [&](int i) -> QVariant {
+            const PgShape::Field& f = s.fields.at(i);
             const int c = column++;
-            if (f.kind == PgShape::Field::Kind::ToOne && f.joined) {
-                values.append(joined(f.shape, r, c, column));
-            } else if (m_result.isNull(r, c)) {
-                values.append(f.kind == PgShape::Field::Kind::ToMany ? QVariant::fromValue(RowList())
-                                                                     : QVariant());
-            } else if (f.kind == PgShape::Field::Kind::Column) {
-                values.append(text(*f.column, m_result.raw(r, c), m_result.length(r, c)));
-            } else {
-                const QJsonDocument doc = QJsonDocument::fromJson(
-                    QByteArray::fromRawData(m_result.raw(r, c), m_result.length(r, c)));
-                values.append(embedded(m_shapes, f, doc.isArray() ? QJsonValue(doc.array()) : QJsonValue()));
-            }
-        }
-        return RowMap(s.keys, std::move(values));
+            if (f.kind == PgShape::Field::Kind::ToOne && f.joined)
+                return joined(f.shape, r, c, column);
+            if (m_result.isNull(r, c))
+                return f.kind == PgShape::Field::Kind::ToMany ? QVariant::fromValue(RowList()) : QVariant();
+            if (f.kind == PgShape::Field::Kind::Column)
+                return text(*f.column, m_result.raw(r, c), m_result.length(r, c));
+            const QJsonDocument doc =
+                QJsonDocument::fromJson(QByteArray::fromRawData(m_result.raw(r, c), m_result.length(r, c)));
+            return embedded(m_shapes, f, doc.isArray() ? QJsonValue(doc.array()) : QJsonValue());
+        });
     }
 
 private:
