@@ -374,6 +374,7 @@ Result<PlanNode::Field> QueryCompiler::joinToOneEmbed(Scope& scope, int node, co
     PlanNode child;
     child.table = relation.target;
     child.alias = QStringLiteral("t%1").arg(scope.plan->nodes.size());
+    child.joinColumn = relation.parentColumn();
     scope.plan->nodes.append(child);
     const int childIndex = int(scope.plan->nodes.size() - 1);
     scope.nodeByPath.insert(pathKey(childPath), childIndex);

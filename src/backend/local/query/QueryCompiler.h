@@ -52,6 +52,7 @@ struct PlanNode
     std::shared_ptr<const RowColumns> keys; // result keys, in the order asked
     QList<Field> fields;
     int presenceIndex = -1; // ToOne: statement column that is NULL when no row joined
+    QString joinColumn;     // ToOne: the parent's column the joined row's key equals
 };
 
 // One statement: a table with its to-one embeds joined, and the to-many embeds as statements of

@@ -49,6 +49,23 @@ QVariant decodeColumn(const Statement& stmt, int i, const ColumnDef& column)
     return decodeStored(column, stmt.raw(i));
 }
 
+// The digits of a day stored as "yyyy-MM-dd" as one number (yyyymmdd), which gives that text back
+// exactly; -1 for any other text.
+int storedDayKey(const char* text, int length)
+{
+    if (length != 10 || text[4] != '-' || text[7] != '-')
+        return -1;
+    int key = 0;
+    for (int i = 0; i < 10; ++i) {
+        if (i == 4 || i == 7)
+            continue;
+        if (text[i] < '0' || text[i] > '9')
+            return -1;
+        key = key * 10 + (text[i] - '0');
+    }
+    return key;
+}
+
 // The field indices leading from the statement's table to `node` through to-one embeds.
 QList<int> pathTo(const Plan& plan, int node)
 {
@@ -92,6 +109,23 @@ RowDecoder::RowDecoder(const Plan& plan, SharedValues* shared) : m_plan(plan), m
                 slot.field = f;
         m_slots.append(slot);
     }
+    for (const PlanNode& node : plan.nodes) {
+        QList<int> joinedBy(node.fields.size(), -1);
+        if (m_shared) {
+            for (const PlanNode::Field& embed : node.fields) {
+                if (embed.kind != PlanNode::Field::Kind::ToOne)
+                    continue;
+                const QString& by = plan.nodes.at(embed.child).joinColumn;
+                for (int f = 0; f < node.fields.size(); ++f) {
+                    const PlanNode::Field& column = node.fields.at(f);
+                    if (column.kind == PlanNode::Field::Kind::Column && !column.column->secret &&
+                        column.column->name == by)
+                        joinedBy[f] = embed.child;
+                }
+            }
+        }
+        m_joinedBy.append(joinedBy);
+    }
 }
 
 RowMap RowDecoder::row(const Statement& stmt) const
@@ -99,40 +133,73 @@ RowMap RowDecoder::row(const Statement& stmt) const
     return nodeRow(stmt, 0);
 }
 
+QVariant RowDecoder::columnValue(const Statement& stmt, int resultIndex, const ColumnDef& column) const
+{
+    if (!m_shared || column.type != ColumnType::Date)
+        return decodeColumn(stmt, resultIndex, column);
+    sqlite3_stmt* h = stmt.handle();
+    if (sqlite3_column_type(h, resultIndex) != SQLITE_TEXT)
+        return decodeColumn(stmt, resultIndex, column);
+    const int key = storedDayKey(reinterpret_cast<const char*>(sqlite3_column_text(h, resultIndex)),
+                                 sqlite3_column_bytes(h, resultIndex));
+    if (key < 0)
+        return decodeColumn(stmt, resultIndex, column);
+    auto known = m_shared->days.constFind(key);
+    if (known == m_shared->days.cend())
+        known = m_shared->days.insert(key, decodeColumn(stmt, resultIndex, column));
+    return *known;
+}
+
+QVariant RowDecoder::joinKeyValue(const Statement& stmt, int resultIndex, const ColumnDef& column,
+                                  int child) const
+{
+    sqlite3_stmt* h = stmt.handle();
+    const int presence = m_plan.nodes.at(child).presenceIndex;
+    if (stmt.isNull(presence) || sqlite3_column_type(h, resultIndex) != SQLITE_TEXT)
+        return decodeColumn(stmt, resultIndex, column);
+    // The join matched the stored row, so this text is its key; kept with the bytes it was
+    // decoded from all the same, and shared only where they are the same.
+    const QByteArrayView stored(reinterpret_cast<const char*>(sqlite3_column_text(h, resultIndex)),
+                                sqlite3_column_bytes(h, resultIndex));
+    const std::pair<int, qint64> key{child, stmt.int64(presence)};
+    const auto known = m_shared->joinKeys.constFind(key);
+    if (known != m_shared->joinKeys.cend() && QByteArrayView(known->stored) == stored)
+        return known->value;
+    QVariant value = decodeColumn(stmt, resultIndex, column);
+    if (known == m_shared->joinKeys.cend())
+        m_shared->joinKeys.insert(key, SharedValues::JoinKey{stored.toByteArray(), value});
+    return value;
+}
+
 RowMap RowDecoder::nodeRow(const Statement& stmt, int nodeIndex) const
 {
     const PlanNode& node = m_plan.nodes.at(nodeIndex);
-    QList<QVariant> values;
-    values.reserve(node.fields.size());
-    for (const PlanNode::Field& f : node.fields) {
+    const QList<int>& joinedBy = m_joinedBy.at(nodeIndex);
+    return RowMap::build(node.keys, [&](int i) -> QVariant {
+        const PlanNode::Field& f = node.fields.at(i);
         switch (f.kind) {
         case PlanNode::Field::Kind::Column:
-            values.append(decodeColumn(stmt, f.resultIndex, *f.column));
-            break;
+            if (joinedBy.at(i) >= 0)
+                return joinKeyValue(stmt, f.resultIndex, *f.column, joinedBy.at(i));
+            return columnValue(stmt, f.resultIndex, *f.column);
         case PlanNode::Field::Kind::ToOne: {
             const int presence = m_plan.nodes.at(f.child).presenceIndex;
-            if (stmt.isNull(presence)) {
-                values.append(QVariant());
-                break;
-            }
-            if (!m_shared) {
-                values.append(QVariant::fromValue(nodeRow(stmt, f.child)));
-                break;
-            }
+            if (stmt.isNull(presence))
+                return QVariant();
+            if (!m_shared)
+                return QVariant::fromValue(nodeRow(stmt, f.child));
             // One statement reads one state of the file: the same joined row decodes the same.
             const std::pair<int, qint64> key{f.child, stmt.int64(presence)};
             auto it = m_shared->embeds.constFind(key);
             if (it == m_shared->embeds.cend())
                 it = m_shared->embeds.insert(key, QVariant::fromValue(nodeRow(stmt, f.child)));
-            values.append(*it);
-            break;
+            return *it;
         }
         case PlanNode::Field::Kind::ToMany:
-            values.append(QVariant::fromValue(RowList{}));
-            break;
+            return QVariant::fromValue(RowList{});
         }
-    }
-    return RowMap(node.keys, std::move(values));
+        return QVariant();
+    });
 }
 
 void RowDecoder::placeToMany(RowMap& row, int many, const RowList& rows) const

@@ -9,15 +9,27 @@
 namespace velto::local {
 
 class Statement;
+struct ColumnDef;
 struct Plan;
 struct TableDef;
 
 // What the rows of one result (and of the pages that continue it) hold once between them: an
 // embedded row by its plan node and stored row (a thousand contracts of one customer embed one
-// copy of it). Values are shared as Qt shares them: a row that changes one gets its own copy.
+// copy of it), and the parent's column that row was joined by (their `customer_id` text), kept
+// with the stored text it was decoded from. Values are shared as Qt shares them: a row that
+// changes one gets its own copy.
 struct SharedValues
 {
+    struct JoinKey
+    {
+        QByteArray stored;
+        QVariant value;
+    };
     QHash<std::pair<int, qint64>, QVariant> embeds;
+    QHash<std::pair<int, qint64>, JoinKey> joinKeys;
+    // The texts of calendar days ("yyyy-MM-dd"), by their digits: a long list holds a few hundred
+    // distinct days among its rows.
+    QHash<int, QVariant> days;
 };
 
 // Turns what the store holds into the rows a client receives: the current result of a compiled
@@ -41,6 +53,10 @@ public:
 
 private:
     RowMap nodeRow(const Statement& stmt, int node) const;
+    QVariant columnValue(const Statement& stmt, int resultIndex, const ColumnDef& column) const;
+    // The value of the parent's column that joins the to-one embed `child`, shared with the rows
+    // joined to the same stored row.
+    QVariant joinKeyValue(const Statement& stmt, int resultIndex, const ColumnDef& column, int child) const;
 
     // Where a to-many embed's list goes in a row of the statement's table: the to-one fields
     // that lead to its owner, then the owner's field.
@@ -53,6 +69,8 @@ private:
     const Plan& m_plan;
     SharedValues* m_shared;
     QList<Slot> m_slots; // by to-many embed
+    // By node and field: the to-one embed of the node that the field's column joins, else -1.
+    QList<QList<int>> m_joinedBy;
 };
 
 } // namespace velto::local

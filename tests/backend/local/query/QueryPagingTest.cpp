@@ -124,6 +124,76 @@ INSERT INTO installments (user_id, customer_id, item_type, notes, created_at)
                  QStringLiteral("c-1"));
     }
 
+    // The key each row embeds its customer by comes back as stored on every row of every page,
+    // whether the embed found its row or not (a filter on the embed keeps some out); a row that
+    // changes its key changes only itself.
+    void theKeyOfAnEmbedKeepsItsRows()
+    {
+        StoreFixture f{StoreFixture::Memory};
+        f.merchant(QStringLiteral("m1"));
+        must(f.db.exec(QStringLiteral(R"sql(
+INSERT INTO customers (id, user_id, cust_name) VALUES ('c-0', 'm1', 'a'), ('c-1', 'm1', 'b'), ('c-2', 'm1', 'c');
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30)
+INSERT INTO installments (user_id, customer_id, created_at)
+  SELECT 'm1', printf('c-%d', i % 3), strftime('%Y-%m-%dT%H:%M:%f+00:00', '2025-01-01', '+' || i || ' seconds')
+  FROM n;)sql")),
+             "seed the contracts");
+        RowList paged;
+        for (qint64 from = 0; from < 30; from += 7)
+            paged += f.rows(f.from("installments")
+                                .select("customer_id, customers(cust_name)")
+                                .eq("user_id", "m1")
+                                .eq("customers.cust_name", "a")
+                                .order("created_at", SortOrder::Asc)
+                                .range(from, from + 6));
+        QCOMPARE(paged.size(), 30);
+        for (int i = 1; i <= 30; ++i) {
+            const RowMap& row = paged.at(i - 1);
+            QCOMPARE(row.text(QStringLiteral("customer_id")), QStringLiteral("c-%1").arg(i % 3));
+            QCOMPARE(row.embedded(QStringLiteral("customers")).text(QStringLiteral("cust_name")),
+                     i % 3 == 0 ? QStringLiteral("a") : QString());
+        }
+        paged[2].insert(QStringLiteral("customer_id"), QStringLiteral("c-9"));
+        QCOMPARE(paged.at(2).text(QStringLiteral("customer_id")), QStringLiteral("c-9"));
+        QCOMPARE(paged.at(5).text(QStringLiteral("customer_id")), QStringLiteral("c-0"));
+    }
+
+    // A day comes back as it is stored on every row of every page, whether it is stored in the
+    // store's own form or in another one an older file may hold; a row that changes its day
+    // changes only itself.
+    void daysComeBackAsStored()
+    {
+        StoreFixture f{StoreFixture::Memory};
+        f.merchant(QStringLiteral("m1"));
+        const QStringList stored{"2025-07-15", "2025-07-16", "2025-7-15",  "2025-07-15T10:00:00",
+                                 "",           "2025-07-1x", "٢٠٢٥-٠٧-١٥", "20250715",
+                                 "2025/07/15", "2025-07-15"};
+        for (int i = 0; i < stored.size() * 3; ++i)
+            must(f.db.exec(QStringLiteral("INSERT INTO installments (user_id, due_date, created_at) VALUES "
+                                          "('m1', %1, '2025-01-01T00:00:%2')")
+                               .arg(i % 4 == 3 ? QStringLiteral("NULL") : local::sqlLiteral(stored.at(i / 3)))
+                               .arg(i, 2, 10, QLatin1Char('0'))),
+                 "seed a contract");
+        RowList paged;
+        for (qint64 from = 0; from < stored.size() * 3; from += 4)
+            paged += f.rows(f.from("installments")
+                                .select("due_date")
+                                .eq("user_id", "m1")
+                                .order("created_at", SortOrder::Asc)
+                                .range(from, from + 3));
+        QCOMPARE(paged.size(), stored.size() * 3);
+        for (int i = 0; i < paged.size(); ++i) {
+            const QVariant day = paged.at(i).value(QStringLiteral("due_date"));
+            if (i % 4 == 3)
+                QVERIFY2(day.isNull(), qPrintable(day.toString()));
+            else
+                QCOMPARE(day.toString(), stored.at(i / 3));
+        }
+        paged[0].insert(QStringLiteral("due_date"), QStringLiteral("2026-01-01"));
+        QCOMPARE(paged.at(1).text(QStringLiteral("due_date")), QStringLiteral("2025-07-15"));
+        QCOMPARE(paged.at(28).text(QStringLiteral("due_date")), QStringLiteral("2025-07-15"));
+    }
+
     // Two requests that read the same rows but name an embed's column differently are two
     // lists: a page of one never continues the other's, nor takes the rows it embeds.
     void aPageContinuesOnlyItsOwnRequest()
