@@ -39,10 +39,38 @@ template <typename T> T run(QCoro::Task<T>&& task)
     return std::move(*result);
 }
 
+// Indexes of the store to drop before the calls (names, comma-separated): what each costs a payment.
+const QStringList DroppedIndexes =
+    qEnvironmentVariable("VELTO_BENCH_DROP_INDEXES").split(QLatin1Char(','), Qt::SkipEmptyParts);
+
 const int Contracts = qEnvironmentVariableIntValue("VELTO_BENCH_CONTRACTS") > 0
                           ? qEnvironmentVariableIntValue("VELTO_BENCH_CONTRACTS")
                           : 100'000;
 constexpr int Customers = 1'000;
+
+// Counts the pages each commit writes to the write-ahead log (the work the disk gets besides the
+// sync) into `frames`, and checkpoints at SQLite's default of 1000 pages as its own hook would.
+void watchFrames(sqlite3* db, qint64& frames)
+{
+    struct Watch
+    {
+        qint64* frames;
+        int last = 0;
+    };
+    auto* watch = new Watch{&frames}; // lives as long as the connection
+    sqlite3_wal_hook(
+        db,
+        [](void* arg, sqlite3* handle, const char* name, int pages) {
+            auto* w = static_cast<Watch*>(arg);
+            // A log that holds fewer pages than at the last commit started again from its head.
+            *w->frames += pages >= w->last ? pages - w->last : pages;
+            w->last = pages;
+            if (pages >= 1000)
+                sqlite3_wal_checkpoint(handle, name);
+            return SQLITE_OK;
+        },
+        watch);
+}
 
 struct Store
 {
@@ -55,7 +83,8 @@ struct Store
     QString delegateId;
     QList<std::pair<QString, QString>> contracts; // id, customer id
     QList<qint64> remaining;                      // per contract, as the client would show it
-    qint64 calls = 0; // across the benchmark's runs: no two calls repeat a payment
+    qint64 calls = 0;  // across the benchmark's runs: no two calls repeat a payment
+    qint64 frames = 0; // pages the commits wrote to the write-ahead log so far
 };
 
 template <typename T> T must(Result<T> r, const char* what)
@@ -134,6 +163,11 @@ Store& store()
                 st->remaining.append(1'000'000);
             }
         }
+        for (const QString& index : DroppedIndexes)
+            if (auto dropped = st->client->database().exec(QStringLiteral("DROP INDEX \"%1\"").arg(index));
+                !dropped)
+                qFatal("drop %s: %s", qPrintable(index), qPrintable(dropped.error().toString()));
+        watchFrames(st->client->database().handle(), st->frames);
     }
     return *s;
 }
@@ -162,7 +196,10 @@ public:
         m_read = prepare("SELECT remaining_amount FROM installments WHERE id = ?1");
         m_insert = prepare("INSERT INTO payments VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         m_update = prepare("UPDATE installments SET remaining_amount = ?1, due_date = ?2 WHERE id = ?3");
+        watchFrames(m_db, frames);
     }
+    qint64 frames = 0;
+
     ~BareStore()
     {
         for (sqlite3_stmt* s : {m_read, m_insert, m_update})
@@ -170,7 +207,7 @@ public:
         sqlite3_close(m_db);
     }
 
-    void pay(int contract, qint64 amount, const QString& date)
+    [[gnu::noinline]] void pay(int contract, qint64 amount, const QString& date)
     {
         const QByteArray id = QStringLiteral("k-%1").arg(contract, 6, 10, QLatin1Char('0')).toLatin1();
         const QByteArray paymentId = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
@@ -254,6 +291,8 @@ void savePayments(benchmark::State& state, bool delegate)
     std::vector<double> bareCpuMs;
     ms.reserve(100'000);
     bareMs.reserve(100'000);
+    const qint64 frames0 = s.frames;
+    const qint64 bareFrames0 = bare.frames;
     qint64& n = s.calls;
     const QDate start(2020, 1, 1);
     const QString procedure =
@@ -308,6 +347,8 @@ void savePayments(benchmark::State& state, bool delegate)
     state.counters["x_bare"] = storeMedian / bareMedian;
     state.counters["x_bare_cpu"] = median(cpuMs) / median(bareCpuMs);
     state.counters["contracts"] = Contracts;
+    state.counters["wal_pages"] = double(s.frames - frames0) / double(ms.size());
+    state.counters["bare_wal_pages"] = double(bare.frames - bareFrames0) / double(ms.size());
 }
 
 void BM_SavePaymentTxV2(benchmark::State& state)
