@@ -83,13 +83,6 @@ QEasingCurve emphasized()
     return curve;
 }
 
-QEasingCurve easeInOut()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
-    return curve;
-}
-
 QEasingCurve easeOutQuart()
 {
     QEasingCurve curve(QEasingCurve::BezierSpline);

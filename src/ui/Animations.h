@@ -41,8 +41,6 @@ private:
 
 // The overshooting ease-out curve of list entrances: cubic (0.175, 0.885, 0.32, 1.275).
 QEasingCurve easeOutBack();
-// The plain ease-in-out: cubic (0.42, 0, 0.58, 1).
-QEasingCurve easeInOut();
 // Ease-out quartic: cubic (0.165, 0.84, 0.44, 1).
 QEasingCurve easeOutQuart();
 // The emphasized curve of entrances that start slowly and settle long: cubic (0.2, 0, 0, 1).

@@ -1,10 +1,12 @@
 #include "ui/GrowInPicture.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QLayout>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QScrollBar>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -16,12 +18,18 @@ namespace {
 
 constexpr auto CoverName = "growInPicture";
 
-// Lays out at once what `area` holds, so that the picture shows the view as it will stand (texts
-// set just before the call have only asked for a layout so far).
+// Lays out at once the window down to what `area` holds, so that the picture shows the view as it
+// will stand (texts set just before the call, or a window just shown, have only asked for a
+// layout so far).
 void settleLayouts(QWidget* area)
 {
-    if (QLayout* outer = area->parentWidget()->layout())
-        outer->activate();
+    QList<QWidget*> chain;
+    for (QWidget* w = area->parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+        chain.prepend(w);
+    for (QWidget* w : std::as_const(chain)) {
+        if (QLayout* layout = w->layout())
+            layout->activate();
+    }
     if (QLayout* own = area->layout())
         own->activate();
     const auto inner = area->findChildren<QWidget*>();
@@ -59,10 +67,6 @@ public:
     {
         setObjectName(QLatin1String(CoverName));
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_backdrop = backdropOf(area);
-        // The view as it will stand, drawn over what lies behind it.
-        m_picture = m_backdrop;
-        area->render(&m_picture, QPoint(), QRegion(), QWidget::DrawChildren);
         setGeometry(area->geometry());
         // Just above the view, under whatever stands above it (a floating button, a cross-fade).
         stackUnder(area);
@@ -73,6 +77,14 @@ public:
         connect(m_clock, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
         connect(m_clock, &QVariantAnimation::finished, this, &QObject::deleteLater);
         area->installEventFilter(this);
+        // A scrolling view whose content settles while the picture shows (its scroll bar comes
+        // or goes as its rows take their heights) is taken again.
+        if (auto* scrolling = qobject_cast<QAbstractScrollArea*>(area)) {
+            connect(scrolling->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+                m_picture = QPixmap();
+                update();
+            });
+        }
         connect(area, &QObject::destroyed, this, [this] {
             hide();
             deleteLater();
@@ -92,10 +104,20 @@ protected:
         const qreal fade = std::clamp((t - start) / (1 - start), 0.0, 1.0);
         const qreal opacity = std::clamp(m_look.fadeCurve.valueForProgress(fade), 0.0, 1.0);
         const qreal scale = m_look.fromScale + (1 - m_look.fromScale) * m_look.scaleCurve.valueForProgress(t);
+        // The pictures are taken when painted, not when the entrance is asked for: a page still
+        // sliding in draws nothing until it lands, and a view settles its scroll bars and sizes
+        // after its first frame. What lies behind is taken anew while nothing else shows; the
+        // view once, when it starts to show.
+        if (m_area && (m_backdrop.isNull() || m_picture.isNull()))
+            m_backdrop = backdropOf(m_area);
         QPainter painter(this);
         painter.drawPixmap(0, 0, m_backdrop);
-        if (opacity <= 0)
+        if (opacity <= 0 || !m_area)
             return;
+        if (m_picture.isNull()) {
+            m_picture = m_backdrop;
+            m_area->render(&m_picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        }
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.setOpacity(opacity);
         const QPointF centre = QRectF(rect()).center();
@@ -133,6 +155,36 @@ private:
     QPixmap m_picture;
 };
 
+constexpr auto WaiterName = "growInPictureWaiter";
+
+// The entrance of a view not yet on screen, run when it is first shown.
+class ShowWaiter : public QObject
+{
+public:
+    ShowWaiter(QWidget* area, const GrowInLook& look) : QObject(area), m_look(look)
+    {
+        setObjectName(QLatin1String(WaiterName));
+        area->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            auto* area = static_cast<QWidget*>(parent());
+            area->removeEventFilter(this);
+            // Out of the way of the entrance, which replaces a waiter it finds.
+            setObjectName(QString());
+            deleteLater();
+            growInPicture(area, m_look);
+        }
+        return false;
+    }
+
+private:
+    GrowInLook m_look;
+};
+
 GrowingPicture* coverOf(const QWidget* area)
 {
     const QWidget* parent = area->parentWidget();
@@ -152,9 +204,14 @@ GrowingPicture* coverOf(const QWidget* area)
 
 void growInPicture(QWidget* area, const GrowInLook& look)
 {
-    if (!area || !area->parentWidget() || area->isWindow() || look.durationMs <= 0 || !area->isVisible())
+    if (!area || !area->parentWidget() || area->isWindow() || look.durationMs <= 0)
         return;
+    delete area->findChild<ShowWaiter*>(QLatin1String(WaiterName), Qt::FindDirectChildrenOnly);
     delete coverOf(area);
+    if (!area->isVisible()) {
+        new ShowWaiter(area, look);
+        return;
+    }
     settleLayouts(area);
     if (area->size().isEmpty())
         return;

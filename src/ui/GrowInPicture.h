@@ -22,11 +22,12 @@ struct GrowInLook
 };
 
 // The entrance of a view just laid out (a scroll area filled with its first figures): a picture
-// of it, taken once, is drawn grown and faded over what lies behind it, then taken away, so the
+// of it, taken once as it starts to show, is drawn grown and faded over what lies behind it, then
+// taken away, so the
 // view itself is never drawn through an effect (a fade or grow effect over a whole scroll area
 // comes out blank or garbled at full width). The picture stands just above `area` in its parent,
-// lets every press through to the view and goes when the view is resized or hidden. A view off
-// screen shows at once.
+// lets every press through to the view and goes when the view is resized or hidden. A view not
+// on screen yet (a page still hidden behind its loading view) grows when it is first shown.
 void growInPicture(QWidget* area, const GrowInLook& look);
 
 // The picture's clock while it runs over `area`, else null (a test holds it).

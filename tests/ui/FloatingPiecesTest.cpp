@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(window.grab().toImage().pixelColor(centre), QColor(Qt::red));
         QCOMPARE(window.grab().toImage().pixelColor(edge), QColor(Qt::red));
 
-        // A view resized under the picture shows at once; one off screen grows not at all.
+        // A view resized under the picture shows at once; one off screen grows when it is shown.
         growInPicture(area, look);
         QVERIFY(growInPictureClock(area));
         area->resize(150, 80);
@@ -171,6 +171,9 @@ private slots:
         area->hide();
         growInPicture(area, look);
         QVERIFY(!growInPictureClock(area));
+        area->show();
+        QVERIFY(growInPictureClock(area));
+        QCOMPARE(window.grab().toImage().pixelColor(centre), QColor(Qt::green));
     }
 
     void pullReloadsOnceFromTheTop_data()
