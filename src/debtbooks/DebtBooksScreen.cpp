@@ -9,12 +9,13 @@
 #include "debtbooks/DebtViews.h"
 #include "ui/BackBar.h"
 #include "ui/CrossFade.h"
-#include "ui/FilledButton.h"
+#include "ui/FloatingButton.h"
 #include "ui/IconFigure.h"
 #include "ui/Icons.h"
 #include "ui/Navigator.h"
 #include "ui/Overlays.h"
 #include "ui/Page.h"
+#include "ui/PullToRefresh.h"
 #include "ui/RowEntrance.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
@@ -58,13 +59,8 @@ DebtBooksScreen::DebtBooksScreen(AppContext& context, ui::Page* shell, QWidget* 
     filter->setIcon(ui::icon(QStringLiteral("filter_list"), ui::Theme::primary, 26));
     filter->setIconSize(QSize(26, 26));
     filter->setAutoRaise(true);
-    auto* add =
-        new ui::FilledButton(QStringLiteral("دفتر جديد"), ui::Theme::primary, QStringLiteral("add"), this);
-    add->setObjectName(QStringLiteral("addBook"));
-    add->setMinimumHeight(42);
     searchRow->addWidget(m_search, 1);
     searchRow->addWidget(filter);
-    searchRow->addWidget(add);
     column->addLayout(searchRow);
 
     m_body = new QStackedWidget(this);
@@ -94,6 +90,7 @@ DebtBooksScreen::DebtBooksScreen(AppContext& context, ui::Page* shell, QWidget* 
         m_list->setObjectName(QStringLiteral("bookList"));
         m_list->setMargins(16);
         m_list->setSpacing(12);
+        m_list->setEndRoom(ui::FloatingButton::clearance());
         m_list->setFactory([this](QWidget* parent) {
             auto* frame = new views::SlideActionsFrame(new DebtBookCard, parent);
             return frame;
@@ -111,17 +108,20 @@ DebtBooksScreen::DebtBooksScreen(AppContext& context, ui::Page* shell, QWidget* 
                               0.25);
         });
         c->addWidget(m_list, 1);
+        m_pull = new ui::PullToRefresh(m_list, [this] { return m_state->loadDebtBooks(); });
     }
     m_body->addWidget(m_loadingView);
     m_body->addWidget(m_emptyView);
     m_body->addWidget(m_listView);
     column->addWidget(m_body, 1);
+    m_add = new ui::FloatingButton(QStringLiteral("add"), ui::Theme::primary, m_body);
+    m_add->setObjectName(QStringLiteral("addBook"));
 
     connect(m_state, &DebtBooksState::changed, this, &DebtBooksScreen::render);
     connect(m_state, &DebtBooksState::notice, this, [this](const Notice& n) { showDebtNotice(this, n); });
     connect(m_search, &QLineEdit::textChanged, m_state, &DebtBooksState::setSearchText);
     connect(filter, &QToolButton::clicked, this, [this] { openColourFilter(); });
-    connect(add, &QPushButton::clicked, this, [this] { openAddSheet(); });
+    connect(m_add, &QAbstractButton::clicked, this, [this] { openAddSheet(); });
     connect(m_showAll, &QPushButton::clicked, this, [this] {
         m_search->clear();
         m_state->clearNarrowing();

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -13,6 +14,7 @@ struct AppContext;
 }
 namespace velto::ui {
 class Page;
+class PullToRefresh;
 class RowEntrance;
 class VirtualColumn;
 } // namespace velto::ui
@@ -37,6 +39,10 @@ public:
     QWidget* currentBody() const;
     QLabel* emptyLabel() const { return m_emptyText; }
     QLabel* countLabel() const { return m_count; }
+    // The floating add button over the list's end.
+    QAbstractButton* addButton() const { return m_add; }
+    // Pulling the list down reloads the books without the loading view, the search kept.
+    ui::PullToRefresh* pull() const { return m_pull; }
 
     QCoro::Task<void> openDebtBook(int shownIndex);
     QCoro::Task<void> requestDeletion(int shownIndex);
@@ -59,6 +65,8 @@ private:
     QLabel* m_count;
     ui::VirtualColumn* m_list;
     ui::RowEntrance* m_cardsEntrance;
+    ui::PullToRefresh* m_pull;
+    QAbstractButton* m_add;
 };
 
 } // namespace velto::debtbooks

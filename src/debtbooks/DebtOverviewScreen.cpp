@@ -12,10 +12,12 @@
 #include "ui/CrossFade.h"
 #include "ui/DebtPalette.h"
 #include "ui/FilledButton.h"
+#include "ui/GrowInPicture.h"
 #include "ui/Icons.h"
 #include "ui/Page.h"
 #include "ui/PlaceholderBlock.h"
 #include "ui/PressScale.h"
+#include "ui/PullToRefresh.h"
 #include "ui/ShimmerEffect.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
@@ -39,6 +41,27 @@ namespace velto::debtbooks {
 namespace {
 
 constexpr int kViewFadeMs = 400;
+
+// The plain ease-in-out: cubic (0.42, 0, 0.58, 1).
+QEasingCurve easeInOut()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+// The content's entrance after the first figures: it grows from 95 % with a slight overshoot over
+// 1.2 s and fades in over the last 70 % of that.
+ui::GrowInLook contentEntrance()
+{
+    ui::GrowInLook look;
+    look.durationMs = 1200;
+    look.fromScale = 0.95;
+    look.scaleCurve = ui::easeOutBack();
+    look.fadeCurve = easeInOut();
+    look.fadeFrom = 0.3;
+    return look;
+}
 
 struct TileLook
 {
@@ -225,6 +248,7 @@ QWidget* DebtOverviewScreen::buildContent()
     c->addLayout(m_grid);
     c->addStretch();
     scroll->setWidget(inner);
+    m_pull = new ui::PullToRefresh(scroll, [this] { return m_state->loadDebtOverview(); });
     placeTiles();
     return scroll;
 }
@@ -317,6 +341,10 @@ void DebtOverviewScreen::render()
     const QList<int> values{f.dueToday, f.overdue, f.books, f.pages};
     for (int i = 0; i < values.size(); ++i)
         m_tileValues.at(i)->setText(QString::number(values.at(i)));
+    if (!m_entered) {
+        m_entered = true;
+        ui::growInPicture(m_content, contentEntrance());
+    }
 }
 
 } // namespace velto::debtbooks

@@ -15,6 +15,7 @@ struct AppContext;
 namespace velto::ui {
 class Page;
 class PressScale;
+class PullToRefresh;
 } // namespace velto::ui
 
 namespace velto::debtbooks {
@@ -39,6 +40,8 @@ public:
     QWidget* contentView() const { return m_content; }
     QWidget* receivedCard() const { return m_card; }
     ui::PressScale* receivedCardPress() const { return m_cardPress; }
+    // Pulling the content down reloads the figures, the content staying until they come.
+    ui::PullToRefresh* pull() const { return m_pull; }
 
     // The received-today card's release: the day's payments.
     QCoro::Task<> openDailyDebtPayments();
@@ -70,7 +73,10 @@ private:
     QGridLayout* m_grid;
     QList<QWidget*> m_tiles;
     QList<QLabel*> m_tileValues;
+    ui::PullToRefresh* m_pull = nullptr;
     int m_columns = 0;
+    // The content grows into place after the first figures only.
+    bool m_entered = false;
 };
 
 } // namespace velto::debtbooks

@@ -14,7 +14,7 @@
 #include "debtbooks/ReceiveDebtPaymentSheet.h"
 #include "ui/BackBar.h"
 #include "ui/CrossFade.h"
-#include "ui/FilledButton.h"
+#include "ui/FloatingButton.h"
 #include "ui/IconFigure.h"
 #include "ui/Icons.h"
 #include "ui/Navigator.h"
@@ -89,13 +89,9 @@ DebtPagesScreen::DebtPagesScreen(AppContext& context, ui::Page* shell, QString b
     filter->setIcon(ui::icon(QStringLiteral("filter_list"), m_colour, 26));
     filter->setIconSize(QSize(26, 26));
     filter->setAutoRaise(true);
-    auto* add = new ui::FilledButton(QStringLiteral("صفحة جديدة"), m_colour, QStringLiteral("add"), this);
-    add->setObjectName(QStringLiteral("addPage"));
-    add->setMinimumHeight(42);
     searchRow->addWidget(m_search, 1);
     searchRow->addWidget(m_searchKey);
     searchRow->addWidget(filter);
-    searchRow->addWidget(add);
     column->addLayout(searchRow);
 
     m_count = ui::textLabel(QString(), 14, QFont::Bold, this);
@@ -121,6 +117,7 @@ DebtPagesScreen::DebtPagesScreen(AppContext& context, ui::Page* shell, QString b
     m_list->setObjectName(QStringLiteral("pageList"));
     m_list->setMargins(16);
     m_list->setSpacing(10);
+    m_list->setEndRoom(ui::FloatingButton::clearance());
     m_list->setFactory(
         [](QWidget* parent) { return new views::SlideActionsFrame(new DebtPageCard, parent); });
     m_cardsEntrance = new ui::RowEntrance([this](int row) { return m_list->widgetFor(row); }, this, 15,
@@ -147,12 +144,14 @@ DebtPagesScreen::DebtPagesScreen(AppContext& context, ui::Page* shell, QString b
     m_body->addWidget(m_emptyView);
     m_body->addWidget(m_list);
     column->addWidget(m_body, 1);
+    m_add = new ui::FloatingButton(QStringLiteral("add"), m_colour, m_body);
+    m_add->setObjectName(QStringLiteral("addPage"));
 
     connect(m_state, &DebtPagesState::changed, this, &DebtPagesScreen::render);
     connect(m_state, &DebtPagesState::notice, this, [this](const Notice& n) { showDebtNotice(this, n); });
     connect(m_search, &QLineEdit::textChanged, m_state, &DebtPagesState::searchDebtPages);
     connect(filter, &QToolButton::clicked, this, [this] { openPageFilterSheet(); });
-    connect(add, &QPushButton::clicked, this, [this] { openAddDebtPageSheet(); });
+    connect(m_add, &QAbstractButton::clicked, this, [this] { openAddDebtPageSheet(); });
     render();
     m_state->loadDebtPages();
 }

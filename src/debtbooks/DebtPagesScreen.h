@@ -4,6 +4,7 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -39,6 +40,8 @@ public:
     QWidget* currentBody() const;
     QLabel* countLabel() const { return m_count; }
     const QColor& bookColour() const { return m_colour; }
+    // The floating add button on the book's colour, over the list's end.
+    QAbstractButton* addButton() const { return m_add; }
 
     QCoro::Task<void> openAddDebtPageSheet();
     QCoro::Task<void> openPageFilterSheet();
@@ -62,6 +65,7 @@ private:
     QWidget* m_emptyView;
     ui::VirtualColumn* m_list;
     ui::RowEntrance* m_cardsEntrance;
+    QAbstractButton* m_add;
 };
 
 } // namespace velto::debtbooks

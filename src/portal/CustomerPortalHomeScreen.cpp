@@ -16,6 +16,7 @@
 #include "ui/Overlays.h"
 #include "ui/PlaceholderBlock.h"
 #include "ui/PortalPalette.h"
+#include "ui/PullToRefresh.h"
 #include "ui/ShimmerEffect.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
@@ -23,15 +24,12 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-#include <QWheelEvent>
 
 #include <cmath>
 
@@ -41,8 +39,6 @@ namespace {
 
 // The widest the body's column grows on a wide window.
 constexpr int kColumnWidth = 900;
-// How far the body is pulled past its top (in wheel steps of 120) before it refreshes.
-constexpr int kPullToRefresh = 240;
 
 // The app bar: the blue-to-green diagonal under a 25 % black veil, with a slow drift of light
 // across it (in place of a looping animation file).
@@ -158,20 +154,13 @@ CustomerPortalHomeScreen::CustomerPortalHomeScreen(AppContext& context, QWidget*
     layout->setSpacing(0);
     layout->addWidget(buildAppBar());
 
-    m_refreshRing = new QWidget(this);
-    auto* ringRow = new QHBoxLayout(m_refreshRing);
-    ringRow->setContentsMargins(0, 8, 0, 0);
-    ringRow->addWidget(new ProgressRing(28, 3, ui::Theme::primary, m_refreshRing), 0, Qt::AlignCenter);
-    m_refreshRing->hide();
-    layout->addWidget(m_refreshRing);
-
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("portalHomeScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->installEventFilter(this);
     layout->addWidget(m_scroll, 1);
+    m_pull = new ui::PullToRefresh(m_scroll, [this] { return m_state->refreshPortalHome(); });
 
     auto* body = new QWidget;
     ui::setSurface(body, ui::PortalPalette::page);
@@ -379,16 +368,12 @@ void CustomerPortalHomeScreen::openBanner(int index)
 
 QCoro::Task<> CustomerPortalHomeScreen::refresh()
 {
-    if (m_refreshing)
-        co_return;
-    const ui::PageGuard guard(this);
-    m_refreshing = true;
-    m_refreshRing->show();
-    co_await m_state->refreshPortalHome();
-    if (guard.gone())
-        co_return;
-    m_refreshing = false;
-    m_refreshRing->hide();
+    return m_pull->refresh();
+}
+
+bool CustomerPortalHomeScreen::refreshing() const
+{
+    return m_pull->isRefreshing();
 }
 
 void CustomerPortalHomeScreen::showEvent(QShowEvent* event)
@@ -400,33 +385,6 @@ void CustomerPortalHomeScreen::showEvent(QShowEvent* event)
     m_started = true;
     // After the first frame: the pending link requests, then the channels.
     QTimer::singleShot(0, m_state, [state = m_state] { state->startLive(); });
-}
-
-void CustomerPortalHomeScreen::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F5) {
-        refresh();
-        return;
-    }
-    ui::Page::keyPressEvent(event);
-}
-
-bool CustomerPortalHomeScreen::eventFilter(QObject* watched, QEvent* event)
-{
-    // Pulling past the top: the wheel turned up while the body is at its top.
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
-        const auto* wheel = static_cast<QWheelEvent*>(event);
-        if (m_scroll->verticalScrollBar()->value() == 0 && wheel->angleDelta().y() > 0) {
-            m_pull += wheel->angleDelta().y();
-            if (m_pull >= kPullToRefresh) {
-                m_pull = 0;
-                refresh();
-            }
-        } else {
-            m_pull = 0;
-        }
-    }
-    return ui::Page::eventFilter(watched, event);
 }
 
 } // namespace velto::portal

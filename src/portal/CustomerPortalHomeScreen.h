@@ -14,6 +14,9 @@ class QVBoxLayout;
 namespace velto {
 struct AppContext;
 }
+namespace velto::ui {
+class PullToRefresh;
+}
 
 namespace velto::portal {
 
@@ -33,7 +36,7 @@ public:
     CustomerPortalHomeState& state() const { return *m_state; }
     QList<PortalMerchantCard*> merchantCards() const;
     PortalNewsCarousel* carousel() const { return m_carousel; }
-    bool refreshing() const { return m_refreshing; }
+    bool refreshing() const;
 
     // Pull-to-refresh: the news and the merchants anew; a pull while one runs does nothing.
     QCoro::Task<> refresh();
@@ -44,8 +47,6 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildAppBar();
@@ -58,7 +59,7 @@ private:
     AppContext& m_context;
     CustomerPortalHomeState* m_state;
     QScrollArea* m_scroll;
-    QWidget* m_refreshRing;
+    ui::PullToRefresh* m_pull;
     QWidget* m_newsLoading;
     PortalNewsCarousel* m_carousel;
     QLabel* m_noNews;
@@ -73,8 +74,6 @@ private:
     int m_shownFace = -1;
     RowList m_shownMerchants;
     bool m_started = false;
-    bool m_refreshing = false;
-    int m_pull = 0;
 };
 
 } // namespace velto::portal

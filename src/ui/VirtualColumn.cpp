@@ -21,6 +21,12 @@ void VirtualColumn::setMargins(int margins)
     relayout();
 }
 
+void VirtualColumn::setEndRoom(int room)
+{
+    m_endRoom = qMax(0, room);
+    relayout();
+}
+
 void VirtualColumn::setSpacing(int spacing)
 {
     m_spacing = spacing;
@@ -274,7 +280,8 @@ void VirtualColumn::relayout()
         m_inLayout = false;
         return;
     }
-    const int total = m_rowCount > 0 ? topOf(m_rowCount - 1) + heightOf(m_rowCount - 1) + m_margins : 0;
+    const int total =
+        m_rowCount > 0 ? topOf(m_rowCount - 1) + heightOf(m_rowCount - 1) + m_margins + m_endRoom : 0;
     const int viewHeight = viewport()->height();
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, qMax(0, total - viewHeight));

@@ -28,6 +28,9 @@ public:
     // Room around the rows and between two of them.
     void setMargins(int margins);
     void setSpacing(int spacing);
+    // Room after the last row besides the margin, so that what floats over the column's end (an
+    // add button) leaves the last row clear once scrolled to the end.
+    void setEndRoom(int room);
 
     // The rows changed (their number or their content): every row in view is filled anew.
     void setRowCount(int count);
@@ -71,6 +74,7 @@ private:
     Binder m_binder;
     int m_margins = 0;
     int m_spacing = 0;
+    int m_endRoom = 0;
     int m_rowCount = 0;
     int m_rowHeight = 0;
     int m_laidOutWidth = -1;

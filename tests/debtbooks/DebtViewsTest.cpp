@@ -18,7 +18,10 @@
 #include "support/TestWindow.h"
 #include "ui/Animations.h"
 #include "ui/CrossFade.h"
+#include "ui/FloatingButton.h"
+#include "ui/GrowInPicture.h"
 #include "ui/PressScale.h"
+#include "ui/PullToRefresh.h"
 #include "ui/RowEntrance.h"
 #include "ui/ShimmerEffect.h"
 #include "ui/SnackBar.h"
@@ -26,13 +29,16 @@
 #include "ui/VirtualColumn.h"
 
 #include <QAbstractAnimation>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 using namespace velto;
 using namespace velto::debtbooks;
@@ -97,6 +103,34 @@ qreal drawnOpacity(const QWidget* widget)
     const auto* effect =
         widget ? qobject_cast<const ui::TransformEffect*>(widget->graphicsEffect()) : nullptr;
     return effect ? effect->opacity() : 1.0;
+}
+
+// The wheel turned two notches up over a scrolling view, as a merchant pulls it past its top.
+void pullDown(QAbstractScrollArea* area)
+{
+    QWidget* viewport = area->viewport();
+    const QPointF at(viewport->width() / 2.0, 40);
+    for (int notch = 0; notch < 2; ++notch) {
+        QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &event);
+    }
+}
+
+// A frame of an animation, saved when a developer asks for pictures (VELTO_SHOTS=folder).
+void saveFrame(QWidget* top, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("VELTO_SHOTS");
+    if (!dir.isEmpty())
+        top->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// A colour on the way from `a` to `b`: each channel within theirs, and neither end.
+bool between(const QColor& c, const QColor& a, const QColor& b)
+{
+    const auto within = [](int v, int x, int y) { return v >= std::min(x, y) && v <= std::max(x, y); };
+    return c != a && c != b && within(c.red(), a.red(), b.red()) && within(c.green(), a.green(), b.green()) &&
+           within(c.blue(), a.blue(), b.blue());
 }
 
 } // namespace
@@ -252,6 +286,136 @@ private slots:
         QVERIFY(entrance->running());
     }
 
+    void theOverviewGrowsInAfterTheFirstFigures_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1600;
+        QTest::newRow("narrow") << test::narrowShotWidth;
+    }
+
+    // After the first figures the content grows into place over 1.2 s: a picture of it, first
+    // nothing but what lies behind it, fading in from 0.36 s on, then the content itself.
+    void theOverviewGrowsInAfterTheFirstFigures()
+    {
+        QFETCH(int, width);
+        ShopWithBooks f;
+        test::TestWindow w(QSize(width, 1000));
+        auto* shell = new DebtBooksHomeShell(f.m.fx.context);
+        w.navigator->push(shell);
+        auto* overview = qobject_cast<DebtOverviewScreen*>(shell->currentScreen());
+        QWidget* content = overview->contentView();
+        QTRY_VERIFY(ui::growInPictureClock(content));
+        QVariantAnimation* clock = ui::growInPictureClock(content);
+        clock->pause();
+        QCOMPARE(clock->duration(), 1200);
+        QTRY_VERIFY(!ui::crossFadeClock(content->parentWidget()));
+        QWidget* tile = overview->tileValue(1)->parentWidget();
+        const QPoint spot = tile->mapTo(&w.top, QPoint(tile->width() / 2, tile->height() - 6));
+        const QString stem = QStringLiteral("debt-overview-entrance-") + QString::number(width);
+        const auto frame = [&](int ms) {
+            clock->setCurrentTime(ms);
+            saveFrame(&w.top, stem + QLatin1Char('-') + QString::number(ms));
+            return w.top.grab().toImage().pixelColor(spot);
+        };
+        const QColor behind = frame(0);
+        QCOMPARE(frame(300), behind);
+        const QColor middle = frame(780);
+        frame(1000);
+        clock->resume();
+        QTRY_VERIFY(!ui::growInPictureClock(content));
+        saveFrame(&w.top, stem + QStringLiteral("-end"));
+        const QColor shown = w.top.grab().toImage().pixelColor(spot);
+        QVERIFY(shown != behind);
+        QVERIFY2(between(middle, behind, shown), qPrintable(middle.name() + QLatin1Char(' ') + behind.name() +
+                                                            QLatin1Char(' ') + shown.name()));
+
+        // Later figures change the content in place, without another entrance.
+        test::run(overview->state()->loadDebtOverview());
+        QVERIFY(!ui::growInPictureClock(content));
+    }
+
+    // Pulling the overview down reloads the figures while the content stays on screen.
+    void pullingTheOverviewKeepsItsContentUntilTheFigures()
+    {
+        OpenBooks opened;
+        DebtOverviewScreen* overview = opened.overview;
+        QTRY_VERIFY(!overview->state()->isLoading());
+        QWidget* content = overview->contentView();
+        test::insertReturningId(
+            opened.f.m.store.client(), QStringLiteral("debt_books"),
+            RowMap{{"user_id", opened.f.m.merchant.id}, {"name", QStringLiteral("دفتر الجملة")}});
+        QList<QWidget*> bodies;
+        connect(overview->state(), &DebtOverviewState::changed, this,
+                [&] { bodies.append(overview->currentBody()); });
+        pullDown(qobject_cast<QAbstractScrollArea*>(content));
+        QCOMPARE(overview->currentBody(), content);
+        QTRY_COMPARE(overview->state()->figures().books, 2);
+        QTRY_VERIFY(!overview->pull()->isRefreshing());
+        QCOMPARE(overview->tileValue(2)->text(), QStringLiteral("2"));
+        QVERIFY(!bodies.isEmpty());
+        for (QWidget* body : std::as_const(bodies))
+            QCOMPARE(body, content);
+        QVERIFY(!overview->pull()->ring()->isVisible());
+    }
+
+    // Pulling the books list down reloads it without the loading view; the search stays applied.
+    void pullingTheBooksKeepsTheListAndTheSearch()
+    {
+        OpenBooks opened;
+        opened.shell->selectTab(0);
+        auto* books = qobject_cast<DebtBooksScreen*>(opened.shell->currentScreen());
+        QTRY_VERIFY(!books->state()->isLoading());
+        books->searchEdit()->setText(QStringLiteral("دفتر"));
+        QCOMPARE(books->state()->shownBooks().size(), 1);
+        const QString uid = opened.f.m.merchant.id;
+        test::insertReturningId(opened.f.m.store.client(), QStringLiteral("debt_books"),
+                                RowMap{{"user_id", uid}, {"name", QStringLiteral("دفتر الجملة")}});
+        test::insertReturningId(opened.f.m.store.client(), QStringLiteral("debt_books"),
+                                RowMap{{"user_id", uid}, {"name", QStringLiteral("مواد البناء")}});
+        QWidget* listView = books->currentBody();
+        QList<QWidget*> bodies;
+        connect(books->state(), &DebtBooksState::changed, this, [&] { bodies.append(books->currentBody()); });
+        pullDown(books->list());
+        QTRY_COMPARE(books->state()->allBooks().size(), 3);
+        QTRY_VERIFY(!books->pull()->isRefreshing());
+        QCOMPARE(books->state()->shownBooks().size(), 2);
+        QCOMPARE(books->countLabel()->text(), QStringLiteral("2 دفتر"));
+        QCOMPARE(books->searchEdit()->text(), QStringLiteral("دفتر"));
+        for (QWidget* body : std::as_const(bodies))
+            QCOMPARE(body, listView);
+    }
+
+    // Each list's add button floats over the list's bottom corner at the end of the reading
+    // (the left), the list leaving room for it at its end, and opens its add sheet.
+    void theAddButtonsFloatOverTheLists()
+    {
+        OpenBooks opened;
+        test::TestWindow& w = opened.w;
+        opened.shell->selectTab(0);
+        auto* books = qobject_cast<DebtBooksScreen*>(opened.shell->currentScreen());
+        QTRY_VERIFY(!books->state()->isLoading());
+        const auto sitsInTheCorner = [](QAbstractButton* button) {
+            QWidget* anchor =
+                button->parentWidget()->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+            const QRect box = anchor->geometry();
+            return button->isVisible() &&
+                   button->geometry().left() == box.left() + ui::FloatingButton::margin &&
+                   button->geometry().bottom() == box.bottom() - ui::FloatingButton::margin;
+        };
+        QVERIFY(sitsInTheCorner(books->addButton()));
+        QTest::mouseClick(books->addButton(), Qt::LeftButton);
+        QTRY_VERIFY(w.top.findChild<AddDebtBookSheet*>());
+
+        auto* bookShell = new DebtBookShell(opened.f.m.fx.context, opened.f.book,
+                                            QStringLiteral("دفتر السوق"), QStringLiteral("#10b981"), {});
+        w.navigator->push(bookShell);
+        auto* pages = qobject_cast<DebtPagesScreen*>(bookShell->currentScreen());
+        QTRY_VERIFY(!pages->state()->isLoading());
+        QVERIFY(sitsInTheCorner(pages->addButton()));
+        QTest::mouseClick(pages->addButton(), Qt::LeftButton);
+        QTRY_VERIFY(w.top.findChild<AddDebtPageSheet*>());
+    }
+
     void theNarrowShellHasTheBottomBar()
     {
         ShopWithBooks f;
@@ -317,7 +481,7 @@ private slots:
         test::shoot(&w.top, QStringLiteral("round-3-book-refused"));
         QCOMPARE(books->state()->allBooks().size(), 1);
 
-        books->openAddSheet();
+        QTest::mouseClick(books->addButton(), Qt::LeftButton);
         QTRY_VERIFY(w.top.findChild<AddDebtBookSheet*>());
         auto* addBook = w.top.findChild<AddDebtBookSheet*>();
         addBook->nameEdit()->setText(QStringLiteral("دفتر الجملة"));
@@ -345,7 +509,7 @@ private slots:
         QTRY_VERIFY(nothingMoves(&w.top));
         test::shoot(&w.top, QStringLiteral("round-6-empty-book"));
 
-        pages->openAddDebtPageSheet();
+        QTest::mouseClick(pages->addButton(), Qt::LeftButton);
         QTRY_VERIFY(w.top.findChild<AddDebtPageSheet*>());
         auto* addPage = w.top.findChild<AddDebtPageSheet*>();
         addPage->pickCustomer();
