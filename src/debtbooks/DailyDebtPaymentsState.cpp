@@ -50,6 +50,8 @@ receipts::ReportDocument dailyDebtPaymentsReport(const RowList& selected)
     receipts::ReportDocument report;
     report.title = QStringLiteral("تقرير بالتسديدات اليومية (دفاتر الديون)");
     report.titleGap = 12;
+    // Dashes, where the other debt reports write the day with slashes.
+    report.stampPattern = QStringLiteral("yyyy-MM-dd - hh:mm AP");
     double total = 0;
     for (const RowMap& row : selected)
         total += debtAmount(row.value(kAmount));

@@ -19,8 +19,9 @@ QString dailyPaymentBookLine(const RowMap& payment, const QString& noBook, const
 // `payment_date` as "yyyy-MM-dd"; a text that does not read as it stands.
 QString dailyPaymentDay(const RowMap& payment);
 
-// The report of the ticked payments in the list's order: the day of the first, their count and
-// total, then date, amount, customer and number, and the total under the amounts.
+// The report of the ticked payments in the list's order: stamped "yyyy-MM-dd - hh:mm AM", the day of
+// the first, their count and total, then date, amount, customer and number, and the total under
+// the amounts.
 receipts::ReportDocument dailyDebtPaymentsReport(const RowList& selected);
 
 // The cash payments received on one day (today when the sheet opens) on the pages of every book of

@@ -14,6 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -83,6 +84,9 @@ void showChosenCustomer(ui::LabelledField* field, const QString& name)
 {
     installments::showFieldText(field->edit(), name);
     ui::setSurface(field, ui::Theme::tint(ui::Theme::green, 20), 12, ui::Theme::green);
+    // The label and the box stand inside the green frame, clear of its line.
+    if (QLayout* inside = field->layout())
+        inside->setContentsMargins(8, 6, 8, 8);
 }
 
 QCoro::Task<std::optional<ChosenCustomer>> pickPageCustomer(QWidget* anchor, DebtCustomerPicker& picker)

@@ -1,13 +1,13 @@
 #include "debtbooks/DebtPaymentsReportScreen.h"
 
 #include "common/AppContext.h"
-#include "common/views/PresentationPieces.h"
 #include "core/Clock.h"
 #include "core/Money.h"
 #include "debtbooks/DebtBookRules.h"
 #include "debtbooks/DebtPaymentCard.h"
 #include "debtbooks/DebtPaymentsReportState.h"
 #include "debtbooks/DebtViews.h"
+#include "debtbooks/PaymentsSummaryBar.h"
 #include "ui/Animations.h"
 #include "ui/BackBar.h"
 #include "ui/DatePicker.h"
@@ -242,7 +242,10 @@ DebtPaymentsReportScreen::DebtPaymentsReportScreen(AppContext& context, ui::Page
             m_cardsEntrance->bind(card, row);
         });
         c->addWidget(m_list, 1);
-        c->addWidget(buildSummaryBar());
+        m_summary = new PaymentsSummaryBar(m_listView);
+        connect(m_summary, &PaymentsSummaryBar::toggled, m_state,
+                &DebtPaymentsReportState::toggleReportSummary);
+        c->addWidget(m_summary);
     }
     m_body->addWidget(m_loadingView);
     m_body->addWidget(m_emptyView);
@@ -271,36 +274,14 @@ DebtPaymentsReportScreen::DebtPaymentsReportScreen(AppContext& context, ui::Page
     QTimer::singleShot(300, m_state, [state = m_state] { state->loadTodayDebtPayments(); });
 }
 
-QWidget* DebtPaymentsReportScreen::buildSummaryBar()
+QLabel* DebtPaymentsReportScreen::totalLabel() const
 {
-    auto* bar = new QWidget(m_listView);
-    bar->setObjectName(QStringLiteral("PaymentsSummaryBar"));
-    auto* line = new QHBoxLayout(bar);
-    line->setContentsMargins(0, 4, 0, 0);
-    line->setSpacing(10);
-    m_summaryToggle = new QToolButton(bar);
-    m_summaryToggle->setObjectName(QStringLiteral("summaryToggle"));
-    m_summaryToggle->setIconSize(QSize(24, 24));
-    ui::makeRoundButton(m_summaryToggle, ui::Theme::tint(ui::Theme::primary, 40), 44);
-    connect(m_summaryToggle, &QToolButton::clicked, m_state, &DebtPaymentsReportState::toggleReportSummary);
-    line->addWidget(m_summaryToggle, 0, Qt::AlignVCenter);
-    m_cards = new QWidget(bar);
-    auto* cards = new QHBoxLayout(m_cards);
-    cards->setContentsMargins(0, 0, 0, 0);
-    cards->setSpacing(10);
-    QWidget* total = views::statCard(QStringLiteral("0"), ui::Theme::primary, QStringLiteral("payments"),
-                                     QStringLiteral("💵 المجموع المستلم"), m_cards);
-    QWidget* count = views::statCard(QStringLiteral("0"), ui::Theme::orange, QStringLiteral("receipt_long"),
-                                     QStringLiteral("🧾 عدد التسديدات"), m_cards);
-    // The value is each card's last label.
-    m_total = total->findChildren<QLabel*>().last();
-    m_total->setObjectName(QStringLiteral("receivedTotal"));
-    m_count = count->findChildren<QLabel*>().last();
-    m_count->setObjectName(QStringLiteral("paymentsCount"));
-    cards->addWidget(total, 1);
-    cards->addWidget(count, 1);
-    line->addWidget(m_cards, 1);
-    return bar;
+    return m_summary->totalLabel();
+}
+
+QLabel* DebtPaymentsReportScreen::countLabel() const
+{
+    return m_summary->countLabel();
 }
 
 QWidget* DebtPaymentsReportScreen::currentBody() const
@@ -337,12 +318,8 @@ void DebtPaymentsReportScreen::render()
     double total = 0;
     for (const RowMap& row : shown)
         total += debtAmount(row.value(QStringLiteral("amount_paid")));
-    m_total->setText(formatAmount(total) + QStringLiteral(" د.ع"));
-    m_count->setText(formatAmount(double(shown.size())));
-    m_cards->setVisible(m_state->isSummaryShown());
-    m_summaryToggle->setIcon(
-        ui::icon(m_state->isSummaryShown() ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
-                 ui::Theme::primary, 24));
+    m_summary->setFigures(formatAmount(total) + QStringLiteral(" د.ع"), formatAmount(double(shown.size())));
+    m_summary->setCardsShown(m_state->isSummaryShown());
 }
 
 QCoro::Task<> DebtPaymentsReportScreen::openPaymentsFilterSheet()

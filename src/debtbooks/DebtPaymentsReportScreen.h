@@ -22,6 +22,7 @@ class VirtualColumn;
 namespace velto::debtbooks {
 
 class DebtPaymentsReportState;
+class PaymentsSummaryBar;
 
 // "نافذة التسديدات", the payments tab of a book: the range in force, the search with its key, the
 // range and filter sheets, the column titles over one card per payment, and the summary bar with
@@ -39,15 +40,15 @@ public:
     ui::VirtualColumn* list() const { return m_list; }
     QWidget* currentBody() const;
     QLabel* rangeLabel() const { return m_range; }
-    QLabel* totalLabel() const { return m_total; }
-    QLabel* countLabel() const { return m_count; }
+    PaymentsSummaryBar* summaryBar() const { return m_summary; }
+    QLabel* totalLabel() const;
+    QLabel* countLabel() const;
 
     QCoro::Task<> openPaymentsFilterSheet();
     QCoro::Task<> openPaymentsRangeSheet();
 
 private:
     void render();
-    QWidget* buildSummaryBar();
 
     AppContext& m_context;
     DebtPaymentsReportState* m_state;
@@ -59,10 +60,7 @@ private:
     QWidget* m_emptyView;
     QWidget* m_listView;
     ui::VirtualColumn* m_list;
-    QToolButton* m_summaryToggle = nullptr;
-    QWidget* m_cards = nullptr;
-    QLabel* m_total = nullptr;
-    QLabel* m_count = nullptr;
+    PaymentsSummaryBar* m_summary = nullptr;
     RowList m_shown;
     // The opening: one clock each for the header, the body and the cards, started together.
     ui::RowEntrance* m_headerEntrance;

@@ -102,6 +102,7 @@ receipts::ReportDocument duePagesReport(DuePagesKind kind, const RowList& pages,
     report.title = overdue ? QStringLiteral("تقرير الصفحات المتأخّرة عن السداد")
                            : QStringLiteral("تقرير الصفحات المستحقّة للسداد اليوم");
     report.titleGap = 4;
+    report.stampPattern = QStringLiteral("yyyy/MM/dd - hh:mm AP");
     report.headingLines.append(receipts::ReportLine{
         (overdue ? QStringLiteral("عدد الصفحات المتأخّرة: ") : QStringLiteral("عدد الصفحات المستحقّة: ")) +
             QString::number(pages.size()),

@@ -47,7 +47,8 @@ struct DuePagesLook
 };
 DuePagesLook duePagesLook(DuePagesKind kind);
 
-// The A4 report of the ticked pages in list order, the days late counted to `now`.
+// The A4 report of the ticked pages in list order, stamped "yyyy/MM/dd - hh:mm AM", the days late
+// counted to `now`.
 receipts::ReportDocument duePagesReport(DuePagesKind kind, const RowList& pages, const QDateTime& now);
 
 // The reminder's text for one page, each line ended by a line break.

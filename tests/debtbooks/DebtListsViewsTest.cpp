@@ -16,11 +16,13 @@
 #include "debtbooks/DebtPaymentsReportState.h"
 #include "debtbooks/DuePageCard.h"
 #include "debtbooks/DuePagesSheet.h"
+#include "debtbooks/PaymentsSummaryBar.h"
 #include "receipts/documents/ReportPreviewScreen.h"
 #include "receipts/lists/ListSheetChrome.h"
 #include "support/Await.h"
 #include "support/FakeContext.h"
 #include "support/MerchantStore.h"
+#include "support/PdfText.h"
 #include "support/TestWindow.h"
 #include "ui/Animations.h"
 #include "ui/SnackBar.h"
@@ -32,6 +34,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QUrlQuery>
 #include <QVariantAnimation>
 
@@ -129,7 +132,24 @@ void tap(QWidget* widget)
     QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(widget->width() - 6, 6));
 }
 
+// One debt list whose report is printed, and the stamp its report carries.
+struct StampCase
+{
+    enum class List
+    {
+        Overdue,
+        DueToday,
+        DaysPayments
+    };
+    List list;
+    QString stamp;
+    // The stamp of the other pattern, which must not show.
+    QString otherStamp;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(StampCase)
 
 class DebtListsViewsTest : public QObject
 {
@@ -219,6 +239,53 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(s.m.fx.links.opened.size(), 2);
         QVERIFY(s.snack().isEmpty());
+    }
+
+    void eachReportStampsItsOwnWay_data()
+    {
+        QTest::addColumn<StampCase>("c");
+        const QString slashes = QStringLiteral("2025/07/15 - 02:07 PM");
+        const QString dashes = QStringLiteral("2025-07-15 - 02:07 PM");
+        QTest::newRow("overdue pages") << StampCase{StampCase::List::Overdue, slashes, dashes};
+        QTest::newRow("pages due today") << StampCase{StampCase::List::DueToday, slashes, dashes};
+        QTest::newRow("the day's payments") << StampCase{StampCase::List::DaysPayments, dashes, slashes};
+    }
+    // The PDF a list's preview shares carries the moment it was built, in the report's own
+    // pattern: the clock moves on after the preview opened and the stamp follows it.
+    void eachReportStampsItsOwnWay()
+    {
+        QFETCH(StampCase, c);
+        Shop s;
+        receipts::DailyListSheet* sheet = nullptr;
+        if (c.list == StampCase::List::DaysPayments) {
+            showDailyDebtPaymentsSheet(s.window.home, s.m.fx.context, s.m.merchant.id);
+            QTRY_VERIFY((sheet = s.find<DailyDebtPaymentsSheet>()));
+            QTRY_VERIFY(!s.find<DailyDebtPaymentsSheet>()->cards().isEmpty());
+        } else {
+            const bool overdue = c.list == StampCase::List::Overdue;
+            showDuePagesSheet(s.window.home, s.m.fx.context,
+                              overdue ? DuePagesKind::Overdue : DuePagesKind::DueToday,
+                              overdue ? std::optional<QString>(s.m.merchant.id) : std::nullopt);
+            QTRY_VERIFY((sheet = s.find<DuePagesSheet>()));
+            QTRY_VERIFY(!s.find<DuePagesSheet>()->cards().isEmpty());
+        }
+        tap(sheet->selectAll());
+        QTRY_VERIFY(sheet->printButton()->isEnabled());
+        QTest::mouseClick(sheet->printButton(), Qt::LeftButton);
+        receipts::ReportPreviewScreen* preview = nullptr;
+        QTRY_VERIFY((preview = s.find<receipts::ReportPreviewScreen>()));
+        QTRY_VERIFY(preview->pageCount() >= 1);
+
+        s.m.fx.clock.set(QDateTime(QDate(2025, 7, 15), QTime(14, 7)));
+        QVERIFY(preview->shareButton());
+        preview->shareButton()->click();
+        QTRY_COMPARE(s.m.fx.share.shares.size(), 1);
+        const QByteArray pdf = s.m.fx.files.m_files.value(s.m.fx.share.shares.first().files.first().path);
+        const QString text = test::flatPdfText(test::PdfFile(pdf).pageTexts().join(QString()));
+        QVERIFY(text.contains(test::flatPdfText(QStringLiteral("تاريخ ووقت الطباعة"))));
+        QVERIFY2(text.contains(test::flatPdfText(c.stamp)), qPrintable(text));
+        QVERIFY(!text.contains(test::flatPdfText(c.otherStamp)));
+        QVERIFY(preview->finish());
     }
 
     void theDueTodaySheet()
@@ -356,6 +423,45 @@ private slots:
         QTRY_VERIFY(s.window.top.findChild<QWidget*>(QStringLiteral("PaymentsRangeSheet")));
         QTest::qWait(400);
         test::shoot(&s.window.top, QStringLiteral("debt-payments-range"));
+    }
+
+    // Hiding the figures leaves the toggle alone and closes the bar in height over 300 ms (its
+    // clock held half way, the bar part way closed); showing them opens it again. The choice is
+    // the device's.
+    void theSummaryBarClosesAndOpens()
+    {
+        Shop s;
+        DebtPaymentsReportScreen* report = s.openReport();
+        QTRY_VERIFY(!report->state()->isLoading());
+        PaymentsSummaryBar* bar = report->summaryBar();
+        QTRY_VERIFY(bar->isVisible());
+        const int open = bar->height();
+        const int closed = bar->heightFor(false);
+        QCOMPARE(open, bar->heightFor(true));
+        QVERIFY(closed < open);
+        auto* clock = bar->findChild<QVariantAnimation*>(QStringLiteral("summaryHeightClock"));
+        QVERIFY(clock);
+
+        QTest::mouseClick(bar->toggle(), Qt::LeftButton);
+        QVERIFY(!report->state()->isSummaryShown());
+        QVERIFY(!bar->cards()->isVisible());
+        QCOMPARE(clock->state(), QAbstractAnimation::Running);
+        clock->pause();
+        clock->setCurrentTime(150);
+        QVERIFY2(bar->height() > closed && bar->height() < open, qPrintable(QString::number(bar->height())));
+        clock->resume();
+        QTRY_COMPARE(clock->state(), QAbstractAnimation::Stopped);
+        QTRY_COMPARE(bar->height(), closed);
+        QVERIFY(bar->toggle()->isVisible());
+        QTest::qWait(100);
+        test::shoot(&s.window.top, QStringLiteral("debt-payments-summary-hidden"));
+
+        QTest::mouseClick(bar->toggle(), Qt::LeftButton);
+        QVERIFY(report->state()->isSummaryShown());
+        QVERIFY(bar->cards()->isVisible());
+        QTRY_COMPARE(clock->state(), QAbstractAnimation::Stopped);
+        QTRY_COMPARE(bar->height(), open);
+        QCOMPARE(report->totalLabel()->text(), QStringLiteral("60,000 د.ع"));
     }
 
     // The report's opening, its clocks held: the header comes down from above, the body and the

@@ -205,9 +205,14 @@ CellStyle reportTotalsStyle()
     return gridCell(12, true, ReportColours::totalsFill);
 }
 
-QString reportPrintStamp(const QDateTime& at)
+QString reportStampPattern()
 {
-    return QLocale(QLocale::English).toString(at, QStringLiteral(" yyyy/MM/dd - hh:mm AP "));
+    return QStringLiteral(" yyyy/MM/dd - hh:mm AP ");
+}
+
+QString reportPrintStamp(const QDateTime& at, const QString& pattern)
+{
+    return QLocale(QLocale::English).toString(at, pattern);
 }
 
 DocumentFooter reportFooter()

@@ -24,6 +24,9 @@ inline const QColor totalBlue{0x0D, 0x47, 0xA1};
 inline const QColor footer{0x61, 0x61, 0x61};
 } // namespace ReportColours
 
+// The stamp pattern of the lists' reports: " yyyy/MM/dd - hh:mm AP " (a blank at each end).
+QString reportStampPattern();
+
 // One cell of a report's table: its text and, when valid, a colour of its own.
 struct ReportCell
 {
@@ -86,6 +89,9 @@ struct ReportDocument
     // The space between the title and the stamp line.
     qreal titleGap = 10;
     QString printStamp;
+    // How the moment of building is written into the stamp (English, AM or PM): the frame's own
+    // unless the report names another.
+    QString stampPattern = reportStampPattern();
     QList<ReportLine> headingLines;
     QList<ReportColumn> columns;
     QList<QList<ReportCell>> rows;
@@ -102,9 +108,8 @@ struct ReportDocument
     QList<ReportLine> closingLines;
 };
 
-// The print stamp: the moment written " yyyy/MM/dd - hh:mm AM " (a blank at each end, AM or PM in
-// English).
-QString reportPrintStamp(const QDateTime& at);
+// The print stamp: the moment written with `pattern` in English (AM or PM).
+QString reportPrintStamp(const QDateTime& at, const QString& pattern = reportStampPattern());
 
 // The credit lines at the foot of every report page: size 10, 5 apart, at the left edge.
 DocumentFooter reportFooter();

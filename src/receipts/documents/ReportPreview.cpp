@@ -73,7 +73,7 @@ QCoro::Task<> preparePdfPreview(QWidget* host, AppContext& context, ReportList& 
     const Clock& clock = context.clock;
     const ReportPreviewScreen::Builder builder = [content, rows, &clock] {
         ReportDocument report = content(rows);
-        report.printStamp = reportPrintStamp(clock.now());
+        report.printStamp = reportPrintStamp(clock.now(), report.stampPattern);
         return report;
     };
     auto* screen = new ReportPreviewScreen(context, font.value(), builder, fileName);

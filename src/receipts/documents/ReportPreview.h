@@ -25,7 +25,7 @@ namespace velto::receipts {
 QString reportPreviewFontFile();
 
 // A report's own content (title, heading lines, columns, rows, totals) from the rows it prints;
-// the print stamp is added at each build.
+// the print stamp, in the report's own pattern, is added at each build.
 using ReportContent = std::function<ReportDocument(const RowList& rows)>;
 
 // Shows a page and completes when it has closed. By default the page is pushed on the navigator

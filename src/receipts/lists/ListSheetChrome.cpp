@@ -79,12 +79,13 @@ ListPrintButton::ListPrintButton(QWidget* parent)
 {}
 
 ListPrintButton::ListPrintButton(QString icon, QString label, const QColor& fill, bool ring, QWidget* parent)
-    : QPushButton(parent), m_iconName(std::move(icon)), m_label(std::move(label)),
+    : ui::PushButton(QString(), parent), m_iconName(std::move(icon)), m_label(std::move(label)),
       m_ring(ring ? new ProgressRing(20, 2, ui::Theme::white, this) : nullptr)
 {
     setObjectName(QStringLiteral("printSelection"));
     setMinimumHeight(50);
     setFont(ui::Theme::pixelFont(16, QFont::Bold));
+    setIconSize(QSize(22, 22));
     ui::makeFilled(this, fill, 12);
     if (m_ring)
         m_ring->hide();
@@ -101,7 +102,14 @@ void ListPrintButton::show(int selectedCount, bool running, const QString& runni
     const bool enabled = selectedCount > 0 && !running;
     setEnabled(enabled);
     if (running) {
-        setIcon(QIcon());
+        // The ring stands where the icon was: a blank icon keeps its room beside the text.
+        if (m_ring) {
+            QPixmap blank(iconSize());
+            blank.fill(Qt::transparent);
+            setIcon(QIcon(blank));
+        } else {
+            setIcon(QIcon());
+        }
         setText(runningText.isEmpty() ? QStringLiteral("جاري الطباعة...") : runningText);
     } else {
         setIcon(ui::icon(m_iconName, ui::Theme::white, 22));
@@ -117,21 +125,15 @@ void ListPrintButton::show(int selectedCount, bool running, const QString& runni
 
 void ListPrintButton::resizeEvent(QResizeEvent* event)
 {
-    QPushButton::resizeEvent(event);
+    ui::PushButton::resizeEvent(event);
     placeRing();
 }
 
 void ListPrintButton::placeRing()
 {
-    if (!m_ring)
+    if (!m_ring || !m_running)
         return;
-    // Where the icon would stand: before the text in reading order.
-    const int textWidth = fontMetrics().horizontalAdvance(text());
-    const int gap = 10;
-    const int centre = width() / 2;
-    const int x = layoutDirection() == Qt::RightToLeft ? centre + textWidth / 2 + gap
-                                                       : centre - textWidth / 2 - gap - m_ring->width();
-    m_ring->move(x, (height() - m_ring->height()) / 2);
+    m_ring->move(iconRect().center() - QPoint(m_ring->width() / 2, m_ring->height() / 2));
 }
 
 SelectableCard::SelectableCard(QWidget* parent) : QWidget(parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/PushButton.h"
+
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QPushButton>
@@ -57,9 +59,10 @@ private:
 };
 
 // A list's full-width action button: "<label> (n)" after its icon while it can act, a running
-// text (after a small ring, when it has one) while its run goes on. The print button reads "طباعة"
-// and "جاري الطباعة..." with the ring.
-class ListPrintButton : public QPushButton
+// text (after a small ring, when it has one) while its run goes on; the icon or ring and the text
+// stand side by side in the middle whether the button is enabled, disabled or running. The print
+// button reads "طباعة" and "جاري الطباعة..." with the ring.
+class ListPrintButton : public ui::PushButton
 {
     Q_OBJECT
 public:
@@ -67,6 +70,8 @@ public:
     ListPrintButton(QString icon, QString label, const QColor& fill, bool ring, QWidget* parent = nullptr);
     // Enabled with at least one tick and no run going on; `runningText` replaces the print's own.
     void show(int selectedCount, bool running, const QString& runningText = {});
+    // Null for a button without one.
+    const ProgressRing* ring() const { return m_ring; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
