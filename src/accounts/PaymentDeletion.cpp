@@ -3,6 +3,7 @@
 #include "accounts/PaymentsLogState.h"
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
+#include "common/ErrorText.h"
 #include "common/Identity.h"
 #include "core/Diagnostics.h"
 #include "core/Money.h"
@@ -94,7 +95,7 @@ QCoro::Task<> PaymentDeletion::movePaymentToTrash()
         if (guard.gone())
             co_return;
         if (!reply.ok())
-            failure = reply.error().message;
+            failure = errorDescription(reply.error());
         else if (replySucceeded(reply.value()))
             moved = true;
         else if (replyError(reply.value()) == QLatin1String("remaining_not_zero")) {

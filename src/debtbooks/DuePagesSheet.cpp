@@ -1,6 +1,7 @@
 #include "debtbooks/DuePagesSheet.h"
 
 #include "common/AppContext.h"
+#include "common/ErrorText.h"
 #include "common/ExternalUrl.h"
 #include "common/views/SendConfirmDialog.h"
 #include "common/views/SlideActionsFrame.h"
@@ -99,7 +100,8 @@ QCoro::Task<> DuePagesSheet::remindDebtPageCustomer(RowMap page)
     const Status opened = openExternalUrl(context().links, link->toString(QUrl::FullyEncoded));
     if (!opened.ok()) {
         diag::log(QStringLiteral("❌ خطأ في فتح واتساب: ") + opened.error().message);
-        showDebtPageError(this, QStringLiteral("حدث خطأ أثناء فتح واتساب: ") + opened.error().message);
+        showDebtPageError(this,
+                          QStringLiteral("حدث خطأ أثناء فتح واتساب: ") + errorDescription(opened.error()));
         co_return;
     }
     ui::SnackBarOptions options;

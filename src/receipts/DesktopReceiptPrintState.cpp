@@ -1,6 +1,7 @@
 #include "receipts/DesktopReceiptPrintState.h"
 
 #include "common/AppContext.h"
+#include "common/ErrorText.h"
 #include "common/PreferenceKeys.h"
 #include "core/Diagnostics.h"
 #include "core/ResumeGuard.h"
@@ -127,7 +128,7 @@ QCoro::Task<> DesktopReceiptPrintState::printDesktopReceipt(PrintJob job)
     if (outcome.ok())
         emit notice(Notice::plain(printedText()));
     else
-        emit notice(Notice::plain(printFailedPrefix() + outcome.error().message));
+        emit notice(Notice::plain(printFailedPrefix() + errorDescription(outcome.error())));
 }
 
 } // namespace velto::receipts

@@ -1,5 +1,7 @@
 #include "receipts/HandheldPrintRules.h"
 
+#include "common/ErrorText.h"
+
 #include <QSet>
 
 namespace velto::receipts {
@@ -30,14 +32,14 @@ QString rememberedPrinterName(const BluetoothDevice& device)
     return device.name.isEmpty() ? device.id : device.name;
 }
 
-QString builtInPrintErrorMessage(const QString& errorText)
+QString builtInPrintErrorMessage(const Error& error)
 {
-    const QString lower = errorText.toLower();
+    const QString lower = error.message.toLower();
     if (lower.contains(QLatin1String("no printer found")))
         return QStringLiteral("لم يتم العثور على الطابعة.\nتأكد من تفعيل خدمة الطابعة.");
     if (lower.contains(QLatin1String("printer offline")))
         return QStringLiteral("الطابعة غير متصلة.\nتحقق من حالة الطابعة.");
-    return QStringLiteral("حدث خطأ في الطباعة: ") + errorText;
+    return QStringLiteral("حدث خطأ في الطباعة: ") + errorDescription(error);
 }
 
 } // namespace velto::receipts

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Result.h"
 #include "platform/BluetoothClient.h"
 
 #include <QList>
@@ -18,9 +19,9 @@ QString printerEntryText(const BluetoothDevice& device);
 // The name a chosen printer is remembered by: its own, or its id when it has none.
 QString rememberedPrinterName(const BluetoothDevice& device);
 
-// What the merchant is told when the terminal's printer failed with `errorText`: the two failures
-// the service names ("no printer found", "printer offline", in any letter case) have their own
-// message, any other carries the service's text.
-QString builtInPrintErrorMessage(const QString& errorText);
+// What the merchant is told when the terminal's printer failed with `error`: the two failures the
+// service names ("no printer found", "printer offline", in any letter case) have their own
+// message, any other carries the error's Arabic description.
+QString builtInPrintErrorMessage(const Error& error);
 
 } // namespace velto::receipts

@@ -2,6 +2,7 @@
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
+#include "common/ErrorText.h"
 #include "common/Identity.h"
 #include "core/Diagnostics.h"
 #include "core/ResumeGuard.h"
@@ -67,7 +68,7 @@ QCoro::Task<std::optional<QString>> loadPrintPrefs(AppContext& context, ReceiptP
         co_return std::nullopt;
     const QString failed = QStringLiteral("❌ فشل تحميل تفضيلات الطباعة: ");
     if (!row.ok())
-        co_return failed + row.error().message;
+        co_return failed + errorDescription(row.error());
     if (!row->has_value())
         co_return QStringLiteral(
             "⚠️ لا توجد تفضيلات طباعة محفوظة للمستخدم.");
@@ -84,7 +85,7 @@ QCoro::Task<std::optional<QString>> loadPrintPrefs(AppContext& context, ReceiptP
     if (guard.gone())
         co_return std::nullopt;
     if (!printers.ok())
-        co_return failed + printers.error().message;
+        co_return failed + errorDescription(printers.error());
     const std::optional<SystemPrinter> found = findSystemPrinter(*printers, deviceName);
     if (!found) {
         const QString quote(QLatin1Char('"'));

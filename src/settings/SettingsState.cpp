@@ -1,6 +1,7 @@
 #include "settings/SettingsState.h"
 
 #include "common/AppContext.h"
+#include "common/ErrorText.h"
 #include "common/PreferenceKeys.h"
 #include "core/Diagnostics.h"
 #include "core/ResumeGuard.h"
@@ -157,7 +158,8 @@ QCoro::Task<> SettingsState::toggleBiometricLock()
         diag::log(QStringLiteral("❌ biometric_enabled: ") + stored.error().message);
         m_biometricEnabled = !next;
         Q_EMIT changed();
-        Q_EMIT notice(Notice::failure(QStringLiteral("❌ فشل حفظ الإعداد: ") + stored.error().message));
+        Q_EMIT notice(
+            Notice::failure(QStringLiteral("❌ فشل حفظ الإعداد: ") + errorDescription(stored.error())));
         co_return;
     }
     Q_EMIT notice(next ? Notice::success(QStringLiteral("تم تفعيل القفل بالبصمة")).lasting(2)

@@ -12,6 +12,8 @@
 #include "common/PreferenceKeys.h"
 #include "common/views/PasswordConfirmDialog.h"
 #include "common/views/WorkingButton.h"
+#include "customers/CustomerPortalLinkDialog.h"
+#include "customers/PortalCodeBoxes.h"
 #include "debtbooks/AddDebtPageSheet.h"
 #include "debtbooks/CustomerSearchDialog.h"
 #include "debtbooks/DebtBookShell.h"
@@ -501,6 +503,29 @@ private Q_SLOTS:
         QVERIFY((form = openForm()));
         QCOMPARE(form->nameField()->edit()->text(), asStored(text));
     }
+    // The customer's portal code: the boxes take digits only, so such text leaves them as they
+    // were and the confirmation asks for the four digits in Arabic.
+    void portalCodeTakesDigitsOnly_data() { addHostileValues(); }
+    void portalCodeTakesDigitsOnly()
+    {
+        using namespace customers;
+        QFETCH(QString, text);
+        QCoro::Task<std::optional<QString>> asking = CustomerPortalLinkDialog::ask(m_window->home);
+        CustomerPortalLinkDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = overlay<CustomerPortalLinkDialog>()));
+        QLineEdit* code = dialog->boxes()->edit();
+        paste(code, text);
+        QVERIFY2(isNumberText(code->text()) && code->text().size() < 4, qPrintable(code->text()));
+        dialog->confirmButton()->click();
+        QVERIFY(dialog->errorShown());
+        QString said;
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            said += label->text();
+        QVERIFY2(said.contains(QStringLiteral("الرجاء إدخال 4 أرقام كاملة")), qPrintable(said));
+        dialog->cancelButton()->click();
+        QVERIFY(!test::run(std::move(asking)));
+    }
+
     // The password asked before a protected action: such text is a wrong password, said in
     // Arabic, and the action does not run.
     void passwordGateRefusesTheText_data() { addHostileValues(); }

@@ -216,7 +216,7 @@ private Q_SLOTS:
     }
 
     // The contract's edit form shows the texts back as stored and stores a change of them exactly;
-    // an amount field takes no such text.
+    // such text as an amount, the rate or a date is refused in Arabic with nothing changed.
     void contractEditKeepsTheText_data() { test::hostile::addHostileValues(); }
     void contractEditKeepsTheText()
     {
@@ -273,6 +273,20 @@ private Q_SLOTS:
         }
         price->selectAll();
         test::typeText(price, priceBefore);
+        const RowMap before = rowById(QStringLiteral("installments"), contract);
+        for (const Field typed :
+             {Field::Rate, Field::Total, Field::Monthly, Field::StartDate, Field::DueDate}) {
+            QLineEdit* edit = dialog->field(typed)->edit();
+            const QString was = edit->text();
+            paste(edit, text);
+            dialog->saveButton()->click();
+            const QString refusal = refusalText<ContractRefusalDialog>();
+            QVERIFY2(hasArabic(refusal), qPrintable(dialog->field(typed)->objectName()));
+            QTRY_VERIFY(!dialog->saveButton()->isBusy());
+            QCOMPARE(rowById(QStringLiteral("installments"), contract), before);
+            clear({edit});
+            test::typeText(edit, was);
+        }
         const QString changed = QStringLiteral("٢ ") + text;
         paste(dialog->field(Field::Item)->edit(), changed);
         paste(dialog->field(Field::Sponsor)->edit(), changed);
@@ -596,7 +610,8 @@ private Q_SLOTS:
         test::run(std::move(shown));
     }
 
-    // An item sold on a debt page: its name stored as pasted beside a plain price.
+    // An item sold on a debt page: such text as the price is refused in Arabic with nothing
+    // added; as the name it is stored as pasted beside a plain price.
     void debtPageItemKeepsItsName_data() { test::hostile::addHostileValues(); }
     void debtPageItemKeepsItsName()
     {
@@ -614,8 +629,17 @@ private Q_SLOTS:
         auto* screen = new debtbooks::DebtPageScreen(context(), args);
         m_window->navigator->push(screen);
         QTRY_VERIFY(!screen->state()->isLoading());
+        const int entries = count(QStringLiteral("debt_entries"));
         paste(screen->itemEdit(), text);
         QCOMPARE(screen->itemEdit()->text(), text);
+        paste(screen->priceEdit(), text);
+        screen->addButton()->click();
+        QString refusal;
+        QTRY_VERIFY(!(refusal = snackText()).isEmpty());
+        QVERIFY2(hasArabic(refusal), qPrintable(refusal));
+        QVERIFY(answers());
+        QCOMPARE(count(QStringLiteral("debt_entries")), entries);
+        QVERIFY(dismissSnack());
         paste(screen->priceEdit(), QStringLiteral("1500"));
         screen->addButton()->click();
         QTRY_COMPARE(newestRow(QStringLiteral("debt_entries")).text(QStringLiteral("item_name")),

@@ -137,7 +137,9 @@ private slots:
         took.start();
         const Status sent = test::run(link.sendRaw(QStringLiteral("127.0.0.1"), port, "page", 8000ms));
         QVERIFY(!sent.ok());
-        QCOMPARE(sent.error().message, QStringLiteral("Connection refused"));
+        // Said in Arabic; Qt's own text stays in the details for the diagnostics.
+        QCOMPARE(sent.error().message, QStringLiteral("رفضت الطابعة الاتصال"));
+        QCOMPARE(sent.error().details, QStringLiteral("Connection refused"));
         // Far below the connect time-out: a refusal is not waited out.
         QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
     }
@@ -152,7 +154,8 @@ private slots:
         const Status sent = test::run(link.sendRaw(QStringLiteral("127.0.0.1"), host.port(), "page", 300ms));
         const qint64 elapsed = took.elapsed();
         QVERIFY(!sent.ok());
-        QCOMPARE(sent.error().message, QStringLiteral("Socket operation timed out"));
+        QCOMPARE(sent.error().message, QStringLiteral("انتهت مهلة الاتصال بالطابعة"));
+        QCOMPARE(sent.error().details, QStringLiteral("Socket operation timed out"));
         QVERIFY2(elapsed >= 290 && elapsed < 3000, qPrintable(QString::number(elapsed)));
     }
 

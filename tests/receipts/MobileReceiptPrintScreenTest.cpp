@@ -65,6 +65,8 @@ PaymentReceiptData receipt()
 const QString kSearching = QStringLiteral("🔍 جاري البحث عن الطابعات...");
 const QString kPrinted = QStringLiteral("✅ تمت الطباعة بنجاح");
 const QString kPrintFailed = QStringLiteral("❌ خطأ أثناء الطباعة: ");
+// What the screen says of a service's English error text, which stays in the diagnostics.
+const QString kFailureDescribed = QStringLiteral("تعذر إتمام العملية، يرجى المحاولة مرة أخرى");
 
 // A terminal printer whose transaction also fails to end, after an earlier failure.
 class StubbornPrinter : public test::FakeBuiltInPrinter
@@ -328,7 +330,7 @@ void MobileReceiptPrintScreenTest::everyRunEndsWithItsOwnStatus_data()
                                              false};
     QTest::newRow("client not supported")
         << Ending{[](Handheld& h) { h.fx.bluetooth.unsupported = QStringLiteral("BLE not supported here"); },
-                  kPrintFailed + QStringLiteral("BLE not supported here"),
+                  kPrintFailed + kFailureDescribed,
                   {},
                   false};
     QTest::newRow("nothing found") << Ending{
@@ -347,7 +349,7 @@ void MobileReceiptPrintScreenTest::everyRunEndsWithItsOwnStatus_data()
                                                                   QStringLiteral("XP-58"));
                                                 h.fx.bluetooth.sendFailure = QStringLiteral("write refused");
                                             },
-                                            kPrintFailed + QStringLiteral("write refused"),
+                                            kPrintFailed + kFailureDescribed,
                                             {QStringLiteral("🔌 جاري الاتصال بالطابعة المحفوظة (XP-58)...")},
                                             false};
     QTest::newRow("printed") << Ending{
@@ -369,7 +371,7 @@ void MobileReceiptPrintScreenTest::everyRunEndsWithItsOwnStatus()
         QTRY_VERIFY(h.listDialog());
         h.fx.bluetooth.unreachable.insert(QStringLiteral("P-1"));
         h.listDialog()->entries()[0]->click();
-        QTRY_COMPARE(h.status(), kPrintFailed + QStringLiteral("device unreachable"));
+        QTRY_COMPARE(h.status(), kPrintFailed + kFailureDescribed);
         QCOMPARE(h.fx.prefs.text(prefkey::printerId), QStringLiteral("P-1"));
     } else {
         QTRY_VERIFY(!h.busy());
@@ -542,8 +544,11 @@ void MobileReceiptPrintScreenTest::builtInFailuresAreToldAndTheTransactionEnded_
                           QStringLiteral("No Printer Found on this device"),
                           QStringLiteral("لم يتم العثور على الطابعة.\nتأكد من تفعيل خدمة الطابعة."),
                           {connect}};
-    QTest::newRow("refused to begin") << BuiltInFailure{
-        begin, QStringLiteral("busy"), QStringLiteral("حدث خطأ في الطباعة: busy"), {connect, begin}};
+    QTest::newRow("refused to begin")
+        << BuiltInFailure{begin,
+                          QStringLiteral("busy"),
+                          QStringLiteral("حدث خطأ في الطباعة: ") + kFailureDescribed,
+                          {connect, begin}};
     QTest::newRow("offline while printing")
         << BuiltInFailure{picture,
                           QStringLiteral("PRINTER OFFLINE"),
@@ -552,19 +557,21 @@ void MobileReceiptPrintScreenTest::builtInFailuresAreToldAndTheTransactionEnded_
     QTest::newRow("paper out while feeding")
         << BuiltInFailure{feed,
                           QStringLiteral("paper out"),
-                          QStringLiteral("حدث خطأ في الطباعة: paper out"),
+                          QStringLiteral("حدث خطأ في الطباعة: ") + kFailureDescribed,
                           {connect, begin, prepare, picture, feed, end}};
     // The end itself failed: it is not tried again.
     QTest::newRow("the end fails") << BuiltInFailure{end,
                                                      QStringLiteral("paper out"),
-                                                     QStringLiteral("حدث خطأ في الطباعة: paper out"),
+                                                     QStringLiteral("حدث خطأ في الطباعة: ") +
+                                                         kFailureDescribed,
                                                      {connect, begin, prepare, picture, feed, end}};
     // A failure ending the transaction after another failure is only a line for the developer.
-    QTest::newRow("and the end fails too") << BuiltInFailure{feed,
-                                                             QStringLiteral("paper out"),
-                                                             QStringLiteral("حدث خطأ في الطباعة: paper out"),
-                                                             {connect, begin, prepare, picture, feed, end},
-                                                             true};
+    QTest::newRow("and the end fails too")
+        << BuiltInFailure{feed,
+                          QStringLiteral("paper out"),
+                          QStringLiteral("حدث خطأ في الطباعة: ") + kFailureDescribed,
+                          {connect, begin, prepare, picture, feed, end},
+                          true};
 }
 
 void MobileReceiptPrintScreenTest::builtInFailuresAreToldAndTheTransactionEnded()

@@ -225,7 +225,7 @@ void PrinterSettingsScreensTest::theCableFormWithoutPrinters()
     s.fx.printService.failure = QStringLiteral("CUPS is not running");
     picker->state()->listPrinters();
     QTRY_COMPARE(picker->listMessage()->text(),
-                 QStringLiteral("حدث خطأ عند جلب الطابعات: CUPS is not running"));
+                 QStringLiteral("حدث خطأ عند جلب الطابعات: تعذر إتمام العملية، يرجى المحاولة مرة أخرى"));
 }
 
 void PrinterSettingsScreensTest::theNetworkFormStoresItsAddress()
@@ -344,7 +344,7 @@ void PrinterSettingsScreensTest::theSheetsButtonsWaitForATest()
     QVERIFY(!sheet->testButton()->isEnabled());
     QVERIFY(!sheet->saveButton()->isEnabled());
     test::shoot(&s.window.top, QStringLiteral("printer-wifi-sheet-testing"));
-    QTRY_COMPARE(s.snack(), QStringLiteral("❌ فشل اختبار الطابعة: Socket operation timed out"));
+    QTRY_COMPARE(s.snack(), QStringLiteral("❌ فشل اختبار الطابعة: انتهت مهلة الاتصال بالطابعة"));
     QVERIFY(sheet->testButton()->isEnabled());
     QVERIFY(sheet->saveButton()->isEnabled());
     QCOMPARE(sheet->testButton()->text(), QStringLiteral("فحص الطابعة"));

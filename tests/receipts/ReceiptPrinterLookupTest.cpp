@@ -195,7 +195,7 @@ void ReceiptPrinterLookupTest::tellsTheOutcome_data()
                    machinePrinters,
                    QStringLiteral("spooler stopped"),
                    true,
-                   QStringLiteral("❌ فشل تحميل تفضيلات الطباعة: spooler stopped"),
+                   QStringLiteral("❌ فشل تحميل تفضيلات الطباعة: تعذر إتمام العملية، يرجى المحاولة مرة أخرى"),
                    QStringLiteral("a5"),
                    {}};
     QTest::newRow("signed out") << Outcome{

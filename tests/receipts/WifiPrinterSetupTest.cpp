@@ -228,7 +228,7 @@ void WifiPrinterSetupTest::aSilentPrinterFailsTheTestAfterItsTimeOut()
     // Neither a save nor a second test starts while the test runs.
     QVERIFY(!test::run(sheet.saveWifiPrinter(QStringLiteral("192.0.2.1"), QStringLiteral("9100"))));
     test::run(std::move(running));
-    const QString failed = QStringLiteral("❌ فشل اختبار الطابعة: Socket operation timed out");
+    const QString failed = QStringLiteral("❌ فشل اختبار الطابعة: انتهت مهلة الاتصال بالطابعة");
     QCOMPARE(*notices, QStringList{failed});
     QVERIFY(diag.lines.contains(failed));
     QVERIFY(!sheet.isTesting());

@@ -74,7 +74,9 @@ QCoro::Task<Status> FakeNetworkPrinterLink::sendRaw(QString host, int port, QByt
     sends.append({host, port, bytes, connectTimeout});
     if (silent) {
         co_await pause(int(connectTimeout.count()));
-        co_return fakeFailure(QStringLiteral("Socket operation timed out"));
+        // As the desktop link says it.
+        co_return Error::of(QLatin1String("network_printer"), QStringLiteral("انتهت مهلة الاتصال بالطابعة"),
+                            QStringLiteral("Socket operation timed out"));
     }
     co_await pause(answerAfterMs);
     if (failure)

@@ -3,6 +3,7 @@
 #include "backend/BackendClient.h"
 #include "backend/ErrorCodes.h"
 #include "common/AppContext.h"
+#include "common/ErrorText.h"
 #include "common/Identity.h"
 #include "core/Diagnostics.h"
 #include "platform/ImagePicker.h"
@@ -25,9 +26,11 @@ QString errorText(const Error& e)
         {QString(errc::Unauthorized), QStringLiteral("المستخدم غير مسجل دخول")},
         {QString(errc::Network), QStringLiteral("لا يوجد اتصال بالإنترنت")},
     };
-    diag::log(QStringLiteral("⚠️ خطأ من الخادم: ") + e.toString() +
-              (e.details.isEmpty() ? QString() : QStringLiteral(" (") + e.details + QLatin1Char(')')));
-    return known.value(e.code, QStringLiteral("تعذر إتمام العملية، يرجى المحاولة مرة أخرى"));
+    if (const auto found = known.constFind(e.code); found != known.cend()) {
+        diag::log(QStringLiteral("⚠️ خطأ من الخادم: ") + e.toString());
+        return *found;
+    }
+    return errorDescription(e);
 }
 
 Status storeMerchantIdentity(PreferenceStore& prefs, const QString& userId)

@@ -17,8 +17,9 @@ struct ImagePickOptions;
 
 namespace velto::app {
 
-// An error as an Arabic message for the merchant: the known codes by their meaning, any other as a
-// general failure. The error itself is written to the diagnostics.
+// An error as an Arabic message for the merchant: the authentication service's known codes by
+// their meaning, any other as `errorDescription` gives it. The error itself is written to the
+// diagnostics.
 QString errorText(const Error& e);
 
 // Stores the merchant's identity (`UserID`, then `isLoggedIn`); a failure leaves none of it.

@@ -116,7 +116,7 @@ QCoro::Task<bool> SignUpState::isPhoneFree(QString phone)
         if (guard.gone())
             co_return false;
         if (!row) {
-            Q_EMIT notice(Notice::warning(QStringLiteral("حدث خطأ أثناء التحقق: ") + row.error().message));
+            Q_EMIT notice(Notice::warning(QStringLiteral("حدث خطأ أثناء التحقق: ") + errorText(row.error())));
             co_return false;
         }
         taken = taken || row->has_value();
@@ -162,7 +162,7 @@ QCoro::Task<void> SignUpState::sendSignUpCode()
             if (guard.gone())
                 co_return;
         } else {
-            showSignUpMessage(QStringLiteral("فشل إرسال رمز التحقق: ") + sent.error().message);
+            showSignUpMessage(QStringLiteral("فشل إرسال رمز التحقق: ") + errorText(sent.error()));
         }
     }
     setFlag(m_sending, false);
@@ -199,7 +199,7 @@ QCoro::Task<void> SignUpState::confirmOtpCode()
     if (guard.gone())
         co_return;
     if (!valid) {
-        showSignUpMessage(QStringLiteral("فشل التحقق: ") + valid.error().message);
+        showSignUpMessage(QStringLiteral("فشل التحقق: ") + errorText(valid.error()));
     } else if (*valid) {
         m_verifiedPhone = phone;
         co_await goToSignUpStep(SignUpStep::Profile);
@@ -330,7 +330,7 @@ QCoro::Task<void> SignUpState::autoLoginAfterSignUp(QString email, QString passw
     if (result) {
         Q_EMIT signedIn();
     } else {
-        showSignUpMessage(QStringLiteral("تعذر تسجيل الدخول التلقائي: ") + result.error().message);
+        showSignUpMessage(QStringLiteral("تعذر تسجيل الدخول التلقائي: ") + errorText(result.error()));
         Q_EMIT autoLoginFailed();
     }
     if (!guard.gone())

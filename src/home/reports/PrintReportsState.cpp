@@ -1,5 +1,6 @@
 #include "home/reports/PrintReportsState.h"
 
+#include "common/ErrorText.h"
 #include "home/reports/InstallmentReportRows.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ QCoro::Task<> PrintReportsState::run(std::shared_ptr<PrintReportsState> state, R
         printed = co_await print(choice, std::move(rows).value());
     state->setBusy(choice, false);
     if (!printed.ok()) {
-        emit state->notice(Notice::failure(printed.error().message));
+        emit state->notice(Notice::failure(errorDescription(printed.error())));
         co_return;
     }
     emit state->finished();

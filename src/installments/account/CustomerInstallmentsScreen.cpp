@@ -1,6 +1,7 @@
 #include "installments/account/CustomerInstallmentsScreen.h"
 
 #include "common/AppContext.h"
+#include "common/ErrorText.h"
 #include "common/views/NoticeSnackBar.h"
 #include "common/views/ProgressRing.h"
 #include "core/Clock.h"
@@ -367,7 +368,7 @@ QCoro::Task<> CustomerInstallmentsScreen::loadHistory(QPointer<CustomerInstallme
     if (guard.gone() || !card)
         co_return;
     if (!payments)
-        card->history()->showError(payments.error().message);
+        card->history()->showError(errorDescription(payments.error()));
     else
         card->history()->showPayments(payments.value(), card->figures().totalMonths);
 }

@@ -1,6 +1,7 @@
 #include "installments/account/CustomerInstallmentsState.h"
 
 #include "common/AppContext.h"
+#include "common/ErrorText.h"
 #include "common/ExternalUrl.h"
 #include "core/Clock.h"
 #include "core/ResumeGuard.h"
@@ -81,7 +82,7 @@ QCoro::Task<> CustomerInstallmentsState::loadCustomerInstallments()
         co_return;
     if (!data) {
         m_loadState = LoadState::Failed;
-        m_error = data.error().message;
+        m_error = errorDescription(data.error());
     } else {
         m_loadState = LoadState::Done;
         m_customer = data.value().customer;

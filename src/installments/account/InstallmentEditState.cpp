@@ -4,6 +4,7 @@
 #include "common/AppContext.h"
 #include "common/Identity.h"
 #include "core/Money.h"
+#include "core/NumberText.h"
 #include "core/ResumeGuard.h"
 #include "installments/account/ContractPayments.h"
 #include "installments/account/InstallmentDetailsState.h"
@@ -28,6 +29,16 @@ QString refusalText(const QString& code)
     if (code == QLatin1String("invalid_amount"))
         return QStringLiteral("المبلغ بعد الفائدة لا يمكن أن يكون أقل من سعر الشراء");
     return QStringLiteral("تعذر حفظ التعديلات، حاول مرة أخرى");
+}
+
+// Whether a typed amount reads as one (an empty field is 0); unreadable text would be stored as
+// 0 in its place.
+bool readsAsAmount(const QString& text)
+{
+    QString cleaned = text;
+    cleaned.remove(QLatin1Char(',')).remove(QChar(0x200E));
+    cleaned = cleaned.trimmed();
+    return cleaned.isEmpty() || numbertext::plainDecimalValue(cleaned).has_value();
 }
 
 } // namespace
@@ -181,6 +192,10 @@ std::optional<QString> InstallmentEditState::refusal() const
         return QStringLiteral("أدخل المبلغ بعد الفائدة");
     if (total < price)
         return QStringLiteral("المبلغ بعد الفائدة لا يمكن أن يكون أقل من سعر الشراء");
+    if (!readsAsAmount(text(Field::Rate)))
+        return QStringLiteral("نسبة الفائدة غير صالحة، اكتبها بالأرقام");
+    if (!readsAsAmount(text(Field::Monthly)))
+        return QStringLiteral("القسط الشهري غير صالح، اكتبه بالأرقام");
     if (!editDateValue(text(Field::StartDate)))
         return QStringLiteral("تاريخ البدء غير صالح، اكتبه بالشكل yyyy-MM-dd");
     if (!editDateValue(text(Field::DueDate)))

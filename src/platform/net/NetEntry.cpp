@@ -109,15 +109,34 @@ Q_SIGNALS:
 
 namespace {
 
+// A printer's connection that failed, in the merchant's words; Qt's own text goes in the details.
 Error socketFailure(const QTcpSocket& socket)
 {
-    return Error::of(QLatin1String("network_printer"), socket.errorString());
+    QString text;
+    switch (socket.error()) {
+    case QAbstractSocket::ConnectionRefusedError:
+        text = QStringLiteral("رفضت الطابعة الاتصال");
+        break;
+    case QAbstractSocket::HostNotFoundError:
+        text = QStringLiteral("لم يتم العثور على عنوان الطابعة");
+        break;
+    case QAbstractSocket::RemoteHostClosedError:
+        text = QStringLiteral("أغلقت الطابعة الاتصال");
+        break;
+    case QAbstractSocket::SocketTimeoutError:
+        text = QStringLiteral("انتهت مهلة الاتصال بالطابعة");
+        break;
+    default:
+        text = QStringLiteral("تعذر الاتصال بالطابعة");
+        break;
+    }
+    return Error::of(QLatin1String("network_printer"), text, socket.errorString());
 }
 
-// The text Qt's own blocking calls give for a time-out.
+// A printer that did not answer in time; the details hold the text Qt's own blocking calls give.
 Error timedOut()
 {
-    return Error::of(QLatin1String("network_printer"),
+    return Error::of(QLatin1String("network_printer"), QStringLiteral("انتهت مهلة الاتصال بالطابعة"),
                      QCoreApplication::translate("QAbstractSocket", "Socket operation timed out"));
 }
 

@@ -1,6 +1,7 @@
 #include "receipts/documents/DocumentPreviewPage.h"
 
 #include "common/AppContext.h"
+#include "common/ErrorText.h"
 #include "core/Diagnostics.h"
 #include "platform/Files.h"
 #include "platform/ShareSheet.h"
@@ -181,7 +182,7 @@ QCoro::Task<> DocumentPreviewPage::rebuild()
         co_return;
     if (!built.ok()) {
         m_paint = nullptr;
-        m_failure->setText(built.error().message);
+        m_failure->setText(errorDescription(built.error()));
         showDocument(false);
         co_return;
     }

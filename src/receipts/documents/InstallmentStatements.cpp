@@ -2,6 +2,7 @@
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
+#include "common/ErrorText.h"
 #include "common/Identity.h"
 #include "core/Clock.h"
 #include "core/Diagnostics.h"
@@ -204,7 +205,7 @@ QCoro::Task<std::optional<Notice>> printInstallmentStatement(const AppContext& c
             .order(QStringLiteral("payment_date"), SortOrder::Asc, Nulls::Last);
     Result<RowList> payments = co_await query.execute();
     if (!payments.ok())
-        co_return failed(payments.error().message);
+        co_return failed(errorDescription(payments.error()));
     if (payments.value().isEmpty())
         co_return Notice::plain(QStringLiteral("لا توجد دفعات لهذا القسط"));
     const RowMap first = payments.value().first();
@@ -212,7 +213,7 @@ QCoro::Task<std::optional<Notice>> printInstallmentStatement(const AppContext& c
                      first.text(QStringLiteral("user_id"))};
     Result<QByteArray> pdf = co_await installmentStatementPdf(context, fontFamilies, payments.value(), key);
     if (!pdf.ok())
-        co_return failed(pdf.error().message);
+        co_return failed(errorDescription(pdf.error()));
     if (!context.files)
         co_return failed(QStringLiteral("لا يوجد مجلد مؤقت"));
     const QString folder = context.files->temporaryDirectory();
@@ -220,7 +221,7 @@ QCoro::Task<std::optional<Notice>> printInstallmentStatement(const AppContext& c
         co_return failed(QStringLiteral("لا يوجد مجلد مؤقت"));
     const QString path = folder + QStringLiteral("/installment_receipt.pdf");
     if (Status written = context.files->writeAll(path, pdf.value()); !written)
-        co_return failed(written.error().message);
+        co_return failed(errorDescription(written.error()));
     // Without a viewer that opens it, the statement is still written: say where it is.
     const QString shown = QDir::toNativeSeparators(path);
     if (!context.links || !context.links->openFile(shown))

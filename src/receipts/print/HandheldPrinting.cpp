@@ -1,6 +1,7 @@
 #include "receipts/print/HandheldPrinting.h"
 
 #include "common/AppContext.h"
+#include "common/ErrorText.h"
 #include "common/PreferenceKeys.h"
 #include "core/Diagnostics.h"
 #include "core/SignalWait.h"
@@ -86,12 +87,12 @@ QCoro::Task<> bluetoothSteps(MobileReceiptPrintScreen* screen, const ScreenWrite
     // The bytes first: a receipt that cannot be made into an image is never sent, not even blank.
     const Result<QByteArray> image = captureReceiptImage(screen->captureBoundary(), width);
     if (!image.ok()) {
-        write.status(kPrintFailed + image.error().message);
+        write.status(kPrintFailed + errorDescription(image.error()));
         co_return;
     }
     const Result<QByteArray> bytes = buildReceiptEscPos(*image, width);
     if (!bytes.ok()) {
-        write.status(kPrintFailed + bytes.error().message);
+        write.status(kPrintFailed + errorDescription(bytes.error()));
         co_return;
     }
 
@@ -104,7 +105,7 @@ QCoro::Task<> bluetoothSteps(MobileReceiptPrintScreen* screen, const ScreenWrite
     if (!run.client)
         co_return;
     if (!on.ok()) {
-        write.status(kPrintFailed + on.error().message);
+        write.status(kPrintFailed + errorDescription(on.error()));
         co_return;
     }
     if (!*on) {
@@ -138,7 +139,7 @@ QCoro::Task<> bluetoothSteps(MobileReceiptPrintScreen* screen, const ScreenWrite
         if (!run.client)
             co_return;
         if (!started) {
-            write.status(kPrintFailed + started.error().message);
+            write.status(kPrintFailed + errorDescription(started.error()));
             co_return;
         }
         co_await pauseFor(timings.scan);
@@ -150,7 +151,7 @@ QCoro::Task<> bluetoothSteps(MobileReceiptPrintScreen* screen, const ScreenWrite
         if (!run.client)
             co_return;
         if (!connected.ok()) {
-            write.status(kPrintFailed + connected.error().message);
+            write.status(kPrintFailed + errorDescription(connected.error()));
             co_return;
         }
         const QList<BluetoothDevice> devices = printerCandidates(*found, *connected);
@@ -168,7 +169,7 @@ QCoro::Task<> bluetoothSteps(MobileReceiptPrintScreen* screen, const ScreenWrite
         if (saved)
             saved = context.prefs.setText(prefkey::printerName, rememberedPrinterName(*chosen));
         if (!saved) {
-            write.status(kPrintFailed + saved.error().message);
+            write.status(kPrintFailed + errorDescription(saved.error()));
             co_return;
         }
         run.inHand = *chosen;
@@ -179,7 +180,7 @@ QCoro::Task<> bluetoothSteps(MobileReceiptPrintScreen* screen, const ScreenWrite
         if (!run.client)
             co_return;
         if (!connectedNow) {
-            write.status(kPrintFailed + connectedNow.error().message);
+            write.status(kPrintFailed + errorDescription(connectedNow.error()));
             co_return;
         }
     }
@@ -189,7 +190,7 @@ QCoro::Task<> bluetoothSteps(MobileReceiptPrintScreen* screen, const ScreenWrite
     if (!run.client)
         co_return;
     if (!sent) {
-        write.status(kPrintFailed + sent.error().message);
+        write.status(kPrintFailed + errorDescription(sent.error()));
         co_return;
     }
     write.status(QStringLiteral("✅ تمت الطباعة بنجاح"));
@@ -332,10 +333,9 @@ QCoro::Task<> printReceiptBuiltIn(MobileReceiptPrintScreen* screen)
     bool transactionOpen = false;
     const Status done = co_await builtInSteps(screen, write, printer, transactionOpen);
     if (!done) {
-        const QString text = done.error().message;
-        diag::log(QStringLiteral("❌ خطأ في الطباعة التقليدية: ") + text);
+        diag::log(QStringLiteral("❌ خطأ في الطباعة التقليدية: ") + done.error().message);
         const QString title = QStringLiteral("خطأ في الطباعة");
-        const QString message = builtInPrintErrorMessage(text);
+        const QString message = builtInPrintErrorMessage(done.error());
         if (write.open() && host)
             co_await host->showPrintError(title, message);
         write.status(QStringLiteral("❌ فشلت الطباعة"));

@@ -1,5 +1,6 @@
 #include "receipts/settings/DesktopPrinterPicker.h"
 
+#include "common/ErrorText.h"
 #include "common/views/NoticeSnackBar.h"
 #include "common/views/ProgressRing.h"
 #include "common/views/WorkingButton.h"
@@ -224,7 +225,8 @@ void DesktopPrinterPicker::renderPrinters()
         return;
     }
     if (!printers->ok()) {
-        m_message->setText(QStringLiteral("حدث خطأ عند جلب الطابعات: ") + printers->error().message);
+        m_message->setText(QStringLiteral("حدث خطأ عند جلب الطابعات: ") +
+                           errorDescription(printers->error()));
         m_listStack->setCurrentIndex(1);
         return;
     }

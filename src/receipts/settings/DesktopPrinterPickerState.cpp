@@ -1,6 +1,7 @@
 #include "receipts/settings/DesktopPrinterPickerState.h"
 
 #include "common/AppContext.h"
+#include "common/ErrorText.h"
 #include "core/ResumeGuard.h"
 
 namespace velto::receipts {
@@ -106,7 +107,7 @@ QCoro::Task<bool> DesktopPrinterPickerState::save(QString ipField, QString portF
     if (!saved) {
         m_busy = false;
         emit changed();
-        emit notice(Notice::failure(QStringLiteral("فشل الحفظ: ") + saved.error().message));
+        emit notice(Notice::failure(QStringLiteral("فشل الحفظ: ") + errorDescription(saved.error())));
         co_return false;
     }
     emit notice(Notice::success(QStringLiteral("تم حفظ الإعدادات بنجاح")));

@@ -1,6 +1,7 @@
 #include "receipts/settings/WifiPrinterSetupSheet.h"
 
 #include "common/AppContext.h"
+#include "common/ErrorText.h"
 #include "common/ExternalUrl.h"
 #include "common/views/NoticeSnackBar.h"
 #include "common/views/WorkingButton.h"
@@ -175,8 +176,7 @@ void WifiPrinterSetupSheet::openHelp()
         buildWhatsAppLink(m_context.settings.supportWhatsAppNumber,
                           QStringLiteral("احتاج مساعدة بإعداد طابعة WiFi"), m_context.settings.whatsAppHost);
     if (const Status opened = openExternalUrl(m_context.links, link.toString(QUrl::FullyEncoded)); !opened) {
-        diag::log(opened.error().message);
-        showNotice(this, Notice::failure(opened.error().message));
+        showNotice(this, Notice::failure(errorDescription(opened.error())));
     }
 }
 

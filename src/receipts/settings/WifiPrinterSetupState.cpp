@@ -2,6 +2,7 @@
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
+#include "common/ErrorText.h"
 #include "common/PreferenceKeys.h"
 #include "core/Diagnostics.h"
 #include "core/ResumeGuard.h"
@@ -96,7 +97,7 @@ QCoro::Task<bool> WifiPrinterSetupState::saveWifiPrinter(QString ipText, QString
         kept = prefs.setText(prefkey::iosPrinterLabel, QStringLiteral("80mm"));
     if (!kept) {
         setSaving(false);
-        emit notice(Notice::failure(QStringLiteral("❌ فشل الحفظ: ") + kept.error().message));
+        emit notice(Notice::failure(QStringLiteral("❌ فشل الحفظ: ") + errorDescription(kept.error())));
         co_return false;
     }
     // Saving stays on: the sheet closes now.
@@ -131,7 +132,7 @@ QCoro::Task<> WifiPrinterSetupState::testNetworkPrinter(QString ipText, QString 
         diag::log(done);
         emit notice(Notice::success(done));
     } else {
-        const QString failed = QStringLiteral("❌ فشل اختبار الطابعة: ") + sent.error().message;
+        const QString failed = QStringLiteral("❌ فشل اختبار الطابعة: ") + errorDescription(sent.error());
         diag::log(failed);
         emit notice(Notice::failure(failed));
     }

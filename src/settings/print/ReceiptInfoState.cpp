@@ -3,6 +3,7 @@
 #include "backend/BackendClient.h"
 #include "backend/ErrorCodes.h"
 #include "common/AppContext.h"
+#include "common/ErrorText.h"
 #include "common/Identity.h"
 #include "common/PreferenceKeys.h"
 #include "core/Clock.h"
@@ -158,7 +159,7 @@ QCoro::Task<bool> ReceiptInfoState::pickReportImage(ReportImageSlot slot)
         co_return false;
     Result<QByteArray> png = prepareReportImage((*picked)->bytes);
     if (!png.ok()) {
-        Q_EMIT notice(Notice::failure(png.error().message));
+        Q_EMIT notice(Notice::failure(errorDescription(png.error())));
         co_return false;
     }
     ReportImage image;

@@ -214,9 +214,10 @@ private Q_SLOTS:
             << kProfiles << QString() << 200 << "رقم الهاتف مستخدم مسبقًا من قبل عميل أو تاجر!";
         QTest::newRow("portal customer holds the phone")
             << "Customer_full_profile" << QString() << 200 << "رقم الهاتف مستخدم مسبقًا من قبل عميل أو تاجر!";
-        QTest::newRow("read fails") << QString() << kProfiles << 200 << "حدث خطأ أثناء التحقق: offline";
-        QTest::newRow("send refused")
-            << QString() << QString() << 429 << "فشل إرسال رمز التحقق: Send OTP failed: 429 limit";
+        QTest::newRow("read fails") << QString() << kProfiles << 200
+                                    << "حدث خطأ أثناء التحقق: لا يوجد اتصال بالإنترنت";
+        QTest::newRow("send refused") << QString() << QString() << 429
+                                      << "فشل إرسال رمز التحقق: تعذر إتمام العملية، يرجى المحاولة مرة أخرى";
     }
     void sendRefusals()
     {
@@ -262,7 +263,7 @@ private Q_SLOTS:
             << CodeCheck{.code = "123456",
                          .verifyStatus = 500,
                          .page = SignUpStep::Code,
-                         .message = "فشل التحقق: Verify OTP failed: 500 {\"valid\":true}",
+                         .message = "فشل التحقق: تعذر إتمام العملية، يرجى المحاولة مرة أخرى",
                          .verifyCalls = 1};
     }
     void codeCheck()

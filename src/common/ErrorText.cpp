@@ -1,0 +1,36 @@
+#include "common/ErrorText.h"
+
+#include "backend/ErrorCodes.h"
+#include "core/Diagnostics.h"
+
+namespace velto {
+
+namespace {
+
+bool isArabic(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.script() == QChar::Script_Arabic && c.isLetter())
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString errorDescription(const Error& error)
+{
+    diag::log(
+        QStringLiteral("⚠️ ") + error.toString() +
+        (error.details.isEmpty() ? QString() : QStringLiteral(" (") + error.details + QLatin1Char(')')));
+    if (isArabic(error.message))
+        return error.message;
+    if (error.code == errc::Network)
+        return QStringLiteral("لا يوجد اتصال بالإنترنت");
+    if (error.code == errc::Unauthorized)
+        return QStringLiteral("المستخدم غير مسجل دخول");
+    if (error.code == errc::PermissionDenied)
+        return QStringLiteral("لا تملك صلاحية لهذا الإجراء");
+    return QStringLiteral("تعذر إتمام العملية، يرجى المحاولة مرة أخرى");
+}
+
+} // namespace velto
