@@ -281,9 +281,6 @@ void PaymentsLogState::Loaded::append(RowList page)
     ColumnAt contractAt(QStringLiteral("installment_id"));
     ColumnAt dayAt(QStringLiteral("payment_date"));
     ColumnAt amountAt(QStringLiteral("amount_paid"));
-    dayOf.reserve(dayOf.size() + size_t(page.size()));
-    customerOf.reserve(customerOf.size() + size_t(page.size()));
-    contractOf.reserve(contractOf.size() + size_t(page.size()));
     for (qsizetype i = 0; i < page.size(); ++i) {
         const RowMap& row = page.at(i);
         const qsizetype at = rows.size() + i;
@@ -448,7 +445,6 @@ void PaymentsLogState::refreshKeyValues() const
     const bool byCustomer = m_search.key == installments::kSearchByName;
     const bool byContract =
         m_search.key == installments::kSearchByItem || m_search.key == installments::kSearchBySponsor;
-    kv.rowIds.reserve(size_t(count));
     if (byCustomer || byContract) {
         const QList<qsizetype>& firsts = byCustomer ? m_loaded.firstOfCustomer : m_loaded.firstOfContract;
         const std::vector<int>& owner = byCustomer ? m_loaded.customerOf : m_loaded.contractOf;
