@@ -184,8 +184,8 @@ void PaymentsLogScreen::render()
         m_body->setCurrentWidget(m_loadingView);
         return;
     }
-    m_shown = m_state->visibleIndexes();
-    if (m_shown.isEmpty()) {
+    const int shown = m_state->shownCount();
+    if (shown == 0) {
         m_list->setRowCount(0);
         m_body->setCurrentWidget(m_state->isLoading()    ? m_loadingView
                                  : m_state->loadFailed() ? m_failedView
@@ -197,7 +197,7 @@ void PaymentsLogScreen::render()
     m_summary->setValueTexts({money(sums.received), money(sums.profit), money(sums.capital)});
     m_count->setText(QStringLiteral(" عدد الأقساط المستلمة: ") + QString::number(sums.count));
     m_body->setCurrentWidget(m_listView);
-    m_list->setRowCount(int(m_shown.size()));
+    m_list->setRowCount(shown);
     refreshOpenRows();
 }
 
@@ -229,13 +229,22 @@ QWidget* PaymentsLogScreen::makeCard(QWidget* parent)
 void PaymentsLogScreen::bindCard(QWidget* widget, int row)
 {
     auto* card = static_cast<PaymentCard*>(widget);
-    const RowMap& payment = m_state->paymentRows().at(m_shown.at(row));
+    const qsizetype at = m_state->shownRowAt(row);
+    if (at < 0)
+        return;
+    const RowMap& payment = m_state->paymentRows().at(at);
     card->setRow(payment, m_state->isOpen(payment.text(QStringLiteral("id"))));
 }
 
 void PaymentsLogScreen::refreshOpenRows()
 {
-    m_list->setOwnHeightRows(m_state->openShownRows());
+    // The list has just filled its rows anew: measuring the open ones again is only needed when
+    // they are other rows than before.
+    QList<int> open = m_state->openShownRows();
+    if (open == m_openRows)
+        return;
+    m_openRows = open;
+    m_list->setOwnHeightRows(std::move(open));
 }
 
 } // namespace velto::accounts

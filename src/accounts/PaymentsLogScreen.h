@@ -73,7 +73,7 @@ private:
     installments::InstallmentsSummaryBar* m_summary;
     QLabel* m_count;
     QLabel* m_arriving;
-    QList<qsizetype> m_shown;
+    QList<int> m_openRows; // the list's rows of their own height: the open cards
 };
 
 } // namespace velto::accounts

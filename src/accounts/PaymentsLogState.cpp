@@ -29,6 +29,11 @@ namespace {
 
 const int kFarDay = int(QDate(2100, 1, 1).toJulianDay());
 
+QString textOf(const QVariant& value)
+{
+    return value.isValid() && !value.isNull() ? value.toString() : QString();
+}
+
 // A column's place in the rows of one result: the rows of a page share their column list, so the
 // place is looked up once per list, not once per row.
 class ColumnAt
@@ -208,6 +213,7 @@ QCoro::Task<> PaymentsLogState::load(bool todayOnly)
             m_previous = Loaded{};
             m_partial = false;
             forgetDerived();
+            m_taken = m_loaded.rows.size();
         }
         m_loadFailed = m_loaded.rows.isEmpty();
         m_loading = false;
@@ -216,6 +222,7 @@ QCoro::Task<> PaymentsLogState::load(bool todayOnly)
     }
     m_previous = Loaded{};
     m_partial = false;
+    m_taken = m_loaded.rows.size();
     m_loadFailed = false;
     m_loading = false;
     emit changed();
@@ -232,12 +239,12 @@ bool PaymentsLogState::takePage(quint64 serial, RowList page)
         if (!m_partial)
             m_previous = std::move(m_loaded);
         m_loaded = Loaded{};
+        m_taken = 0;
         m_partial = true;
         m_arrivingSerial = serial;
         forgetDerived();
     }
     m_loaded.append(std::move(page));
-    m_shownDirty = true;
     if (first)
         redrawArrivedRows();
     else if (!m_pageRedraw.isActive() &&
@@ -252,6 +259,7 @@ void PaymentsLogState::redrawArrivedRows()
         return;
     QElapsedTimer took;
     took.start();
+    m_taken = m_loaded.rows.size();
     emit changed();
     m_redrawNs = took.nsecsElapsed();
     m_sinceRedraw.start();
@@ -269,9 +277,6 @@ void PaymentsLogState::Loaded::append(RowList page)
         }
         return *found;
     };
-    const auto textOf = [](const QVariant& value) {
-        return value.isValid() && !value.isNull() ? value.toString() : QString();
-    };
     ColumnAt customerAt(QStringLiteral("customer_id"));
     ColumnAt contractAt(QStringLiteral("installment_id"));
     ColumnAt dayAt(QStringLiteral("payment_date"));
@@ -287,11 +292,10 @@ void PaymentsLogState::Loaded::append(RowList page)
         if (isNew)
             contractMoney.push_back(PaymentMoney::ofContract(row.embedded(QStringLiteral("installments"))));
         Facts f;
+        int julian = kFarDay;
         if (const std::optional<QDate> day = storedPaymentDay(dayAt.of(row))) {
-            f.day = int(day->toJulianDay());
+            julian = int(day->toJulianDay());
             f.hasDay = true;
-        } else {
-            f.day = kFarDay;
         }
         PaymentMoney money = contractMoney[size_t(contract)];
         money.amount = receipts::storedAmount(amountAt.of(row));
@@ -299,55 +303,36 @@ void PaymentsLogState::Loaded::append(RowList page)
         f.amount = money.amount;
         f.profit = split.profit;
         f.capital = split.capital;
-        auto known = dayIndex.constFind(f.day);
+        auto known = dayIndex.constFind(julian);
         if (known == dayIndex.constEnd()) {
-            known = dayIndex.insert(f.day, int(days.size()));
-            days.push_back(Day{f.day, {}, {}});
+            const int place = int(days.size());
+            known = dayIndex.insert(julian, place);
+            days.push_back(Day{julian, {}, {}});
+            const auto later =
+                std::upper_bound(dayOrder.begin(), dayOrder.end(), julian,
+                                 [this](int d, int other) { return d < days[size_t(other)].day; });
+            dayOrder.insert(later, place);
         }
         Day& day = days[size_t(*known)];
         day.rows.push_back(at);
         day.facts.push_back(f);
+        dayOf.push_back(*known);
     }
     rows.append(std::move(page));
 }
 
 void PaymentsLogState::forgetDerived()
 {
-    m_orderedCount = -1;
+    m_shown.built = false;
     m_keyValues.clear();
-    m_valuesKey.clear();
-    m_valuesCount = -1;
-    m_openRow.clear();
+    m_hitsKey.clear();
+    m_hits.clear();
+    m_openRows.clear();
     m_openScanned = 0;
-    m_shownDirty = true;
-}
-
-void PaymentsLogState::ensureDayOrder() const
-{
-    const qsizetype count = m_loaded.rows.size();
-    if (m_orderedCount == count)
-        return;
-    // The days in order, each with its rows in load order: two straight copies, however many rows.
-    std::vector<const Day*> byDay;
-    byDay.reserve(m_loaded.days.size());
-    for (const Day& day : m_loaded.days)
-        byDay.push_back(&day);
-    std::sort(byDay.begin(), byDay.end(), [](const Day* a, const Day* b) { return a->day < b->day; });
-    m_byDay.resize(count);
-    m_facts.resize(size_t(count));
-    qsizetype k = 0;
-    for (const Day* day : byDay) {
-        std::copy(day->rows.cbegin(), day->rows.cend(), m_byDay.begin() + k);
-        std::copy(day->facts.cbegin(), day->facts.cend(), m_facts.begin() + k);
-        k += qsizetype(day->rows.size());
-    }
-    m_orderedCount = count;
-    m_shownDirty = true;
 }
 
 void PaymentsLogState::touch()
 {
-    m_shownDirty = true;
     emit changed();
 }
 
@@ -407,10 +392,18 @@ void PaymentsLogState::toggleSummary()
 
 void PaymentsLogState::toggleOpen(const QString& paymentId)
 {
-    if (!m_open.remove(paymentId))
+    // The open rows found so far follow the set: a closed card's row leaves them, an opened card's
+    // row is looked for among the rows already scanned (those after them are scanned as they come).
+    ColumnAt idAt(QStringLiteral("id"));
+    const RowList& rows = m_loaded.rows;
+    if (m_open.remove(paymentId)) {
+        std::erase_if(m_openRows, [&](qsizetype r) { return textOf(idAt.of(rows.at(r))) == paymentId; });
+    } else {
         m_open.insert(paymentId);
-    m_openRow.clear();
-    m_openScanned = 0;
+        for (qsizetype r = 0; r < m_openScanned; ++r)
+            if (textOf(idAt.of(rows.at(r))) == paymentId)
+                m_openRows.push_back(r);
+    }
     emit changed();
 }
 
@@ -426,11 +419,10 @@ QCoro::Task<> PaymentsLogState::loadGroupChoices()
 
 void PaymentsLogState::refreshKeyValues() const
 {
-    ensureDayOrder();
-    const qsizetype count = m_loaded.rows.size();
-    if (m_valuesKey == m_search.key && m_valuesCount == count)
-        return;
     KeyValues& kv = m_keyValues[m_search.key];
+    const qsizetype count = m_taken;
+    if (qsizetype(kv.rowIds.size()) >= count)
+        return;
     SearchedValue searched(m_search.key);
     // Payments of one customer or contract repeat its value: each distinct value is kept once.
     const auto valueIdOf = [&kv, &searched](const RowMap& row) {
@@ -453,7 +445,6 @@ void PaymentsLogState::refreshKeyValues() const
     const bool byCustomer = m_search.key == installments::kSearchByName;
     const bool byContract =
         m_search.key == installments::kSearchByItem || m_search.key == installments::kSearchBySponsor;
-    kv.rowIds.reserve(size_t(count));
     if (byCustomer || byContract) {
         const QList<qsizetype>& firsts = byCustomer ? m_loaded.firstOfCustomer : m_loaded.firstOfContract;
         const std::vector<int>& owner = byCustomer ? m_loaded.customerOf : m_loaded.contractOf;
@@ -465,111 +456,179 @@ void PaymentsLogState::refreshKeyValues() const
         for (qsizetype r = qsizetype(kv.rowIds.size()); r < count; ++r)
             kv.rowIds.push_back(valueIdOf(m_loaded.rows.at(r)));
     }
-    m_valueIds.resize(size_t(count));
-    for (qsizetype k = 0; k < count; ++k)
-        m_valueIds[size_t(k)] = kv.rowIds[size_t(m_byDay.at(k))];
-    m_valuesKey = m_search.key;
-    m_valuesCount = count;
 }
 
-std::vector<char> PaymentsLogState::valuesContaining(const QString& needle) const
+void PaymentsLogState::refreshHits() const
 {
-    const KeyValues& kv = m_keyValues[m_valuesKey];
+    const KeyValues& kv = m_keyValues[m_search.key];
+    const QString needle = m_search.text.toLower();
+    if (m_hitsKey != m_search.key || m_hitsNeedle != needle) {
+        m_hits.clear();
+        m_hitsKey = m_search.key;
+        m_hitsNeedle = needle;
+    }
     const qsizetype count = kv.starts.size();
-    std::vector<char> hits(size_t(count), needle.isEmpty() ? 1 : 0);
+    const qsizetype known = qsizetype(m_hits.size());
+    if (known >= count)
+        return;
+    // Every value holds the empty text.
+    m_hits.resize(size_t(count), needle.isEmpty() ? 1 : 0);
     if (needle.isEmpty())
-        return hits;
+        return;
     const QStringView text(kv.distinct);
     const auto endOf = [&](qsizetype value) {
         return value + 1 < count ? kv.starts.at(value + 1) : kv.distinct.size();
     };
-    qsizetype from = 0;
-    qsizetype value = 0;
+    qsizetype from = kv.starts.at(known);
+    qsizetype value = known;
     for (;;) {
         const qsizetype at = text.indexOf(needle, from);
         if (at < 0)
             break;
         while (endOf(value) <= at)
             ++value;
-        hits[size_t(value)] = 1;
+        m_hits[size_t(value)] = 1;
         // One hit is enough for a value: go on at the next one.
         from = endOf(value);
     }
-    return hits;
+}
+
+void PaymentsLogState::ensureShown() const
+{
+    Shown& s = m_shown;
+    const QDate day = today();
+    const bool sameChoice = s.built && s.search.key == m_search.key && s.search.groupId == m_search.groupId &&
+                            s.period == m_period && s.today == day;
+    const bool sameText = sameChoice && s.search.text == m_search.text;
+    if (sameText && s.rowsTaken == m_taken)
+        return;
+    const bool byGroup = m_search.key == installments::kSearchByGroup;
+    // A longer text that begins with the last one keeps a subset of what that one kept.
+    const bool narrowing = sameChoice && !sameText && !byGroup && m_search.text.startsWith(s.search.text);
+    const std::vector<Day>& days = m_loaded.days;
+    if (!sameText && !narrowing) {
+        s.ofDay.assign(days.size(), {});
+        s.judged.assign(days.size(), 0);
+        s.sums = PaymentsSummary{};
+    }
+    s.ofDay.resize(days.size());
+    s.judged.resize(days.size(), 0);
+    if (!byGroup) {
+        refreshKeyValues();
+        refreshHits();
+    }
+    const std::vector<int>* rowIds = byGroup ? nullptr : &m_keyValues[m_search.key].rowIds;
+    const auto passes = [&](qsizetype row) {
+        if (byGroup)
+            return matchesPaymentSearch(m_loaded.rows.at(row), m_search, GroupMatch::Showing);
+        const int id = (*rowIds)[size_t(row)];
+        return id >= 0 && m_hits[size_t(id)] != 0;
+    };
+    const auto add = [&s](const Facts& f) {
+        s.sums.received += f.amount;
+        s.sums.profit += f.profit;
+        s.sums.capital += f.capital;
+    };
+    if (narrowing) {
+        s.sums = PaymentsSummary{};
+        for (size_t d = 0; d < days.size(); ++d) {
+            std::vector<int>& shown = s.ofDay[d];
+            std::erase_if(shown, [&](int j) { return !passes(days[d].rows[size_t(j)]); });
+            for (const int j : shown)
+                add(days[d].facts[size_t(j)]);
+        }
+    }
+    s.search = m_search;
+    s.period = m_period;
+    s.today = day;
+    s.built = true;
+
+    // The rows taken since the last build, day by day. The period keeps or drops whole days: the
+    // current month as Julian days, the same days the period rule keeps, without a date per row.
+    const int todayJulian = int(day.toJulianDay());
+    const int monthFirst = int(QDate(day.year(), day.month(), 1).toJulianDay());
+    const int monthLast = int(QDate(day.year(), day.month(), 1).addMonths(1).addDays(-1).toJulianDay());
+    const auto dayKept = [&](int julian) {
+        return m_period == period::Today       ? julian == todayJulian
+               : m_period == period::ThisMonth ? julian >= monthFirst && julian <= monthLast
+                                               : true;
+    };
+    for (size_t d = 0; d < days.size(); ++d) {
+        const Day& in = days[d];
+        size_t j = s.judged[d];
+        const size_t end = size_t(std::lower_bound(in.rows.cbegin() + qsizetype(j), in.rows.cend(), m_taken) -
+                                  in.rows.cbegin());
+        if (j < end && dayKept(in.day)) {
+            std::vector<int>& shown = s.ofDay[d];
+            // A row without a day stands in the far day, but it is of no period.
+            const bool needsDay = m_period != period::All;
+            for (; j < end; ++j) {
+                const Facts& f = in.facts[j];
+                if ((needsDay && !f.hasDay) || !passes(in.rows[j]))
+                    continue;
+                shown.push_back(int(j));
+                add(f);
+            }
+        }
+        s.judged[d] = end;
+    }
+    s.rowsTaken = m_taken;
+
+    s.order = m_loaded.dayOrder;
+    s.rankOf.assign(days.size(), 0);
+    s.endOf.resize(s.order.size());
+    qsizetype count = 0;
+    for (size_t rank = 0; rank < s.order.size(); ++rank) {
+        const int d = s.order[rank];
+        s.rankOf[size_t(d)] = int(rank);
+        count += qsizetype(s.ofDay[size_t(d)].size());
+        s.endOf[rank] = count;
+    }
+    s.sums.count = int(count);
+    ++s.version;
+}
+
+int PaymentsLogState::shownCount() const
+{
+    ensureShown();
+    return m_shown.sums.count;
+}
+
+qsizetype PaymentsLogState::shownRowAt(int shown) const
+{
+    ensureShown();
+    const Shown& s = m_shown;
+    if (shown < 0 || shown >= s.sums.count)
+        return -1;
+    const size_t rank =
+        size_t(std::upper_bound(s.endOf.cbegin(), s.endOf.cend(), qsizetype(shown)) - s.endOf.cbegin());
+    const int d = s.order[rank];
+    const qsizetype start = rank > 0 ? s.endOf[rank - 1] : 0;
+    return m_loaded.days[size_t(d)].rows[size_t(s.ofDay[size_t(d)][size_t(shown - start)])];
 }
 
 const QList<qsizetype>& PaymentsLogState::visibleIndexes() const
 {
-    ensureDayOrder();
-    const QDate day = today();
-    const bool sameChoice = !m_shownDirty && m_shownSearch.key == m_search.key &&
-                            m_shownSearch.groupId == m_search.groupId && m_shownPeriod == m_period &&
-                            m_shownToday == day;
-    if (sameChoice && m_shownSearch.text == m_search.text)
-        return m_shown;
-    const bool byGroup = m_search.key == installments::kSearchByGroup;
-    // A longer text that begins with the last one keeps a subset of what that one kept.
-    const bool narrowing = sameChoice && !byGroup && m_search.text.startsWith(m_shownSearch.text);
-    std::vector<char> hits;
-    if (!byGroup) {
-        refreshKeyValues();
-        hits = valuesContaining(m_search.text.toLower());
+    ensureShown();
+    const Shown& s = m_shown;
+    if (m_shownListVersion == s.version)
+        return m_shownList;
+    QList<qsizetype> list;
+    list.reserve(s.sums.count);
+    for (const int d : s.order) {
+        const std::vector<qsizetype>& rows = m_loaded.days[size_t(d)].rows;
+        for (const int j : s.ofDay[size_t(d)])
+            list.append(rows[size_t(j)]);
     }
-    const int todayJulian = int(day.toJulianDay());
-    // The current month as Julian days: the same days the period rule keeps, without a date per row.
-    const int monthFirst = int(QDate(day.year(), day.month(), 1).toJulianDay());
-    const int monthLast = int(QDate(day.year(), day.month(), 1).addMonths(1).addDays(-1).toJulianDay());
-    const auto keeps = [&](qsizetype k) {
-        const Facts& facts = m_facts[size_t(k)];
-        if (m_period == period::Today && (!facts.hasDay || facts.day != todayJulian))
-            return false;
-        if (m_period == period::ThisMonth &&
-            !(facts.hasDay && facts.day >= monthFirst && facts.day <= monthLast))
-            return false;
-        if (byGroup)
-            return matchesPaymentSearch(m_loaded.rows.at(m_byDay.at(k)), m_search, GroupMatch::Showing);
-        const int id = m_valueIds[size_t(k)];
-        return id >= 0 && hits[size_t(id)] != 0;
-    };
-    // What is shown and its sums in one pass.
-    QList<qsizetype> shownAt;
-    QList<qsizetype> shown;
-    PaymentsSummary sums;
-    const auto show = [&](qsizetype k) {
-        if (!keeps(k))
-            return;
-        shownAt.append(k);
-        shown.append(m_byDay.at(k));
-        const Facts& facts = m_facts[size_t(k)];
-        sums.received += facts.amount;
-        sums.profit += facts.profit;
-        sums.capital += facts.capital;
-    };
-    const qsizetype most = narrowing ? m_shownAt.size() : m_byDay.size();
-    shownAt.reserve(most);
-    shown.reserve(most);
-    if (narrowing) {
-        for (const qsizetype k : std::as_const(m_shownAt))
-            show(k);
-    } else {
-        for (qsizetype k = 0; k < m_byDay.size(); ++k)
-            show(k);
-    }
-    sums.count = int(shownAt.size());
-    m_shownAt = std::move(shownAt);
-    m_shown = std::move(shown);
-    m_shownSums = sums;
-    m_shownSearch = m_search;
-    m_shownPeriod = m_period;
-    m_shownToday = day;
-    m_shownDirty = false;
-    return m_shown;
+    m_shownList = std::move(list);
+    m_shownListVersion = s.version;
+    return m_shownList;
 }
 
 PaymentsSummary PaymentsLogState::summary() const
 {
-    visibleIndexes();
-    return m_shownSums;
+    ensureShown();
+    return m_shown.sums;
 }
 
 QList<int> PaymentsLogState::openShownRows() const
@@ -577,21 +636,33 @@ QList<int> PaymentsLogState::openShownRows() const
     QList<int> open;
     if (m_open.isEmpty())
         return open;
-    const RowList& rows = m_loaded.rows;
-    const QString id = QStringLiteral("id");
-    m_openRow.resize(size_t(rows.size()), 0);
-    for (; m_openScanned < rows.size(); ++m_openScanned)
-        m_openRow[size_t(m_openScanned)] = m_open.contains(rows.at(m_openScanned).text(id)) ? 1 : 0;
-    const QList<qsizetype>& shown = visibleIndexes();
-    for (qsizetype i = 0; i < shown.size(); ++i)
-        if (m_openRow[size_t(shown.at(i))])
-            open.append(int(i));
+    ensureShown();
+    ColumnAt idAt(QStringLiteral("id"));
+    for (; m_openScanned < m_taken; ++m_openScanned)
+        if (m_open.contains(textOf(idAt.of(m_loaded.rows.at(m_openScanned)))))
+            m_openRows.push_back(m_openScanned);
+    // Each open row's place: its day's start in the list and its place among the day's shown rows.
+    const Shown& s = m_shown;
+    for (const qsizetype r : m_openRows) {
+        const size_t d = size_t(m_loaded.dayOf[size_t(r)]);
+        const std::vector<qsizetype>& rows = m_loaded.days[d].rows;
+        const int j = int(std::lower_bound(rows.cbegin(), rows.cend(), r) - rows.cbegin());
+        const std::vector<int>& shown = s.ofDay[d];
+        const auto at = std::lower_bound(shown.cbegin(), shown.cend(), j);
+        if (at == shown.cend() || *at != j)
+            continue;
+        const size_t rank = size_t(s.rankOf[d]);
+        const qsizetype start = rank > 0 ? s.endOf[rank - 1] : 0;
+        open.append(int(start + (at - shown.cbegin())));
+    }
+    std::sort(open.begin(), open.end());
     return open;
 }
 
 PeriodCounts PaymentsLogState::periodSheetCounts() const
 {
-    // The facts hold each row's day as read by the period rule, so no row is parsed again.
+    // The facts hold whether each row has a day as read by the period rule, so no row is parsed
+    // again.
     const QDate day = today();
     const int todayJulian = int(day.toJulianDay());
     const int first = int(QDate(day.year(), day.month(), 1).toJulianDay());

@@ -42,9 +42,9 @@ struct PaymentsSummary
 // as they arrive, so the list shows the first cards of a long log at once and what it shows,
 // counts and sums grows to the whole of it. A failed load puts back the rows of the last load that
 // ended well. Of overlapping loads the last started decides: an older one stops at its next page.
-// What is shown is derived from the rows on every change, in the order of the payment day, from
-// facts read once per row as it arrives so that a change of the search stays quick over a very
-// long list.
+// What is shown follows the rows and the choices, in the order of the payment day, from facts read
+// once per row as it arrives: a change of a choice derives it again over every row, a page that
+// joins adds only its own rows to their days, so the list stays quick over a very long log.
 class PaymentsLogState : public QObject
 {
     Q_OBJECT
@@ -112,7 +112,11 @@ public:
     void toggleOpen(const QString& paymentId);
 
     // --- what is shown
-    // Positions in paymentRows(), in the order shown.
+    // The rows shown, in the order shown: their number and the position in paymentRows() of each.
+    int shownCount() const;
+    qsizetype shownRowAt(int shown) const;
+    // Positions in paymentRows(), in the order shown (built from the two above for a caller that
+    // wants them all).
     const QList<qsizetype>& visibleIndexes() const;
     // Positions in visibleIndexes() of the open cards.
     QList<int> openShownRows() const;
@@ -126,16 +130,15 @@ private:
     // What is read once of each row as it arrives.
     struct Facts
     {
-        int day = 0; // Julian day, the far day for a row without one
-        bool hasDay = false;
         double amount = 0;
         double profit = 0;
         double capital = 0;
+        bool hasDay = false; // false only in the far day, for a row without a readable day
     };
     // The rows of one day, in the order they arrived, with their facts.
     struct Day
     {
-        int day = 0;
+        int day = 0; // Julian day, the far day for the rows without one
         std::vector<qsizetype> rows;
         std::vector<Facts> facts;
     };
@@ -147,7 +150,9 @@ private:
     {
         RowList rows;
         std::vector<Day> days;
-        QHash<int, int> dayIndex; // Julian day → its place in `days`
+        std::vector<int> dayOrder; // places in `days`, oldest day first
+        QHash<int, int> dayIndex;  // Julian day → its place in `days`
+        std::vector<int> dayOf;    // by row: the place of its day in `days`
         std::vector<int> customerOf;
         std::vector<int> contractOf;
         QHash<QString, int> customerIds;
@@ -170,6 +175,28 @@ private:
         std::vector<int> ownerIds;
         std::vector<int> rowIds;
     };
+    // What the list shows of the rows taken into it, day by day, with its sums, for the choice it
+    // was built for. Rows that join under the same choice are judged alone and added to their day,
+    // so a page costs its own rows and the few hundred days, not the whole list.
+    struct Shown
+    {
+        bool built = false;
+        PaymentSearch search;
+        int period = -1;
+        QDate today;
+        qsizetype rowsTaken = 0;
+        // By place in Loaded::days: the shown rows of the day as places in its rows, and how many
+        // of its rows were judged.
+        std::vector<std::vector<int>> ofDay;
+        std::vector<size_t> judged;
+        // The days in order as last built, where each stands in it, and the rows shown up to the
+        // end of each.
+        std::vector<int> order;
+        std::vector<int> rankOf;
+        std::vector<qsizetype> endOf;
+        PaymentsSummary sums;
+        quint64 version = 0;
+    };
 
     QCoro::Task<> load(bool todayOnly);
     void redrawArrivedRows();
@@ -177,10 +204,12 @@ private:
     void forgetDerived();
     void touch();
     QDate today() const;
-    void ensureDayOrder() const;
+    void ensureShown() const;
+    void judgeNewRows() const;
     void refreshKeyValues() const;
-    // Which distinct values contain `needle` (lower-cased); all of them for an empty one.
-    std::vector<char> valuesContaining(const QString& needle) const;
+    // Which distinct values of the searched column contain the search text: one flag per value,
+    // the values that joined since the last call added.
+    void refreshHits() const;
 
     AppContext& m_context;
     Loaded m_loaded;
@@ -189,6 +218,9 @@ private:
     bool m_partial = false;
     quint64 m_loadSerial = 0;
     quint64 m_arrivingSerial = 0;
+    // The rows of m_loaded that the list shows so far: the rows arrived since the last redraw join
+    // it at the next, so the rows a view binds as it scrolls are those it was told of.
+    qsizetype m_taken = 0;
     QElapsedTimer m_sinceRedraw;
     qint64 m_redrawNs = 0; // what the last redraw while pages arrived took
     // A redraw after the first page waits for the next turn of the event loop, so that it never
@@ -207,29 +239,19 @@ private:
     QTimer m_firstLoadTimer;
     QTimer m_rangeTimer;
 
-    // The rows in the order shown (every position, oldest day first) and their facts in that
-    // order, so every pass over them runs straight on; rebuilt when rows have joined.
-    mutable qsizetype m_orderedCount = -1;
-    mutable QList<qsizetype> m_byDay;
-    mutable std::vector<Facts> m_facts;
-
-    // The shown rows, kept until a choice or the rows change. Typing on at the end of the text
-    // only narrows what was shown, so it searches those rows alone.
-    mutable bool m_shownDirty = true;
-    mutable QList<qsizetype> m_shown;
-    mutable PaymentSearch m_shownSearch;
-    mutable int m_shownPeriod = -1;
-    mutable QDate m_shownToday;
-    mutable QList<qsizetype> m_shownAt; // the same as positions in m_byDay (and m_facts)
-    mutable PaymentsSummary m_shownSums;
+    mutable Shown m_shown;
+    // visibleIndexes() as last built, for the version of m_shown it was built from.
+    mutable QList<qsizetype> m_shownList;
+    mutable quint64 m_shownListVersion = 0;
     // Every column searched since the rows were loaded keeps its values, so going back to one
-    // costs nothing; m_valueIds holds the searched column's value of each row in day order.
+    // costs nothing.
     mutable QHash<QString, KeyValues> m_keyValues;
-    mutable QString m_valuesKey;
-    mutable qsizetype m_valuesCount = -1;
-    mutable std::vector<int> m_valueIds;
-    // Which rows are open cards, found for the rows up to m_openScanned.
-    mutable std::vector<char> m_openRow;
+    // The flags of refreshHits(), for this column and lower-cased text.
+    mutable QString m_hitsKey;
+    mutable QString m_hitsNeedle;
+    mutable std::vector<char> m_hits;
+    // The open rows among those up to m_openScanned, in load order.
+    mutable std::vector<qsizetype> m_openRows;
     mutable qsizetype m_openScanned = 0;
 };
 

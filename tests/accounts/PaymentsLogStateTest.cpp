@@ -9,6 +9,7 @@
 #include "support/MerchantStore.h"
 #include "support/StoreFixture.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -84,7 +85,8 @@ struct FakeLog
     qint64 failFrom = -1;
     std::unique_ptr<PaymentsLogState> state;
 
-    explicit FakeLog(int count)
+    // `undatedEvery` > 0: every such payment (the first among them the fifth) has no day.
+    explicit FakeLog(int count, int undatedEvery = 0)
     {
         fx.clock.set(QDateTime(QDate(2025, 7, 15), QTime(10, 0)));
         uid = fx.addMerchant(QStringLiteral("07701234567"), QStringLiteral("Secret-123"));
@@ -103,7 +105,10 @@ struct FakeLog
                        {"installment_id", QStringLiteral("k-%1").arg(1 + i % 2)},
                        {"customer_id", QStringLiteral("c-1")},
                        {"amount_paid", 100 + i % 7},
-                       {"payment_date", QDate(2025, 7, 15).addDays(-(i * 7 % 20)).toString(Qt::ISODate)},
+                       {"payment_date",
+                        undatedEvery > 0 && i % undatedEvery == 5
+                            ? QVariant()
+                            : QVariant(QDate(2025, 7, 15).addDays(-(i * 7 % 20)).toString(Qt::ISODate))},
                        {"notes", i % 3 ? QVariant() : QVariant(QStringLiteral("دفعة %1").arg(i))},
                        {"user_id", uid},
                        {"created_at", at.toString(Qt::ISODateWithMs)},
@@ -134,6 +139,15 @@ struct FakeLog
     QList<qsizetype> expectedShown() const
     {
         return shownPayments(state->paymentRows(), state->search(), state->paymentPeriod(), fx.clock.today());
+    }
+    // The places in `shown` of the payments whose id is in `ids`.
+    QList<int> expectedOpen(const QList<qsizetype>& shown, const QSet<QString>& ids) const
+    {
+        QList<int> open;
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            if (ids.contains(state->paymentRows().at(shown.at(i)).text(QStringLiteral("id"))))
+                open.append(int(i));
+        return open;
     }
     double expectedReceived(const QList<qsizetype>& shown) const
     {
@@ -371,6 +385,100 @@ private slots:
             log.state->periodSheetCounts().today,
             int(shownPayments(log.state->paymentRows(), PaymentSearch{}, period::Today, log.fx.clock.today())
                     .size()));
+    }
+
+    // Whatever the choice, and whatever is typed or opened while the pages of a long log arrive,
+    // each redraw shows the rows in so far by the plain rule, one by one as the list binds them,
+    // with their sums and the open cards at their places; so does the end of the load.
+    void everyRedrawFollowsTheRule_data()
+    {
+        struct Case
+        {
+            const char* name;
+            QString key;
+            QString before; // the search text when the load starts
+            int period;
+            QString typed;      // typed at the second redraw
+            QStringList opened; // opened before the load; "p-1" is closed at the second redraw
+        };
+        const QString notes = installments::kSearchByNotes;
+        const QString name = installments::kSearchByName;
+        const QString item = installments::kSearchByItem;
+        const QList<Case> cases{
+            {"every day, typing narrows", notes, QString(), period::All, QStringLiteral("دفعة 1"), {}},
+            {"every day, typing a new text",
+             notes,
+             QStringLiteral("دفعة 1"),
+             period::All,
+             QStringLiteral("5"),
+             {}},
+            {"every day, emptying the text",
+             item,
+             QStringLiteral("ثل"),
+             period::All,
+             QString(),
+             {"p-2", "p-4"}},
+            {"every day, by name, cards open",
+             name,
+             QString(),
+             period::All,
+             QStringLiteral("علي"),
+             {"p-1", "p-2", "p-7001"}},
+            {"this month, undated left out",
+             name,
+             QString(),
+             period::ThisMonth,
+             QStringLiteral("ح"),
+             {"p-1", "p-5", "p-3000"}},
+        };
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("opened");
+        for (const Case& c : cases)
+            QTest::newRow(c.name) << c.key << c.before << c.period << c.typed << c.opened;
+    }
+    void everyRedrawFollowsTheRule()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, before);
+        QFETCH(int, period);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, opened);
+        FakeLog log(8000, 11);
+        log.fx.backend.latencyMs = 60;
+        QSet<QString> open(opened.cbegin(), opened.cend());
+        for (const QString& id : opened)
+            log.state->toggleOpen(id);
+        int redraws = 0;
+        const auto compareWithTheRule = [&] {
+            const QList<qsizetype> expected = log.expectedShown();
+            QCOMPARE(log.state->visibleIndexes(), expected);
+            QCOMPARE(log.state->shownCount(), int(expected.size()));
+            for (int i = 0; i < int(expected.size()); ++i)
+                QCOMPARE(log.state->shownRowAt(i), expected.at(i));
+            QCOMPARE(log.state->shownRowAt(int(expected.size())), qsizetype(-1));
+            log.compareSums(expected);
+            QCOMPARE(log.state->openShownRows(), log.expectedOpen(expected, open));
+        };
+        QObject::connect(log.state.get(), &PaymentsLogState::changed, log.state.get(), [&] {
+            if (!log.state->pagesArriving())
+                return;
+            if (++redraws == 2) {
+                log.state->setSearchText(typed);
+                if (open.remove(QStringLiteral("p-1")))
+                    log.state->toggleOpen(QStringLiteral("p-1"));
+            }
+            compareWithTheRule();
+        });
+        log.state->setSearchKey(key);
+        log.state->setSearchText(before);
+        log.state->choosePeriod(period);
+        QTRY_VERIFY_WITH_TIMEOUT(!log.state->isLoading(), 20000);
+        QVERIFY2(redraws >= 3, qPrintable(QString::number(redraws)));
+        compareWithTheRule();
+        QVERIFY(log.state->shownCount() > 0);
     }
 
     // A load whose later page fails puts back the rows of the last load that ended well, whatever
