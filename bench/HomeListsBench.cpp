@@ -3,7 +3,7 @@
 // its first cards painted and to its last page, with the longest time the event loop was held
 // meanwhile; beside the late list, its first page read by one hand-written statement into plain
 // values. And the late list's A4 preview of 1,000 of its rows, from the print to the first page
-// painted.
+// painted, beside the same report painted whole on the interface thread.
 
 #include "BenchShop.h"
 #include "BenchWindow.h"
@@ -13,6 +13,7 @@
 #include "home/lists/DailyPaymentsState.h"
 #include "home/lists/TodaysInvoicesSheet.h"
 #include "home/lists/TodaysInvoicesState.h"
+#include "receipts/documents/DocumentPreviewPage.h"
 #include "receipts/documents/ReportPreview.h"
 #include "receipts/documents/ReportPreviewScreen.h"
 #include "receipts/lists/ListSheetScaffold.h"
@@ -172,13 +173,15 @@ void BM_DueTodayListOpen(benchmark::State& state)
 BENCHMARK(BM_DueTodayListOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // A card list of the day (the day's payments, today's contracts) in a window: from its opening to
-// its first cards painted and to its last page, with the longest time the event loop was held.
+// its first cards painted and to its last page, with the longest time the event loop was held and
+// the cards made (a screenful, whatever the rows).
 template <typename Sheet> void cardListOpen(benchmark::State& state)
 {
     Shop& s = shop();
     bench::Window window;
     std::vector<double> first, last, stalls;
     qsizetype rows = 0;
+    qsizetype cards = 0;
     for (auto _ : state) {
         const bench::LoopWatch watch;
         QElapsedTimer clock;
@@ -193,11 +196,13 @@ template <typename Sheet> void cardListOpen(benchmark::State& state)
         last.push_back(double(clock.nsecsElapsed()) / 1e6);
         stalls.push_back(watch.longestStallMs());
         rows = sheet->state().rows().size();
+        cards = sheet->template findChildren<receipts::DailyListCard*>().size();
         state.PauseTiming();
         window.close(sheet);
         state.ResumeTiming();
     }
     state.counters["rows"] = double(rows);
+    state.counters["cards"] = double(cards);
     state.counters["first_ms"] = median(first);
     state.counters["last_ms"] = median(last);
     state.counters["stall_ms"] = median(stalls);
@@ -211,8 +216,28 @@ BENCHMARK_TEMPLATE(cardListOpen, TodaysInvoicesSheet)
     ->UseRealTime()
     ->Iterations(3);
 
-// The late list's report of its first 1,000 rows previewed: from the print to the preview's first
-// page painted (ready_ms), with the longest time the event loop was held.
+// The preview `open` makes, in a window: from its making to its first page painted (ready_ms), with
+// the longest time the event loop was held and the pages.
+template <typename Open>
+void previewRuns(Open open, std::vector<double>& ready, std::vector<double>& stalls,
+                 std::vector<double>& pages)
+{
+    bench::Window window;
+    const bench::LoopWatch watch;
+    QElapsedTimer clock;
+    clock.start();
+    receipts::DocumentPreviewPage* screen = open();
+    window.show(screen);
+    bench::Window::until([&] { return screen->pageCount() > 0 && painted(screen->preview()); });
+    ready.push_back(double(clock.nsecsElapsed()) / 1e6);
+    stalls.push_back(watch.longestStallMs());
+    pages.push_back(screen->pageCount());
+    window.close(screen);
+}
+
+// The late list's report of its first 1,000 rows previewed (ready_ms, stall_ms) beside the anchor
+// of the same report painted whole on the interface thread as the page opens (painted_ms and
+// painted_stall_ms).
 void BM_LateListPreview(benchmark::State& state)
 {
     Shop& s = shop();
@@ -229,26 +254,34 @@ void BM_LateListPreview(benchmark::State& state)
         report.printStamp = receipts::reportPrintStamp(s.store.clock.now());
         return report;
     };
-    bench::Window window;
-    std::vector<double> ready, stalls, pages;
+    const QString fileName = dailyListReportFileName(DailyListKind::Late);
+    std::vector<double> ready, stalls, pages, painted, paintedStalls, paintedPages;
     for (auto _ : state) {
-        const bench::LoopWatch watch;
-        QElapsedTimer clock;
-        clock.start();
-        auto* screen = new receipts::ReportPreviewScreen(s.fx.context, *font, builder,
-                                                         dailyListReportFileName(DailyListKind::Late));
-        window.show(screen);
-        bench::Window::until([&] { return screen->pageCount() > 0 && painted(screen->preview()); });
-        ready.push_back(double(clock.nsecsElapsed()) / 1e6);
-        stalls.push_back(watch.longestStallMs());
-        pages.push_back(screen->pageCount());
+        previewRuns(
+            [&]() -> receipts::DocumentPreviewPage* {
+                return new receipts::ReportPreviewScreen(s.fx.context, *font, builder, fileName);
+            },
+            ready, stalls, pages);
         state.PauseTiming();
-        window.close(screen);
+        previewRuns(
+            [&] {
+                const receipts::DocumentFont f = *font;
+                return new receipts::DocumentPreviewPage(
+                    s.fx.context, receipts::DocumentPage::a4Portrait(),
+                    [builder, f](QPagedPaintDevice& device, receipts::TextForm form) {
+                        receipts::paintReport(device, builder(), f, form);
+                    },
+                    fileName);
+            },
+            painted, paintedStalls, paintedPages);
         state.ResumeTiming();
     }
     state.counters["ready_ms"] = median(ready);
     state.counters["stall_ms"] = median(stalls);
     state.counters["pages"] = median(pages);
+    state.counters["painted_ms"] = median(painted);
+    state.counters["painted_stall_ms"] = median(paintedStalls);
+    state.counters["painted_pages"] = median(paintedPages);
 }
 BENCHMARK(BM_LateListPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
