@@ -43,6 +43,10 @@ struct Shop : bench::BenchShop
     Shop() : BenchShop(bench::lifetimeShopSql())
     {
         store.clock.set(QDateTime(QDate(2025, 7, 15), QTime(12, 0)));
+        // The shop's own due days leave nothing owed today: one contract in two hundred is due today.
+        test::must(store.db.exec(QStringLiteral("UPDATE installments SET due_date = '2025-07-15' "
+                                                "WHERE rowid % 200 = 37")),
+                   "contracts due today");
         late = test::scalar(store.db,
                             QStringLiteral("SELECT count(*) FROM installments WHERE remaining_amount > 0 "
                                            "AND due_date < '2025-07-15'"))
@@ -110,6 +114,16 @@ std::vector<PlainContract> handWrittenFirstPage(sqlite3* db, const QString& merc
     return rows;
 }
 
+// Turns the event loop a few milliseconds more, so that the watch's timer ticks after the last
+// stretch the loop was held.
+void letTheWatchTick()
+{
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < 3)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
 bool painted(QWidget* widget)
 {
     benchmark::DoNotOptimize(widget->grab());
@@ -123,6 +137,10 @@ void sheetOpen(benchmark::State& state, DailyListKind kind)
 {
     Shop& s = shop();
     const qint64 expected = kind == DailyListKind::Late ? s.late : s.dueToday;
+    if (expected == 0) {
+        state.SkipWithError("the list is empty");
+        return;
+    }
     bench::Window window;
     std::vector<double> first, last, stalls, cpuStalls, anchors;
     for (auto _ : state) {
@@ -144,6 +162,7 @@ void sheetOpen(benchmark::State& state, DailyListKind kind)
         first.push_back(double(clock.nsecsElapsed()) / 1e6);
         bench::Window::until([&] { return !sheet->state().isLoading(); });
         last.push_back(double(clock.nsecsElapsed()) / 1e6);
+        letTheWatchTick();
         stalls.push_back(watch.longestStallMs());
         cpuStalls.push_back(watch.longestStallCpuMs());
         if (sheet->state().rows().size() != expected)
@@ -194,6 +213,7 @@ template <typename Sheet> void cardListOpen(benchmark::State& state)
         first.push_back(double(clock.nsecsElapsed()) / 1e6);
         bench::Window::until([&] { return !sheet->state().isLoading(); });
         last.push_back(double(clock.nsecsElapsed()) / 1e6);
+        letTheWatchTick();
         stalls.push_back(watch.longestStallMs());
         rows = sheet->state().rows().size();
         cards = sheet->template findChildren<receipts::DailyListCard*>().size();
@@ -230,6 +250,7 @@ void previewRuns(Open open, std::vector<double>& ready, std::vector<double>& sta
     window.show(screen);
     bench::Window::until([&] { return screen->pageCount() > 0 && painted(screen->preview()); });
     ready.push_back(double(clock.nsecsElapsed()) / 1e6);
+    letTheWatchTick();
     stalls.push_back(watch.longestStallMs());
     pages.push_back(screen->pageCount());
     window.close(screen);

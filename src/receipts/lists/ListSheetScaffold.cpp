@@ -261,7 +261,7 @@ QString DailyListSheet::dailyCardShape(const RowMap& row, const DayBadge& badge,
 
 bool DailyListSheet::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize &&
+    if (watched == m_view->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show) &&
         m_view->viewport()->width() != m_shapesWidth && m_body->currentWidget() == m_view)
         showRows();
     return QWidget::eventFilter(watched, event);
@@ -345,6 +345,13 @@ void DailyListSheet::renderList()
 void DailyListSheet::showRows()
 {
     const int count = m_leadRows + (m_summary ? int(m_list->rows().size()) + 2 : 0);
+    // Shaped at the width the column shows them at: until it is laid out, no rows (its resize
+    // brings them).
+    if (!m_view->viewport()->isVisible() || m_view->viewport()->width() <= kBesideWrappingText) {
+        m_shapesWidth = -1;
+        m_view->setRowCount(0);
+        return;
+    }
     m_shapesWidth = m_view->viewport()->width();
     QList<int> shapes;
     shapes.reserve(count);
