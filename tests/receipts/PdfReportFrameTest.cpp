@@ -1,9 +1,8 @@
 // The A4 report frame as a PDF read back with poppler: a long report flows over pages with the
 // column titles on the first only and the credit lines on every one; grouped rows start each group
 // on a page of its own with the totals after the last; the columns stand left to right as listed;
-// a cell keeps to its line limit; the stamp reads in English with its blanks; a selection that no
-// longer matches the list still prints the heading and the column titles; and a report recorded
-// ahead, on any thread, replays the pages painted straight.
+// a cell keeps to its line limit; the stamp reads in English with its blanks; and a selection that
+// no longer matches the list still prints the heading and the column titles.
 #include "receipts/documents/PdfReportFrame.h"
 
 #include "receipts/documents/ReportSelection.h"
@@ -12,8 +11,6 @@
 #include <QBuffer>
 #include <QPdfWriter>
 #include <QTest>
-
-#include <thread>
 
 using namespace velto;
 using namespace velto::receipts;
@@ -62,46 +59,6 @@ QList<int> range(int from, int to)
     return all;
 }
 
-// A report's pages painted with their texts as outlines, as the preview shows them, straight from
-// the report or replayed from a recording.
-QByteArray outlinesPdf(const ReportDocument& report, const DocumentFont& font)
-{
-    return documentPdf(DocumentPage::a4Portrait(), [&](QPagedPaintDevice& device, TextForm) {
-        paintReport(device, report, font, TextForm::Outlines);
-    });
-}
-
-QByteArray replayedPdf(const RecordedPages& recorded)
-{
-    return documentPdf(DocumentPage::a4Portrait(), [&](QPagedPaintDevice& device, TextForm) {
-        replayPages(device, DocumentPage::a4Portrait(), recorded);
-    });
-}
-
-// The share of pixels two pictures of one size differ in (1 for pictures of different sizes).
-double differingShare(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size() || a.isNull())
-        return 1;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    qint64 differing = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col)
-            differing += p[col] != q[col] ? 1 : 0;
-    }
-    return double(differing) / (qint64(x.width()) * x.height());
-}
-
-struct Recording
-{
-    ReportDocument report;
-    int pages;
-    bool onWorker;
-};
-
 struct Widths
 {
     QList<ColumnWidth> columns;
@@ -116,7 +73,6 @@ struct Stamp
 
 } // namespace
 
-Q_DECLARE_METATYPE(Recording)
 Q_DECLARE_METATYPE(Widths)
 Q_DECLARE_METATYPE(Stamp)
 
@@ -124,42 +80,6 @@ class PdfReportFrameTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void recordedPagesReplayTheReport_data()
-    {
-        QTest::addColumn<Recording>("recording");
-        ReportDocument grouped = invoices(61);
-        grouped.rowsPerGroup = 30;
-        grouped.totals = QList<ReportCell>{ReportCell(), ReportCell::amount(61000, ReportColours::totalBlue),
-                                           ReportCell(), ReportCell(QStringLiteral("الإجمالي"))};
-        QTest::newRow("flowing") << Recording{invoices(50), 3, false};
-        QTest::newRow("flowing, recorded on a worker thread") << Recording{invoices(50), 3, true};
-        QTest::newRow("grouped, recorded on a worker thread") << Recording{grouped, 3, true};
-        QTest::newRow("one row") << Recording{invoices(1), 1, true};
-    }
-
-    // A report recorded ahead, on this thread or another, replays page for page what painting it
-    // straight shows.
-    void recordedPagesReplayTheReport()
-    {
-        QFETCH(Recording, recording);
-        const DocumentFont font = tajawal();
-        RecordedPages recorded;
-        if (recording.onWorker) {
-            std::thread worker([&] { recorded = recordReport(recording.report, font); });
-            worker.join();
-        } else {
-            recorded = recordReport(recording.report, font);
-        }
-        QCOMPARE(recorded.pages.size(), recording.pages);
-        const QList<QImage> straight = test::PdfFile(outlinesPdf(recording.report, font)).pageImages(50);
-        const QList<QImage> replayed = test::PdfFile(replayedPdf(recorded)).pageImages(50);
-        QCOMPARE(straight.size(), recording.pages);
-        QCOMPARE(replayed.size(), recording.pages);
-        for (int page = 0; page < recording.pages; ++page)
-            QVERIFY2(differingShare(straight.at(page), replayed.at(page)) < 0.001,
-                     qPrintable(QStringLiteral("page %1").arg(page + 1)));
-    }
-
     // Fifty rows take three pages: the heading and the column titles stand on the first only, the
     // rows go on where the last page left them, and both credit lines close every page.
     void longReportFlowsOverPages()

@@ -2,16 +2,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QImage>
 #include <QProcess>
 #include <QRectF>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
-
-#include <algorithm>
 
 namespace velto::test {
 
@@ -104,23 +100,6 @@ public:
             if (w.text == text)
                 found.append(w);
         return found;
-    }
-
-    // Every page as a picture at `dpi` (through pdftoppm), in order.
-    QList<QImage> pageImages(int dpi) const
-    {
-        const QString prefix = m_dir.filePath(QStringLiteral("page-") + QString::number(dpi));
-        run(QStringLiteral("pdftoppm"),
-            {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi), m_path, prefix});
-        QStringList files =
-            QDir(m_dir.path())
-                .entryList({QFileInfo(prefix).fileName() + QStringLiteral("-*.png")}, QDir::Files);
-        // pdftoppm numbers the pages with as many digits as the last one needs.
-        std::sort(files.begin(), files.end());
-        QList<QImage> pages;
-        for (const QString& file : files)
-            pages.append(QImage(m_dir.filePath(file)));
-        return pages;
     }
 
     // Pictures of the pages for a look by eye, when a developer asks for them (VELTO_SHOTS=folder).

@@ -96,57 +96,22 @@ Result<DocumentFont> loadDocumentFont(const QString& ttfFile)
 
 DocumentPainter::DocumentPainter(QPagedPaintDevice& device, DocumentPage page, DocumentFont font,
                                  TextForm form, DocumentFooter footer)
-    : m_device(device), m_paged(&device), m_page(std::move(page)), m_font(std::move(font)), m_form(form),
+    : m_device(device), m_page(std::move(page)), m_font(std::move(font)), m_form(form),
       m_footer(std::move(footer))
 {
     // The layout in points, fitted to whatever the device paints on.
-    m_scale = std::min(device.width() / m_page.size.width(), device.height() / m_page.size.height());
-    startPainting(device);
-    m_y = m_page.margins.top();
-}
-
-DocumentPainter::DocumentPainter(RecordedPages& recorded, DocumentPage page, DocumentFont font, TextForm form,
-                                 DocumentFooter footer)
-    : m_resolution(1, 1, QImage::Format_ARGB32), m_device(m_resolution), m_recorded(&recorded),
-      m_page(std::move(page)), m_font(std::move(font)), m_form(form), m_footer(std::move(footer))
-{
-    const int dotsPerMetre = qRound(72 / 0.0254);
-    m_resolution.setDotsPerMeterX(dotsPerMetre);
-    m_resolution.setDotsPerMeterY(dotsPerMetre);
-    recorded.pages.clear();
+    const qreal scale =
+        std::min(device.width() / m_page.size.width(), device.height() / m_page.size.height());
+    m_painter.begin(&device);
+    m_painter.setLayoutDirection(Qt::RightToLeft);
+    m_painter.setRenderHint(QPainter::Antialiasing);
+    m_painter.scale(scale, scale);
     m_y = m_page.margins.top();
 }
 
 DocumentPainter::~DocumentPainter()
 {
-    if (m_painter.isActive())
-        m_painter.end();
-}
-
-void DocumentPainter::startPainting(QPaintDevice& device)
-{
-    m_painter.begin(&device);
-    m_painter.setLayoutDirection(Qt::RightToLeft);
-    m_painter.setRenderHint(QPainter::Antialiasing);
-    m_painter.scale(m_scale, m_scale);
-}
-
-void replayPages(QPagedPaintDevice& device, const DocumentPage& page, const RecordedPages& recorded)
-{
-    if (recorded.pages.isEmpty())
-        return;
-    const qreal scale = std::min(device.width() / page.size.width(), device.height() / page.size.height());
-    QPainter painter(&device);
-    // A picture keeps its size in inches on a device of another resolution: the points it holds are
-    // fitted to the page as the painter would fit them.
-    const QPicture& first = recorded.pages.first();
-    painter.scale(scale * first.logicalDpiX() / device.logicalDpiX(),
-                  scale * first.logicalDpiY() / device.logicalDpiY());
-    for (qsizetype i = 0; i < recorded.pages.size(); ++i) {
-        if (i > 0)
-            device.newPage();
-        painter.drawPicture(0, 0, recorded.pages.at(i));
-    }
+    m_painter.end();
 }
 
 qreal DocumentPainter::bottom() const
@@ -161,15 +126,8 @@ qreal DocumentPainter::bottom() const
 
 void DocumentPainter::newPage()
 {
-    if (m_recorded) {
-        // The picture painted on is ended before the list of pages may move it.
-        if (m_painter.isActive())
-            m_painter.end();
-        m_recorded->pages.append(QPicture());
-        startPainting(m_recorded->pages.last());
-    } else if (m_pages > 0) {
-        m_paged->newPage();
-    }
+    if (m_pages > 0)
+        m_device.newPage();
     ++m_pages;
     m_y = m_page.margins.top();
     m_pageEmpty = true;

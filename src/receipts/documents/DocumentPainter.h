@@ -4,12 +4,10 @@
 
 #include <QColor>
 #include <QHash>
-#include <QImage>
 #include <QList>
 #include <QMarginsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPicture>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -103,17 +101,6 @@ struct TableCell
     CellStyle style;
 };
 
-// A document's pages painted ahead of their showing, in points: its layout and shaping, the costly
-// part, done once and on any thread; each page is then replayed on the device that shows it in a
-// moment.
-struct RecordedPages
-{
-    QList<QPicture> pages;
-};
-
-// Replays `recorded` on `device`, fitted to its page as the document was to the recording's.
-void replayPages(QPagedPaintDevice& device, const DocumentPage& page, const RecordedPages& recorded);
-
 // Paints a document on a paged device in points, right to left: the page's layout fitted to the
 // device's page (an A4 PDF, or the printer's paper in the preview), texts in one family list,
 // bordered cells with fills, page breaks where the content reaches the footer, and the footer on
@@ -122,9 +109,6 @@ class DocumentPainter
 {
 public:
     DocumentPainter(QPagedPaintDevice& device, DocumentPage page, DocumentFont font, TextForm form,
-                    DocumentFooter footer = {});
-    // Paints into `recorded`, one picture per page: safe off the interface thread.
-    DocumentPainter(RecordedPages& recorded, DocumentPage page, DocumentFont font, TextForm form,
                     DocumentFooter footer = {});
     ~DocumentPainter();
     DocumentPainter(const DocumentPainter&) = delete;
@@ -176,7 +160,6 @@ public:
     }
 
 private:
-    void startPainting(QPaintDevice& device);
     void footer();
     // A text's key among those measured or laid out: its content, style and box width.
     static QString layoutKey(const QString& text, const TextStyle& style, qreal width);
@@ -190,13 +173,7 @@ private:
     };
     const Outline& outline(const QString& content, const TextStyle& style, qreal width);
 
-    // What the texts are measured against (the device painted on, or for a recording an image of
-    // one dot per point); the paged device, or the recording, that takes the pages.
-    QImage m_resolution;
-    QPaintDevice& m_device;
-    QPagedPaintDevice* m_paged = nullptr;
-    RecordedPages* m_recorded = nullptr;
-    qreal m_scale = 1;
+    QPagedPaintDevice& m_device;
     DocumentPage m_page;
     DocumentFont m_font;
     TextForm m_form;

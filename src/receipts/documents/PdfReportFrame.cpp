@@ -284,10 +284,10 @@ QList<qreal> reportColumnWidths(const DocumentPainter& painter, const ReportDocu
     return widths;
 }
 
-namespace {
-
-int paintReportOn(DocumentPainter& painter, const ReportDocument& report)
+int paintReport(QPagedPaintDevice& device, const ReportDocument& report, const DocumentFont& font,
+                TextForm form)
 {
+    DocumentPainter painter(device, DocumentPage::a4Portrait(), font, form, reportFooter());
     const QList<qreal> widths = reportColumnWidths(painter, report);
     const qsizetype rows = report.rows.size();
     if (report.rowsPerGroup <= 0) {
@@ -305,25 +305,6 @@ int paintReportOn(DocumentPainter& painter, const ReportDocument& report)
         group(painter, report, widths, from, count, from + count >= rows);
     }
     return painter.pages();
-}
-
-} // namespace
-
-int paintReport(QPagedPaintDevice& device, const ReportDocument& report, const DocumentFont& font,
-                TextForm form)
-{
-    DocumentPainter painter(device, DocumentPage::a4Portrait(), font, form, reportFooter());
-    return paintReportOn(painter, report);
-}
-
-RecordedPages recordReport(const ReportDocument& report, const DocumentFont& font, TextForm form)
-{
-    RecordedPages recorded;
-    {
-        DocumentPainter painter(recorded, DocumentPage::a4Portrait(), font, form, reportFooter());
-        paintReportOn(painter, report);
-    }
-    return recorded;
 }
 
 DocumentPaint reportPaint(ReportDocument report, DocumentFont font)

@@ -116,11 +116,6 @@ QList<qreal> reportColumnWidths(const DocumentPainter& painter, const ReportDocu
 int paintReport(QPagedPaintDevice& device, const ReportDocument& report, const DocumentFont& font,
                 TextForm form = TextForm::Text);
 
-// The report painted ahead in points, page by page, for a preview to replay (replayPages); safe
-// off the interface thread.
-RecordedPages recordReport(const ReportDocument& report, const DocumentFont& font,
-                           TextForm form = TextForm::Outlines);
-
 // The report as a painting, for a preview or a print.
 DocumentPaint reportPaint(ReportDocument report, DocumentFont font);
 
