@@ -3,7 +3,7 @@
 // its first cards painted and to its last page, with the longest time the event loop was held
 // meanwhile; beside the late list, its first page read by one hand-written statement into plain
 // values. And the late list's A4 preview of 1,000 of its rows, from the print to the first page
-// painted, beside the same report painted whole on the interface thread.
+// painted.
 
 #include "BenchShop.h"
 #include "BenchWindow.h"
@@ -256,9 +256,8 @@ void previewRuns(Open open, std::vector<double>& ready, std::vector<double>& sta
     window.close(screen);
 }
 
-// The late list's report of its first 1,000 rows previewed (ready_ms, stall_ms) beside the anchor
-// of the same report painted whole on the interface thread as the page opens (painted_ms and
-// painted_stall_ms).
+// The late list's report of its first 1,000 rows previewed: from the print to the preview's first
+// page painted (ready_ms), with the longest time the event loop was held.
 void BM_LateListPreview(benchmark::State& state)
 {
     Shop& s = shop();
@@ -276,33 +275,16 @@ void BM_LateListPreview(benchmark::State& state)
         return report;
     };
     const QString fileName = dailyListReportFileName(DailyListKind::Late);
-    std::vector<double> ready, stalls, pages, painted, paintedStalls, paintedPages;
-    for (auto _ : state) {
+    std::vector<double> ready, stalls, pages;
+    for (auto _ : state)
         previewRuns(
             [&]() -> receipts::DocumentPreviewPage* {
                 return new receipts::ReportPreviewScreen(s.fx.context, *font, builder, fileName);
             },
             ready, stalls, pages);
-        state.PauseTiming();
-        previewRuns(
-            [&] {
-                const receipts::DocumentFont f = *font;
-                return new receipts::DocumentPreviewPage(
-                    s.fx.context, receipts::DocumentPage::a4Portrait(),
-                    [builder, f](QPagedPaintDevice& device, receipts::TextForm form) {
-                        receipts::paintReport(device, builder(), f, form);
-                    },
-                    fileName);
-            },
-            painted, paintedStalls, paintedPages);
-        state.ResumeTiming();
-    }
     state.counters["ready_ms"] = median(ready);
     state.counters["stall_ms"] = median(stalls);
     state.counters["pages"] = median(pages);
-    state.counters["painted_ms"] = median(painted);
-    state.counters["painted_stall_ms"] = median(paintedStalls);
-    state.counters["painted_pages"] = median(paintedPages);
 }
 BENCHMARK(BM_LateListPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
