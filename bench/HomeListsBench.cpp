@@ -13,6 +13,7 @@
 #include "home/lists/DailyPaymentsState.h"
 #include "home/lists/TodaysInvoicesSheet.h"
 #include "home/lists/TodaysInvoicesState.h"
+#include "receipts/documents/DocumentPreviewPage.h"
 #include "receipts/documents/ReportPreview.h"
 #include "receipts/documents/ReportPreviewScreen.h"
 #include "receipts/lists/ListSheetScaffold.h"
@@ -42,6 +43,10 @@ struct Shop : bench::BenchShop
     Shop() : BenchShop(bench::lifetimeShopSql())
     {
         store.clock.set(QDateTime(QDate(2025, 7, 15), QTime(12, 0)));
+        // The shop's own due days leave nothing owed today: one contract in two hundred is due today.
+        test::must(store.db.exec(QStringLiteral("UPDATE installments SET due_date = '2025-07-15' "
+                                                "WHERE rowid % 200 = 37")),
+                   "contracts due today");
         late = test::scalar(store.db,
                             QStringLiteral("SELECT count(*) FROM installments WHERE remaining_amount > 0 "
                                            "AND due_date < '2025-07-15'"))
@@ -109,6 +114,16 @@ std::vector<PlainContract> handWrittenFirstPage(sqlite3* db, const QString& merc
     return rows;
 }
 
+// Turns the event loop a few milliseconds more, so that the watch's timer ticks after the last
+// stretch the loop was held.
+void letTheWatchTick()
+{
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < 3)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
 bool painted(QWidget* widget)
 {
     benchmark::DoNotOptimize(widget->grab());
@@ -122,6 +137,10 @@ void sheetOpen(benchmark::State& state, DailyListKind kind)
 {
     Shop& s = shop();
     const qint64 expected = kind == DailyListKind::Late ? s.late : s.dueToday;
+    if (expected == 0) {
+        state.SkipWithError("the list is empty");
+        return;
+    }
     bench::Window window;
     std::vector<double> first, last, stalls, cpuStalls, anchors;
     for (auto _ : state) {
@@ -143,6 +162,7 @@ void sheetOpen(benchmark::State& state, DailyListKind kind)
         first.push_back(double(clock.nsecsElapsed()) / 1e6);
         bench::Window::until([&] { return !sheet->state().isLoading(); });
         last.push_back(double(clock.nsecsElapsed()) / 1e6);
+        letTheWatchTick();
         stalls.push_back(watch.longestStallMs());
         cpuStalls.push_back(watch.longestStallCpuMs());
         if (sheet->state().rows().size() != expected)
@@ -172,13 +192,15 @@ void BM_DueTodayListOpen(benchmark::State& state)
 BENCHMARK(BM_DueTodayListOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // A card list of the day (the day's payments, today's contracts) in a window: from its opening to
-// its first cards painted and to its last page, with the longest time the event loop was held.
+// its first cards painted and to its last page, with the longest time the event loop was held and
+// the cards made (a screenful, whatever the rows).
 template <typename Sheet> void cardListOpen(benchmark::State& state)
 {
     Shop& s = shop();
     bench::Window window;
     std::vector<double> first, last, stalls;
     qsizetype rows = 0;
+    qsizetype cards = 0;
     for (auto _ : state) {
         const bench::LoopWatch watch;
         QElapsedTimer clock;
@@ -191,13 +213,16 @@ template <typename Sheet> void cardListOpen(benchmark::State& state)
         first.push_back(double(clock.nsecsElapsed()) / 1e6);
         bench::Window::until([&] { return !sheet->state().isLoading(); });
         last.push_back(double(clock.nsecsElapsed()) / 1e6);
+        letTheWatchTick();
         stalls.push_back(watch.longestStallMs());
         rows = sheet->state().rows().size();
+        cards = sheet->template findChildren<receipts::DailyListCard*>().size();
         state.PauseTiming();
         window.close(sheet);
         state.ResumeTiming();
     }
     state.counters["rows"] = double(rows);
+    state.counters["cards"] = double(cards);
     state.counters["first_ms"] = median(first);
     state.counters["last_ms"] = median(last);
     state.counters["stall_ms"] = median(stalls);
@@ -210,6 +235,26 @@ BENCHMARK_TEMPLATE(cardListOpen, TodaysInvoicesSheet)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+
+// The preview `open` makes, in a window: from its making to its first page painted (ready_ms), with
+// the longest time the event loop was held and the pages.
+template <typename Open>
+void previewRuns(Open open, std::vector<double>& ready, std::vector<double>& stalls,
+                 std::vector<double>& pages)
+{
+    bench::Window window;
+    const bench::LoopWatch watch;
+    QElapsedTimer clock;
+    clock.start();
+    receipts::DocumentPreviewPage* screen = open();
+    window.show(screen);
+    bench::Window::until([&] { return screen->pageCount() > 0 && painted(screen->preview()); });
+    ready.push_back(double(clock.nsecsElapsed()) / 1e6);
+    letTheWatchTick();
+    stalls.push_back(watch.longestStallMs());
+    pages.push_back(screen->pageCount());
+    window.close(screen);
+}
 
 // The late list's report of its first 1,000 rows previewed: from the print to the preview's first
 // page painted (ready_ms), with the longest time the event loop was held.
@@ -229,23 +274,14 @@ void BM_LateListPreview(benchmark::State& state)
         report.printStamp = receipts::reportPrintStamp(s.store.clock.now());
         return report;
     };
-    bench::Window window;
+    const QString fileName = dailyListReportFileName(DailyListKind::Late);
     std::vector<double> ready, stalls, pages;
-    for (auto _ : state) {
-        const bench::LoopWatch watch;
-        QElapsedTimer clock;
-        clock.start();
-        auto* screen = new receipts::ReportPreviewScreen(s.fx.context, *font, builder,
-                                                         dailyListReportFileName(DailyListKind::Late));
-        window.show(screen);
-        bench::Window::until([&] { return screen->pageCount() > 0 && painted(screen->preview()); });
-        ready.push_back(double(clock.nsecsElapsed()) / 1e6);
-        stalls.push_back(watch.longestStallMs());
-        pages.push_back(screen->pageCount());
-        state.PauseTiming();
-        window.close(screen);
-        state.ResumeTiming();
-    }
+    for (auto _ : state)
+        previewRuns(
+            [&]() -> receipts::DocumentPreviewPage* {
+                return new receipts::ReportPreviewScreen(s.fx.context, *font, builder, fileName);
+            },
+            ready, stalls, pages);
     state.counters["ready_ms"] = median(ready);
     state.counters["stall_ms"] = median(stalls);
     state.counters["pages"] = median(pages);

@@ -11,7 +11,6 @@
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
-#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -57,11 +56,6 @@ QList<DailyDebtPaymentCard*> DailyDebtPaymentsSheet::cards() const
     return cardsOf<DailyDebtPaymentCard>();
 }
 
-QString DailyDebtPaymentsSheet::shownTotal() const
-{
-    return m_total ? m_total->text() : QString();
-}
-
 void DailyDebtPaymentsSheet::render()
 {
     m_dayChip->setText(m_state->dayText());
@@ -78,34 +72,22 @@ receipts::DailyListCard* DailyDebtPaymentsSheet::buildCard(const RowMap& row, co
     return new DailyDebtPaymentCard(row, selected, column());
 }
 
-void DailyDebtPaymentsSheet::listCleared()
-{
-    m_total = nullptr;
-}
-
 // The summary stands once the day has loaded with at least one payment.
-QWidget* DailyDebtPaymentsSheet::buildFooter()
+std::optional<receipts::ListSummary> DailyDebtPaymentsSheet::summary() const
 {
     if (m_state->isLoading() || m_state->rows().isEmpty())
-        return nullptr;
-    auto* box = new QWidget(column());
-    box->setObjectName(QStringLiteral("daySummary"));
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->setSpacing(10);
-    layout->addWidget(ui::horizontalDivider(box));
-    layout->addWidget(ui::textLabel(QStringLiteral("التسديدات المسجلة في هذا اليوم:"), 16, QFont::Bold, box));
-    for (const RowMap& row : m_state->rows())
-        layout->addWidget(receipts::summaryLine(
-            dailyPaymentCustomer(row, QStringLiteral("عميل غير معروف")),
-            money(debtAmount(row.value(QStringLiteral("amount_paid")))), true, box, nullptr,
-            dailyPaymentBookLine(row, QStringLiteral("بدون دفتر"), QStringLiteral("بدون صفحة"), false)
-                .replace(QStringLiteral(" - "), QStringLiteral(" – "))));
-    layout->addWidget(ui::horizontalDivider(box));
-    layout->addWidget(
-        receipts::summaryLine(QStringLiteral("المجموع:"), money(m_state->total()), true, box, &m_total));
-    m_total->setObjectName(QStringLiteral("dayTotal"));
-    return box;
+        return std::nullopt;
+    return receipts::ListSummary{
+        .title = QStringLiteral("التسديدات المسجلة في هذا اليوم:"),
+        .line =
+            [](const RowMap& row) {
+                return receipts::SummaryLine{
+                    dailyPaymentCustomer(row, QStringLiteral("عميل غير معروف")),
+                    money(debtAmount(row.value(QStringLiteral("amount_paid")))), true,
+                    dailyPaymentBookLine(row, QStringLiteral("بدون دفتر"), QStringLiteral("بدون صفحة"), false)
+                        .replace(QStringLiteral(" - "), QStringLiteral(" – "))};
+            },
+        .total = money(m_state->total())};
 }
 
 QCoro::Task<> DailyDebtPaymentsSheet::chooseDay()

@@ -4,7 +4,6 @@
 
 #include <QCoro/QCoroTask>
 
-class QLabel;
 class QPushButton;
 
 namespace velto {
@@ -30,9 +29,8 @@ public:
 
     DailyDebtPaymentsState& state() const { return *m_state; }
     QPushButton* dayChip() const { return m_dayChip; }
+    // The cards in view, from the top.
     QList<DailyDebtPaymentCard*> cards() const;
-    // The summary's total, "" while there is no summary.
-    QString shownTotal() const;
 
     // The day chooser, then the chosen day's payments.
     QCoro::Task<> chooseDay();
@@ -41,13 +39,11 @@ protected:
     void render() override;
     void load() override;
     receipts::DailyListCard* buildCard(const RowMap& row, const QDate& today, bool selected) override;
-    QWidget* buildFooter() override;
-    void listCleared() override;
+    std::optional<receipts::ListSummary> summary() const override;
 
 private:
     DailyDebtPaymentsState* m_state;
     QPushButton* m_dayChip;
-    QLabel* m_total = nullptr;
 };
 
 } // namespace velto::debtbooks

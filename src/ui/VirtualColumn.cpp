@@ -42,6 +42,18 @@ void VirtualColumn::setRowCount(int count)
     relayout();
 }
 
+void VirtualColumn::appendRows(int count, const QList<int>& shapes)
+{
+    if (count <= 0)
+        return;
+    m_rowCount += count;
+    if (!m_shapes.isEmpty())
+        m_shapes.append(shapes);
+    // The tops are counted again (the heights stay): a new row of a new shape is measured.
+    m_shapeTops.clear();
+    relayout();
+}
+
 void VirtualColumn::setOwnHeightRows(QList<int> rows)
 {
     std::sort(rows.begin(), rows.end());

@@ -34,6 +34,9 @@ public:
 
     // The rows changed (their number or their content): every row in view is filled anew.
     void setRowCount(int count);
+    // `count` rows came after the last ones, of `shapes` when the column has shapes: the rows in
+    // view keep their widgets.
+    void appendRows(int count, const QList<int>& shapes = {});
     int rowCount() const { return m_rowCount; }
     // Rows measured one by one instead of sharing the common height (sorted or not); every row in
     // view is filled anew.

@@ -187,7 +187,13 @@ private slots:
                  QStringLiteral("متأخرة منذ 3 يوم"));
 
         // A tap on a card's face ticks it; the chip ticks them all.
-        tap(sheet->findChildren<views::SlideActionsFrame*>().value(1));
+        // The column hands its row widgets from row to row: Ali's frame is the one around his card.
+        views::SlideActionsFrame* aliFrame = nullptr;
+        for (views::SlideActionsFrame* frame : sheet->findChildren<views::SlideActionsFrame*>())
+            if (frame->isAncestorOf(ali))
+                aliFrame = frame;
+        QVERIFY(aliFrame);
+        tap(aliFrame);
         QTRY_VERIFY(ali->isSelected());
         QCOMPARE(sheet->printButton()->text(), QStringLiteral("طباعة (1)"));
         tap(sheet->selectAll());

@@ -1,6 +1,6 @@
 // The virtual column's rows of a few shapes: each shape measured once on its first row, the rows
-// placed by the heights of their own shapes, appended rows keeping what was measured, and a new
-// width measuring again.
+// placed by the heights of their own shapes, appended rows keeping what was measured (and the
+// widgets of the rows in view), and a new width measuring again.
 #include "ui/VirtualColumn.h"
 
 #include <QApplication>
@@ -111,6 +111,31 @@ private slots:
         QTRY_COMPARE(c.placeOf(4).top(), 3 * 84 + 184);
         QCOMPARE(c.placeOf(1000).height(), 80);
         QCOMPARE(c.placeOf(2000).height(), 180);
+    }
+
+    // Rows appended keep the widgets of the rows in view and their contents; only a shape not seen
+    // before is measured, and the new rows stand under the old ones.
+    void appendedRowsKeepTheRowsInView()
+    {
+        Column c;
+        c.setRows(QList<int>(500, 0));
+        QList<QWidget*> shown;
+        for (int row = 0; c.column.widgetFor(row); ++row)
+            shown.append(c.column.widgetFor(row));
+        QVERIFY(shown.size() > 3);
+        c.binds = 0;
+        c.shapes.append(QList<int>(500, 0));
+        c.column.appendRows(500, QList<int>(500, 0));
+        QCOMPARE(c.binds, 0);
+        c.shapes.append(QList<int>(10, 1));
+        c.column.appendRows(10, QList<int>(10, 1));
+        QCOMPARE(c.binds, 1);
+        QCOMPARE(c.column.rowCount(), 1010);
+        for (int row = 0; row < shown.size(); ++row)
+            QCOMPARE(c.column.widgetFor(row), shown.at(row));
+        QCOMPARE(c.placeOf(1000).top(), 1000 * 44);
+        QCOMPARE(c.placeOf(1009).top(), 1000 * 44 + 9 * 94);
+        QCOMPARE(c.placeOf(1009).height(), 90);
     }
 };
 

@@ -49,7 +49,7 @@ QString emptyText(DailyListKind kind)
 int cardShape(const RowMap& row, DailyListKind kind, const QDateTime& now)
 {
     const bool amounts = !row.value(QStringLiteral("remaining_amount")).isNull();
-    const bool overdue = kind == DailyListKind::Late && dailyCardFigures(row, kind, now).overdueShown;
+    const bool overdue = kind == DailyListKind::Late && lateOverdueShown(row, now);
     return (amounts ? 1 : 0) + (overdue ? 2 : 0);
 }
 
@@ -287,18 +287,27 @@ void DailyInstallmentsSheet::refreshGroups()
 void DailyInstallmentsSheet::refreshCards()
 {
     const RowList& rows = m_state->rows();
-    // The rows of a load arrive page by page: only the rows new since the last refresh are shaped.
+    // The rows of a load arrive page by page: only the rows new since the last refresh are shaped,
+    // and the cards in view stay as they are.
     if (m_shownLoad != m_state->loadNumber() || rows.size() < m_shapes.size()) {
         m_shownLoad = m_state->loadNumber();
         m_shapes.clear();
     }
-    if (m_shapes.size() != rows.size()) {
-        const QDateTime now = m_context.clock.now();
-        m_shapes.reserve(rows.size());
-        for (qsizetype i = m_shapes.size(); i < rows.size(); ++i)
-            m_shapes.append(cardShape(rows.at(i), m_kind, now));
-        m_column->setRowShapes(m_shapes);
+    const qsizetype shown = m_shapes.size();
+    if (shown == rows.size()) {
+        // The same rows: the cards in view are filled anew (their ticks, say).
+        m_column->setRowCount(int(rows.size()));
+        return;
     }
+    const QDateTime now = m_context.clock.now();
+    m_shapes.reserve(rows.size());
+    for (qsizetype i = shown; i < rows.size(); ++i)
+        m_shapes.append(cardShape(rows.at(i), m_kind, now));
+    if (shown > 0 && m_column->rowCount() == shown) {
+        m_column->appendRows(int(rows.size() - shown), m_shapes.mid(shown));
+        return;
+    }
+    m_column->setRowShapes(m_shapes);
     m_column->setRowCount(int(rows.size()));
 }
 

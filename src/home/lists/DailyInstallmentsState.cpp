@@ -248,6 +248,35 @@ double listMoneyValue(const QVariant& value)
     return ok && std::isfinite(number) ? number : 0;
 }
 
+namespace {
+
+// The late card's numbers, without their texts.
+struct LateFigures
+{
+    double monthly = 0;
+    int overdueMonths = 0;
+    bool overdueShown = false;
+};
+
+LateFigures lateFigures(const RowMap& row, const QDateTime& now)
+{
+    LateFigures figures;
+    figures.monthly = cardAmount(row.value(kMonthly));
+    const double remaining = cardAmount(row.value(kRemaining));
+    const std::optional<QDateTime> base = overdueBaseDate(row);
+    figures.overdueMonths = base ? installments::overdueMonthsOf(*base, now, remaining) : 0;
+    figures.overdueShown = figures.overdueMonths > 0 && remaining > 0 &&
+                           std::llround(remaining) != std::llround(figures.monthly);
+    return figures;
+}
+
+} // namespace
+
+bool lateOverdueShown(const RowMap& row, const QDateTime& now)
+{
+    return lateFigures(row, now).overdueShown;
+}
+
 DailyCardFigures dailyCardFigures(const RowMap& row, DailyListKind kind, const QDateTime& now)
 {
     DailyCardFigures figures;
@@ -265,15 +294,13 @@ DailyCardFigures dailyCardFigures(const RowMap& row, DailyListKind kind, const Q
         return figures;
     }
 
-    figures.monthly = cardAmount(row.value(kMonthly));
+    const LateFigures late = lateFigures(row, now);
+    figures.monthly = late.monthly;
     figures.monthlyText = formatAmount(figures.monthly);
-    const double remaining = cardAmount(row.value(kRemaining));
-    const std::optional<QDateTime> base = overdueBaseDate(row);
-    figures.overdueMonths = base ? installments::overdueMonthsOf(*base, now, remaining) : 0;
+    figures.overdueMonths = late.overdueMonths;
     if (figures.overdueMonths > 0 && figures.monthly > 0)
         figures.dueAmount = figures.overdueMonths * figures.monthly;
-    figures.overdueShown = figures.overdueMonths > 0 && remaining > 0 &&
-                           std::llround(remaining) != std::llround(figures.monthly);
+    figures.overdueShown = late.overdueShown;
     figures.overdueMonthsText = QString::number(figures.overdueMonths) + QStringLiteral(" شهر");
     figures.overdueDueText = QStringLiteral("(") + QString::number(figures.overdueMonths) +
                              QStringLiteral(" × ") + figures.monthlyText + QStringLiteral(") = ") +

@@ -107,6 +107,8 @@ struct DailyCardFigures
     QString overdueDueText;    // "(3 × 50,000) = 150,000 د.ع"
 };
 DailyCardFigures dailyCardFigures(const RowMap& row, DailyListKind kind, const QDateTime& now);
+// The late card's overdue block is shown (dailyCardFigures' overdueShown), without the card's texts.
+bool lateOverdueShown(const RowMap& row, const QDateTime& now);
 
 // The list's report of `rows` (the selected rows in list order).
 receipts::ReportDocument dailyListReport(DailyListKind kind, const RowList& rows);

@@ -12,11 +12,14 @@
 
 namespace velto::home {
 
+receipts::DayBadge paymentDayBadge(const RowMap& row, const QDate& today)
+{
+    return receipts::dayBadge(row.value(QStringLiteral("payment_date")), today,
+                              QStringLiteral("تسديد اليوم"));
+}
+
 DailyPaymentCard::DailyPaymentCard(const RowMap& row, const QDate& today, bool selected, QWidget* parent)
-    : receipts::DailyListCard(
-          row,
-          receipts::dayBadge(row.value(QStringLiteral("payment_date")), today, QStringLiteral("تسديد اليوم")),
-          paymentItem(row), selected, parent)
+    : receipts::DailyListCard(row, paymentDayBadge(row, today), paymentItem(row), selected, parent)
 {
     setObjectName(QStringLiteral("dailyPaymentCard"));
     const QVariant paid = row.value(QStringLiteral("amount_paid"));

@@ -11,7 +11,6 @@
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -42,11 +41,6 @@ QList<DailyPaymentCard*> DailyPaymentsSheet::cards() const
     return cardsOf<DailyPaymentCard>();
 }
 
-QString DailyPaymentsSheet::shownTotal() const
-{
-    return m_total ? m_total->text() : QString();
-}
-
 void DailyPaymentsSheet::render()
 {
     m_dayChip->setText(m_state->dayText());
@@ -63,32 +57,26 @@ receipts::DailyListCard* DailyPaymentsSheet::buildCard(const RowMap& row, const 
     return new DailyPaymentCard(row, today, selected, column());
 }
 
-void DailyPaymentsSheet::listCleared()
+QString DailyPaymentsSheet::cardShape(const RowMap& row, const QDate& today) const
 {
-    m_total = nullptr;
+    const QVariant paid = row.value(QStringLiteral("amount_paid"));
+    return dailyCardShape(row, paymentDayBadge(row, today), paymentItem(row)) +
+           (paid.isNull() || !paid.isValid() ? QString() : QStringLiteral(" paid"));
 }
 
 // The summary stands whenever there are rows, also while another day loads.
-QWidget* DailyPaymentsSheet::buildFooter()
+std::optional<receipts::ListSummary> DailyPaymentsSheet::summary() const
 {
     if (m_state->rows().isEmpty())
-        return nullptr;
-    auto* box = new QWidget(column());
-    box->setObjectName(QStringLiteral("daySummary"));
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->setSpacing(10);
-    layout->addWidget(ui::horizontalDivider(box));
-    layout->addWidget(ui::textLabel(QStringLiteral("التسديدات المسددة اليوم:"), 16, QFont::Bold, box));
-    for (const RowMap& row : m_state->rows())
-        layout->addWidget(receipts::summaryLine(
-            receipts::listCustomerName(row), views::listMoneyText(row.value(QStringLiteral("amount_paid"))),
-            false, box));
-    layout->addWidget(ui::horizontalDivider(box));
-    layout->addWidget(receipts::summaryLine(QStringLiteral("المجموع:"),
-                                            views::listMoneyText(m_state->total()), true, box, &m_total));
-    m_total->setObjectName(QStringLiteral("dayTotal"));
-    return box;
+        return std::nullopt;
+    return receipts::ListSummary{.title = QStringLiteral("التسديدات المسددة اليوم:"),
+                                 .line =
+                                     [](const RowMap& row) {
+                                         return receipts::SummaryLine{
+                                             receipts::listCustomerName(row),
+                                             views::listMoneyText(row.value(QStringLiteral("amount_paid")))};
+                                     },
+                                 .total = views::listMoneyText(m_state->total())};
 }
 
 QCoro::Task<> DailyPaymentsSheet::chooseDay()

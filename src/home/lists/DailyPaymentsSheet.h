@@ -5,7 +5,6 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
-class QLabel;
 class QPushButton;
 
 namespace velto {
@@ -32,9 +31,8 @@ public:
 
     DailyPaymentsState& state() const { return *m_state; }
     QPushButton* dayChip() const { return m_dayChip; }
+    // The cards in view, from the top.
     QList<DailyPaymentCard*> cards() const;
-    // The summary's total, "" while there is no summary.
-    QString shownTotal() const;
 
     // The day chooser, then the chosen day's payments.
     QCoro::Task<> chooseDay();
@@ -43,13 +41,12 @@ protected:
     void render() override;
     void load() override;
     receipts::DailyListCard* buildCard(const RowMap& row, const QDate& today, bool selected) override;
-    QWidget* buildFooter() override;
-    void listCleared() override;
+    QString cardShape(const RowMap& row, const QDate& today) const override;
+    std::optional<receipts::ListSummary> summary() const override;
 
 private:
     DailyPaymentsState* m_state;
     QPushButton* m_dayChip;
-    QLabel* m_total = nullptr;
 };
 
 } // namespace velto::home

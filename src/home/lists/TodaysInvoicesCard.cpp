@@ -7,11 +7,14 @@
 
 namespace velto::home {
 
+receipts::DayBadge invoiceDayBadge(const RowMap& row, const QDate& today)
+{
+    return receipts::dayBadge(row.value(QStringLiteral("start_date")), today, QStringLiteral("قسط اليوم"));
+}
+
 TodaysInvoicesCard::TodaysInvoicesCard(const RowMap& row, const QDate& today, bool selected, QWidget* parent)
-    : receipts::DailyListCard(
-          row,
-          receipts::dayBadge(row.value(QStringLiteral("start_date")), today, QStringLiteral("قسط اليوم")),
-          row.text(QStringLiteral("item_type")), selected, parent)
+    : receipts::DailyListCard(row, invoiceDayBadge(row, today), row.text(QStringLiteral("item_type")),
+                              selected, parent)
 {
     setObjectName(QStringLiteral("todaysInvoiceCard"));
     const QVariant start = row.value(QStringLiteral("start_date"));

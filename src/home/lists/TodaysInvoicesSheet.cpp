@@ -34,6 +34,15 @@ receipts::DailyListCard* TodaysInvoicesSheet::buildCard(const RowMap& row, const
     return new TodaysInvoicesCard(row, today, selected, column());
 }
 
+QString TodaysInvoicesSheet::cardShape(const RowMap& row, const QDate& today) const
+{
+    const QVariant start = row.value(QStringLiteral("start_date"));
+    const QVariant remaining = row.value(QStringLiteral("remaining_amount"));
+    return dailyCardShape(row, invoiceDayBadge(row, today), row.text(QStringLiteral("item_type"))) +
+           (start.isNull() || !start.isValid() ? QStringLiteral(" undated") : QString()) +
+           (remaining.isNull() || !remaining.isValid() ? QString() : QStringLiteral(" remaining"));
+}
+
 QCoro::Task<> showTodaysInvoicesSheet(QWidget* anchor, AppContext& context)
 {
     return receipts::showDailyListSheet(anchor, new TodaysInvoicesSheet(context));

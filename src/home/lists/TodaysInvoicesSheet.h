@@ -26,11 +26,13 @@ public:
     explicit TodaysInvoicesSheet(AppContext& context, QWidget* parent = nullptr);
 
     TodaysInvoicesState& state() const { return *m_state; }
+    // The cards in view, from the top.
     QList<TodaysInvoicesCard*> cards() const;
 
 protected:
     void load() override;
     receipts::DailyListCard* buildCard(const RowMap& row, const QDate& today, bool selected) override;
+    QString cardShape(const RowMap& row, const QDate& today) const override;
 
 private:
     TodaysInvoicesState* m_state;

@@ -8,12 +8,18 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/VirtualColumn.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velto::receipts {
 
@@ -75,6 +81,75 @@ void DailyListCard::showSelected(bool selected)
     setSelected(selected);
 }
 
+namespace {
+
+// What a card's line keeps beside a text that wraps (the margins, the box, the pill or the label
+// before it, the amount after it): a text narrower than the column less this stays on one line.
+constexpr int kBesideWrappingText = 320;
+
+// A row of the list's column: one widget inside the sheet's margins. The widget it held before goes
+// when it is handed another (taken out at once, deleted later: it may be the one whose click asked
+// for the change).
+class ListRow : public QWidget
+{
+public:
+    explicit ListRow(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
+    {
+        m_layout->setSpacing(0);
+    }
+    void hold(QWidget* content, const QMargins& margins)
+    {
+        clear();
+        m_layout->setContentsMargins(margins);
+        content->setParent(this);
+        m_layout->addWidget(content);
+        content->show();
+        // Measured before it is shown: its styles are taken now.
+        ensurePolished();
+    }
+    void clear()
+    {
+        if (QLayoutItem* item = m_layout->takeAt(0)) {
+            if (QWidget* old = item->widget()) {
+                old->hide();
+                old->setParent(nullptr);
+                old->deleteLater();
+            }
+            delete item;
+        }
+    }
+
+private:
+    QVBoxLayout* m_layout;
+};
+
+QWidget* summaryHead(const QString& title, QWidget* parent)
+{
+    auto* head = new QWidget(parent);
+    head->setObjectName(QStringLiteral("daySummary"));
+    auto* layout = new QVBoxLayout(head);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(ui::horizontalDivider(head));
+    layout->addWidget(ui::textLabel(title, 16, QFont::Bold, head));
+    return head;
+}
+
+QWidget* summaryTotal(const QString& total, QWidget* parent)
+{
+    auto* tail = new QWidget(parent);
+    auto* layout = new QVBoxLayout(tail);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(ui::horizontalDivider(tail));
+    QLabel* amount = nullptr;
+    layout->addWidget(summaryLine(QStringLiteral("المجموع:"), total, true, tail, &amount));
+    amount->setObjectName(QStringLiteral("dayTotal"));
+    return tail;
+}
+
+} // namespace
+
 DailyListSheet::DailyListSheet(AppContext& context, DailyListSheetSetup setup, QWidget* parent)
     : QWidget(parent), m_context(context), m_setup(std::move(setup)), m_selectAll(new SelectAllChip(this)),
       m_print(new ListPrintButton(this)), m_header(new QHBoxLayout)
@@ -90,18 +165,38 @@ DailyListSheet::DailyListSheet(AppContext& context, DailyListSheetSetup setup, Q
     m_header->addStretch();
     layout->addLayout(m_header);
 
-    auto* scroll = new QScrollArea(this);
+    auto* area = new QWidget(this);
+    area->setObjectName(QStringLiteral("listArea"));
+    ui::setSurface(area, ui::Theme::background);
+    auto* areaLayout = new QVBoxLayout(area);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    m_body = new QStackedWidget(area);
+    areaLayout->addWidget(m_body);
+
+    // An empty or failed list's message.
+    auto* scroll = new QScrollArea(m_body);
     scroll->setObjectName(QStringLiteral("listScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_column = new QWidget;
-    ui::setSurface(m_column, ui::Theme::background);
-    m_rows = new QVBoxLayout(m_column);
-    m_rows->setContentsMargins(16, 4, 16, 16);
-    m_rows->setSpacing(12);
-    scroll->setWidget(m_column);
-    layout->addWidget(scroll, 1);
+    scroll->viewport()->setAutoFillBackground(false);
+    m_messages = new QWidget;
+    m_messages->setAutoFillBackground(false);
+    m_messageLayout = new QVBoxLayout(m_messages);
+    m_messageLayout->setContentsMargins(16, 4, 16, 16);
+    scroll->setWidget(m_messages);
+    m_body->addWidget(scroll);
+
+    m_view = new ui::VirtualColumn(m_body);
+    m_view->setObjectName(QStringLiteral("listRows"));
+    m_view->setMargins(0);
+    m_view->setSpacing(0);
+    m_view->setFactory([](QWidget* parent) -> QWidget* { return new ListRow(parent); });
+    m_view->setBinder([this](QWidget* slot, int row) { bindRow(slot, row); });
+    // The shapes follow the width: a text that fitted its line may wrap on a narrower one.
+    m_view->viewport()->installEventFilter(this);
+    m_body->addWidget(m_view);
+    layout->addWidget(area, 1);
 
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("printBar"));
@@ -123,9 +218,80 @@ void DailyListSheet::bind(DailyListState* list)
     load();
 }
 
+QWidget* DailyListSheet::column() const
+{
+    return m_view->viewport();
+}
+
+QString DailyListSheet::shownTotal() const
+{
+    return m_summary ? m_summary->total : QString();
+}
+
+QString DailyListSheet::cardShape(const RowMap& row, const QDate&) const
+{
+    return row.text(QStringLiteral("id"));
+}
+
+QString DailyListSheet::wrapShape(const QString& text, int pixelSize, QFont::Weight weight) const
+{
+    const int room = m_view->viewport()->width() - kBesideWrappingText;
+    if (room <= 0)
+        return text;
+    const int font = pixelSize * 1000 + int(weight);
+    auto metrics = m_metrics.find(font);
+    if (metrics == m_metrics.end())
+        metrics = m_metrics.emplace(font, QFontMetrics(ui::Theme::pixelFont(pixelSize, weight))).first;
+    // A short text fits without being shaped: no sign is twice as wide as the font's widest.
+    const int widest = metrics->second.maxWidth();
+    if (widest > 0 && text.size() * 2 * widest <= room)
+        return {};
+    const QString key = QString::number(font) + QLatin1Char('|') + text;
+    auto advance = m_advances.constFind(key);
+    if (advance == m_advances.cend())
+        advance = m_advances.insert(key, metrics->second.horizontalAdvance(text));
+    return *advance <= room ? QString() : text;
+}
+
+QString DailyListSheet::dailyCardShape(const RowMap& row, const DayBadge& badge, const QString& item) const
+{
+    return badge.text + QLatin1Char('|') + wrapShape(listCustomerName(row), 16, QFont::Bold) +
+           QLatin1Char('|') + wrapShape(item, 14, QFont::Normal);
+}
+
+bool DailyListSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show) &&
+        m_view->viewport()->width() != m_shapesWidth && m_body->currentWidget() == m_view)
+        showRows();
+    return QWidget::eventFilter(watched, event);
+}
+
+DailyListSheet::RowAt DailyListSheet::rowAt(int row) const
+{
+    if (row < m_leadRows)
+        return {m_list->isLoading() ? RowKind::Placeholder : RowKind::Card, row};
+    const int summaryRow = row - m_leadRows;
+    if (summaryRow == 0)
+        return {RowKind::SummaryHead, 0};
+    if (summaryRow <= m_list->rows().size())
+        return {RowKind::SummaryLine, summaryRow - 1};
+    return {RowKind::SummaryTotal, 0};
+}
+
 QList<DailyListCard*> DailyListSheet::listedCards() const
 {
-    return m_listed;
+    QList<std::pair<int, DailyListCard*>> bound;
+    for (auto it = m_bound.cbegin(); it != m_bound.cend(); ++it) {
+        const auto& [row, card] = it.value();
+        if (m_view->widgetFor(row) == it.key())
+            bound.append({row, card});
+    }
+    std::sort(bound.begin(), bound.end());
+    QList<DailyListCard*> cards;
+    for (const auto& [row, card] : std::as_const(bound))
+        cards.append(card);
+    return cards;
 }
 
 void DailyListSheet::render()
@@ -133,8 +299,8 @@ void DailyListSheet::render()
     if (m_list->listRevision() != m_shownRevision)
         renderList();
     const ListSelection& selection = m_list->selection();
-    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it)
-        it.value()->showSelected(selection.contains(it.key()));
+    for (const auto& [row, card] : std::as_const(m_bound))
+        card->showSelected(selection.contains(card->id()));
     m_selectAll->setTicked(selection.coversAll(m_list->rows()));
     m_print->show(int(selection.ids().size()), m_list->isPrintRunning());
 }
@@ -142,47 +308,138 @@ void DailyListSheet::render()
 void DailyListSheet::renderList()
 {
     m_shownRevision = m_list->listRevision();
-    m_cards.clear();
-    m_listed.clear();
     // Taken out now, deleted later: the retry button that asked for this may still be running.
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
+    while (QLayoutItem* item = m_messageLayout->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->deleteLater();
         delete item;
     }
-    listCleared();
+    m_leadRows = 0;
+    m_summary.reset();
     if (!m_list->loadError().isEmpty()) {
-        m_rows->addWidget(listMessage(QStringLiteral("cloud_off"), m_list->loadError(), m_column,
-                                      [sheet = QPointer<DailyListSheet>(this)] {
-                                          if (sheet)
-                                              sheet->load();
-                                      }));
-        return;
-    }
-    const RowList& rows = m_list->rows();
-    if (m_list->isLoading()) {
-        for (int i = 0; i < 6; ++i)
-            m_rows->addWidget(views::shimmerCard(m_column));
-    } else if (rows.isEmpty()) {
-        m_rows->addWidget(listMessage(m_setup.emptyIcon, m_setup.emptyText, m_column));
-        return;
+        m_messageLayout->addWidget(listMessage(QStringLiteral("cloud_off"), m_list->loadError(), m_messages,
+                                               [sheet = QPointer<DailyListSheet>(this)] {
+                                                   if (sheet)
+                                                       sheet->load();
+                                               }));
+    } else if (!m_list->isLoading() && m_list->rows().isEmpty()) {
+        m_messageLayout->addWidget(listMessage(m_setup.emptyIcon, m_setup.emptyText, m_messages));
     } else {
-        const QDate today = m_list->today();
-        const ListSelection& selection = m_list->selection();
-        for (const RowMap& row : rows) {
-            DailyListCard* card = buildCard(row, today, selection.contains(row.text(QStringLiteral("id"))));
-            const QString id = card->id();
-            connect(card, &SelectableCard::tapped, m_list, [list = m_list, id] { list->toggle(id); });
-            connect(card, &DailyListCard::boxToggled, m_list,
-                    [list = m_list, id](bool on) { list->setSelected(id, on); });
-            m_cards.insert(id, card);
-            m_listed.append(card);
-            m_rows->addWidget(placeCard(card));
-        }
+        m_leadRows = m_list->isLoading() ? 6 : int(m_list->rows().size());
+        m_summary = summary();
     }
-    if (QWidget* footer = buildFooter())
-        m_rows->addWidget(footer);
-    m_rows->addStretch();
+    if (m_leadRows == 0) {
+        m_messageLayout->addStretch();
+        m_view->setRowCount(0);
+        m_bound.clear();
+        for (ListRow* row : m_view->viewport()->findChildren<ListRow*>(Qt::FindDirectChildrenOnly))
+            row->clear();
+        m_body->setCurrentIndex(0);
+        return;
+    }
+    m_body->setCurrentWidget(m_view);
+    showRows();
+}
+
+// Every row's shape at the column's width, then the rows in view filled anew.
+void DailyListSheet::showRows()
+{
+    const int count = m_leadRows + (m_summary ? int(m_list->rows().size()) + 2 : 0);
+    // Shaped at the width the column shows them at: until it is laid out, no rows (its resize
+    // brings them).
+    if (!m_view->viewport()->isVisible() || m_view->viewport()->width() <= kBesideWrappingText) {
+        m_shapesWidth = -1;
+        m_view->setRowCount(0);
+        return;
+    }
+    m_shapesWidth = m_view->viewport()->width();
+    QList<int> shapes;
+    shapes.reserve(count);
+    for (int row = 0; row < count; ++row)
+        shapes.append(shapeOf(row));
+    // The rows of the last rendering go first: none of them is bound by what it no longer is.
+    m_view->setRowCount(0);
+    m_view->setRowShapes(shapes);
+    m_view->setRowCount(count);
+}
+
+int DailyListSheet::shapeOf(int row)
+{
+    const RowAt at = rowAt(row);
+    QString key;
+    switch (at.kind) {
+    case RowKind::Placeholder:
+    case RowKind::Card:
+        // The first has a little room above it, the last the column's margin under it, unless the
+        // summary follows.
+        key = at.index == 0 ? QStringLiteral("first ") : QString();
+        if (at.index == m_leadRows - 1)
+            key += m_summary ? QStringLiteral("above ") : QStringLiteral("last ");
+        if (at.kind == RowKind::Placeholder)
+            key += QStringLiteral("placeholder");
+        else
+            key += QStringLiteral("card ") + cardShape(m_list->rows().at(at.index), m_list->today());
+        break;
+    case RowKind::SummaryHead:
+        key = QStringLiteral("head");
+        break;
+    case RowKind::SummaryLine: {
+        const SummaryLine line = m_summary->line(m_list->rows().at(at.index));
+        key = QStringLiteral("line ") + QLatin1Char(line.boldText ? 'b' : 'r') +
+              wrapShape(line.text, 15, line.boldText ? QFont::Bold : QFont::Normal);
+        if (!line.hint.isEmpty())
+            key += QStringLiteral(" hint ") + wrapShape(line.hint, 13, QFont::Normal);
+        break;
+    }
+    case RowKind::SummaryTotal:
+        key = QStringLiteral("total");
+        break;
+    }
+    const auto known = m_shapeIds.constFind(key);
+    if (known != m_shapeIds.cend())
+        return *known;
+    const int id = int(m_shapeIds.size());
+    m_shapeIds.insert(key, id);
+    return id;
+}
+
+void DailyListSheet::bindRow(QWidget* slot, int row)
+{
+    auto* holder = static_cast<ListRow*>(slot);
+    const RowAt at = rowAt(row);
+    m_bound.remove(slot);
+    switch (at.kind) {
+    case RowKind::Placeholder:
+    case RowKind::Card: {
+        const QMargins margins(16, at.index == 0 ? 4 : 0, 16,
+                               at.index == m_leadRows - 1 && !m_summary ? 16 : 12);
+        if (at.kind == RowKind::Placeholder) {
+            holder->hold(views::shimmerCard(holder), margins);
+            return;
+        }
+        const RowMap& data = m_list->rows().at(at.index);
+        const QString id = data.text(QStringLiteral("id"));
+        DailyListCard* card = buildCard(data, m_list->today(), m_list->selection().contains(id));
+        connect(card, &SelectableCard::tapped, m_list, [list = m_list, id] { list->toggle(id); });
+        connect(card, &DailyListCard::boxToggled, m_list,
+                [list = m_list, id](bool on) { list->setSelected(id, on); });
+        holder->hold(placeCard(card), margins);
+        m_bound.insert(slot, {row, card});
+        return;
+    }
+    case RowKind::SummaryHead:
+        holder->hold(summaryHead(m_summary->title, holder), QMargins(16, 4, 16, 0));
+        return;
+    case RowKind::SummaryLine: {
+        const SummaryLine line = m_summary->line(m_list->rows().at(at.index));
+        holder->hold(receipts::summaryLine(line.text, line.amount, line.boldText, holder, nullptr, line.hint),
+                     QMargins(16, 10, 16, 0));
+        return;
+    }
+    case RowKind::SummaryTotal:
+        holder->hold(summaryTotal(m_summary->total, holder), QMargins(16, 10, 16, 20));
+        return;
+    }
 }
 
 QCoro::Task<> DailyListSheet::print()

@@ -6,11 +6,19 @@
 
 #include <QCoro/QCoroTask>
 #include <QDate>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHash>
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
 class QHBoxLayout;
+class QStackedWidget;
 class QVBoxLayout;
 
 namespace velto {
@@ -18,6 +26,9 @@ struct AppContext;
 }
 namespace velto::views {
 class SelectionCheckbox;
+}
+namespace velto::ui {
+class VirtualColumn;
 }
 
 namespace velto::receipts {
@@ -66,15 +77,40 @@ struct DailyListSheetSetup
     QString reportFile;
 };
 
+// One line of a day's summary: the text at the start (with a smaller hint under it when there is
+// one) and the amount at the end.
+struct SummaryLine
+{
+    QString text;
+    QString amount;
+    bool boldText = false;
+    QString hint;
+};
+
+// A day's summary under the cards: a divider, the title, one line per listed row, a divider and the
+// total.
+struct ListSummary
+{
+    QString title;
+    std::function<SummaryLine(const RowMap& row)> line;
+    QString total;
+};
+
 // A daily list's sheet: the title, a header with the select-all chip, a scrolling column with one
 // card per row (placeholders while they load, a message when there are none or the load failed,
-// with a retry there) and the print bar whose button previews the ticked rows' report.
+// with a retry there), the summary under them when the list has one, and the print bar whose
+// button previews the ticked rows' report. Only the rows in view have widgets: a day of thousands
+// of payments costs a screenful of cards.
 class DailyListSheet : public QWidget
 {
     Q_OBJECT
 public:
     SelectAllChip* selectAll() const { return m_selectAll; }
     ListPrintButton* printButton() const { return m_print; }
+    // The column of the cards and the summary's lines.
+    ui::VirtualColumn* rowsView() const { return m_view; }
+    // The summary's total, "" while there is no summary.
+    QString shownTotal() const;
 
     // The preview of the ticked rows' report.
     QCoro::Task<> print();
@@ -89,8 +125,9 @@ protected:
     AppContext& context() const { return m_context; }
     // The header's row: the select-all chip, a stretch; further controls go at its end.
     QHBoxLayout* header() const { return m_header; }
-    QWidget* column() const { return m_column; }
-    // The cards as listed, from the top.
+    // The parent a card is built under.
+    QWidget* column() const;
+    // The cards in view, from the top.
     template <typename Card> QList<Card*> cardsOf() const
     {
         QList<Card*> out;
@@ -104,18 +141,45 @@ protected:
     virtual void render();
     // The list's load: when the sheet opens and from the retry of a failed load.
     virtual void load() = 0;
+    // The card of `row`, built as the row comes into view.
     virtual DailyListCard* buildCard(const RowMap& row, const QDate& today, bool selected) = 0;
     // The widget that stands in the column for `card` (a frame around it, say); the card itself by
     // default.
     virtual QWidget* placeCard(DailyListCard* card) { return card; }
-    // What stands under the cards or their placeholders; none by default.
-    virtual QWidget* buildFooter() { return nullptr; }
-    // The column has just been emptied for a new rendering.
-    virtual void listCleared() {}
+    // What decides the height of `row`'s card: cards of one shape share the height of the first of
+    // them. By default each card is measured on its own.
+    virtual QString cardShape(const RowMap& row, const QDate& today) const;
+    // For cardShape: "" when `text`, set in a label of `pixelSize` and `weight`, stays on one line
+    // of a card at the column's width, else the text itself (a card of its own height).
+    QString wrapShape(const QString& text, int pixelSize, QFont::Weight weight) const;
+    // The shape of a DailyListCard's own lines: the pill beside the name, and the name and the item,
+    // which wrap.
+    QString dailyCardShape(const RowMap& row, const DayBadge& badge, const QString& item) const;
+    // The summary under the cards or their placeholders; none by default.
+    virtual std::optional<ListSummary> summary() const { return std::nullopt; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    enum class RowKind
+    {
+        Placeholder,
+        Card,
+        SummaryHead,
+        SummaryLine,
+        SummaryTotal,
+    };
+    struct RowAt
+    {
+        RowKind kind;
+        int index;
+    };
+    RowAt rowAt(int row) const;
     QList<DailyListCard*> listedCards() const;
     void renderList();
+    void showRows();
+    void bindRow(QWidget* slot, int row);
+    int shapeOf(int row);
 
     AppContext& m_context;
     DailyListSheetSetup m_setup;
@@ -123,10 +187,20 @@ private:
     SelectAllChip* m_selectAll;
     ListPrintButton* m_print;
     QHBoxLayout* m_header;
-    QWidget* m_column;
-    QVBoxLayout* m_rows;
-    QHash<QString, DailyListCard*> m_cards;
-    QList<DailyListCard*> m_listed;
+    QStackedWidget* m_body;
+    QWidget* m_messages;
+    QVBoxLayout* m_messageLayout;
+    ui::VirtualColumn* m_view;
+    // The rows of the column: placeholders or cards, then the summary's, when it shows.
+    int m_leadRows = 0;
+    std::optional<ListSummary> m_summary;
+    // The card each row widget of the column holds, with its row.
+    QHash<QWidget*, std::pair<int, DailyListCard*>> m_bound;
+    QHash<QString, int> m_shapeIds;
+    // The fonts the wrapping texts are measured in, and the widths measured so far.
+    mutable std::unordered_map<int, QFontMetrics> m_metrics;
+    mutable QHash<QString, int> m_advances;
+    int m_shapesWidth = -1;
     int m_shownRevision = -1;
 };
 

@@ -20,6 +20,7 @@
 #include "ui/DatePicker.h"
 #include "ui/SheetLayer.h"
 #include "ui/SnackBar.h"
+#include "ui/VirtualColumn.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -68,6 +69,7 @@ private slots:
     void todaysInvoicesFailedLoadOffersRetry();
     void dailyPaymentsSheet();
     void dailyPaymentsEmptyDay();
+    void aLongDayKeepsAScreenfulOfCards();
     void dueMessageActionConfirmsThenOpensTheChat();
     void dueMessageWithoutPhoneOrWithAFailedRead();
     void callCustomer();
@@ -225,6 +227,67 @@ void DailyListsScreensTest::dailyPaymentsEmptyDay()
     QVERIFY(sheet->state().selectedIds().isEmpty());
     QTest::qWait(600);
     test::shoot(&s.window.top, QStringLiteral("daily-payments-empty"));
+}
+
+// A day of hundreds of payments, some with a long item or a long customer's name: the column holds
+// about a screenful of cards, every row in view stands at the height its texts need as the list is
+// scrolled through, and the summary's lines and total close it.
+void DailyListsScreensTest::aLongDayKeepsAScreenfulOfCards()
+{
+    Store s;
+    const QString longName =
+        QStringLiteral("عبد الرحمن محمد عبد الله الحسيني من أهل البصرة القديمة قرب شط العرب "
+                       "في محلة العشار خلف السوق الكبير");
+    const QString longItem = QStringLiteral("ثلاجة سامسونج ١٨ قدم بابين مع ضمان سنتين وتوصيل مجاني للمنزل "
+                                            "وتركيب وصيانة دورية لمدة ثلاث سنوات");
+    const QString other =
+        s.store.seed(QStringLiteral("customers"), {{"user_id", s.merchant.id}, {"cust_name", longName}});
+    const QString fridge = s.contract(QStringLiteral("ثلاجة"), QStringLiteral("2025-06-01"), 750000);
+    const QString long_ = s.contract(longItem, QStringLiteral("2025-06-01"), 750000);
+    constexpr int kPayments = 300;
+    for (int i = 0; i < kPayments; ++i)
+        s.store.seed(QStringLiteral("payments"), {{"user_id", s.merchant.id},
+                                                  {"installment_id", i % 7 == 3 ? long_ : fridge},
+                                                  {"customer_id", i % 11 == 5 ? other : s.customer},
+                                                  {"amount_paid", 1000},
+                                                  {"payment_date", QStringLiteral("2025-07-15")}});
+    showDailyPaymentsSheet(s.window.home, s.fx.context);
+    QTRY_VERIFY(s.find<DailyPaymentsSheet>());
+    DailyPaymentsSheet* sheet = s.find<DailyPaymentsSheet>();
+    QTRY_VERIFY(!sheet->cards().isEmpty());
+    QTest::qWait(600);
+    test::shoot(&s.window.top, QStringLiteral("daily-payments-long-day"));
+    QCOMPARE(sheet->shownTotal(), QStringLiteral("300,000"));
+
+    ui::VirtualColumn* rows = sheet->rowsView();
+    QCOMPARE(rows->rowCount(), 2 * kPayments + 2);
+    bool longNameSeen = false;
+    bool longItemSeen = false;
+    for (int row = 0; row < rows->rowCount(); row += 3) {
+        rows->scrollToRow(row);
+        QCoreApplication::processEvents();
+        for (int shown = 0; shown < rows->rowCount(); ++shown) {
+            QWidget* w = rows->widgetFor(shown);
+            if (!w)
+                continue;
+            QVERIFY2(w->height() == w->heightForWidth(w->width()), qPrintable(QString::number(shown)));
+        }
+        for (DailyPaymentCard* card : sheet->cards()) {
+            longNameSeen =
+                longNameSeen || card->findChild<QLabel*>(QStringLiteral("cardName"))->text() == longName;
+            longItemSeen =
+                longItemSeen || card->findChild<QLabel*>(QStringLiteral("itemText"))->text() == longItem;
+        }
+        QVERIFY2(sheet->findChildren<DailyPaymentCard*>().size() < 40,
+                 qPrintable(QString::number(sheet->findChildren<DailyPaymentCard*>().size())));
+    }
+    QVERIFY(longNameSeen);
+    QVERIFY(longItemSeen);
+    rows->scrollToRow(rows->rowCount() - 1);
+    QTRY_VERIFY(sheet->findChild<QLabel*>(QStringLiteral("dayTotal")));
+    QCOMPARE(sheet->findChild<QLabel*>(QStringLiteral("dayTotal"))->text(), QStringLiteral("300,000"));
+    QTest::qWait(300);
+    test::shoot(&s.window.top, QStringLiteral("daily-payments-long-day-end"));
 }
 
 namespace {

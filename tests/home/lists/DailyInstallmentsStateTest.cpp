@@ -133,6 +133,9 @@ private slots:
         QCOMPARE(figures.late, c.late);
         QCOMPARE(figures.overdueMonths, c.months);
         QCOMPARE(figures.overdueShown, c.overdueShown);
+        // The late sheet shapes its cards by the block without building their texts.
+        if (c.kind == DailyListKind::Late)
+            QCOMPARE(lateOverdueShown(row, c.now), c.overdueShown);
         if (c.overdueShown) {
             QCOMPARE(figures.overdueDueText, c.overdueText);
             QCOMPARE(figures.overdueMonthsText, QString::number(c.months) + QStringLiteral(" شهر"));
