@@ -10,6 +10,7 @@
 #include "ui/Animations.h"
 #include "ui/BackBar.h"
 #include "ui/FilledButton.h"
+#include "ui/GrowInPicture.h"
 #include "ui/Icons.h"
 #include "ui/Overlays.h"
 #include "ui/Style.h"
@@ -109,7 +110,9 @@ DebtPageDetailsScreen::DebtPageDetailsScreen(AppContext& context, RowMap page, Q
     scroll->setWidget(content);
     m_body->addWidget(scroll);
     layout->addWidget(m_body, 1);
-    ui::fadeAndGrowIn(scroll, 800, 0.95, ui::easeOutBack(), QEasingCurve::InOutCubic);
+    // A picture of the column grows in once it first shows, after the loading view; an effect over
+    // the scroll area itself comes out blank or garbled at full width.
+    ui::growInPicture(scroll, ui::GrowInLook{});
 
     connect(m_state, &DebtPageDetailsState::changed, this, &DebtPageDetailsScreen::render);
     connect(m_state, &DebtPageDetailsState::notice, this,
