@@ -38,13 +38,21 @@ CustomerSearchDialog::CustomerSearchDialog(DebtCustomerPicker& picker, QSize siz
         row->setCursor(Qt::PointingHandCursor);
         ui::makeLightButton(row, ui::Theme::textColor, 0);
         row->setMinimumHeight(52);
-        auto* line = new QHBoxLayout(row);
+        auto* column = new QVBoxLayout(row);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto* line = new QHBoxLayout;
         line->setContentsMargins(12, 6, 12, 6);
         line->addWidget(ui::iconLabel(QStringLiteral("person"), ui::Theme::primary, 28, row));
         auto* name = ui::textLabel(QString(), 15, QFont::DemiBold, row);
         name->setObjectName(QStringLiteral("customerName"));
+        // The label inside a styled button takes no colour from it: the name is drawn in the text
+        // colour of its own.
+        ui::setTextColour(name, ui::Theme::textColor);
         line->addWidget(name, 1);
         line->addWidget(ui::iconLabel(QStringLiteral("chevron_left"), ui::Theme::grey, 20, row));
+        column->addLayout(line);
+        column->addWidget(ui::horizontalDivider(row));
         for (QWidget* child : row->findChildren<QWidget*>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
         connect(row, &QPushButton::clicked, this,

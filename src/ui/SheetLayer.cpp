@@ -88,6 +88,15 @@ void SheetLayer::relayout()
     update();
 }
 
+bool SheetLayer::event(QEvent* event)
+{
+    // The content asks for another size once open (a field that grows a frame, a line that
+    // appears): a sheet of its content's height follows it.
+    if (event->type() == QEvent::LayoutRequest && !m_options.draggable)
+        relayout();
+    return OverlayLayer::event(event);
+}
+
 void SheetLayer::setFraction(qreal fraction)
 {
     m_fraction = std::clamp(fraction, 0.0, m_options.max);

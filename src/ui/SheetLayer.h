@@ -30,6 +30,7 @@ public:
 
 protected:
     void relayout() override;
+    bool event(QEvent* event) override;
     void progressChanged() override { relayout(); }
     void paintSurface(QPainter& painter) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -138,7 +138,10 @@ QWidget* VirtualColumn::takeWidget()
 
 int VirtualColumn::measure(QWidget* widget, int width) const
 {
-    return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    // A row is never laid out below its own least height: it would overlap the next row.
+    const int wanted =
+        widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    return std::max(wanted, widget->minimumHeight());
 }
 
 void VirtualColumn::measureOwnRows(int width)

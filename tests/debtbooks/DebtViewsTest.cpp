@@ -518,6 +518,16 @@ private slots:
         QTRY_VERIFY(!picker->showsNoResults());
         QTRY_VERIFY(nothingMoves(&w.top));
         test::shoot(&w.top, QStringLiteral("round-7-customer-picker"));
+        // The row's name is written in ink the merchant can read, not only set on its label.
+        auto* name = picker->findChild<QLabel*>(QStringLiteral("customerName"));
+        QVERIFY(name);
+        QCOMPARE(name->text(), QStringLiteral("أحمد علي"));
+        const QImage drawn = name->grab().toImage();
+        int ink = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                ink += drawn.pixelColor(x, y).lightness() < 110 ? 1 : 0;
+        QVERIFY2(ink > 20, "the customer's name is not drawn");
         picker->choose(0);
         QTRY_COMPARE(addPage->customerEdit()->text(), QStringLiteral("أحمد علي"));
         test::run(addPage->fillNumber());

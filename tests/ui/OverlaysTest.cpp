@@ -286,6 +286,27 @@ private slots:
         QCOMPARE(w.host->modalCount(), 2);
     }
 
+    void sheetWithoutDragFollowsItsContentGrowing()
+    {
+        TestWindow w;
+        SheetOptions options;
+        options.draggable = false;
+        options.handle = false;
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* part = block(180);
+        column->addWidget(part);
+        watch(w.host->showBottomSheet(content, options));
+        auto* sheet = qobject_cast<SheetLayer*>(w.host->topLayer());
+        QTRY_COMPARE(sheet->progress(), 1.0);
+        QCOMPARE(sheet->surfaceRect().height(), 180);
+        // A part of the open sheet grows: the sheet grows with it instead of squeezing it.
+        part->setMinimumHeight(220);
+        QTRY_COMPARE(sheet->surfaceRect().height(), 220);
+        QTRY_COMPARE(content->height(), 220);
+    }
+
     void sheetOfItsContentsHeightClosesWhenDraggedDown_data()
     {
         QTest::addColumn<int>("dragBy");

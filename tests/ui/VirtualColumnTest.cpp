@@ -137,6 +137,26 @@ private slots:
         QCOMPARE(c.placeOf(1009).top(), 1000 * 44 + 9 * 94);
         QCOMPARE(c.placeOf(1009).height(), 90);
     }
+
+    void rowsKeepTheirLeastHeight()
+    {
+        // A row whose hint is shorter than its least height (a button of a set height) takes that
+        // height: placed at its hint's pitch, each row would hide the bottom of the one above.
+        VirtualColumn column;
+        column.resize(400, 300);
+        column.setFactory([](QWidget* parent) {
+            auto* block = new Block(parent);
+            block->height = 30;
+            block->setMinimumHeight(52);
+            return block;
+        });
+        column.setBinder([](QWidget*, int) {});
+        column.show();
+        column.setRowCount(10);
+        QCOMPARE(column.rowHeight(), 52);
+        QVERIFY(column.widgetFor(1));
+        QCOMPARE(column.widgetFor(1)->geometry().top(), column.widgetFor(0)->geometry().bottom() + 1);
+    }
 };
 
 QTEST_MAIN(VirtualColumnTest)
