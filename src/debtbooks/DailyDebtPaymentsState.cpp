@@ -52,6 +52,8 @@ receipts::ReportDocument dailyDebtPaymentsReport(const RowList& selected)
     report.titleGap = 12;
     // Dashes, where the other debt reports write the day with slashes.
     report.stampPattern = QStringLiteral("yyyy-MM-dd - hh:mm AP");
+    report.margin = 24;
+    report.headingBox = true;
     double total = 0;
     for (const RowMap& row : selected)
         total += debtAmount(row.value(kAmount));

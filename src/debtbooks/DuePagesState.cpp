@@ -22,6 +22,9 @@ const QString kCurrency = QStringLiteral(" د.ع");
 // The report's own red and grey, part of the printed document.
 const QColor kReportRed{0xB7, 0x1C, 0x1C};
 const QColor kReportGrey{0x61, 0x61, 0x61};
+// The reports' table lines and the shade of every second row.
+const QColor kReportLines{0x75, 0x75, 0x75};
+const QColor kReportStripe{0xF5, 0xF5, 0xF5};
 
 QString pageMoney(const RowMap& page)
 {
@@ -103,6 +106,13 @@ receipts::ReportDocument duePagesReport(DuePagesKind kind, const RowList& pages,
                            : QStringLiteral("تقرير الصفحات المستحقّة للسداد اليوم");
     report.titleGap = 4;
     report.stampPattern = QStringLiteral("yyyy/MM/dd - hh:mm AP");
+    report.margin = 24;
+    report.titleSize = 18;
+    report.stampSize = 10;
+    report.tableGap = 8;
+    report.stripe = kReportStripe;
+    report.headerStyle.border = kReportLines;
+    report.dataStyle.border = kReportLines;
     report.headingLines.append(receipts::ReportLine{
         (overdue ? QStringLiteral("عدد الصفحات المتأخّرة: ") : QStringLiteral("عدد الصفحات المستحقّة: ")) +
             QString::number(pages.size()),
@@ -145,10 +155,9 @@ receipts::ReportDocument duePagesReport(DuePagesKind kind, const RowList& pages,
         cells.append(ReportCell(QString::number(++number)));
         report.rows.append(cells);
     }
-    report.closingLines.append(receipts::ReportLine{
-        (overdue ? QStringLiteral("مجموع المبالغ المتأخّرة: ") : QStringLiteral("مجموع المبالغ المستحقّة: ")) +
-            formatAmount(total) + kCurrency,
-        16, receipts::TextStyle{.size = 12, .bold = true, .colour = kReportRed}});
+    report.totalBox = receipts::ReportDocument::TotalBox{overdue ? QStringLiteral("مجموع المبالغ المتأخّرة: ")
+                                                                 : QStringLiteral("مجموع المبالغ المستحقّة: "),
+                                                         formatAmount(total) + kCurrency, kReportRed};
     return report;
 }
 

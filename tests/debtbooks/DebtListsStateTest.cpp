@@ -187,6 +187,11 @@ private slots:
               QStringLiteral("2025-07-12"), QStringLiteral("متأخّر 3 يوم"), QStringLiteral("60,000 د.ع"),
               QStringLiteral("صفحة علي"), QStringLiteral("مجموع المبالغ المتأخّرة")})
             QVERIFY2(flat.contains(plain(expected)), qPrintable(expected));
+        // The debt reports' own page: 24 points all round, the sum in its box rather than a line.
+        QCOMPARE(receipts::reportPage(report).margins, QMarginsF(24, 24, 24, 24));
+        QVERIFY(report.totalBox && report.closingLines.isEmpty());
+        QCOMPARE(report.totalBox->amount, QStringLiteral("60,000 د.ع"));
+        QCOMPARE(flat.count(QStringLiteral("60,000")), 2);
     }
 
     void shortNames_data()

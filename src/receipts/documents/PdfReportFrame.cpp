@@ -49,18 +49,101 @@ QList<TableCell> headerRow(const ReportDocument& report)
     return tableRow(titles, report, report.headerStyle, false);
 }
 
+// The heading's lines: the title, the stamp, then the report's own, each with the space above it.
+QList<ReportLine> headingOf(const ReportDocument& report)
+{
+    QList<ReportLine> lines{
+        {report.title, 0, TextStyle{.size = report.titleSize, .bold = true, .alignment = Qt::AlignHCenter}},
+        // The stamp reads left to right inside the Arabic line.
+        {kStampLabel + QChar(0x2066) + report.printStamp + QChar(0x2069), report.titleGap,
+         TextStyle{.size = report.stampSize, .alignment = Qt::AlignRight}}};
+    lines.append(report.headingLines);
+    return lines;
+}
+
+constexpr qreal kHeadingBoxInside = 12;
+
+// The heading inside its box: the lines measured at the box's inner width, the box drawn, then
+// the lines in it.
+void boxedHeading(DocumentPainter& painter, const ReportDocument& report)
+{
+    const QList<ReportLine> lines = headingOf(report);
+    const qreal inner = std::max<qreal>(1, painter.width() - 2 * kHeadingBoxInside);
+    qreal height = 2 * kHeadingBoxInside;
+    for (const ReportLine& l : lines)
+        height += l.gapBefore + painter.textHeight(l.text, l.style, inner);
+    painter.room(height);
+    const QRectF rect(painter.left(), painter.y(), painter.width(), height);
+    painter.box(rect, 12, QColor(), ReportColours::headerFill, 1);
+    qreal y = rect.top() + kHeadingBoxInside;
+    for (const ReportLine& l : lines) {
+        y += l.gapBefore;
+        const qreal h = painter.textHeight(l.text, l.style, inner);
+        painter.text(QRectF(rect.left() + kHeadingBoxInside, y, inner, h), l.text, l.style, false);
+        y += h;
+    }
+    painter.skip(height + report.tableGap);
+}
+
 void heading(DocumentPainter& painter, const ReportDocument& report)
 {
-    painter.line(report.title, TextStyle{.size = 16, .bold = true, .alignment = Qt::AlignHCenter});
-    painter.skip(report.titleGap);
-    // The stamp reads left to right inside the Arabic line.
-    painter.line(kStampLabel + QChar(0x2066) + report.printStamp + QChar(0x2069),
-                 TextStyle{.size = 12, .alignment = Qt::AlignRight});
-    for (const ReportLine& l : report.headingLines) {
+    if (report.headingBox) {
+        boxedHeading(painter, report);
+        return;
+    }
+    for (const ReportLine& l : headingOf(report)) {
         painter.skip(l.gapBefore);
         painter.line(l.text, l.style);
     }
-    painter.skip(20);
+    painter.skip(report.tableGap);
+}
+
+// A data row's cells, the stripe on every second row.
+QList<TableCell> dataRow(const ReportDocument& report, qsizetype index)
+{
+    CellStyle style = report.dataStyle;
+    if (report.stripe.isValid() && index % 2 == 1)
+        style.fill = report.stripe;
+    return tableRow(report.rows.at(index), report, style, true);
+}
+
+constexpr qreal kTotalBoxText = 12;
+constexpr qreal kTotalBoxSides = 12;
+constexpr qreal kTotalBoxEnds = 8;
+
+qreal totalBoxHeight(const DocumentPainter& painter, const ReportDocument& report)
+{
+    if (!report.totalBox)
+        return 0;
+    const TextStyle text{.size = kTotalBoxText, .bold = true};
+    return report.totalBox->gapBefore + painter.textHeight(report.totalBox->label, text, painter.width()) +
+           2 * kTotalBoxEnds;
+}
+
+// The total's box at the right edge of the content: the label, then the amount in its colour.
+void totalBox(DocumentPainter& painter, const ReportDocument& report)
+{
+    if (!report.totalBox)
+        return;
+    const ReportDocument::TotalBox& box = *report.totalBox;
+    const TextStyle label{.size = kTotalBoxText, .bold = true, .alignment = Qt::AlignRight};
+    TextStyle amount = label;
+    amount.colour = box.amountColour;
+    amount.alignment = Qt::AlignLeft;
+    painter.skip(box.gapBefore);
+    const qreal labelWidth = painter.textWidth(box.label, label);
+    const qreal amountWidth = painter.textWidth(box.amount, amount);
+    const qreal line = painter.textHeight(box.label, label, painter.width());
+    const qreal height = line + 2 * kTotalBoxEnds;
+    painter.room(height);
+    const qreal width = std::min(painter.width(), labelWidth + amountWidth + 2 * kTotalBoxSides);
+    const QRectF rect(painter.left() + painter.width() - width, painter.y(), width, height);
+    painter.box(rect, 8, ReportColours::totalsFill);
+    const QRectF inner = rect.adjusted(kTotalBoxSides, kTotalBoxEnds, -kTotalBoxSides, -kTotalBoxEnds);
+    painter.text(QRectF(inner.right() - labelWidth, inner.top(), labelWidth, line), box.label, label, false);
+    painter.text(QRectF(inner.left(), inner.top(), inner.width() - labelWidth, line), box.amount, amount,
+                 false);
+    painter.skip(height);
 }
 
 // The smallest text a row is given to keep its group on one page.
@@ -131,7 +214,7 @@ qreal closingHeight(const DocumentPainter& painter, const ReportDocument& report
             widths);
     for (const ReportLine& l : report.closingLines)
         height += l.gapBefore + painter.textHeight(l.text, l.style, painter.width());
-    return height;
+    return height + totalBoxHeight(painter, report);
 }
 
 void closing(DocumentPainter& painter, const ReportDocument& report, const QList<qreal>& widths)
@@ -144,6 +227,7 @@ void closing(DocumentPainter& painter, const ReportDocument& report, const QList
         painter.skip(l.gapBefore);
         painter.line(l.text, l.style);
     }
+    totalBox(painter, report);
 }
 
 // One group on a page of its own: the heading, the column titles and its rows, lowered where
@@ -157,8 +241,7 @@ void group(DocumentPainter& painter, const ReportDocument& report, const QList<q
     QList<QList<TableCell>> rows;
     qreal natural = 0;
     for (qsizetype r = from; r < from + count; ++r) {
-        rows.append(
-            fittedToTheirLine(painter, tableRow(report.rows.at(r), report, report.dataStyle, true), widths));
+        rows.append(fittedToTheirLine(painter, dataRow(report, r), widths));
         natural += painter.rowHeight(rows.last(), widths);
     }
     const qreal page = painter.bottom() - painter.y();
@@ -213,6 +296,14 @@ QString reportStampPattern()
 QString reportPrintStamp(const QDateTime& at, const QString& pattern)
 {
     return QLocale(QLocale::English).toString(at, pattern);
+}
+
+DocumentPage reportPage(const ReportDocument& report)
+{
+    DocumentPage page = DocumentPage::a4Portrait();
+    if (report.margin >= 0)
+        page.margins = QMarginsF(report.margin, report.margin, report.margin, report.margin);
+    return page;
 }
 
 DocumentFooter reportFooter()
@@ -292,16 +383,15 @@ QList<qreal> reportColumnWidths(const DocumentPainter& painter, const ReportDocu
 int paintReport(QPagedPaintDevice& device, const ReportDocument& report, const DocumentFont& font,
                 TextForm form)
 {
-    DocumentPainter painter(device, DocumentPage::a4Portrait(), font, form, reportFooter());
+    DocumentPainter painter(device, reportPage(report), font, form, reportFooter());
     const QList<qreal> widths = reportColumnWidths(painter, report);
     const qsizetype rows = report.rows.size();
     if (report.rowsPerGroup <= 0) {
         painter.newPage();
         heading(painter, report);
         painter.row(fittedToTheirLine(painter, headerRow(report), widths), widths);
-        for (const QList<ReportCell>& row : report.rows)
-            painter.row(fittedToTheirLine(painter, tableRow(row, report, report.dataStyle, true), widths),
-                        widths);
+        for (qsizetype r = 0; r < rows; ++r)
+            painter.row(fittedToTheirLine(painter, dataRow(report, r), widths), widths);
         closing(painter, report, widths);
         return painter.pages();
     }
@@ -321,7 +411,7 @@ DocumentPaint reportPaint(ReportDocument report, DocumentFont font)
 
 QByteArray reportPdf(const ReportDocument& report, const DocumentFont& font)
 {
-    return documentPdf(DocumentPage::a4Portrait(), reportPaint(report, font), report.title);
+    return documentPdf(reportPage(report), reportPaint(report, font), report.title);
 }
 
 } // namespace velto::receipts

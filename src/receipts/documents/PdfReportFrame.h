@@ -106,7 +106,32 @@ struct ReportDocument
     // smaller text), so a page always holds its whole group.
     int rowsPerGroup = 0;
     QList<ReportLine> closingLines;
+
+    // The page's margin on every side, in points; below 0 the frame's own 2 cm.
+    qreal margin = -1;
+    qreal titleSize = 16;
+    qreal stampSize = 12;
+    // The space between the heading lines and the table.
+    qreal tableGap = 20;
+    // The title, the stamp and the heading lines inside a box with a #E0E0E0 line, corners rounded
+    // 12 points and 12 points inside.
+    bool headingBox = false;
+    // The fill of every second data row (the second, the fourth, …); none when not valid.
+    QColor stripe;
+    // A closing figure in a shaded box with rounded corners at the right, `gapBefore` points under
+    // the table and the closing lines: its label (bold 12) and its amount (bold 12, in its colour).
+    struct TotalBox
+    {
+        QString label;
+        QString amount;
+        QColor amountColour;
+        qreal gapBefore = 16;
+    };
+    std::optional<TotalBox> totalBox;
 };
+
+// The page a report is laid out on: A4 with the report's margin, or the frame's own.
+DocumentPage reportPage(const ReportDocument& report);
 
 // The print stamp: the moment written with `pattern` in English (AM or PM).
 QString reportPrintStamp(const QDateTime& at, const QString& pattern = reportStampPattern());
