@@ -54,6 +54,12 @@ receipts::ReportDocument dailyDebtPaymentsReport(const RowList& selected)
     report.stampPattern = QStringLiteral("yyyy-MM-dd - hh:mm AP");
     report.margin = 24;
     report.headingBox = true;
+    // Light lines between the cells, a darker one around the table.
+    for (receipts::CellStyle* style : {&report.headerStyle, &report.dataStyle, &report.totalsStyle}) {
+        style->border = receipts::ReportColours::headerFill;
+        style->borderWidth = 0.4;
+    }
+    report.tableFrame = QColor(0x75, 0x75, 0x75);
     double total = 0;
     for (const RowMap& row : selected)
         total += debtAmount(row.value(kAmount));

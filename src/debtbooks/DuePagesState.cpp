@@ -149,7 +149,9 @@ receipts::ReportDocument duePagesReport(DuePagesKind kind, const RowList& pages,
                                                    QStringLiteral(" يوم"),
                                                kReportRed));
         }
-        cells.append(ReportCell(pageMoney(page), kReportRed));
+        ReportCell amount(pageMoney(page), kReportRed);
+        amount.bold = true;
+        cells.append(amount);
         cells.append(ReportCell(name));
         cells.append(ReportCell(storedCustomerName(page).value_or(QStringLiteral("غير معروف"))));
         cells.append(ReportCell(QString::number(++number)));

@@ -1,5 +1,6 @@
 #include "backend/ErrorCodes.h"
 #include "common/PreferenceKeys.h"
+#include "core/Money.h"
 #include "debtbooks/DailyDebtPaymentsState.h"
 #include "debtbooks/DebtPaymentsReportState.h"
 #include "debtbooks/DuePagesState.h"
@@ -298,6 +299,30 @@ private slots:
         DebtPaymentsReportState again(f.m.fx.context, f.book);
         again.start();
         QVERIFY(!again.isSummaryShown());
+    }
+
+    // A long day flows over further pages inside its framed table: every payment is kept, and the
+    // totals row closes the last page's part.
+    void aLongDaysReportKeepsEveryPayment()
+    {
+        RowList payments;
+        for (int i = 1; i <= 90; ++i) {
+            RowMap row{{"id", QString::number(i)},
+                       {"amount_paid", 1000 + i},
+                       {"payment_date", QStringLiteral("2025-07-15")}};
+            row.insert(QStringLiteral("customer"),
+                       QVariant::fromValue(RowMap{{"cust_name", QStringLiteral("زبون %1").arg(i)}}));
+            payments.append(row);
+        }
+        const receipts::ReportDocument report = dailyDebtPaymentsReport(payments);
+        const QStringList pages =
+            pdfPages(receipts::reportPdf(report, reportFont()), QStringLiteral("debt-daily-payments-long"));
+        QVERIFY(pages.size() >= 2);
+        const QString flat = plain(pages.join(QString()));
+        for (int i = 1; i <= 90; ++i)
+            QVERIFY2(flat.contains(formatAmount(1000 + i)), qPrintable(QString::number(i)));
+        QVERIFY(flat.contains(plain(QStringLiteral("زبون 90"))));
+        QVERIFY(plain(pages.last()).contains(formatAmount(90 * 1000 + 90 * 91 / 2)));
     }
 
     void theDaysPaymentsAndTheirReport()

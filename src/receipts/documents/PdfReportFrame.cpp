@@ -34,6 +34,8 @@ QList<TableCell> tableRow(const QList<ReportCell>& cells, const ReportDocument& 
         TableCell cell{i < cells.size() ? cells.at(i).text : QString(), style};
         if (i < cells.size() && cells.at(i).colour.isValid())
             cell.style.text.colour = cells.at(i).colour;
+        if (i < cells.size() && cells.at(i).bold)
+            cell.style.text.bold = true;
         if (data && report.columns.at(i).maxLines >= 0)
             cell.style.text.maxLines = report.columns.at(i).maxLines;
         row.append(cell);
@@ -204,6 +206,50 @@ QList<TableCell> lowered(const DocumentPainter& painter, QList<TableCell> cells,
     return cells;
 }
 
+// The rows of a table that flows over pages, with the report's line around each page's part of it.
+class FramedTable
+{
+public:
+    FramedTable(DocumentPainter& painter, const ReportDocument& report, const QList<qreal>& widths)
+        : m_painter(painter), m_report(report), m_widths(widths)
+    {}
+    ~FramedTable() { close(); }
+    FramedTable(const FramedTable&) = delete;
+    FramedTable& operator=(const FramedTable&) = delete;
+
+    void row(const QList<TableCell>& cells)
+    {
+        const qreal height = m_painter.rowHeight(cells, m_widths);
+        // The row goes to the next page: this page's part is closed first.
+        if (m_open && m_painter.y() + height > m_painter.bottom())
+            close();
+        m_painter.row(cells, m_widths);
+        if (!m_open) {
+            m_top = m_painter.y() - height;
+            m_open = true;
+        }
+    }
+
+    void close()
+    {
+        if (m_open && m_report.tableFrame.isValid()) {
+            qreal width = 0;
+            for (const qreal w : m_widths)
+                width += w;
+            m_painter.box(QRectF(m_painter.left(), m_top, width, m_painter.y() - m_top), 0, QColor(),
+                          m_report.tableFrame, m_report.tableFrameWidth);
+        }
+        m_open = false;
+    }
+
+private:
+    DocumentPainter& m_painter;
+    const ReportDocument& m_report;
+    const QList<qreal>& m_widths;
+    bool m_open = false;
+    qreal m_top = 0;
+};
+
 // The height of the totals row and the closing lines.
 qreal closingHeight(const DocumentPainter& painter, const ReportDocument& report, const QList<qreal>& widths)
 {
@@ -217,12 +263,19 @@ qreal closingHeight(const DocumentPainter& painter, const ReportDocument& report
     return height + totalBoxHeight(painter, report);
 }
 
-void closing(DocumentPainter& painter, const ReportDocument& report, const QList<qreal>& widths)
+void closing(DocumentPainter& painter, const ReportDocument& report, const QList<qreal>& widths,
+             FramedTable* table = nullptr)
 {
-    if (report.totals)
-        painter.row(
-            fittedToTheirLine(painter, tableRow(*report.totals, report, report.totalsStyle, false), widths),
-            widths);
+    if (report.totals) {
+        const QList<TableCell> totals =
+            fittedToTheirLine(painter, tableRow(*report.totals, report, report.totalsStyle, false), widths);
+        if (table)
+            table->row(totals);
+        else
+            painter.row(totals, widths);
+    }
+    if (table)
+        table->close();
     for (const ReportLine& l : report.closingLines) {
         painter.skip(l.gapBefore);
         painter.line(l.text, l.style);
@@ -389,10 +442,11 @@ int paintReport(QPagedPaintDevice& device, const ReportDocument& report, const D
     if (report.rowsPerGroup <= 0) {
         painter.newPage();
         heading(painter, report);
-        painter.row(fittedToTheirLine(painter, headerRow(report), widths), widths);
+        FramedTable table(painter, report, widths);
+        table.row(fittedToTheirLine(painter, headerRow(report), widths));
         for (qsizetype r = 0; r < rows; ++r)
-            painter.row(fittedToTheirLine(painter, dataRow(report, r), widths), widths);
-        closing(painter, report, widths);
+            table.row(fittedToTheirLine(painter, dataRow(report, r), widths));
+        closing(painter, report, widths, &table);
         return painter.pages();
     }
     for (qsizetype from = 0; from < rows || from == 0; from += report.rowsPerGroup) {

@@ -37,6 +37,7 @@ struct ReportCell
 
     QString text;
     QColor colour;
+    bool bold = false;
 };
 
 // How wide a column is: by its content (widened with the others to fill the line; when they do not
@@ -116,6 +117,10 @@ struct ReportDocument
     // The title, the stamp and the heading lines inside a box with a #E0E0E0 line, corners rounded
     // 12 points and 12 points inside.
     bool headingBox = false;
+    // A line of its own around the table's part on each page (the cells' lines inside it); none
+    // when not valid.
+    QColor tableFrame;
+    qreal tableFrameWidth = 0.8;
     // The fill of every second data row (the second, the fourth, …); none when not valid.
     QColor stripe;
     // A closing figure in a shaded box with rounded corners at the right, `gapBefore` points under
