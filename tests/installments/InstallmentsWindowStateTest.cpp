@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace velto;
@@ -356,11 +357,19 @@ void InstallmentsWindowStateTest::burstOfChangesGivesOneReload()
     // Another merchant's change is not this window's.
     state.installmentsChannel()->dispatch(w.changeOf(kInstallments, QStringLiteral("someone-else")));
     state.installmentsChannel()->dispatch(w.changeOf(kInstallments, w.uid));
+    // A burst is changes closer than the wait: a loaded machine that sleeps far past 100 ms between
+    // two of them has sent two bursts, and the first reload rightly comes early.
+    QElapsedTimer gap;
+    gap.start();
     QTest::qWait(100);
+    qint64 longestGap = gap.restart();
     state.paymentsChannel()->dispatch(w.changeOf(QStringLiteral("payments"), w.uid));
     QTest::qWait(100);
+    longestGap = std::max(longestGap, gap.elapsed());
     state.installmentsChannel()->dispatch(w.changeOf(kInstallments, w.uid));
     sinceLast.start();
+    if (longestGap >= 350)
+        QSKIP("the machine slept too long between the changes for them to be one burst");
     QVERIFY(state.reloadPending());
     QTRY_COMPARE_WITH_TIMEOUT(listLoads(w.fx.backend), 1, 2000);
     QVERIFY2(loadedAfter >= 390 && loadedAfter < 1000, qPrintable(QString::number(loadedAfter)));
