@@ -7,13 +7,14 @@ db="$VELTO_TEST_DB"
 q() { PGOPTIONS="-c client_min_messages=warning" psql -X -q -At -v ON_ERROR_STOP=1 "$db" "$@"; }
 
 q -c "SELECT test.prove_phone('+9647701234567')" >/dev/null
-# The first sign-up holds its transaction open a moment after claiming.
+# The first sign-up holds its transaction open a moment after claiming (long enough for a loaded
+# machine to see it held and start the second).
 q -c "SET ROLE velto_client" -c "BEGIN" -c "SELECT velto.sign_up('9647701234567@velto.app', 'Secret-123')" \
-  -c "SELECT pg_sleep(1)" -c "COMMIT" >/dev/null &
+  -c "SELECT pg_sleep(3)" -c "COMMIT" >/dev/null &
 first=$!
-for _ in $(seq 1 100); do
+for _ in $(seq 1 400); do
   held="$(q -c "SELECT count(*) FROM pg_stat_activity
-                 WHERE datname = current_database() AND query = 'SELECT pg_sleep(1)' AND state = 'active'")"
+                 WHERE datname = current_database() AND query = 'SELECT pg_sleep(3)' AND state = 'active'")"
   [ "$held" != 0 ] && break
   sleep 0.05
 done
