@@ -7,7 +7,6 @@
 #include "debtbooks/DebtViews.h"
 #include "debtbooks/EditDebtPageSheet.h"
 #include "debtbooks/PreviousPaymentCard.h"
-#include "ui/Animations.h"
 #include "ui/BackBar.h"
 #include "ui/FilledButton.h"
 #include "ui/GrowInPicture.h"
