@@ -166,6 +166,8 @@ QWidget* PaymentsLogScreen::tableHeader()
             line->addWidget(label, stretches.at(i));
         } else {
             // Over the actions, as wide as the card's buttons.
+            // Fixed, not the columns' Ignored: the layout leaves no room for an Ignored label.
+            label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
             label->setFixedWidth(PaymentCard::actionsWidth());
             line->addWidget(label);
         }

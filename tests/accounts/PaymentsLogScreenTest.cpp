@@ -119,6 +119,28 @@ private slots:
             for (QPushButton* action :
                  {log.screen->cardAt(0)->printButton(), log.screen->cardAt(0)->deleteButton()})
                 QVERIFY2(action->width() >= action->sizeHint().width(), qPrintable(QString::number(width)));
+            // Each heading stands over its column of the cards, apart from its neighbours.
+            const auto span = [](const QWidget* w) {
+                const int left = w->mapToGlobal(QPoint(0, 0)).x();
+                return std::pair{left, left + w->width()};
+            };
+            const auto* header = log.screen->findChild<QWidget*>(QStringLiteral("paymentsTableHeader"));
+            QVERIFY(header);
+            const QList<QLabel*> headings = header->findChildren<QLabel*>();
+            QCOMPARE(headings.size(), 6);
+            const PaymentCard* first = log.screen->cardAt(0);
+            QList<std::pair<int, int>> columns;
+            for (const QLabel* cell : first->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).mid(0, 5))
+                columns.append(span(cell));
+            columns.append({span(first->deleteButton()).first, span(first->printButton()).second});
+            for (qsizetype i = 0; i < headings.size(); ++i) {
+                const auto [left, right] = span(headings.at(i));
+                const int centre = (left + right) / 2;
+                const QString where = QStringLiteral("%1 at %2").arg(headings.at(i)->text()).arg(width);
+                QVERIFY2(centre >= columns.at(i).first && centre <= columns.at(i).second, qPrintable(where));
+                if (i > 0)
+                    QVERIFY2(right <= span(headings.at(i - 1)).first, qPrintable(where));
+            }
         }
         log.window->top.resize(1600, 1000);
         QTest::qWait(100);
