@@ -46,14 +46,16 @@ endfunction()
 # A test is one or two sources, so a header of its own would gain nothing; shared, it saves each
 # test a third of its compile. g++ takes a precompiled header only when every macro it was made
 # with is defined alike, and Qt Test defines the test's own folders: every test gets one build
-# folder and no source folder (our tests find no data files through them).
+# folder and no source folder (our tests find no data files through them). The build folder is
+# named relatively, so a fresh checkout elsewhere compiles the same text and the compiler cache
+# serves it.
 set(VELTO_TEST_PCH_CORE ${VELTO_PCH_CORE} <QtTest/QTest> <QtTest/QSignalSpy>)
 set(VELTO_TEST_PCH_WIDGETS ${VELTO_PCH_WIDGETS} <QtTest/QTest> <QtTest/QSignalSpy>)
 set(VELTO_TEST_FLAGS ${VELTO_WARNINGS} -UQT_TESTCASE_SOURCEDIR -Winvalid-pch)
 
 function(_velto_test_defaults name)
   target_compile_options(${name} PRIVATE ${VELTO_TEST_FLAGS})
-  set_target_properties(${name} PROPERTIES QT_TESTCASE_BUILDDIR ${CMAKE_BINARY_DIR}/tests)
+  set_target_properties(${name} PROPERTIES QT_TESTCASE_BUILDDIR tests)
 endfunction()
 
 # The carriers of the shared headers; velto_add_test takes its header from one of them.
