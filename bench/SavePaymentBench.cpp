@@ -170,6 +170,12 @@ Store& store()
             if (auto dropped = st->client->database().exec(QStringLiteral("DROP INDEX \"%1\"").arg(index));
                 !dropped)
                 qFatal("drop %s: %s", qPrintable(index), qPrintable(dropped.error().toString()));
+        // A dropped index leaves its pages on the free list, and every later page a payment takes
+        // from there costs a write of the list's page as well: a store that never had the index
+        // grows its file instead.
+        if (!DroppedIndexes.isEmpty())
+            if (auto vacuumed = st->client->database().exec(QStringLiteral("VACUUM")); !vacuumed)
+                qFatal("vacuum: %s", qPrintable(vacuumed.error().toString()));
         watchFrames(st->client->database().handle(), st->frames);
     }
     return *s;
