@@ -15,12 +15,15 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <sqlite3.h>
 #include <string>
 #include <time.h>
@@ -167,6 +170,12 @@ Store& store()
             if (auto dropped = st->client->database().exec(QStringLiteral("DROP INDEX \"%1\"").arg(index));
                 !dropped)
                 qFatal("drop %s: %s", qPrintable(index), qPrintable(dropped.error().toString()));
+        // A dropped index leaves its pages on the free list, and every later page a payment takes
+        // from there costs a write of the list's page as well: a store that never had the index
+        // grows its file instead.
+        if (!DroppedIndexes.isEmpty())
+            if (auto vacuumed = st->client->database().exec(QStringLiteral("VACUUM")); !vacuumed)
+                qFatal("vacuum: %s", qPrintable(vacuumed.error().toString()));
         watchFrames(st->client->database().handle(), st->frames);
     }
     return *s;
@@ -280,6 +289,95 @@ double median(std::vector<double> v)
     return v.at(v.size() / 2);
 }
 
+// The parameters of the store's `n`th payment: each goes to another contract and another day.
+QVariantMap paymentParams(Store& s, qint64 n, bool delegate)
+{
+    const int index = int((n * 7919) % Contracts);
+    const auto& [id, customer] = s.contracts.at(index);
+    QVariantMap params{{"p_customer_id", customer},
+                       {"p_installment_id", id},
+                       {"p_payment_date", QDate(2020, 1, 1).addDays(n % 3000).toString(Qt::ISODate)},
+                       {"p_amount_paid", 1000},
+                       {"p_notes", QString()},
+                       {"p_user_id", s.uid},
+                       {"p_group_id", QVariant()},
+                       {"p_remaining_amount", s.remaining.at(index) - 1000},
+                       {"p_due_date", QStringLiteral("2025-03-01")}};
+    if (delegate)
+        params.insert(QStringLiteral("p_delegate_id"), s.delegateId);
+    return params;
+}
+
+// The page numbers the write-ahead log holds, in the order of its frames (its 32-byte header, then
+// per frame a 24-byte header that starts with the page number, big-endian, and the page).
+QList<quint32> walPages(const QString& path, int pageSize)
+{
+    QFile wal(path);
+    QList<quint32> pages;
+    if (!wal.open(QIODevice::ReadOnly))
+        return pages;
+    const QByteArray bytes = wal.readAll();
+    for (qsizetype at = 32; at + 24 + pageSize <= bytes.size(); at += 24 + pageSize) {
+        const auto* b = reinterpret_cast<const uchar*>(bytes.constData() + at);
+        pages.append(quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | quint32(b[3]));
+    }
+    return pages;
+}
+
+// One payment through the store that must succeed.
+void pay(Store& s, bool delegate)
+{
+    const QString procedure =
+        delegate ? QStringLiteral("save_payment_delegate") : QStringLiteral("save_payment_tx_v2");
+    const qint64 n = s.calls++;
+    auto reply = run(s.client->rpc(procedure, paymentParams(s, n, delegate)));
+    if (!reply || !reply->toMap().value(QStringLiteral("success")).toBool())
+        qFatal("payment refused");
+    s.remaining[int((n * 7919) % Contracts)] -= 1000;
+}
+
+// VELTO_BENCH_WAL_PAGES=n: instead of the benchmarks, makes n payments of each kind, each after a
+// checkpoint that empties the log, and names the b-tree each page they wrote belongs to. As many
+// payments as the benchmarks make come first, so the payments' indexes are as deep as there.
+void printWalBreakdown(int payments)
+{
+    Store& s = store();
+    for (int i = 0; i < 2000; ++i)
+        pay(s, i % 2 == 1);
+    sqlite3* db = s.client->database().handle();
+    const QString walPath = s.client->database().path() + QStringLiteral("-wal");
+    const int pageSize = s.client->database().scalar(QStringLiteral("PRAGMA page_size"))->toInt();
+    for (const bool delegate : {false, true}) {
+        QMap<quint32, int> written; // page -> times written
+        qint64 frames = 0;
+        for (int i = 0; i < payments; ++i) {
+            if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) !=
+                SQLITE_OK)
+                qFatal("checkpoint: %s", sqlite3_errmsg(db));
+            pay(s, delegate);
+            const QList<quint32> pages = walPages(walPath, pageSize);
+            frames += pages.size();
+            for (quint32 page : pages)
+                ++written[page];
+        }
+        // dbstat names the b-tree of every page in use; what it does not list is on the freelist.
+        QHash<quint32, QString> trees;
+        auto stat = s.client->database().prepare(QStringLiteral("SELECT pageno, name, pagetype FROM dbstat"));
+        while (stat->next())
+            trees.insert(quint32(stat->int64(0)), stat->text(1) + QLatin1Char(' ') + stat->text(2));
+        stat = local::Statement();
+        QMap<QString, int> byTree;
+        for (auto it = written.cbegin(); it != written.cend(); ++it)
+            byTree[it.key() == 1 ? QStringLiteral("page 1 (file header)")
+                                 : trees.value(it.key(), QStringLiteral("(free list)"))] += it.value();
+        std::printf("%s: %.2f WAL pages per payment over %d payments\n",
+                    delegate ? "save_payment_delegate" : "save_payment_tx_v2", double(frames) / payments,
+                    payments);
+        for (auto it = byTree.cbegin(); it != byTree.cend(); ++it)
+            std::printf("  %6.2f  %s\n", double(it.value()) / payments, qPrintable(it.key()));
+    }
+}
+
 // Each iteration makes one bare payment and one through the store; the reported time is the store's.
 void savePayments(benchmark::State& state, bool delegate)
 {
@@ -294,25 +392,12 @@ void savePayments(benchmark::State& state, bool delegate)
     const qint64 frames0 = s.frames;
     const qint64 bareFrames0 = bare.frames;
     qint64& n = s.calls;
-    const QDate start(2020, 1, 1);
     const QString procedure =
         delegate ? QStringLiteral("save_payment_delegate") : QStringLiteral("save_payment_tx_v2");
     for (auto _ : state) {
         const int index = int((n * 7919) % Contracts);
-        const auto& [id, customer] = s.contracts.at(index);
-        qint64& remaining = s.remaining[index];
-        const QString day = start.addDays(n % 3000).toString(Qt::ISODate);
-        QVariantMap params{{"p_customer_id", customer},
-                           {"p_installment_id", id},
-                           {"p_payment_date", day},
-                           {"p_amount_paid", 1000},
-                           {"p_notes", QString()},
-                           {"p_user_id", s.uid},
-                           {"p_group_id", QVariant()},
-                           {"p_remaining_amount", remaining - 1000},
-                           {"p_due_date", QStringLiteral("2025-03-01")}};
-        if (delegate)
-            params.insert(QStringLiteral("p_delegate_id"), s.delegateId);
+        const QVariantMap params = paymentParams(s, n, delegate);
+        const QString day = params.value(QStringLiteral("p_payment_date")).toString();
         const double bc0 = threadMs();
         const auto b0 = std::chrono::steady_clock::now();
         bare.pay(index, 1000, day);
@@ -333,7 +418,7 @@ void savePayments(benchmark::State& state, bool delegate)
         bareMs.push_back(std::chrono::duration<double, std::milli>(t0 - b0).count());
         cpuMs.push_back(c1 - c0);
         bareCpuMs.push_back(c0 - bc0);
-        remaining -= 1000;
+        s.remaining[index] -= 1000;
         ++n;
     }
     if (ms.empty())
@@ -369,6 +454,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (const int payments = qEnvironmentVariableIntValue("VELTO_BENCH_WAL_PAGES"); payments > 0) {
+        printWalBreakdown(payments);
+        storeSlot().reset();
+        return 0;
+    }
     store();
     bareStore();
     benchmark::RunSpecifiedBenchmarks();

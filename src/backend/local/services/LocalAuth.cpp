@@ -86,6 +86,7 @@ Status LocalAuth::startSession(const AuthUser& user, const std::function<Status(
     s.sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     s.session.accessToken = Passwords::randomToken();
     s.session.refreshToken = Passwords::randomToken();
+    s.refreshDigest = Passwords::tokenDigest(s.session.refreshToken);
     s.session.expiresAt = nowSeconds() + AccessLifetimeSeconds;
     s.session.user = user;
     Status st = m_db.transaction([&]() -> Status {
@@ -100,8 +101,8 @@ Status LocalAuth::startSession(const AuthUser& user, const std::function<Status(
         return m_db.run(
             QStringLiteral("INSERT INTO auth_sessions(id, user_id, access_digest, refresh_digest, "
                            "access_expires_at, created_at) VALUES (?, ?, ?, ?, ?, ?)"),
-            {s.sessionId, user.id, Passwords::tokenDigest(s.session.accessToken),
-             Passwords::tokenDigest(s.session.refreshToken), s.session.expiresAt, nowIso()});
+            {s.sessionId, user.id, Passwords::tokenDigest(s.session.accessToken), s.refreshDigest,
+             s.session.expiresAt, nowIso()});
     });
     if (!st)
         return st;
@@ -148,10 +149,10 @@ bool LocalAuth::refresh()
         return false;
     const QString access = Passwords::randomToken();
     const qint64 expires = nowSeconds() + AccessLifetimeSeconds;
-    Status st = m_db.run(QStringLiteral("UPDATE auth_sessions SET access_digest = ?, access_expires_at = ?, "
-                                        "refreshed_at = ? WHERE id = ? AND refresh_digest = ?"),
-                         {Passwords::tokenDigest(access), expires, nowIso(), m_current->sessionId,
-                          Passwords::tokenDigest(m_current->session.refreshToken)});
+    Status st = m_db.run(
+        QStringLiteral("UPDATE auth_sessions SET access_digest = ?, access_expires_at = ?, "
+                       "refreshed_at = ? WHERE id = ? AND refresh_digest = ?"),
+        {Passwords::tokenDigest(access), expires, nowIso(), m_current->sessionId, m_current->refreshDigest});
     if (!st || m_db.changes() != 1)
         return false;
     m_current->session.accessToken = access;
@@ -180,7 +181,8 @@ void LocalAuth::restore()
         m_current.reset();
         return;
     }
-    stmt->bind(1, Passwords::tokenDigest(refreshToken));
+    const QString refreshDigest = Passwords::tokenDigest(refreshToken);
+    stmt->bind(1, refreshDigest);
     if (!stmt->next()) {
         diag::log(QStringLiteral(
             "⚠️ الجلسة المحفوظة لم تعد صالحة، تم تجاهلها"));
@@ -190,6 +192,7 @@ void LocalAuth::restore()
     Stored s;
     s.sessionId = stmt->text(0);
     s.session.refreshToken = refreshToken;
+    s.refreshDigest = refreshDigest;
     s.session.accessToken = access;
     s.session.expiresAt = stmt->int64(2);
     s.session.user = AuthUser{stmt->text(3), stmt->text(4), stmt->text(5)};
@@ -213,7 +216,7 @@ Caller LocalAuth::caller()
     // asks the store (one lookup by key), so a session ends everywhere at once.
     auto known =
         m_db.scalar(QStringLiteral("SELECT 1 FROM auth_sessions WHERE id = ? AND refresh_digest = ?"),
-                    {m_current->sessionId, Passwords::tokenDigest(m_current->session.refreshToken)});
+                    {m_current->sessionId, m_current->refreshDigest});
     if (!known)
         return Caller::anonymous(); // unreadable now: refuse this request, keep the session
     if (!known->isValid()) {

@@ -73,6 +73,9 @@ private:
     {
         QString sessionId;
         AuthSession session;
+        // The digest the store keeps of the refresh token, which stays for the session's life:
+        // every request looks the session up by it.
+        QString refreshDigest;
     };
 
     Status startSession(const AuthUser& user, const std::function<Status()>& first);

@@ -53,13 +53,12 @@ Result<QVariant> PaymentProcedures::call(const QString& name, const QVariantMap&
 
 Result<QVariant> PaymentProcedures::savePayment(const QVariantMap& p, const Caller& caller, bool delegate)
 {
-    QStringList required{QStringLiteral("p_customer_id"),  QStringLiteral("p_installment_id"),
-                         QStringLiteral("p_payment_date"), QStringLiteral("p_amount_paid"),
-                         QStringLiteral("p_user_id"),      QStringLiteral("p_due_date")};
-    if (delegate)
-        required << QStringLiteral("p_delegate_id");
-    if (auto answer =
-            ProcedureRunner::admit(delegate ? SavePaymentDelegate : SavePaymentTx, p, caller, required))
+    static const QStringList required{QStringLiteral("p_customer_id"),  QStringLiteral("p_installment_id"),
+                                      QStringLiteral("p_payment_date"), QStringLiteral("p_amount_paid"),
+                                      QStringLiteral("p_user_id"),      QStringLiteral("p_due_date")};
+    static const QStringList requiredOfDelegate = required + QStringList{QStringLiteral("p_delegate_id")};
+    if (auto answer = ProcedureRunner::admit(delegate ? SavePaymentDelegate : SavePaymentTx, p, caller,
+                                             delegate ? requiredOfDelegate : required))
         return *answer;
 
     auto amountValue = m_args.coerced("payments", "amount_paid", p.value(QStringLiteral("p_amount_paid")));

@@ -10,8 +10,16 @@ namespace velto::local {
 
 const ColumnDef* ProcedureArguments::columnOf(const char* table, const char* column) const
 {
+    const std::pair key(table, column);
+    if (const auto it = m_found.constFind(key); it != m_found.cend() &&
+                                                it->table->name == QLatin1String(table) &&
+                                                it->column->name == QLatin1String(column))
+        return it->column;
     const TableDef* t = m_schema.table(QString::fromLatin1(table));
-    return t ? t->column(QString::fromLatin1(column)) : nullptr;
+    const ColumnDef* c = t ? t->column(QString::fromLatin1(column)) : nullptr;
+    if (c)
+        m_found.insert(key, Found{t, c});
+    return c;
 }
 
 Result<QVariant> ProcedureArguments::coerced(const char* table, const char* column,

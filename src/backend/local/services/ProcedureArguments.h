@@ -3,6 +3,7 @@
 #include "backend/local/query/Caller.h"
 #include "core/Result.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -12,6 +13,7 @@ namespace velto::local {
 
 class Schema;
 struct ColumnDef;
+struct TableDef;
 
 // The arguments of the store's procedures, read as the hosted database reads them: a value is
 // coerced to the type of the column it is compared with or stored in, and read back from a
@@ -29,7 +31,16 @@ public:
 private:
     const ColumnDef* columnOf(const char* table, const char* column) const;
 
+    struct Found
+    {
+        const TableDef* table = nullptr;
+        const ColumnDef* column = nullptr;
+    };
+
     const Schema& m_schema;
+    // The columns found so far by the texts' addresses: a procedure names its columns by literals
+    // and asks for the same few on every call. A hit is taken only when the names still match.
+    mutable QHash<std::pair<const char*, const char*>, Found> m_found;
 };
 
 namespace procedure {
