@@ -138,6 +138,10 @@ function(velto_add_test name)
   else()
     target_precompile_headers(${name} REUSE_FROM velto_test_pch_core)
   endif()
+  # A test includes its own moc output, which leaves the target's moc collection all but empty:
+  # with the shared header it would load the whole header to compile nothing.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+    TARGET_DIRECTORY ${name} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
