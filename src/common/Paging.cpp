@@ -27,15 +27,15 @@ Error pagingError(QLatin1String message, const QString& details = {})
 
 namespace {
 
-// The paging of both loaders; `turnAfterNs` < 0: the event loop never turns between pages.
+// The paging of both loaders.
 QCoro::Task<Status> readPages(BackendClient& client, QString table, QString columns, QList<Filter> filters,
-                              QString orderColumn, SortOrder direction, PageSink takePage, qint64 turnAfterNs)
+                              QString orderColumn, SortOrder direction, PageSink takePage)
 {
     const ResumeGuard guard(&client);
     QElapsedTimer sinceTurn;
     sinceTurn.start();
     for (qint64 page = 0;; ++page) {
-        if (turnAfterNs >= 0 && sinceTurn.nsecsElapsed() >= turnAfterNs) {
+        if (sinceTurn.nsecsElapsed() >= kTurnAfterNs) {
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
             sinceTurn.restart();
         }
@@ -68,7 +68,7 @@ QCoro::Task<Status> loadPages(BackendClient& client, QString table, QString colu
                               QString orderColumn, SortOrder direction, PageSink takePage)
 {
     return readPages(client, std::move(table), std::move(columns), std::move(filters), std::move(orderColumn),
-                     direction, std::move(takePage), kTurnAfterNs);
+                     direction, std::move(takePage));
 }
 
 QCoro::Task<Result<RowList>> loadAllPages(BackendClient& client, QString table, QString columns,
@@ -83,7 +83,7 @@ QCoro::Task<Result<RowList>> loadAllPages(BackendClient& client, QString table, 
         return true;
     };
     Status loaded = co_await readPages(client, std::move(table), std::move(columns), std::move(filters),
-                                       std::move(orderColumn), direction, keep, -1);
+                                       std::move(orderColumn), direction, keep);
     if (!loaded.ok())
         co_return loaded.error();
     co_return rows;
