@@ -15,7 +15,9 @@ namespace velto {
 namespace {
 
 // How long a load reads pages on before it lets the event loop turn: about a frame, so the window
-// paints and takes input while a long list is read, without paying a turn for every page.
+// paints and takes input while a long list is read, without paying a turn for every cheap page.
+// The next page is expected to cost what the last one did: a load turns before it when that page
+// would take it past the frame, so a run of dear pages turns after each.
 constexpr qint64 kTurnAfterNs = 16'000'000;
 
 Error pagingError(QLatin1String message, const QString& details = {})
@@ -34,11 +36,13 @@ QCoro::Task<Status> readPages(BackendClient& client, QString table, QString colu
     const ResumeGuard guard(&client);
     QElapsedTimer sinceTurn;
     sinceTurn.start();
+    qint64 lastPageNs = 0;
     for (qint64 page = 0;; ++page) {
-        if (sinceTurn.nsecsElapsed() >= kTurnAfterNs) {
+        if (sinceTurn.nsecsElapsed() + lastPageNs >= kTurnAfterNs) {
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
             sinceTurn.restart();
         }
+        const qint64 pageStart = sinceTurn.nsecsElapsed();
         if (guard.gone())
             co_return pagingError(QLatin1String("backend client is gone"));
         QueryBuilder request = client.from(table);
@@ -59,6 +63,7 @@ QCoro::Task<Status> readPages(BackendClient& client, QString table, QString colu
             co_return pagingError(QLatin1String("backend client is gone"));
         if (!takePage(page, std::move(answer).value()) || received < kPageSize)
             co_return Status{};
+        lastPageNs = sinceTurn.nsecsElapsed() - pageStart;
     }
 }
 
