@@ -447,7 +447,7 @@ void PaymentsLogState::refreshKeyValues() const
         m_search.key == installments::kSearchByItem || m_search.key == installments::kSearchBySponsor;
     if (byCustomer || byContract) {
         const QList<qsizetype>& firsts = byCustomer ? m_loaded.firstOfCustomer : m_loaded.firstOfContract;
-        const std::vector<int>& owner = byCustomer ? m_loaded.customerOf : m_loaded.contractOf;
+        const BlockColumn<int>& owner = byCustomer ? m_loaded.customerOf : m_loaded.contractOf;
         for (qsizetype o = qsizetype(kv.ownerIds.size()); o < firsts.size(); ++o)
             kv.ownerIds.push_back(valueIdOf(m_loaded.rows.at(firsts.at(o))));
         for (size_t r = kv.rowIds.size(); r < size_t(count); ++r)
@@ -517,7 +517,7 @@ void PaymentsLogState::ensureShown() const
         refreshKeyValues();
         refreshHits();
     }
-    const std::vector<int>* rowIds = byGroup ? nullptr : &m_keyValues[m_search.key].rowIds;
+    const BlockColumn<int>* rowIds = byGroup ? nullptr : &m_keyValues[m_search.key].rowIds;
     const auto passes = [&](qsizetype row) {
         if (byGroup)
             return matchesPaymentSearch(m_loaded.rows.at(row), m_search, GroupMatch::Showing);

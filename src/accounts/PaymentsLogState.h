@@ -34,6 +34,30 @@ struct PaymentsSummary
     int count = 0;
 };
 
+// A column of values by row that grows a block at a time: the values in it never move, so a log
+// of a million rows grows without copying megabytes and touching as many fresh pages in one go, as
+// a vector's doubling would while the window waits.
+template <typename T> class BlockColumn
+{
+public:
+    void push_back(T value)
+    {
+        if (m_size % Block == 0) {
+            m_blocks.emplace_back();
+            m_blocks.back().reserve(Block);
+        }
+        m_blocks.back().push_back(value);
+        ++m_size;
+    }
+    const T& operator[](size_t at) const { return m_blocks[at / Block][at % Block]; }
+    size_t size() const { return m_size; }
+
+private:
+    static constexpr size_t Block = 16384;
+    std::vector<std::vector<T>> m_blocks;
+    size_t m_size = 0;
+};
+
 // The data of the payments log: the merchant's payments loaded page by page (today's, or every
 // day's within the confirmed range) and narrowed by the search current at the load; the search,
 // group, period and range choices; which cards are open; the summary flag.
@@ -152,9 +176,9 @@ private:
         std::vector<Day> days;
         std::vector<int> dayOrder; // places in `days`, oldest day first
         QHash<int, int> dayIndex;  // Julian day → its place in `days`
-        std::vector<int> dayOf;    // by row: the place of its day in `days`
-        std::vector<int> customerOf;
-        std::vector<int> contractOf;
+        BlockColumn<int> dayOf;    // by row: the place of its day in `days`
+        BlockColumn<int> customerOf;
+        BlockColumn<int> contractOf;
         QHash<QString, int> customerIds;
         QHash<QString, int> contractIds;
         QList<qsizetype> firstOfCustomer;
@@ -173,7 +197,7 @@ private:
         QList<qsizetype> starts;
         QHash<QString, int> ids;
         std::vector<int> ownerIds;
-        std::vector<int> rowIds;
+        BlockColumn<int> rowIds;
     };
     // What the list shows of the rows taken into it, day by day, with its sums, for the choice it
     // was built for. Rows that join under the same choice are judged alone and added to their day,

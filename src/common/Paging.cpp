@@ -15,7 +15,9 @@ namespace velto {
 namespace {
 
 // How long a load reads pages on before it lets the event loop turn: about a frame, so the window
-// paints and takes input while a long list is read, without paying a turn for every page.
+// paints and takes input while a long list is read, without paying a turn for every cheap page.
+// The next page is expected to cost what the last one did: a load turns before it when that page
+// would take it past the frame, so a run of dear pages turns after each.
 constexpr qint64 kTurnAfterNs = 16'000'000;
 
 Error pagingError(QLatin1String message, const QString& details = {})
@@ -27,18 +29,20 @@ Error pagingError(QLatin1String message, const QString& details = {})
 
 namespace {
 
-// The paging of both loaders; `turnAfterNs` < 0: the event loop never turns between pages.
+// The paging of both loaders.
 QCoro::Task<Status> readPages(BackendClient& client, QString table, QString columns, QList<Filter> filters,
-                              QString orderColumn, SortOrder direction, PageSink takePage, qint64 turnAfterNs)
+                              QString orderColumn, SortOrder direction, PageSink takePage)
 {
     const ResumeGuard guard(&client);
     QElapsedTimer sinceTurn;
     sinceTurn.start();
+    qint64 lastPageNs = 0;
     for (qint64 page = 0;; ++page) {
-        if (turnAfterNs >= 0 && sinceTurn.nsecsElapsed() >= turnAfterNs) {
+        if (sinceTurn.nsecsElapsed() + lastPageNs >= kTurnAfterNs) {
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
             sinceTurn.restart();
         }
+        const qint64 pageStart = sinceTurn.nsecsElapsed();
         if (guard.gone())
             co_return pagingError(QLatin1String("backend client is gone"));
         QueryBuilder request = client.from(table);
@@ -59,6 +63,7 @@ QCoro::Task<Status> readPages(BackendClient& client, QString table, QString colu
             co_return pagingError(QLatin1String("backend client is gone"));
         if (!takePage(page, std::move(answer).value()) || received < kPageSize)
             co_return Status{};
+        lastPageNs = sinceTurn.nsecsElapsed() - pageStart;
     }
 }
 
@@ -68,7 +73,7 @@ QCoro::Task<Status> loadPages(BackendClient& client, QString table, QString colu
                               QString orderColumn, SortOrder direction, PageSink takePage)
 {
     return readPages(client, std::move(table), std::move(columns), std::move(filters), std::move(orderColumn),
-                     direction, std::move(takePage), kTurnAfterNs);
+                     direction, std::move(takePage));
 }
 
 QCoro::Task<Result<RowList>> loadAllPages(BackendClient& client, QString table, QString columns,
@@ -83,7 +88,7 @@ QCoro::Task<Result<RowList>> loadAllPages(BackendClient& client, QString table, 
         return true;
     };
     Status loaded = co_await readPages(client, std::move(table), std::move(columns), std::move(filters),
-                                       std::move(orderColumn), direction, keep, -1);
+                                       std::move(orderColumn), direction, keep);
     if (!loaded.ok())
         co_return loaded.error();
     co_return rows;

@@ -23,8 +23,9 @@ inline constexpr qint64 kPageSize = 1000;
 // with the same filters and order on every page, nulls of the order column last. A page of fewer
 // than 1000 rows is the last. A failing page fails the whole load: no partial rows.
 // `narrowPage`, when given, sees each page (its number and rows) as it arrives and may drop rows
-// before they are kept; the paging still counts the rows the page held. The client must outlive
-// the task.
+// before they are kept; the paging still counts the rows the page held. The event loop turns
+// between pages as it does for loadPages, so the window goes on painting while a long list is
+// read. The client must outlive the task.
 using PageNarrowing = std::function<void(qint64 page, RowList& rows)>;
 QCoro::Task<Result<RowList>> loadAllPages(BackendClient& client, QString table, QString columns,
                                           QList<Filter> filters,
@@ -36,11 +37,10 @@ QCoro::Task<Result<RowList>> loadAllPages(BackendClient& client, QString table, 
 // long list while the rest is read. `takePage` gets the page's number and its rows and answers
 // whether to go on; a false answer ends the load there (a newer load took its place), with no
 // error. The event loop turns between pages once a frame's time has passed since it last turned,
-// so the window paints the rows in so far: a store that answers at once would otherwise hold it
-// for the whole list. (loadAllPages does not turn it: its caller shows nothing until the last
-// page, and a turn would only paint the wait.) A failing page ends the load with its error; the
-// pages taken before it are the caller's to drop. `takePage` is not called after the client is
-// gone.
+// or would pass while the next page is read (as dear as the last one), so the window paints the
+// rows in so far: a store that answers at once would otherwise hold it for the whole list. A
+// failing page ends the load with its error; the pages taken before it are the caller's to drop.
+// `takePage` is not called after the client is gone.
 using PageSink = std::function<bool(qint64 page, RowList rows)>;
 QCoro::Task<Status> loadPages(BackendClient& client, QString table, QString columns, QList<Filter> filters,
                               QString orderColumn, SortOrder direction, PageSink takePage);

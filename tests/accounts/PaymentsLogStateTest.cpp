@@ -400,6 +400,7 @@ private slots:
             int period;
             QString typed;      // typed at the second redraw
             QStringList opened; // opened before the load; "p-1" is closed at the second redraw
+            int payments = 8000;
         };
         const QString notes = installments::kSearchByNotes;
         const QString name = installments::kSearchByName;
@@ -430,14 +431,22 @@ private slots:
              period::ThisMonth,
              QStringLiteral("ح"),
              {"p-1", "p-5", "p-3000"}},
+            {"more payments than one block of the log's columns holds",
+             item,
+             QString(),
+             period::All,
+             QStringLiteral("غس"),
+             {"p-1", "p-16385", "p-19999"},
+             20000},
         };
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("before");
         QTest::addColumn<int>("period");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<int>("payments");
         for (const Case& c : cases)
-            QTest::newRow(c.name) << c.key << c.before << c.period << c.typed << c.opened;
+            QTest::newRow(c.name) << c.key << c.before << c.period << c.typed << c.opened << c.payments;
     }
     void everyRedrawFollowsTheRule()
     {
@@ -446,7 +455,8 @@ private slots:
         QFETCH(int, period);
         QFETCH(QString, typed);
         QFETCH(QStringList, opened);
-        FakeLog log(8000, 11);
+        QFETCH(int, payments);
+        FakeLog log(payments, 11);
         log.fx.backend.latencyMs = 60;
         QSet<QString> open(opened.cbegin(), opened.cend());
         for (const QString& id : opened)

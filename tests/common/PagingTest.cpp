@@ -197,21 +197,37 @@ private slots:
     }
 
     // A store that answers at once still lets the event loop turn while a long list is read, and
-    // every page reaches the taker in order.
+    // every page arrives in order: handed over page by page, or kept for the end (a day's list of
+    // thousands of rows would otherwise hold the window for the whole of its read).
+    void longLoadLetsTheEventLoopTurn_data()
+    {
+        QTest::addColumn<bool>("wholeList");
+        QTest::newRow("pages handed over") << false;
+        QTest::newRow("the whole list at the end") << true;
+    }
     void longLoadLetsTheEventLoopTurn()
     {
+        QFETCH(bool, wholeList);
         PagedFakeBackend backend(20500);
         backend.workMs = 3;
         QList<qint64> taken;
         int takenWhenTurned = -1;
         QTimer::singleShot(0, [&] { takenWhenTurned = int(taken.size()); });
-        const PageSink take = [&taken](qint64 page, RowList rows) {
-            taken.append(page);
-            return !rows.isEmpty();
-        };
-        const Status loaded =
-            test::run(loadPages(backend, "payments", "n", {}, "created_at", SortOrder::Desc, take));
-        QVERIFY(loaded.ok());
+        if (wholeList) {
+            const PageNarrowing seen = [&taken](qint64 page, RowList&) { taken.append(page); };
+            const Result<RowList> rows =
+                test::run(loadAllPages(backend, "payments", "n", {}, "created_at", SortOrder::Desc, seen));
+            QVERIFY(rows.ok());
+            QCOMPARE(numbers(*rows), range(20500));
+        } else {
+            const PageSink take = [&taken](qint64 page, RowList rows) {
+                taken.append(page);
+                return !rows.isEmpty();
+            };
+            const Status loaded =
+                test::run(loadPages(backend, "payments", "n", {}, "created_at", SortOrder::Desc, take));
+            QVERIFY(loaded.ok());
+        }
         QCOMPARE(taken, range(21));
         QVERIFY2(takenWhenTurned > 0 && takenWhenTurned < 21, qPrintable(QString::number(takenWhenTurned)));
     }

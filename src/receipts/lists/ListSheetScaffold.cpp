@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -82,6 +83,10 @@ void DailyListCard::showSelected(bool selected)
 }
 
 namespace {
+
+// How long one step of shaping a listing runs before the event loop turns: the rows of a long day
+// are shaped over several steps, so the window goes on painting and taking input meanwhile.
+constexpr qint64 kShapeStepNs = 8'000'000;
 
 // What a card's line keeps beside a text that wraps (the margins, the box, the pill or the label
 // before it, the amount after it): a text narrower than the column less this stays on one line.
@@ -152,8 +157,11 @@ QWidget* summaryTotal(const QString& total, QWidget* parent)
 
 DailyListSheet::DailyListSheet(AppContext& context, DailyListSheetSetup setup, QWidget* parent)
     : QWidget(parent), m_context(context), m_setup(std::move(setup)), m_selectAll(new SelectAllChip(this)),
-      m_print(new ListPrintButton(this)), m_header(new QHBoxLayout)
+      m_print(new ListPrintButton(this)), m_header(new QHBoxLayout), m_shapeTimer(new QTimer(this))
 {
+    m_shapeTimer->setSingleShot(true);
+    m_shapeTimer->setInterval(0);
+    connect(m_shapeTimer, &QTimer::timeout, this, &DailyListSheet::shapeStep);
     setObjectName(m_setup.objectName);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 0);
@@ -225,7 +233,7 @@ QWidget* DailyListSheet::column() const
 
 QString DailyListSheet::shownTotal() const
 {
-    return m_summary ? m_summary->total : QString();
+    return m_listing.summary ? m_listing.summary->total : QString();
 }
 
 QString DailyListSheet::cardShape(const RowMap& row, const QDate&) const
@@ -267,14 +275,19 @@ bool DailyListSheet::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-DailyListSheet::RowAt DailyListSheet::rowAt(int row) const
+int DailyListSheet::Listing::rowCount() const
 {
-    if (row < m_leadRows)
-        return {m_list->isLoading() ? RowKind::Placeholder : RowKind::Card, row};
-    const int summaryRow = row - m_leadRows;
+    return leadRows + (summary ? int(rows.size()) + 2 : 0);
+}
+
+DailyListSheet::RowAt DailyListSheet::Listing::rowAt(int row) const
+{
+    if (row < leadRows)
+        return {placeholders ? RowKind::Placeholder : RowKind::Card, row};
+    const int summaryRow = row - leadRows;
     if (summaryRow == 0)
         return {RowKind::SummaryHead, 0};
-    if (summaryRow <= m_list->rows().size())
+    if (summaryRow <= rows.size())
         return {RowKind::SummaryLine, summaryRow - 1};
     return {RowKind::SummaryTotal, 0};
 }
@@ -308,28 +321,26 @@ void DailyListSheet::render()
 void DailyListSheet::renderList()
 {
     m_shownRevision = m_list->listRevision();
+    const bool failed = !m_list->loadError().isEmpty();
     // Taken out now, deleted later: the retry button that asked for this may still be running.
     while (QLayoutItem* item = m_messageLayout->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->deleteLater();
         delete item;
     }
-    m_leadRows = 0;
-    m_summary.reset();
-    if (!m_list->loadError().isEmpty()) {
-        m_messageLayout->addWidget(listMessage(QStringLiteral("cloud_off"), m_list->loadError(), m_messages,
-                                               [sheet = QPointer<DailyListSheet>(this)] {
-                                                   if (sheet)
-                                                       sheet->load();
-                                               }));
-    } else if (!m_list->isLoading() && m_list->rows().isEmpty()) {
-        m_messageLayout->addWidget(listMessage(m_setup.emptyIcon, m_setup.emptyText, m_messages));
-    } else {
-        m_leadRows = m_list->isLoading() ? 6 : int(m_list->rows().size());
-        m_summary = summary();
-    }
-    if (m_leadRows == 0) {
+    if (failed || (!m_list->isLoading() && m_list->rows().isEmpty())) {
+        m_shaping.reset();
+        m_shapeTimer->stop();
+        if (failed)
+            m_messageLayout->addWidget(listMessage(QStringLiteral("cloud_off"), m_list->loadError(),
+                                                   m_messages, [sheet = QPointer<DailyListSheet>(this)] {
+                                                       if (sheet)
+                                                           sheet->load();
+                                                   }));
+        else
+            m_messageLayout->addWidget(listMessage(m_setup.emptyIcon, m_setup.emptyText, m_messages));
         m_messageLayout->addStretch();
+        m_listing = Listing{};
         m_view->setRowCount(0);
         m_bound.clear();
         for (ListRow* row : m_view->viewport()->findChildren<ListRow*>(Qt::FindDirectChildrenOnly))
@@ -337,35 +348,73 @@ void DailyListSheet::renderList()
         m_body->setCurrentIndex(0);
         return;
     }
-    m_body->setCurrentWidget(m_view);
-    showRows();
+    Listing listing;
+    listing.rows = m_list->rows();
+    listing.placeholders = m_list->isLoading();
+    listing.leadRows = listing.placeholders ? 6 : int(listing.rows.size());
+    listing.summary = summary();
+    shapeListing(std::move(listing), true);
 }
 
-// Every row's shape at the column's width, then the rows in view filled anew.
+// The listing being shaped, else the one shown, shaped anew at the column's width from the next
+// turn of the event loop on: a width change comes in the middle of a layout (the scroll bar that
+// came with the rows, say), which should not wait for the shapes.
 void DailyListSheet::showRows()
 {
-    const int count = m_leadRows + (m_summary ? int(m_list->rows().size()) + 2 : 0);
+    shapeListing(m_shaping ? std::move(m_shaping->listing) : m_listing, false);
+}
+
+// Every row's shape at the column's width, a step at a time; once all are shaped the listing
+// takes the place of the one shown and the rows in view are filled anew.
+void DailyListSheet::shapeListing(Listing listing, bool now)
+{
+    m_shapeTimer->stop();
+    m_shaping.reset();
     // Shaped at the width the column shows them at: until it is laid out, no rows (its resize
     // brings them).
+    m_body->setCurrentWidget(m_view);
     if (!m_view->viewport()->isVisible() || m_view->viewport()->width() <= kBesideWrappingText) {
+        m_listing = std::move(listing);
         m_shapesWidth = -1;
         m_view->setRowCount(0);
         return;
     }
-    m_shapesWidth = m_view->viewport()->width();
-    QList<int> shapes;
-    shapes.reserve(count);
-    for (int row = 0; row < count; ++row)
-        shapes.append(shapeOf(row));
+    m_shaping = Shaping{std::move(listing), m_list->today(), m_view->viewport()->width(), {}};
+    m_shaping->shapes.reserve(m_shaping->listing.rowCount());
+    if (now)
+        shapeStep();
+    else
+        m_shapeTimer->start();
+}
+
+void DailyListSheet::shapeStep()
+{
+    if (!m_shaping)
+        return;
+    Shaping& shaping = *m_shaping;
+    const int count = shaping.listing.rowCount();
+    QElapsedTimer step;
+    step.start();
+    for (int row = int(shaping.shapes.size()); row < count; ++row) {
+        shaping.shapes.append(shapeOf(shaping.listing, shaping.today, row));
+        if (row % 32 == 31 && row + 1 < count && step.nsecsElapsed() >= kShapeStepNs) {
+            m_shapeTimer->start();
+            return;
+        }
+    }
+    m_listing = std::move(shaping.listing);
+    m_shapesWidth = shaping.width;
+    const QList<int> shapes = std::move(shaping.shapes);
+    m_shaping.reset();
     // The rows of the last rendering go first: none of them is bound by what it no longer is.
     m_view->setRowCount(0);
     m_view->setRowShapes(shapes);
     m_view->setRowCount(count);
 }
 
-int DailyListSheet::shapeOf(int row)
+int DailyListSheet::shapeOf(const Listing& listing, const QDate& today, int row)
 {
-    const RowAt at = rowAt(row);
+    const RowAt at = listing.rowAt(row);
     QString key;
     switch (at.kind) {
     case RowKind::Placeholder:
@@ -373,18 +422,18 @@ int DailyListSheet::shapeOf(int row)
         // The first has a little room above it, the last the column's margin under it, unless the
         // summary follows.
         key = at.index == 0 ? QStringLiteral("first ") : QString();
-        if (at.index == m_leadRows - 1)
-            key += m_summary ? QStringLiteral("above ") : QStringLiteral("last ");
+        if (at.index == listing.leadRows - 1)
+            key += listing.summary ? QStringLiteral("above ") : QStringLiteral("last ");
         if (at.kind == RowKind::Placeholder)
             key += QStringLiteral("placeholder");
         else
-            key += QStringLiteral("card ") + cardShape(m_list->rows().at(at.index), m_list->today());
+            key += QStringLiteral("card ") + cardShape(listing.rows.at(at.index), today);
         break;
     case RowKind::SummaryHead:
         key = QStringLiteral("head");
         break;
     case RowKind::SummaryLine: {
-        const SummaryLine line = m_summary->line(m_list->rows().at(at.index));
+        const SummaryLine line = listing.summary->line(listing.rows.at(at.index));
         key = QStringLiteral("line ") + QLatin1Char(line.boldText ? 'b' : 'r') +
               wrapShape(line.text, 15, line.boldText ? QFont::Bold : QFont::Normal);
         if (!line.hint.isEmpty())
@@ -406,18 +455,18 @@ int DailyListSheet::shapeOf(int row)
 void DailyListSheet::bindRow(QWidget* slot, int row)
 {
     auto* holder = static_cast<ListRow*>(slot);
-    const RowAt at = rowAt(row);
+    const RowAt at = m_listing.rowAt(row);
     m_bound.remove(slot);
     switch (at.kind) {
     case RowKind::Placeholder:
     case RowKind::Card: {
         const QMargins margins(16, at.index == 0 ? 4 : 0, 16,
-                               at.index == m_leadRows - 1 && !m_summary ? 16 : 12);
+                               at.index == m_listing.leadRows - 1 && !m_listing.summary ? 16 : 12);
         if (at.kind == RowKind::Placeholder) {
             holder->hold(views::shimmerCard(holder), margins);
             return;
         }
-        const RowMap& data = m_list->rows().at(at.index);
+        const RowMap& data = m_listing.rows.at(at.index);
         const QString id = data.text(QStringLiteral("id"));
         DailyListCard* card = buildCard(data, m_list->today(), m_list->selection().contains(id));
         connect(card, &SelectableCard::tapped, m_list, [list = m_list, id] { list->toggle(id); });
@@ -428,16 +477,16 @@ void DailyListSheet::bindRow(QWidget* slot, int row)
         return;
     }
     case RowKind::SummaryHead:
-        holder->hold(summaryHead(m_summary->title, holder), QMargins(16, 4, 16, 0));
+        holder->hold(summaryHead(m_listing.summary->title, holder), QMargins(16, 4, 16, 0));
         return;
     case RowKind::SummaryLine: {
-        const SummaryLine line = m_summary->line(m_list->rows().at(at.index));
+        const SummaryLine line = m_listing.summary->line(m_listing.rows.at(at.index));
         holder->hold(receipts::summaryLine(line.text, line.amount, line.boldText, holder, nullptr, line.hint),
                      QMargins(16, 10, 16, 0));
         return;
     }
     case RowKind::SummaryTotal:
-        holder->hold(summaryTotal(m_summary->total, holder), QMargins(16, 10, 16, 20));
+        holder->hold(summaryTotal(m_listing.summary->total, holder), QMargins(16, 10, 16, 20));
         return;
     }
 }

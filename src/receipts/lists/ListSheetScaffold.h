@@ -19,6 +19,7 @@
 
 class QHBoxLayout;
 class QStackedWidget;
+class QTimer;
 class QVBoxLayout;
 
 namespace velto {
@@ -174,12 +175,33 @@ private:
         RowKind kind;
         int index;
     };
-    RowAt rowAt(int row) const;
+    // What the column lists: the rows it was built from, as many placeholders or cards as lead
+    // it, then the summary's rows, when it shows.
+    struct Listing
+    {
+        RowList rows;
+        int leadRows = 0;
+        bool placeholders = false;
+        std::optional<ListSummary> summary;
+
+        int rowCount() const;
+        RowAt rowAt(int row) const;
+    };
+    // A listing being shaped at a width, a step at a time: the shapes of its rows so far.
+    struct Shaping
+    {
+        Listing listing;
+        QDate today;
+        int width = 0;
+        QList<int> shapes;
+    };
     QList<DailyListCard*> listedCards() const;
     void renderList();
     void showRows();
+    void shapeListing(Listing listing, bool now);
+    void shapeStep();
+    int shapeOf(const Listing& listing, const QDate& today, int row);
     void bindRow(QWidget* slot, int row);
-    int shapeOf(int row);
 
     AppContext& m_context;
     DailyListSheetSetup m_setup;
@@ -191,9 +213,11 @@ private:
     QWidget* m_messages;
     QVBoxLayout* m_messageLayout;
     ui::VirtualColumn* m_view;
-    // The rows of the column: placeholders or cards, then the summary's, when it shows.
-    int m_leadRows = 0;
-    std::optional<ListSummary> m_summary;
+    // What the column shows, and the listing being shaped to take its place (a long day's rows are
+    // shaped over several turns of the event loop, the rows shown so far staying until then).
+    Listing m_listing;
+    std::optional<Shaping> m_shaping;
+    QTimer* m_shapeTimer;
     // The card each row widget of the column holds, with its row.
     QHash<QWidget*, std::pair<int, DailyListCard*>> m_bound;
     QHash<QString, int> m_shapeIds;

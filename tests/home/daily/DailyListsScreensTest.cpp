@@ -15,6 +15,7 @@
 #include "home/lists/TodaysInvoicesState.h"
 #include "receipts/documents/ReportPreviewScreen.h"
 #include "receipts/lists/ListSheetChrome.h"
+#include "support/DiagCapture.h"
 #include "support/FakeContext.h"
 #include "support/TestWindow.h"
 #include "ui/DatePicker.h"
@@ -70,6 +71,7 @@ private slots:
     void dailyPaymentsSheet();
     void dailyPaymentsEmptyDay();
     void aLongDayKeepsAScreenfulOfCards();
+    void aLongDayIsShapedOverSeveralTurns();
     void dueMessageActionConfirmsThenOpensTheChat();
     void dueMessageWithoutPhoneOrWithAFailedRead();
     void callCustomer();
@@ -288,6 +290,38 @@ void DailyListsScreensTest::aLongDayKeepsAScreenfulOfCards()
     QCOMPARE(sheet->findChild<QLabel*>(QStringLiteral("dayTotal"))->text(), QStringLiteral("300,000"));
     QTest::qWait(300);
     test::shoot(&s.window.top, QStringLiteral("daily-payments-long-day-end"));
+}
+
+// A day of thousands of payments is shaped for the column over several turns of the event loop:
+// when its load ends what the column showed stays, and a few turns later every row is listed.
+void DailyListsScreensTest::aLongDayIsShapedOverSeveralTurns()
+{
+    Store s;
+    const test::DiagCapture quiet; // a line for every payment
+    const QString fridge = s.contract(QStringLiteral("ثلاجة"), QStringLiteral("2025-06-01"), 750000);
+    constexpr int kPayments = 4000;
+    test::must(
+        s.store.db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                       "WHERE i < %1) INSERT INTO payments (user_id, installment_id, "
+                                       "customer_id, amount_paid, payment_date) SELECT '%2', '%3', '%4', "
+                                       "1000, '2025-07-15' FROM n")
+                            .arg(kPayments)
+                            .arg(s.merchant.id, fridge, s.customer)),
+        "a long day's payments");
+    showDailyPaymentsSheet(s.window.home, s.fx.context);
+    QTRY_VERIFY(s.find<DailyPaymentsSheet>());
+    DailyPaymentsSheet* sheet = s.find<DailyPaymentsSheet>();
+    ui::VirtualColumn* rows = sheet->rowsView();
+    int rowsWhenLoaded = -1;
+    connect(&sheet->state(), &receipts::DailyListState::changed, sheet, [&] {
+        if (!sheet->state().isLoading() && rowsWhenLoaded < 0)
+            rowsWhenLoaded = rows->rowCount();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(rows->rowCount(), 2 * kPayments + 2, 30000);
+    // The placeholders, or nothing yet when the load ended before the sheet was first laid out.
+    QVERIFY2(rowsWhenLoaded == 6 || rowsWhenLoaded == 0, qPrintable(QString::number(rowsWhenLoaded)));
+    QCOMPARE(sheet->shownTotal(), QStringLiteral("4,000,000"));
+    QVERIFY(!sheet->cards().isEmpty());
 }
 
 namespace {
