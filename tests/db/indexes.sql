@@ -10,11 +10,12 @@ INSERT INTO installments (id, user_id, customer_id) VALUES
 -- Two years of a merchant's contracts, 5 a day, half of them paid off, among ten times as many of
 -- another merchant's.
 ALTER TABLE installments DISABLE TRIGGER velto_realtime;
-INSERT INTO installments (user_id, customer_id, remaining_amount, due_date, created_at)
+INSERT INTO installments (user_id, customer_id, remaining_amount, start_date, due_date, created_at)
 SELECT CASE WHEN n % 11 = 0 THEN test.id('a') ELSE test.id('b') END,
        CASE WHEN n % 11 = 0 THEN '00000000-0000-4000-8000-00000000000a'
             ELSE '00000000-0000-4000-8000-00000000000b' END::uuid,
-       (n / 11 % 2) * 1000, date '2025-01-01' + n / 55, timestamptz '2025-01-01' + n * interval '24 minutes'
+       (n / 11 % 2) * 1000, date '2024-12-01' + n / 55, date '2025-01-01' + n / 55,
+       timestamptz '2025-01-01' + n * interval '24 minutes'
   FROM generate_series(0, 730 * 55 - 1) n;
 ALTER TABLE installments ENABLE TRIGGER velto_realtime;
 ANALYZE installments;
@@ -42,7 +43,11 @@ INSERT INTO reads VALUES
   ('the contracts due on a day',
    format($$SELECT id FROM installments WHERE user_id = %L AND remaining_amount > 0 AND due_date = '2026-06-01'
             ORDER BY due_date DESC NULLS LAST LIMIT 1000$$, test.id('a')),
-   'installments_user_id_due_date_idx', true);
+   'installments_user_id_due_date_idx', true),
+  ('the contracts begun on a day',
+   format($$SELECT id FROM installments WHERE user_id = %L AND start_date = '2025-06-01'
+            ORDER BY start_date DESC NULLS LAST LIMIT 1000$$, test.id('a')),
+   'installments_user_id_start_date_idx', true);
 GRANT SELECT ON reads TO velto_client;
 
 -- As the client reads, through its row rules.

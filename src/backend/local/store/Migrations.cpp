@@ -18,6 +18,7 @@ const QList<Migration>& migrations()
         {10, "a sign-up claims a fresh verification of its phone, once", &claimPhoneVerifications},
         {11, "the merchant's payments are found by their day", &indexPaymentsByDay},
         {12, "the merchant's contracts are found by their due day", &indexInstallmentsByDueDate},
+        {13, "the merchant's contracts are found by their first day", &indexInstallmentsByStartDay},
     };
     return list;
 }

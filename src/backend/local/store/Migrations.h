@@ -45,5 +45,7 @@ Status keyArchivesByOwner(Database& db);
 Status indexPaymentsByDay(Database& db);
 // An index of the merchant's contracts by their due day, for the late and the due-today lists.
 Status indexInstallmentsByDueDate(Database& db);
+// An index of the merchant's contracts by their first day, for today's contracts.
+Status indexInstallmentsByStartDay(Database& db);
 
 } // namespace velto::local

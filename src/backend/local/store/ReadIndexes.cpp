@@ -21,4 +21,13 @@ Status indexInstallmentsByDueDate(Database& db)
                                   "ON \"installments\" (\"user_id\", \"due_date\")"));
 }
 
+Status indexInstallmentsByStartDay(Database& db)
+{
+    // Today's contracts are a merchant's contracts begun on one day: without this index that list
+    // walked every contract of the merchant. A payment leaves the first day as it is, so it never
+    // writes to this index.
+    return db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"installments_user_id_start_date_idx\" "
+                                  "ON \"installments\" (\"user_id\", \"start_date\")"));
+}
+
 } // namespace velto::local

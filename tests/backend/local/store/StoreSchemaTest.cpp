@@ -70,6 +70,42 @@ private slots:
              "delete a delegate without payments");
     }
 
+    // The home lists find a merchant's rows of one day by an index instead of walking every row
+    // of the merchant.
+    void homeListsReadByTheirIndexes_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("the day's payments")
+            << QStringLiteral("SELECT id FROM payments WHERE user_id = ? AND payment_date = ? "
+                              "ORDER BY created_at DESC NULLS LAST LIMIT 1000")
+            << QStringLiteral("payments_user_id_payment_date_created_at_idx");
+        QTest::newRow("the contracts due on a day")
+            << QStringLiteral("SELECT id FROM installments WHERE user_id = ? AND due_date = ? "
+                              "ORDER BY due_date DESC NULLS LAST LIMIT 1000")
+            << QStringLiteral("installments_user_id_due_date_idx");
+        QTest::newRow("today's contracts")
+            << QStringLiteral("SELECT id FROM installments WHERE user_id = ? AND start_date = ? "
+                              "ORDER BY start_date DESC NULLS LAST LIMIT 1000")
+            << QStringLiteral("installments_user_id_start_date_idx");
+    }
+
+    void homeListsReadByTheirIndexes()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, index);
+        QTemporaryDir dir;
+        Database db;
+        must(db.open(dir.filePath(QStringLiteral("s.db"))), "open the store");
+        auto explain = must(db.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + query), "explain");
+        explain.bindAll({QStringLiteral("u1"), QStringLiteral("2025-07-15")});
+        QString detail;
+        while (explain.next())
+            detail += explain.text(3) + QLatin1Char(';');
+        QVERIFY2(detail.contains(index), qPrintable(detail));
+        QVERIFY2(!detail.contains(QLatin1String("TEMP B-TREE")), qPrintable(detail));
+    }
+
     // A file from before the archives were keyed by their merchant keeps its copies, its change
     // capture and its realtime triggers, and from then on an id is archived once per merchant.
     void archivesOfAnOlderFileAreKeyedByTheirMerchant()
