@@ -88,8 +88,10 @@ RowList loadAllPages(local::QueryEngine& engine)
         auto rows = engine.execute(q.query(), merchant);
         if (!rows)
             qFatal("page failed: %s", qPrintable(rows.error().toString()));
-        all += *rows;
-        if (rows->size() < PageSize)
+        // Each page moves into the list, as the screens keep it.
+        const qsizetype received = rows->size();
+        all.append(std::move(*rows));
+        if (received < PageSize)
             break;
     }
     return all;

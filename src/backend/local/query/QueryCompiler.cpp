@@ -508,8 +508,24 @@ void QueryCompiler::continueAfterRow(Scope& scope, const Ordering& ordering, con
         return;
     QStringList keyExprs = ordering.keyExprs;
     keyExprs.append(QStringLiteral("t0.rowid"));
-    for (const QString& k : keyExprs)
-        scope.plan->orderKeyIndexes.append(scope.addSelect(k));
+    // The row is named by its primary key where the request reads it as stored, else by a
+    // column of its own.
+    const PlanNode& base = scope.plan->nodes.at(0);
+    const QString primaryKey = QStringLiteral("t0.") + sqlIdentifier(base.table->primaryKey);
+    QString rowName = QStringLiteral("t0.rowid");
+    for (const PlanNode::Field& f : base.fields)
+        if (f.kind == PlanNode::Field::Kind::Column && f.column->name == base.table->primaryKey &&
+            scope.selectExprs.at(f.resultIndex) == primaryKey) {
+            scope.plan->lastRowIndex = f.resultIndex;
+            rowName = primaryKey;
+        }
+    if (scope.plan->lastRowIndex < 0)
+        scope.plan->lastRowIndex = scope.addSelect(rowName);
+    scope.plan->orderKeysOfRow.append(
+        QStringLiteral("SELECT %1 FROM %2 t0 WHERE %3 = ?")
+            .arg(keyExprs.join(QStringLiteral(", ")), sqlIdentifier(base.table->name), rowName),
+        {QVariant()});
+    scope.plan->orderKeyCount = int(keyExprs.size());
     if (!after || after->size() != keyExprs.size())
         return;
     QStringList marks(keyExprs.size(), QStringLiteral("?"));

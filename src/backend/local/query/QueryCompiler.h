@@ -75,11 +75,15 @@ struct Plan
     int parentKeyIndex = -1;
     int parentKeysParam = -1;
 
-    // A page: the parameter holding its limit (its offset follows), and the statement columns
-    // of its order keys when a next page can continue after its last row instead of skipping
-    // `offset` rows again. `continued`: this statement continues after a given row.
+    // A page: the parameter holding its limit (its offset follows). When a next page can
+    // continue after its last row instead of skipping `offset` rows again: the statement column
+    // that names a row (its primary key when selected as stored, else its rowid) and the lookup
+    // of that row's order keys by it, asked for the last row of a full page only, so that the
+    // other rows do not carry them. `continued`: this statement continues after a given row.
     int windowParam = -1;
-    QList<int> orderKeyIndexes;
+    int lastRowIndex = -1;
+    SqlText orderKeysOfRow; // one parameter: the value of the `lastRowIndex` column
+    int orderKeyCount = 0;
     bool continued = false;
     // A continued page: the parameter holding the first of the order keys it continues after
     // (the others follow), so that the next page of the same request reuses the statement.

@@ -86,7 +86,8 @@ Result<QueryEngine::Fetched> QueryEngine::run(const Plan& plan, const QString& p
     const RowDecoder decoder(plan, shared);
     Fetched out;
     // A page's limit: its rows are reserved at once, and a next page can only continue after
-    // the last row of a full page, so only that row's order keys are read.
+    // the last row of a full page, so only that row's order keys are read, while the page's
+    // statement still holds its read of the file.
     const qint64 limit = plan.windowParam >= 0 ? params.at(plan.windowParam).toLongLong() : -1;
     constexpr qint64 MaxReserved = 10000;
     if (limit > 0)
@@ -98,9 +99,12 @@ Result<QueryEngine::Fetched> QueryEngine::run(const Plan& plan, const QString& p
             keys[t].append(keyText(*stmt, plan.toMany.at(t).keyIndex));
         if (plan.parentKeyIndex >= 0)
             out.parentKeys.append(keyText(*stmt, plan.parentKeyIndex));
-        if (!plan.orderKeyIndexes.isEmpty() && out.rows.size() == limit)
-            for (int i : plan.orderKeyIndexes)
-                out.lastOrderKeys.append(stmt->raw(i));
+        if (plan.lastRowIndex >= 0 && out.rows.size() == limit) {
+            auto keys = orderKeysOf(plan, stmt->raw(plan.lastRowIndex));
+            if (!keys)
+                return keys.error();
+            out.lastOrderKeys = std::move(*keys);
+        }
     }
     if (stmt->error())
         return *stmt->error();
@@ -132,6 +136,23 @@ Result<QueryEngine::Fetched> QueryEngine::run(const Plan& plan, const QString& p
         }
     }
     return out;
+}
+
+Result<QVariantList> QueryEngine::orderKeysOf(const Plan& plan, const QVariant& row)
+{
+    auto stmt = m_db.prepare(plan.orderKeysOfRow.sql);
+    if (!stmt)
+        return stmt.error();
+    QVariantList params = plan.orderKeysOfRow.params;
+    params[0] = row;
+    stmt->bindAll(params);
+    QVariantList keys;
+    if (stmt->next())
+        for (int i = 0; i < plan.orderKeyCount; ++i)
+            keys.append(stmt->raw(i));
+    if (stmt->error())
+        return *stmt->error();
+    return keys; // empty when the row is not found: the next page then skips its offset
 }
 
 Result<RowList> QueryEngine::execute(const Query& query, const Caller& caller)
@@ -199,7 +220,7 @@ Result<RowList> QueryEngine::select(const TableDef& table, const Query& query, c
                 continue;
             const Plan& known = *cursor->continuedPlan;
             const qsizetype keys = cursor->lastKeys.size();
-            if (keys != known.orderKeyIndexes.size() || known.afterParam < 0 ||
+            if (keys != known.orderKeyCount || known.afterParam < 0 ||
                 known.afterParam + keys > known.statement.params.size() || known.windowParam < 0 ||
                 known.windowParam + 2 > known.statement.params.size())
                 break;
@@ -220,6 +241,10 @@ Result<RowList> QueryEngine::select(const TableDef& table, const Query& query, c
             return compiled.error();
         plan = std::move(*compiled);
     }
+    // The state of the file the page is read from, taken before the read: a write by another
+    // connection while the page is read makes the next page skip its offset again.
+    const qint64 changesBefore = request.isEmpty() ? -1 : totalChanges();
+    const qint64 versionBefore = request.isEmpty() ? -1 : m_db.dataVersion();
     auto fetched = run(*plan, {}, shared.get());
     if (!fetched)
         return fetched.error();
@@ -231,8 +256,8 @@ Result<RowList> QueryEngine::select(const TableDef& table, const Query& query, c
                 m_cursors.erase(m_cursors.begin());
             PageCursor next{query.offset.value_or(0) + *query.limit,
                             fetched->lastOrderKeys,
-                            totalChanges(),
-                            m_db.dataVersion(),
+                            changesBefore,
+                            versionBefore,
                             shared,
                             shape,
                             plan->continued ? std::make_shared<const Plan>(std::move(*plan)) : nullptr};
@@ -263,7 +288,7 @@ Result<Plan> QueryEngine::compilePage(const TableDef& table, const Query& query,
     if (!plan)
         return plan.error();
 
-    if (plan->windowParam >= 0 && !plan->orderKeyIndexes.isEmpty()) {
+    if (plan->windowParam >= 0 && plan->lastRowIndex >= 0) {
         // The request without its window: the same text and values page after page.
         request = plan->pageRequest.sql;
         for (const QVariant& param : std::as_const(plan->pageRequest.params))

@@ -43,6 +43,9 @@ public:
 private:
     struct Fetched;
     Result<Fetched> run(const Plan& plan, const QString& parentKeys, SharedValues* shared);
+    // The order keys of the page's row named `row` (see Plan::lastRowIndex), read while the
+    // page's statement is open, so from the same state of the file.
+    Result<QVariantList> orderKeysOf(const Plan& plan, const QVariant& row);
     Result<RowList> select(const TableDef& table, const Query& query, const Caller& caller,
                            const QVariantList* rowids);
     // A select's statement compiled from the request; `request` receives its page request when

@@ -130,7 +130,13 @@ RowDecoder::RowDecoder(const Plan& plan, SharedValues* shared) : m_plan(plan), m
 
 RowMap RowDecoder::row(const Statement& stmt) const
 {
-    return nodeRow(stmt, 0);
+    JoinedRows joined(m_plan.nodes.size());
+    for (int n = 1; n < m_plan.nodes.size(); ++n) {
+        const int presence = m_plan.nodes.at(n).presenceIndex;
+        if (presence >= 0 && !stmt.isNull(presence))
+            joined[n] = stmt.int64(presence);
+    }
+    return nodeRow(stmt, 0, joined);
 }
 
 QVariant RowDecoder::columnValue(const Statement& stmt, int resultIndex, const ColumnDef& column) const
@@ -150,18 +156,17 @@ QVariant RowDecoder::columnValue(const Statement& stmt, int resultIndex, const C
     return *known;
 }
 
-QVariant RowDecoder::joinKeyValue(const Statement& stmt, int resultIndex, const ColumnDef& column,
-                                  int child) const
+QVariant RowDecoder::joinKeyValue(const Statement& stmt, int resultIndex, const ColumnDef& column, int child,
+                                  const JoinedRows& joined) const
 {
     sqlite3_stmt* h = stmt.handle();
-    const int presence = m_plan.nodes.at(child).presenceIndex;
-    if (stmt.isNull(presence) || sqlite3_column_type(h, resultIndex) != SQLITE_TEXT)
+    if (!joined.at(child) || sqlite3_column_type(h, resultIndex) != SQLITE_TEXT)
         return decodeColumn(stmt, resultIndex, column);
     // The join matched the stored row, so this text is its key; kept with the bytes it was
     // decoded from all the same, and shared only where they are the same.
     const QByteArrayView stored(reinterpret_cast<const char*>(sqlite3_column_text(h, resultIndex)),
                                 sqlite3_column_bytes(h, resultIndex));
-    const std::pair<int, qint64> key{child, stmt.int64(presence)};
+    const std::pair<int, qint64> key{child, *joined.at(child)};
     const auto known = m_shared->joinKeys.constFind(key);
     if (known != m_shared->joinKeys.cend() && QByteArrayView(known->stored) == stored)
         return known->value;
@@ -171,7 +176,7 @@ QVariant RowDecoder::joinKeyValue(const Statement& stmt, int resultIndex, const 
     return value;
 }
 
-RowMap RowDecoder::nodeRow(const Statement& stmt, int nodeIndex) const
+RowMap RowDecoder::nodeRow(const Statement& stmt, int nodeIndex, const JoinedRows& joined) const
 {
     const PlanNode& node = m_plan.nodes.at(nodeIndex);
     const QList<int>& joinedBy = m_joinedBy.at(nodeIndex);
@@ -180,19 +185,18 @@ RowMap RowDecoder::nodeRow(const Statement& stmt, int nodeIndex) const
         switch (f.kind) {
         case PlanNode::Field::Kind::Column:
             if (joinedBy.at(i) >= 0)
-                return joinKeyValue(stmt, f.resultIndex, *f.column, joinedBy.at(i));
+                return joinKeyValue(stmt, f.resultIndex, *f.column, joinedBy.at(i), joined);
             return columnValue(stmt, f.resultIndex, *f.column);
         case PlanNode::Field::Kind::ToOne: {
-            const int presence = m_plan.nodes.at(f.child).presenceIndex;
-            if (stmt.isNull(presence))
+            if (!joined.at(f.child))
                 return QVariant();
             if (!m_shared)
-                return QVariant::fromValue(nodeRow(stmt, f.child));
+                return QVariant::fromValue(nodeRow(stmt, f.child, joined));
             // One statement reads one state of the file: the same joined row decodes the same.
-            const std::pair<int, qint64> key{f.child, stmt.int64(presence)};
+            const std::pair<int, qint64> key{f.child, *joined.at(f.child)};
             auto it = m_shared->embeds.constFind(key);
             if (it == m_shared->embeds.cend())
-                it = m_shared->embeds.insert(key, QVariant::fromValue(nodeRow(stmt, f.child)));
+                it = m_shared->embeds.insert(key, QVariant::fromValue(nodeRow(stmt, f.child, joined)));
             return *it;
         }
         case PlanNode::Field::Kind::ToMany:

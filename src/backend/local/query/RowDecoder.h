@@ -5,6 +5,9 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
+
+#include <optional>
 
 namespace velto::local {
 
@@ -52,11 +55,16 @@ public:
     static RowMap fromJson(const TableDef& table, const QString& json);
 
 private:
-    RowMap nodeRow(const Statement& stmt, int node) const;
+    // The stored row each to-one embed of the current statement row joined, by node; none where
+    // it joined none. Read once per row: the embed and the column that joins it both need it.
+    using JoinedRows = QVarLengthArray<std::optional<qint64>, 8>;
+
+    RowMap nodeRow(const Statement& stmt, int node, const JoinedRows& joined) const;
     QVariant columnValue(const Statement& stmt, int resultIndex, const ColumnDef& column) const;
     // The value of the parent's column that joins the to-one embed `child`, shared with the rows
     // joined to the same stored row.
-    QVariant joinKeyValue(const Statement& stmt, int resultIndex, const ColumnDef& column, int child) const;
+    QVariant joinKeyValue(const Statement& stmt, int resultIndex, const ColumnDef& column, int child,
+                          const JoinedRows& joined) const;
 
     // Where a to-many embed's list goes in a row of the statement's table: the to-one fields
     // that lead to its owner, then the owner's field.

@@ -1,9 +1,49 @@
 #include "support/StoreFixture.h"
 
+#include <iterator>
 #include <limits>
 
 using namespace velto;
 using namespace velto::test;
+
+namespace {
+
+// What happens to the store between the second page of a list and the third.
+enum class Write
+{
+    Nothing,
+    NewestAdded,        // through the engine: a row that sorts before every other
+    FirstPageRowGone,   // through the engine: a row already read is deleted
+    NextRowMovedToEnd,  // through the engine: the first row of the next page takes the last place
+    AddedByOtherClient, // another connection to the file adds a row that sorts first
+};
+
+struct PagedListCase
+{
+    const char* name;
+    const char* column; // created_at: never empty; due_date: empty on some rows
+    bool descending;
+    Write write;
+};
+
+const PagedListCase pagedListCases[] = {
+    {"newest first", "created_at", true, Write::Nothing},
+    {"oldest first", "created_at", false, Write::Nothing},
+    {"by a day with gaps, latest first", "due_date", true, Write::Nothing},
+    {"by a day with gaps, earliest first", "due_date", false, Write::Nothing},
+    {"newest first, a row added before the third page", "created_at", true, Write::NewestAdded},
+    {"oldest first, a row added before the third page", "created_at", false, Write::NewestAdded},
+    {"newest first, a read row deleted", "created_at", true, Write::FirstPageRowGone},
+    {"oldest first, a read row deleted", "created_at", false, Write::FirstPageRowGone},
+    {"newest first, the next row moved to the end", "created_at", true, Write::NextRowMovedToEnd},
+    {"oldest first, the next row moved to the end", "created_at", false, Write::NextRowMovedToEnd},
+    {"by a day, the next row moved to the end", "due_date", true, Write::NextRowMovedToEnd},
+    {"newest first, a row added by another client", "created_at", true, Write::AddedByOtherClient},
+    {"oldest first, a row added by another client", "created_at", false, Write::AddedByOtherClient},
+    {"by a day, a row added by another client", "due_date", false, Write::AddedByOtherClient},
+};
+
+} // namespace
 
 // A page is rows from..to inclusive: the ends of the number range neither wrap around nor
 // start before the first row.
@@ -11,6 +51,93 @@ class QueryPagingTest : public QObject
 {
     Q_OBJECT
 private slots:
+    // Every page of a list read page after page is the slice of the whole list, as the store
+    // holds it when the page is asked for, that its range names: with ties on the order, empty
+    // values last, in both directions, and whoever writes between two pages.
+    void eachPageIsTheSliceOfTheListItNames_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < int(std::size(pagedListCases)); ++i)
+            QTest::newRow(pagedListCases[i].name) << i;
+    }
+    void eachPageIsTheSliceOfTheListItNames()
+    {
+        QFETCH(int, index);
+        const PagedListCase& c = pagedListCases[index];
+        StoreFixture f{StoreFixture::File};
+        f.merchant(QStringLiteral("m1"));
+        const QString customer = f.seed("customers", {{"user_id", "m1"}, {"cust_name", "سارة"}});
+        // Three contracts share each moment; the days repeat and every fourth one is empty.
+        for (int i = 0; i < 23; ++i)
+            f.seed(
+                "installments",
+                {{"user_id", "m1"},
+                 {"customer_id", customer},
+                 {"created_at", QStringLiteral("2025-01-01T00:00:%1").arg(10 + i / 3)},
+                 {"due_date", i % 4 == 3 ? QVariant() : QVariant(QStringLiteral("2025-07-1%1").arg(i % 3))}});
+        const QString column = QString::fromLatin1(c.column);
+        const auto list = [&] {
+            return f.from("installments")
+                .select("id, customers(cust_name)")
+                .eq("user_id", "m1")
+                .order(column, c.descending ? SortOrder::Desc : SortOrder::Asc, Nulls::Last);
+        };
+        constexpr qint64 PageSize = 4;
+        QStringList read;
+        for (qint64 page = 0;; ++page) {
+            if (page == 2) {
+                const QString lastMoment = c.descending ? QStringLiteral("2025-01-01T00:00:00")
+                                                        : QStringLiteral("2025-01-01T00:00:59");
+                const RowMap added{{"user_id", "m1"},
+                                   {"customer_id", customer},
+                                   {"created_at", c.descending ? QStringLiteral("2025-01-01T00:00:59")
+                                                               : QStringLiteral("2025-01-01T00:00:00")},
+                                   {"due_date", c.descending ? "2025-07-19" : "2025-07-01"}};
+                switch (c.write) {
+                case Write::Nothing:
+                    break;
+                case Write::NewestAdded:
+                    f.rows(f.from("installments").insert(added));
+                    break;
+                case Write::FirstPageRowGone:
+                    f.rows(f.from("installments").remove().eq("id", read.at(1)));
+                    break;
+                case Write::NextRowMovedToEnd: {
+                    const QString next = StoreFixture::texts(f.rows(list()), "id").value(2 * PageSize);
+                    QVERIFY(!next.isEmpty());
+                    const QVariant last =
+                        column == QLatin1String("due_date") ? QVariant() : QVariant(lastMoment);
+                    f.rows(f.from("installments").update({{column, last}}).eq("id", next));
+                    break;
+                }
+                case Write::AddedByOtherClient: {
+                    local::Database other;
+                    must(other.open(f.path()), "open a second connection");
+                    must(other.exec(
+                             QStringLiteral("INSERT INTO installments (user_id, customer_id, created_at, "
+                                            "due_date) VALUES ('m1', %1, %2, %3)")
+                                 .arg(local::sqlLiteral(customer),
+                                      local::sqlLiteral(added.text(QStringLiteral("created_at"))),
+                                      local::sqlLiteral(added.text(QStringLiteral("due_date"))))),
+                         "add a row from the second connection");
+                    break;
+                }
+                }
+            }
+            const qint64 from = page * PageSize;
+            const QStringList whole = StoreFixture::texts(f.rows(list()), "id");
+            const RowList rows = f.rows(list().range(from, from + PageSize - 1));
+            QCOMPARE(StoreFixture::texts(rows, "id"), whole.mid(from, PageSize));
+            for (const RowMap& r : rows)
+                QCOMPARE(r.embedded(QStringLiteral("customers")).text(QStringLiteral("cust_name")),
+                         QStringLiteral("سارة"));
+            read += StoreFixture::texts(rows, "id");
+            if (rows.size() < PageSize)
+                break;
+        }
+        QVERIFY(read.size() >= 20);
+    }
+
     void rangesAtTheEndsOfTheNumbers_data()
     {
         constexpr qint64 Max = std::numeric_limits<qint64>::max();
