@@ -81,7 +81,8 @@ struct Home
     {
         QTRY_VERIFY(!page->state()->statisticsLoading() && !page->state()->newsLoading());
         QTRY_VERIFY(page->state()->figures().contains(figure::delegateCount));
-        QTest::qWait(900); // the received bar's fill
+        // The received bar fills from its start to its figure; a busy machine may draw it late.
+        QTRY_COMPARE(page->receivedCard()->barFraction(), page->receivedCard()->barTarget());
     }
 };
 
