@@ -218,15 +218,23 @@ std::optional<QDateTime> overdueBaseDate(const RowMap& row)
         const QString text = value.toString().trimmed();
         if (text.isEmpty())
             return std::nullopt;
-        QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-        if (!parsed.isValid()) {
-            const QDate date = QDate::fromString(text, Qt::ISODate);
-            if (date.isValid())
-                parsed = date.startOfDay();
+        // A long list's rows share a few days, in a run when sorted by them; reading a day as this
+        // machine's time asks the system for its time zone each time, so the last text read is kept.
+        thread_local QString lastText;
+        thread_local QDateTime lastParsed;
+        if (text != lastText) {
+            QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
+            if (!parsed.isValid()) {
+                const QDate date = QDate::fromString(text, Qt::ISODate);
+                if (date.isValid())
+                    parsed = date.startOfDay();
+            }
+            lastText = text;
+            lastParsed = parsed;
         }
-        if (!parsed.isValid())
+        if (!lastParsed.isValid())
             return std::nullopt;
-        return parsed;
+        return lastParsed;
     }
     return std::nullopt;
 }
