@@ -31,6 +31,20 @@ private slots:
             << T::Date << QVariant(QDate(2025, 1, 2)) << QVariant("2025-01-02") << "";
         QTest::newRow("no date") << T::Date << QVariant("15/07/2025") << none << "22007";
         QTest::newRow("date out of the calendar") << T::Date << QVariant("2025-13-01") << none << "22007";
+        QTest::newRow("date of a day the month lacks")
+            << T::Date << QVariant("2025-02-30") << none << "22007";
+        QTest::newRow("date with blanks around")
+            << T::Date << QVariant(" 2025-07-15 ") << QVariant("2025-07-15") << "";
+        QTest::newRow("date in Arabic-Indic digits")
+            << T::Date << QVariant(QStringLiteral("٢٠٢٥-٠٧-١٥")) << none << "22007";
+        QTest::newRow("date with a sign in a field") << T::Date << QVariant("2025-+7-15") << none << "22007";
+        QTest::newRow("timestamptz of a day")
+            << T::TimestampTz << QVariant("2025-07-15")
+            << QVariant(QDateTime(QDate(2025, 7, 15), QTime(0, 0))
+                            .toUTC()
+                            .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+                        QStringLiteral("+00:00"))
+            << "";
         QTest::newRow("date from number") << T::Date << QVariant(20250715) << none << "22007";
         QTest::newRow("timestamp kept as written") << T::Timestamp << QVariant("2025-03-14T10:22:05.123456")
                                                    << QVariant("2025-03-14T10:22:05.123456") << "";
