@@ -313,10 +313,13 @@ void DailyListsScreensTest::aLongDayIsShapedOverSeveralTurns()
     DailyPaymentsSheet* sheet = s.find<DailyPaymentsSheet>();
     ui::VirtualColumn* rows = sheet->rowsView();
     int rowsWhenLoaded = -1;
-    connect(&sheet->state(), &receipts::DailyListState::changed, sheet, [&] {
+    const auto noteLoadEnd = [&] {
         if (!sheet->state().isLoading() && rowsWhenLoaded < 0)
             rowsWhenLoaded = rows->rowCount();
-    });
+    };
+    connect(&sheet->state(), &receipts::DailyListState::changed, sheet, noteLoadEnd);
+    // On a slow machine the load may have ended while the sheet was opening.
+    noteLoadEnd();
     QTRY_COMPARE_WITH_TIMEOUT(rows->rowCount(), 2 * kPayments + 2, 30000);
     // The placeholders, or nothing yet when the load ended before the sheet was first laid out.
     QVERIFY2(rowsWhenLoaded == 6 || rowsWhenLoaded == 0, qPrintable(QString::number(rowsWhenLoaded)));
