@@ -7,6 +7,7 @@
 
 #include "app/startup/LocalBackendFactory.h"
 #include "core/BuildSettings.h"
+#include "support/FakePlatform.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -83,7 +84,18 @@ int main(int argc, char** argv)
     window.show();
     const bool painted = QTest::qWaitFor([&counter] { return counter.paints > 0; }, 10'000);
 
+    // The opened store is taken, as the start takes it, before the process ends.
+    bool opened = false;
+    {
+        velto::test::FakePreferenceStore prefs;
+        velto::test::FakeClock clock;
+        velto::app::LocalBackendFactory factory(prefs, clock, nullptr);
+        opened = bool(factory.configBackend(settings));
+    }
+
     std::filesystem::remove_all(folder);
+    if (!opened)
+        return fail("the store opened ahead could not be taken");
     if (!g_threadWarning.isEmpty())
         return fail(qPrintable(g_threadWarning));
     if (!painted)
