@@ -5,6 +5,8 @@
 #include "core/Phone.h"
 #include "platform/DesktopNotifications.h"
 
+#include <QThread>
+
 namespace velto::app {
 
 namespace {
@@ -102,6 +104,11 @@ void LocalBackendFactory::openAhead(const BuildSettings& settings)
 {
     if (!settings.usesEmbeddedConfig())
         return;
+    // Qt takes the first thread that makes one of its objects for its main thread, and only the
+    // main thread's objects pass the application's event filters (the input direction, the
+    // navigator's back button). The opening makes some (its file) and could come first, before
+    // the application object: this thread is named first.
+    QThread::currentThread();
     const Options options = configOptions(settings);
     local::LocalBackendClient::openAhead(options.path, options.anonKey);
 }

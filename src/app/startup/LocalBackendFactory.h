@@ -35,7 +35,8 @@ public:
 
     // Starts opening the store the first configuration query of these settings will open, on a
     // thread of its own (local::LocalBackendClient::openAhead); nothing without the embedded
-    // configuration.
+    // configuration. Called on the thread that runs the application, before its application
+    // object: that thread stays Qt's main thread whichever comes first.
     static void openAhead(const BuildSettings& settings);
 
 private:

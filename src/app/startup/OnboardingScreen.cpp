@@ -40,16 +40,16 @@ QString figureGlyph(SlideFigure figure)
     return QStringLiteral("insights");
 }
 
-// Draws `text` centred and wrapped in `width`, lines 1.5 times the font's height apart, from `top`.
-qreal drawWrapped(QPainter& p, const QString& text, const QFont& font, qreal left, qreal top, qreal width,
-                  qreal lineFactor, bool measureOnly)
+// Lays the layout's text out centred and wrapped in `width`, lines `lineFactor` times the font's
+// height apart, and gives the height of its lines. The page measures and then draws the same
+// layout, so the text is shaped once per paint.
+qreal layOutWrapped(QTextLayout& layout, qreal width, qreal lineFactor)
 {
-    QTextLayout layout(text, font);
     QTextOption option(Qt::AlignHCenter);
     option.setTextDirection(Qt::RightToLeft);
     option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
-    const qreal lineHeight = QFontMetricsF(font).height() * lineFactor;
+    const qreal lineHeight = QFontMetricsF(layout.font()).height() * lineFactor;
     layout.beginLayout();
     qreal y = 0;
     while (true) {
@@ -61,8 +61,6 @@ qreal drawWrapped(QPainter& p, const QString& text, const QFont& font, qreal lef
         y += lineHeight;
     }
     layout.endLayout();
-    if (!measureOnly)
-        layout.draw(&p, QPointF(left, top));
     return y;
 }
 
@@ -315,10 +313,10 @@ void OnboardingScreen::paintPage(QPainter& p, int k)
     const QColor text = dark ? ui::Theme::black : ui::Theme::white;
     const qreal side = 30;
     const qreal columnWidth = w - 2 * side;
-    const QFont titleFont = ui::Theme::font(32, QFont::Bold);
-    const QFont bodyFont = ui::Theme::font(18);
-    const qreal titleHeight = drawWrapped(p, slide.title, titleFont, 0, 0, columnWidth, 1.0, true);
-    const qreal bodyHeight = drawWrapped(p, slide.description, bodyFont, 0, 0, columnWidth, 1.5, true);
+    QTextLayout title(slide.title, ui::Theme::font(32, QFont::Bold));
+    QTextLayout description(slide.description, ui::Theme::font(18));
+    const qreal titleHeight = layOutWrapped(title, columnWidth, 1.0);
+    const qreal bodyHeight = layOutWrapped(description, columnWidth, 1.5);
     const qreal flexible = std::max<qreal>(0, h - titleHeight - 20 - bodyHeight);
     const QRectF figureArea(side, 0, columnWidth, flexible * 4 / 5);
 
@@ -352,12 +350,11 @@ void OnboardingScreen::paintPage(QPainter& p, int k)
     titleBrush.setColorAt(0, text);
     titleBrush.setColorAt(1, dark ? text : faded);
     p.setPen(QPen(QBrush(titleBrush), 1));
-    drawWrapped(p, slide.title, titleFont, side + shift, titleTop, columnWidth, 1.0, false);
+    title.draw(&p, QPointF(side + shift, titleTop));
     QColor body = text;
     body.setAlphaF(dark ? 1.0f : 0.9f);
     p.setPen(body);
-    drawWrapped(p, slide.description, bodyFont, side + shift, titleTop + titleHeight + 20, columnWidth, 1.5,
-                false);
+    description.draw(&p, QPointF(side + shift, titleTop + titleHeight + 20));
     p.restore();
 }
 
