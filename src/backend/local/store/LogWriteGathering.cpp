@@ -370,9 +370,10 @@ int layerCurrentTimeInt64(sqlite3_vfs* vfs, sqlite3_int64* out)
 
 QByteArray logWriteGatheringVfs(const QByteArray& under)
 {
-    // Layers stay registered for the process's life: an open connection holds its layer.
+    // Layers stay registered for the process's life, past the end of static objects: a connection
+    // closed as the process ends still goes through its layer.
     static std::mutex mutex;
-    static std::vector<std::unique_ptr<Layer>> layers;
+    static std::vector<Layer*>& layers = *new std::vector<Layer*>();
 
     sqlite3_vfs* base = sqlite3_vfs_find(under.isEmpty() ? nullptr : under.constData());
     if (!base)
@@ -382,7 +383,7 @@ QByteArray logWriteGatheringVfs(const QByteArray& under)
     const QByteArray baseName(base->zName);
     const int size = int(RealOffset) + base->szOsFile;
     const std::lock_guard lock(mutex);
-    for (const std::unique_ptr<Layer>& layer : layers)
+    for (const Layer* layer : layers)
         if (layer->under == baseName && layer->vfs.szOsFile >= size)
             return layer->name;
     auto layer = std::make_unique<Layer>();
@@ -409,7 +410,7 @@ QByteArray logWriteGatheringVfs(const QByteArray& under)
     v.xCurrentTimeInt64 = layerCurrentTimeInt64;
     if (sqlite3_vfs_register(&v, 0) != SQLITE_OK)
         return {};
-    layers.push_back(std::move(layer));
+    layers.push_back(layer.release());
     return layers.back()->name;
 }
 
