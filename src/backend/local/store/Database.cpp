@@ -1,6 +1,7 @@
 #include "backend/local/store/Database.h"
 
 #include "backend/ErrorCodes.h"
+#include "backend/local/store/LogWriteGathering.h"
 #include "backend/local/store/Migrations.h"
 #include "core/VariantTypes.h"
 
@@ -314,9 +315,14 @@ Status Database::open(const QString& path, const QByteArray& vfs)
     }
     sqlite3* db = nullptr;
     const QByteArray p = path.toUtf8();
+    // The log's writes gathered over the named layer; a layer that is not registered is left for
+    // SQLite to refuse.
+    QByteArray layer = logWriteGatheringVfs(vfs);
+    if (layer.isEmpty())
+        layer = vfs;
     const int rc =
         sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        vfs.isEmpty() ? nullptr : vfs.constData());
+                        layer.isEmpty() ? nullptr : layer.constData());
     if (rc != SQLITE_OK) {
         Error e = sqliteError(db, rc, QStringLiteral("open ") + path);
         sqlite3_close(db);

@@ -86,7 +86,8 @@ public:
     // Opens (creating if absent) and migrates the schema. A file that is not an SQLite
     // database is refused with a clear error and left untouched. ":memory:" is accepted.
     // `vfs` names an SQLite file layer registered beforehand (a test's simulated disk); empty,
-    // the system's own.
+    // the system's own. The store reaches it through a layer that gathers the log's writes
+    // (LogWriteGathering.h).
     Status open(const QString& path, const QByteArray& vfs = {});
     void close();
     bool isOpen() const { return m_db != nullptr; }
