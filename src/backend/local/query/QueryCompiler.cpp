@@ -136,6 +136,16 @@ struct QueryCompiler::Ordering
     QStringList keyExprs;
 };
 
+SqlText Plan::byKeys(const QVariantList& keys) const
+{
+    SqlText out = keysHead;
+    out.append(QStringLiteral(" FROM (VALUES ") +
+                   QStringList(keys.size(), QStringLiteral("(?)")).join(QLatin1Char(',')),
+               keys);
+    out.append(statement);
+    return out;
+}
+
 QueryCompiler::QueryCompiler(const Schema& schema, const Caller& caller, RowSecurity::Context context)
     : m_schema(schema), m_caller(caller), m_context(std::move(context))
 {}
@@ -686,13 +696,20 @@ QueryCompiler::compilePlan(const TableDef& table, const QList<SelectItem>& items
         // goes to the rows that name its key), under its row rule and the request's filters on it.
         const QString key = QStringLiteral("t0.") + sqlIdentifier(keyColumn);
         plan->parentKeyIndex = scope.addSelect(key);
-        plan->keyCondition = QStringLiteral(" AND ") + key + QStringLiteral(" IN (");
         SqlText where;
         const RowSecurity::Predicate rule = addRowRule(table, false, where);
         if (auto st = addFilters(scope, 0, path, where, &rule); !st)
             return st.error();
         writeSelectList(scope);
-        joinThenFilter(scope, table, where, {}, false);
+        plan->keysHead = std::exchange(plan->statement, {});
+        // The keys are the outer loop, each finding its row by the unique key: a condition of
+        // the rule on an index of its own (the merchant's rows) would otherwise look cheaper to
+        // the planner than hundreds of lookups, and walk all of those rows instead.
+        plan->statement.append(
+            QStringLiteral(") k CROSS JOIN %1 t0 ON %2 = k.column1").arg(sqlIdentifier(table.name), key));
+        plan->statement.append(scope.joins);
+        plan->statement.append(QStringLiteral(" WHERE "));
+        writeWhere(scope, where);
         return plan;
     }
 

@@ -84,10 +84,12 @@ struct Plan
         std::shared_ptr<Plan> plan;
     };
     QList<ToOneByKey> toOneByKey;
-    // For the plan of a to-one embed read by key: the condition its keys complete, with one
-    // parameter per key (" AND t0.\"id\" IN ("); the statement column with its key is
-    // `parentKeyIndex`.
-    QString keyCondition;
+    // For the plan of a to-one embed read by key: the statement's select list, which the list
+    // of keys follows (" FROM (VALUES (?), …"), and then `statement`, which joins each key to its
+    // row; the statement column with the key is `parentKeyIndex`.
+    SqlText keysHead;
+    // The statement of a to-one embed read by key for `keys`.
+    SqlText byKeys(const QVariantList& keys) const;
 
     // For a to-many plan: the statement column with the foreign key that groups its rows under
     // their parent, and the parameter that receives the parents' keys (a JSON array).

@@ -105,9 +105,9 @@ Result<QueryEngine::Fetched> QueryEngine::run(const Plan& plan, const QString& p
     if (plan.parentKeysParam >= 0)
         params[plan.parentKeysParam] = parentKeys;
     if (keys) {
-        sql += plan.keyCondition + QStringList(keys->size(), QStringLiteral("?")).join(QLatin1Char(',')) +
-               QLatin1Char(')');
-        params += *keys;
+        SqlText byKeys = plan.byKeys(*keys);
+        sql = std::move(byKeys.sql);
+        params = std::move(byKeys.params);
     }
     auto stmt = m_db.prepare(sql);
     if (!stmt)

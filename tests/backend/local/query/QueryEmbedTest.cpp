@@ -1,3 +1,4 @@
+#include "backend/local/query/QueryCompiler.h"
 #include "support/StoreFixture.h"
 
 #include <iterator>
@@ -197,6 +198,47 @@ private slots:
                          c.text(QStringLiteral("id")) == shop.ids.at(1));
         }
         QVERIFY(rows.at(3).value(QStringLiteral("customers")).isNull());
+    }
+
+    // The statement of an embed read by key finds each key's row by its unique index, however
+    // many keys it takes: the rule's own index (the merchant's rows) would walk all of them.
+    void anEmbedFindsItsRowsByTheirKey_data()
+    {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<int>("keys");
+        for (const int keys : {8, 512}) {
+            QTest::addRow("a contract's customer, %d keys", keys) << "id, customers(cust_name)"
+                                                                  << "sqlite_autoindex_customers_1" << keys;
+            QTest::addRow("a payment's contract, %d keys", keys) << "installments(item_type)"
+                                                                 << "sqlite_autoindex_installments_1" << keys;
+        }
+    }
+    void anEmbedFindsItsRowsByTheirKey()
+    {
+        QFETCH(QString, select);
+        QFETCH(QString, index);
+        QFETCH(int, keys);
+        StoreFixture f{StoreFixture::Memory};
+        const QString table = select.startsWith(QLatin1String("id")) ? "installments" : "payments";
+        Query q = f.from(table).select(select).eq("user_id", "m1").order("created_at").query();
+        local::QueryCompiler compiler(local::Schema::instance(), local::Caller::user(QStringLiteral("m1")),
+                                      {});
+        const auto plan = compiler.compileSelect(*local::Schema::instance().table(table), q);
+        QVERIFY2(plan.ok(), why(plan));
+        QCOMPARE(plan->toOneByKey.size(), 1);
+        QVariantList values;
+        for (int i = 0; i < keys; ++i)
+            values << QStringLiteral("k-%1").arg(i);
+        const local::SqlText statement = plan->toOneByKey.first().plan->byKeys(values);
+        auto explain = f.database().prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + statement.sql);
+        QVERIFY2(explain.ok(), why(explain));
+        explain->bindAll(statement.params);
+        QStringList lines;
+        while (explain->next())
+            lines << explain->text(3);
+        QVERIFY2(lines.filter(QStringLiteral("SEARCH t0 USING INDEX ") + index).size() == 1,
+                 qPrintable(lines.join(QStringLiteral(" | "))));
     }
 
     // More keys than one statement of the embed takes: every row still finds its own.
