@@ -43,81 +43,36 @@ struct EmbedCase
 {
     const char* name;
     const char* select;
-    const char* embed;                  // key of the to-one embed in each row
-    const char* column;                 // its column the case reads
+    const char* embed;  // key of the to-one embed in each row
+    const char* column; // its column the case reads
+    // By contract, oldest first: the embedded column's text, "-" where the embed is null.
+    QStringList expected;
     const char* filterColumn = nullptr; // an eq filter, when the case has one
     const char* filterValue = nullptr;
     const char* orderColumn = "created_at";
     bool asStore = false; // the store itself, which sees every row, else merchant m1
-    // By contract, oldest first: the embedded column's text, "-" where the embed is null.
-    QStringList expected;
 };
 
+const QStringList names{"سارة", "سارة", "علي", "-"};
+const QStringList phones{"+9647700000001", "+9647700000001", "+9647700000002", "-"};
+
+// clang-format off
 const EmbedCase embedCases[] = {
-    {"a customer named by several rows",
-     "id, customers(cust_name)",
-     "customers",
-     "cust_name",
-     nullptr,
-     nullptr,
-     "created_at",
-     false,
-     {"سارة", "سارة", "علي", "-"}},
-    {"a row without a key",
-     "id, groups:fk_installments_group(group_name)",
-     "groups",
-     "group_name",
-     nullptr,
-     nullptr,
-     "created_at",
-     false,
+    {"a customer named by several rows", "id, customers(cust_name)", "customers", "cust_name", names},
+    {"a row without a key", "id, groups:fk_installments_group(group_name)", "groups", "group_name",
      {"الأولى", "-", "الأولى", "-"}},
-    {"the store sees the moved customer",
-     "id, customers(cust_name)",
-     "customers",
-     "cust_name",
-     nullptr,
-     nullptr,
-     "created_at",
-     true,
-     {"سارة", "سارة", "علي", "زبون منقول"}},
-    {"a filter on the embed restricts the embed only",
-     "id, customers(cust_name)",
-     "customers",
-     "cust_name",
-     "customers.cust_name",
-     "علي",
-     "created_at",
-     false,
-     {"-", "-", "علي", "-"}},
-    {"the key selected beside the embed",
-     "customer_id, id, customers(cust_phone)",
-     "customers",
-     "cust_phone",
-     nullptr,
-     nullptr,
-     "created_at",
-     false,
-     {"+9647700000001", "+9647700000001", "+9647700000002", "-"}},
-    {"ordered by the embed",
-     "id, customers(cust_name)",
-     "customers",
-     "cust_name",
-     nullptr,
-     nullptr,
-     "customers.cust_name",
-     false,
-     {"سارة", "سارة", "علي", "-"}},
-    {"two embeds through one key",
-     "id, customers(cust_name), phone:customers(cust_phone)",
-     "phone",
-     "cust_phone",
-     nullptr,
-     nullptr,
-     "created_at",
-     false,
-     {"+9647700000001", "+9647700000001", "+9647700000002", "-"}},
+    {"the store sees the moved customer", "id, customers(cust_name)", "customers", "cust_name",
+     {"سارة", "سارة", "علي", "زبون منقول"}, nullptr, nullptr, "created_at", true},
+    {"a filter on the embed restricts the embed only", "id, customers(cust_name)", "customers", "cust_name",
+     {"-", "-", "علي", "-"}, "customers.cust_name", "علي"},
+    {"the key selected beside the embed", "customer_id, id, customers(cust_phone)", "customers", "cust_phone",
+     phones},
+    {"ordered by the embed", "id, customers(cust_name)", "customers", "cust_name", names, nullptr, nullptr,
+     "customers.cust_name"},
+    {"two embeds through one key", "id, customers(cust_name), phone:customers(cust_phone)", "phone",
+     "cust_phone", phones},
 };
+// clang-format on
 
 } // namespace
 
