@@ -136,6 +136,16 @@ struct QueryCompiler::Ordering
     QStringList keyExprs;
 };
 
+SqlText Plan::byKeys(const QVariantList& keys) const
+{
+    SqlText out = keysHead;
+    out.append(QStringLiteral(" FROM (VALUES ") +
+                   QStringList(keys.size(), QStringLiteral("(?)")).join(QLatin1Char(',')),
+               keys);
+    out.append(statement);
+    return out;
+}
+
 QueryCompiler::QueryCompiler(const Schema& schema, const Caller& caller, RowSecurity::Context context)
     : m_schema(schema), m_caller(caller), m_context(std::move(context))
 {}
@@ -361,6 +371,8 @@ Result<PlanNode::Field> QueryCompiler::addEmbed(Scope& scope, int node, const Se
         return relation.error();
     const QStringList childPath = path + QStringList{item.key()};
     m_knownPaths.insert(pathKey(childPath));
+    if (relation->toOne && readsByKey(scope, node, *relation, childPath))
+        return addToOneByKey(scope, item, *relation, childPath);
     if (relation->toOne)
         return joinToOneEmbed(scope, node, item, *relation, childPath);
     return addToManyEmbed(scope, node, item, *relation, childPath);
@@ -394,6 +406,49 @@ Result<PlanNode::Field> QueryCompiler::joinToOneEmbed(Scope& scope, int node, co
     if (auto st = addItems(scope, childIndex, item.children, childPath); !st)
         return st.error();
     return PlanNode::Field{PlanNode::Field::Kind::ToOne, nullptr, -1, childIndex};
+}
+
+bool QueryCompiler::readsByKey(const Scope& scope, int node, const EmbedRelation& relation,
+                               const QStringList& childPath)
+{
+    // The rows of the statement's own table only: an embed inside a joined one is shared by
+    // the rows that join the same row, and stays joined with it.
+    if (node != 0)
+        return false;
+    const TableDef& parent = *scope.plan->nodes.at(0).table;
+    const ColumnDef* parentKey = parent.column(relation.parentColumn());
+    const ColumnDef* childKey = relation.target->column(relation.childColumn());
+    // Text on both sides compares as the join compares it, byte for byte; and a unique key
+    // finds one row at most, as the join joins one.
+    if (!parentKey || !childKey || parentKey->secret || !isTextual(parentKey->type) ||
+        !isTextual(childKey->type))
+        return false;
+    if (!relation.target->isUniqueKey({relation.childColumn()}))
+        return false;
+    // An order on the embed or inside it orders by the joined row.
+    for (const OrderBy& o : scope.query->order) {
+        const QStringList prefix = splitPath(o.column).first;
+        if (prefix.size() >= childPath.size() && prefix.mid(0, childPath.size()) == childPath)
+            return false;
+    }
+    return true;
+}
+
+Result<PlanNode::Field> QueryCompiler::addToOneByKey(Scope& scope, const SelectItem& item,
+                                                     const EmbedRelation& relation,
+                                                     const QStringList& childPath)
+{
+    auto childPlan = compilePlan(*relation.target, item.children, childPath, *scope.query, false, nullptr, {},
+                                 nullptr, relation.childColumn());
+    if (!childPlan)
+        return childPlan.error();
+    Plan::ToOneByKey one;
+    one.keyIndex = scope.addSelect(QStringLiteral("t0.") + sqlIdentifier(relation.parentColumn()));
+    one.column = relation.parentColumn();
+    one.plan = *childPlan;
+    scope.plan->toOneByKey.append(one);
+    return PlanNode::Field{PlanNode::Field::Kind::ToOneByKey, nullptr, -1,
+                           int(scope.plan->toOneByKey.size() - 1)};
 }
 
 Result<PlanNode::Field> QueryCompiler::addToManyEmbed(Scope& scope, int node, const SelectItem& item,
@@ -624,7 +679,7 @@ Status QueryCompiler::checkEmbeddedPaths(const Query& query) const
 Result<std::shared_ptr<Plan>>
 QueryCompiler::compilePlan(const TableDef& table, const QList<SelectItem>& items, const QStringList& path,
                            const Query& query, bool root, const QVariantList* rowids,
-                           const QString& groupColumn, const QVariantList* after)
+                           const QString& groupColumn, const QVariantList* after, const QString& keyColumn)
 {
     auto plan = std::make_shared<Plan>();
     Scope scope = Scope::over(*plan, table, query, root);
@@ -632,6 +687,31 @@ QueryCompiler::compilePlan(const TableDef& table, const QList<SelectItem>& items
 
     if (auto st = addItems(scope, 0, items, path); !st)
         return st.error();
+    for (int f = 0; f < plan->nodes.at(0).fields.size(); ++f)
+        if (plan->nodes.at(0).fields.at(f).kind == PlanNode::Field::Kind::ToOneByKey)
+            plan->toOneByKey[plan->nodes.at(0).fields.at(f).child].field = f;
+
+    if (!keyColumn.isEmpty()) {
+        // A to-one embed read by key: its rows are those of the keys given, unordered (each
+        // goes to the rows that name its key), under its row rule and the request's filters on it.
+        const QString key = QStringLiteral("t0.") + sqlIdentifier(keyColumn);
+        plan->parentKeyIndex = scope.addSelect(key);
+        SqlText where;
+        const RowSecurity::Predicate rule = addRowRule(table, false, where);
+        if (auto st = addFilters(scope, 0, path, where, &rule); !st)
+            return st.error();
+        writeSelectList(scope);
+        plan->keysHead = std::exchange(plan->statement, {});
+        // The keys are the outer loop, each finding its row by the unique key: a condition of
+        // the rule on an index of its own (the merchant's rows) would otherwise look cheaper to
+        // the planner than hundreds of lookups, and walk all of those rows instead.
+        plan->statement.append(
+            QStringLiteral(") k CROSS JOIN %1 t0 ON %2 = k.column1").arg(sqlIdentifier(table.name), key));
+        plan->statement.append(scope.joins);
+        plan->statement.append(QStringLiteral(" WHERE "));
+        writeWhere(scope, where);
+        return plan;
+    }
 
     SqlText where;
     if (!groupColumn.isEmpty())

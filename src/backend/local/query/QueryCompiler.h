@@ -38,13 +38,15 @@ struct PlanNode
         enum class Kind
         {
             Column,
-            ToOne,
+            ToOne,      // joined into this statement
+            ToOneByKey, // read by its own statement for the keys of the rows read
             ToMany
         };
         Kind kind = Kind::Column;
         const ColumnDef* column = nullptr; // Column
         int resultIndex = -1;              // Column: statement column holding the value
-        int child = -1;                    // ToOne: node index; ToMany: index into Plan::toMany
+        // ToOne: node index; ToOneByKey: index into Plan::toOneByKey; ToMany: into Plan::toMany
+        int child = -1;
     };
 
     const TableDef* table = nullptr;
@@ -69,6 +71,25 @@ struct Plan
         std::shared_ptr<Plan> plan;
     };
     QList<ToMany> toMany;
+
+    // The to-one embeds of the statement's own table read by key: after the rows, one statement
+    // per embed for the distinct keys they name (a page of a thousand contracts names each of
+    // its customers once), instead of a join on every row. An embed is joined instead where
+    // the order names it, or where its key is not a unique text on both sides.
+    struct ToOneByKey
+    {
+        int field = -1;    // field of nodes[0]
+        int keyIndex = -1; // statement column of the parent's key, as stored
+        QString column;    // the parent's key column
+        std::shared_ptr<Plan> plan;
+    };
+    QList<ToOneByKey> toOneByKey;
+    // For the plan of a to-one embed read by key: the statement's select list, which the list
+    // of keys follows (" FROM (VALUES (?), …"), and then `statement`, which joins each key to its
+    // row; the statement column with the key is `parentKeyIndex`.
+    SqlText keysHead;
+    // The statement of a to-one embed read by key for `keys`.
+    SqlText byKeys(const QVariantList& keys) const;
 
     // For a to-many plan: the statement column with the foreign key that groups its rows under
     // their parent, and the parameter that receives the parents' keys (a JSON array).
@@ -120,12 +141,12 @@ public:
 private:
     struct Scope;
     struct Ordering;
-    // One statement of the plan (the request's, or a to-many embed's grouped by `groupColumn`),
-    // built in the steps below, in this order.
+    // One statement of the plan (the request's, a to-many embed's grouped by `groupColumn`, or a
+    // to-one embed's read by `keyColumn`), built in the steps below, in this order.
     Result<std::shared_ptr<Plan>> compilePlan(const TableDef& table, const QList<SelectItem>& items,
                                               const QStringList& path, const Query& query, bool root,
                                               const QVariantList* rowids, const QString& groupColumn,
-                                              const QVariantList* after);
+                                              const QVariantList* after, const QString& keyColumn = {});
 
     // The select list of `node`: its columns, its to-one embeds joined into this statement and
     // its to-many embeds as statements of their own.
@@ -136,6 +157,11 @@ private:
                                            const EmbedRelation& relation, const QStringList& childPath);
     Result<PlanNode::Field> addToManyEmbed(Scope& scope, int node, const SelectItem& item,
                                            const EmbedRelation& relation, const QStringList& childPath);
+    // Whether a to-one embed of the statement's own table is read by key (see Plan::toOneByKey).
+    static bool readsByKey(const Scope& scope, int node, const EmbedRelation& relation,
+                           const QStringList& childPath);
+    Result<PlanNode::Field> addToOneByKey(Scope& scope, const SelectItem& item, const EmbedRelation& relation,
+                                          const QStringList& childPath);
 
     // The rows: those of the parents' keys (a to-many statement), the row rule, then the given
     // rows or the request's filters on the embed at `path`.

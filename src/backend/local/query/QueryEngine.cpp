@@ -58,12 +58,36 @@ Result<QList<std::pair<const ColumnDef*, QVariant>>> storedValues(const TableDef
     return out;
 }
 
+// A select whose embeds take statements of their own reads the file once for all of them, as a
+// join would: outside a transaction, each statement would read the state of its own moment.
+class OneRead
+{
+public:
+    OneRead(Database& db, bool wanted) : m_db(db)
+    {
+        if (wanted && sqlite3_get_autocommit(db.handle()))
+            m_open = bool(db.run(QStringLiteral("BEGIN")));
+    }
+    ~OneRead()
+    {
+        if (m_open && !m_db.run(QStringLiteral("COMMIT")))
+            (void)m_db.run(QStringLiteral("ROLLBACK"));
+    }
+    OneRead(const OneRead&) = delete;
+    OneRead& operator=(const OneRead&) = delete;
+
+private:
+    Database& m_db;
+    bool m_open = false;
+};
+
 } // namespace
 
 struct QueryEngine::Fetched
 {
     RowList rows;
     QStringList parentKeys;
+    QList<int> keyed; // a to-one embed's read by key: the key row of each row
     QVariantList lastOrderKeys;
 };
 
@@ -73,14 +97,21 @@ QueryEngine::QueryEngine(Database& db, const Clock& clock, Options options)
 {}
 
 Result<QueryEngine::Fetched> QueryEngine::run(const Plan& plan, const QString& parentKeys,
-                                              SharedValues* shared)
+                                              SharedValues* shared, const QVariantList* keys,
+                                              SharedValues::KeyedRows* keyedBy)
 {
-    auto stmt = m_db.prepare(plan.statement.sql);
-    if (!stmt)
-        return stmt.error();
+    QString sql = plan.statement.sql;
     QVariantList params = plan.statement.params;
     if (plan.parentKeysParam >= 0)
         params[plan.parentKeysParam] = parentKeys;
+    if (keys) {
+        SqlText byKeys = plan.byKeys(*keys);
+        sql = std::move(byKeys.sql);
+        params = std::move(byKeys.params);
+    }
+    auto stmt = m_db.prepare(sql);
+    if (!stmt)
+        return stmt.error();
     stmt->bindAll(params);
 
     const RowDecoder decoder(plan, shared);
@@ -92,12 +123,26 @@ Result<QueryEngine::Fetched> QueryEngine::run(const Plan& plan, const QString& p
     constexpr qint64 MaxReserved = 10000;
     if (limit > 0)
         out.rows.reserve(qMin(limit, MaxReserved));
-    QList<QStringList> keys(plan.toMany.size());
+    QList<QStringList> manyKeys(plan.toMany.size());
+    // The rows decoded before their to-one embed read by key had read their key.
+    struct Unread
+    {
+        int row;
+        int embed;
+        int keyed;
+    };
+    QList<Unread> unread;
+    KeyedRefs refs;
     while (stmt->next()) {
-        out.rows.append(decoder.row(*stmt));
+        out.rows.append(decoder.row(*stmt, &refs));
+        for (int t = 0; t < refs.size(); ++t)
+            if (refs.at(t) >= 0 && !shared->byKey.at(t).rows.at(refs.at(t)).read)
+                unread.append({int(out.rows.size() - 1), t, refs.at(t)});
         for (int t = 0; t < plan.toMany.size(); ++t)
-            keys[t].append(keyText(*stmt, plan.toMany.at(t).keyIndex));
-        if (plan.parentKeyIndex >= 0)
+            manyKeys[t].append(keyText(*stmt, plan.toMany.at(t).keyIndex));
+        if (keyedBy)
+            out.keyed.append(keyedBy->find(*stmt, plan.parentKeyIndex));
+        else if (plan.parentKeyIndex >= 0)
             out.parentKeys.append(keyText(*stmt, plan.parentKeyIndex));
         if (plan.lastRowIndex >= 0 && out.rows.size() == limit) {
             auto keys = orderKeysOf(plan, stmt->raw(plan.lastRowIndex));
@@ -108,13 +153,26 @@ Result<QueryEngine::Fetched> QueryEngine::run(const Plan& plan, const QString& p
     }
     if (stmt->error())
         return *stmt->error();
+    *stmt = Statement(); // back to the store's cache before the embeds' statements
+
+    // Each to-one embed read by key is one more statement for the keys not read yet.
+    for (int t = 0; t < plan.toOneByKey.size(); ++t)
+        if (auto st = readByKey(plan, t, *shared); !st)
+            return st.error();
+    for (const Unread& u : std::as_const(unread)) {
+        const QVariant& embedded = shared->byKey.at(u.embed).rows.at(u.keyed).row;
+        if (!embedded.isNull()) {
+            RowMap& row = out.rows[u.row];
+            row.insert(row.keyAt(plan.toOneByKey.at(u.embed).field), embedded);
+        }
+    }
 
     // Each to-many embed is one more statement for all the parents together.
     for (int t = 0; t < plan.toMany.size(); ++t) {
         const Plan::ToMany& many = plan.toMany.at(t);
         QStringList distinct;
         QSet<QString> seen;
-        for (const QString& k : keys.at(t))
+        for (const QString& k : manyKeys.at(t))
             if (!k.isNull() && !seen.contains(k)) {
                 seen.insert(k);
                 distinct.append(k);
@@ -129,13 +187,55 @@ Result<QueryEngine::Fetched> QueryEngine::run(const Plan& plan, const QString& p
                 groups[children->parentKeys.at(i)].append(children->rows.at(i));
         }
         for (int r = 0; r < out.rows.size(); ++r) {
-            const QString& k = keys.at(t).at(r);
+            const QString& k = manyKeys.at(t).at(r);
             if (k.isNull() || !groups.contains(k))
                 continue;
             decoder.placeToMany(out.rows[r], t, groups.value(k));
         }
     }
     return out;
+}
+
+Status QueryEngine::readByKey(const Plan& plan, int embed, SharedValues& shared)
+{
+    SharedValues::KeyedRows& keyed = shared.byKey[embed];
+    if (keyed.unread.isEmpty())
+        return {};
+    const Plan& of = *plan.toOneByKey.at(embed).plan;
+    if (!keyed.embedded)
+        keyed.embedded = std::make_shared<SharedValues>();
+    // One parameter per key (a key is bound as stored, so it compares as the join compares it),
+    // in lists of a few lengths padded with nulls, which match nothing: a handful of statement
+    // texts per embed, each below the store's limit on parameters.
+    const int limit =
+        sqlite3_limit(m_db.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1) - int(of.statement.params.size());
+    int longest = 8;
+    for (const int length : {64, 512})
+        if (length <= limit)
+            longest = length;
+    const QList<int> pending = std::exchange(keyed.unread, {});
+    for (qsizetype start = 0; start < pending.size(); start += longest) {
+        const qsizetype count = qMin<qsizetype>(longest, pending.size() - start);
+        qsizetype length = 8;
+        while (length < count)
+            length *= 8;
+        QVariantList keys;
+        keys.reserve(length);
+        for (qsizetype i = start; i < start + count; ++i)
+            keys.append(keyed.rows.at(pending.at(i)).stored);
+        keys.resize(length);
+        auto rows = run(of, {}, keyed.embedded.get(), &keys, &keyed);
+        if (!rows)
+            return rows.error();
+        for (int i = 0; i < rows->rows.size(); ++i)
+            if (rows->keyed.at(i) >= 0)
+                keyed.rows[rows->keyed.at(i)].row = QVariant::fromValue(rows->rows.at(i));
+    }
+    // Each key asked for is read, with its row or none; a row's key is one asked for, and one
+    // that read as new all the same has its row too.
+    for (const int k : pending + std::exchange(keyed.unread, {}))
+        keyed.rows[k].read = true;
+    return {};
 }
 
 Result<QVariantList> QueryEngine::orderKeysOf(const Plan& plan, const QVariant& row)
@@ -245,6 +345,7 @@ Result<RowList> QueryEngine::select(const TableDef& table, const Query& query, c
     // connection while the page is read makes the next page skip its offset again.
     const qint64 changesBefore = request.isEmpty() ? -1 : totalChanges();
     const qint64 versionBefore = request.isEmpty() ? -1 : m_db.dataVersion();
+    const OneRead once(m_db, !plan->toOneByKey.isEmpty() || !plan->toMany.isEmpty());
     auto fetched = run(*plan, {}, shared.get());
     if (!fetched)
         return fetched.error();

@@ -2,6 +2,7 @@
 
 #include "backend/Query.h"
 #include "backend/local/query/Caller.h"
+#include "backend/local/query/RowDecoder.h"
 #include "backend/local/query/RowSecurity.h"
 #include "core/Result.h"
 
@@ -19,7 +20,6 @@ namespace velto::local {
 class Database;
 class Schema;
 struct Plan;
-struct SharedValues;
 struct TableDef;
 
 // Runs the data backend's query model against the store: parses the select text (columns,
@@ -42,7 +42,12 @@ public:
 
 private:
     struct Fetched;
-    Result<Fetched> run(const Plan& plan, const QString& parentKeys, SharedValues* shared);
+    // The rows of `plan`: a to-many embed's for `parentKeys` (a JSON array), a to-one embed's
+    // read by key for `keys`, which `keyedBy` holds.
+    Result<Fetched> run(const Plan& plan, const QString& parentKeys, SharedValues* shared,
+                        const QVariantList* keys = nullptr, SharedValues::KeyedRows* keyedBy = nullptr);
+    // Reads the rows of the keys the to-one embed `embed` of `plan` has not read yet.
+    Status readByKey(const Plan& plan, int embed, SharedValues& shared);
     // The order keys of the page's row named `row` (see Plan::lastRowIndex), read while the
     // page's statement is open, so from the same state of the file.
     Result<QVariantList> orderKeysOf(const Plan& plan, const QVariant& row);

@@ -97,8 +97,50 @@ void setAt(RowMap& row, const QList<int>& path, int depth, int field, const QVar
 
 } // namespace
 
+int SharedValues::KeyedRows::find(const Statement& stmt, int column)
+{
+    sqlite3_stmt* h = stmt.handle();
+    const int type = sqlite3_column_type(h, column);
+    if (type == SQLITE_NULL)
+        return -1;
+    QHash<QByteArray, int>* index = &byText;
+    QByteArray probe;
+    if (type == SQLITE_TEXT) {
+        // Looked up by the statement's own bytes; copied only when the key is new.
+        probe = QByteArray::fromRawData(reinterpret_cast<const char*>(sqlite3_column_text(h, column)),
+                                        sqlite3_column_bytes(h, column));
+    } else {
+        index = &byOther;
+        probe = QByteArray(1, char(type)) +
+                QByteArray(reinterpret_cast<const char*>(sqlite3_column_blob(h, column)),
+                           sqlite3_column_bytes(h, column));
+    }
+    const auto known = index->constFind(probe);
+    if (known != index->cend())
+        return *known;
+    const int at = int(rows.size());
+    rows.append(KeyedRow{stmt.raw(column), {}, {}, false});
+    index->insert(QByteArray(probe.constData(), probe.size()), at);
+    unread.append(at);
+    return at;
+}
+
 RowDecoder::RowDecoder(const Plan& plan, SharedValues* shared) : m_plan(plan), m_shared(shared)
 {
+    Q_ASSERT(plan.toOneByKey.isEmpty() || shared);
+    if (m_shared && m_shared->byKey.size() < plan.toOneByKey.size())
+        m_shared->byKey.resize(plan.toOneByKey.size());
+    if (!plan.nodes.isEmpty()) {
+        const PlanNode& base = plan.nodes.first();
+        m_keyOf = QList<int>(base.fields.size(), -1);
+        for (int t = 0; t < plan.toOneByKey.size(); ++t)
+            for (int f = 0; f < base.fields.size(); ++f) {
+                const PlanNode::Field& column = base.fields.at(f);
+                if (column.kind == PlanNode::Field::Kind::Column && !column.column->secret &&
+                    column.column->name == plan.toOneByKey.at(t).column)
+                    m_keyOf[f] = t;
+            }
+    }
     for (int t = 0; t < plan.toMany.size(); ++t) {
         const Plan::ToMany& many = plan.toMany.at(t);
         Slot slot;
@@ -128,7 +170,7 @@ RowDecoder::RowDecoder(const Plan& plan, SharedValues* shared) : m_plan(plan), m
     }
 }
 
-RowMap RowDecoder::row(const Statement& stmt) const
+RowMap RowDecoder::row(const Statement& stmt, KeyedRefs* refs) const
 {
     JoinedRows joined(m_plan.nodes.size());
     for (int n = 1; n < m_plan.nodes.size(); ++n) {
@@ -136,7 +178,13 @@ RowMap RowDecoder::row(const Statement& stmt) const
         if (presence >= 0 && !stmt.isNull(presence))
             joined[n] = stmt.int64(presence);
     }
-    return nodeRow(stmt, 0, joined);
+    KeyedRefs own;
+    if (!refs)
+        refs = &own;
+    refs->resize(m_plan.toOneByKey.size());
+    for (int t = 0; t < m_plan.toOneByKey.size(); ++t)
+        (*refs)[t] = m_shared->byKey[t].find(stmt, m_plan.toOneByKey.at(t).keyIndex);
+    return nodeRow(stmt, 0, joined, refs);
 }
 
 QVariant RowDecoder::columnValue(const Statement& stmt, int resultIndex, const ColumnDef& column) const
@@ -176,7 +224,29 @@ QVariant RowDecoder::joinKeyValue(const Statement& stmt, int resultIndex, const 
     return value;
 }
 
-RowMap RowDecoder::nodeRow(const Statement& stmt, int nodeIndex, const JoinedRows& joined) const
+QVariant RowDecoder::keyValue(const Statement& stmt, int resultIndex, const ColumnDef& column, int embed,
+                              int keyed) const
+{
+    sqlite3_stmt* h = stmt.handle();
+    if (keyed < 0 || sqlite3_column_type(h, resultIndex) != SQLITE_TEXT)
+        return decodeColumn(stmt, resultIndex, column);
+    // The column as selected may differ from the key as stored (a column the caller sees on
+    // some rows only): shared only where the bytes are the key's.
+    const int keyIndex = m_plan.toOneByKey.at(embed).keyIndex;
+    const QByteArrayView value(reinterpret_cast<const char*>(sqlite3_column_text(h, resultIndex)),
+                               sqlite3_column_bytes(h, resultIndex));
+    if (sqlite3_column_type(h, keyIndex) != SQLITE_TEXT ||
+        value != QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(h, keyIndex)),
+                                sqlite3_column_bytes(h, keyIndex)))
+        return decodeColumn(stmt, resultIndex, column);
+    SharedValues::KeyedRow& row = m_shared->byKey[embed].rows[keyed];
+    if (!row.value.isValid())
+        row.value = decodeColumn(stmt, resultIndex, column);
+    return row.value;
+}
+
+RowMap RowDecoder::nodeRow(const Statement& stmt, int nodeIndex, const JoinedRows& joined,
+                           const KeyedRefs* refs) const
 {
     const PlanNode& node = m_plan.nodes.at(nodeIndex);
     const QList<int>& joinedBy = m_joinedBy.at(nodeIndex);
@@ -186,17 +256,26 @@ RowMap RowDecoder::nodeRow(const Statement& stmt, int nodeIndex, const JoinedRow
         case PlanNode::Field::Kind::Column:
             if (joinedBy.at(i) >= 0)
                 return joinKeyValue(stmt, f.resultIndex, *f.column, joinedBy.at(i), joined);
+            if (nodeIndex == 0 && m_keyOf.at(i) >= 0)
+                return keyValue(stmt, f.resultIndex, *f.column, m_keyOf.at(i), refs->at(m_keyOf.at(i)));
             return columnValue(stmt, f.resultIndex, *f.column);
+        case PlanNode::Field::Kind::ToOneByKey: {
+            const int keyed = refs->at(f.child);
+            if (keyed < 0)
+                return QVariant();
+            const SharedValues::KeyedRow& row = m_shared->byKey.at(f.child).rows.at(keyed);
+            return row.read ? row.row : QVariant();
+        }
         case PlanNode::Field::Kind::ToOne: {
             if (!joined.at(f.child))
                 return QVariant();
             if (!m_shared)
-                return QVariant::fromValue(nodeRow(stmt, f.child, joined));
+                return QVariant::fromValue(nodeRow(stmt, f.child, joined, refs));
             // One statement reads one state of the file: the same joined row decodes the same.
             const std::pair<int, qint64> key{f.child, *joined.at(f.child)};
             auto it = m_shared->embeds.constFind(key);
             if (it == m_shared->embeds.cend())
-                it = m_shared->embeds.insert(key, QVariant::fromValue(nodeRow(stmt, f.child, joined)));
+                it = m_shared->embeds.insert(key, QVariant::fromValue(nodeRow(stmt, f.child, joined, refs)));
             return *it;
         }
         case PlanNode::Field::Kind::ToMany:

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+struct sqlite3_stmt;
+
 namespace velto::local {
 
 class Statement;
@@ -33,7 +35,33 @@ struct SharedValues
     // The texts of calendar days ("yyyy-MM-dd"), by their digits: a long list holds a few hundred
     // distinct days among its rows.
     QHash<int, QVariant> days;
+
+    // The rows of a to-one embed read by key (Plan::toOneByKey), by the key the parent's rows
+    // name: each key is read once, and its row (null where none is visible) goes to every row
+    // that names it.
+    struct KeyedRow
+    {
+        QVariant stored;   // the key as stored, bound to the embed's statement
+        QVariant value;    // the parent's column, decoded once
+        QVariant row;      // the embedded row, or null
+        bool read = false; // whether the embed's statement has answered for this key
+    };
+    struct KeyedRows
+    {
+        QHash<QByteArray, int> byText;  // a text key by its bytes
+        QHash<QByteArray, int> byOther; // another key by its type and bytes
+        QList<KeyedRow> rows;
+        std::shared_ptr<SharedValues> embedded; // what the embed's own rows share
+        QList<int> unread;                      // rows added since the embed's statement last ran
+        // The row of the key in the statement's `column`, added unread when it is new; -1 for
+        // a null key.
+        int find(const Statement& stmt, int column);
+    };
+    QList<KeyedRows> byKey; // by Plan::toOneByKey, once the first row is read
 };
+
+// The key rows of a to-one embed read by key refer to, by Plan::toOneByKey: -1 for a null key.
+using KeyedRefs = QVarLengthArray<int, 4>;
 
 // Turns what the store holds into the rows a client receives: the current result of a compiled
 // statement, with its to-one embeds nested, and the copy of a row the change log keeps as JSON.
@@ -43,8 +71,10 @@ public:
     // `plan` and `shared` must outlive the decoder; `shared` belongs to rows of this plan only.
     explicit RowDecoder(const Plan& plan, SharedValues* shared = nullptr);
 
-    // The statement's current row. A to-many embed is an empty list until placeToMany fills it.
-    RowMap row(const Statement& stmt) const;
+    // The statement's current row. A to-many embed is an empty list until placeToMany fills it;
+    // a to-one embed read by key is null until its key is read: `refs` receives the keys the
+    // row names (see SharedValues::byKey).
+    RowMap row(const Statement& stmt, KeyedRefs* refs = nullptr) const;
 
     // Puts the rows of the plan's to-many embed `many` into `row`, under the to-one embeds that
     // lead to its owner; nothing when one of those embeds is absent.
@@ -59,12 +89,16 @@ private:
     // it joined none. Read once per row: the embed and the column that joins it both need it.
     using JoinedRows = QVarLengthArray<std::optional<qint64>, 8>;
 
-    RowMap nodeRow(const Statement& stmt, int node, const JoinedRows& joined) const;
+    RowMap nodeRow(const Statement& stmt, int node, const JoinedRows& joined, const KeyedRefs* refs) const;
     QVariant columnValue(const Statement& stmt, int resultIndex, const ColumnDef& column) const;
     // The value of the parent's column that joins the to-one embed `child`, shared with the rows
     // joined to the same stored row.
     QVariant joinKeyValue(const Statement& stmt, int resultIndex, const ColumnDef& column, int child,
                           const JoinedRows& joined) const;
+    // The value of the parent's column that holds the key of the to-one embed read by key
+    // `embed`, shared with the rows that name the same key.
+    QVariant keyValue(const Statement& stmt, int resultIndex, const ColumnDef& column, int embed,
+                      int keyed) const;
 
     // Where a to-many embed's list goes in a row of the statement's table: the to-one fields
     // that lead to its owner, then the owner's field.
@@ -79,6 +113,9 @@ private:
     QList<Slot> m_slots; // by to-many embed
     // By node and field: the to-one embed of the node that the field's column joins, else -1.
     QList<QList<int>> m_joinedBy;
+    // By field of the statement's table: the to-one embed read by key whose key the field's
+    // column holds, else -1.
+    QList<int> m_keyOf;
 };
 
 } // namespace velto::local
