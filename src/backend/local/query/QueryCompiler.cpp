@@ -415,6 +415,10 @@ bool QueryCompiler::readsByKey(const Scope& scope, int node, const EmbedRelation
     // the rows that join the same row, and stays joined with it.
     if (node != 0)
         return false;
+    // A list's first page joins: it is what the window waits for, and each of its keys is new.
+    // The pages after it read each key once, and most of their keys an earlier page has read.
+    if (scope.query->offset.value_or(0) <= 0)
+        return false;
     const TableDef& parent = *scope.plan->nodes.at(0).table;
     const ColumnDef* parentKey = parent.column(relation.parentColumn());
     const ColumnDef* childKey = relation.target->column(relation.childColumn());

@@ -176,7 +176,9 @@ private slots:
         QFETCH(int, keys);
         StoreFixture f{StoreFixture::Memory};
         const QString table = select.startsWith(QLatin1String("id")) ? "installments" : "payments";
-        Query q = f.from(table).select(select).eq("user_id", "m1").order("created_at").query();
+        // A later page: the first joins its embeds.
+        Query q =
+            f.from(table).select(select).eq("user_id", "m1").order("created_at").range(1000, 1999).query();
         local::QueryCompiler compiler(local::Schema::instance(), local::Caller::user(QStringLiteral("m1")),
                                       {});
         const auto plan = compiler.compileSelect(*local::Schema::instance().table(table), q);
@@ -196,7 +198,8 @@ private slots:
                  qPrintable(lines.join(QStringLiteral(" | "))));
     }
 
-    // More keys than one statement of the embed takes: every row still finds its own.
+    // More keys than one statement of the embed takes: every row still finds its own. The first
+    // page (joined) is short, so the next ones read their keys.
     void aPageNamingManyKeys()
     {
         StoreFixture f{StoreFixture::Memory};
@@ -213,17 +216,20 @@ INSERT INTO installments (user_id, customer_id, created_at)
                                    .arg(Customers)),
              "seed the customers and their contracts");
         const local::Caller merchant = local::Caller::user(QStringLiteral("m1"));
-        for (const qint64 pageSize : {qint64(Customers), qint64(1000)}) {
+        constexpr qint64 FirstPage = 100;
+        for (const qint64 pageSize : {qint64(Customers - FirstPage), qint64(1000)}) {
             RowList rows;
-            for (qint64 from = 0;; from += pageSize) {
+            for (qint64 from = 0;;) {
+                const qint64 size = from == 0 ? FirstPage : pageSize;
                 const RowList page = f.rows(f.from("installments")
                                                 .select("customer_id, customers(id, cust_name)")
                                                 .eq("user_id", "m1")
                                                 .order("created_at")
-                                                .range(from, from + pageSize - 1),
+                                                .range(from, from + size - 1),
                                             merchant);
                 rows += page;
-                if (page.size() < pageSize)
+                from += size;
+                if (page.size() < size)
                     break;
             }
             QCOMPARE(rows.size(), Customers);
