@@ -10,6 +10,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <cstdio>
 
 namespace velto::local {
 
@@ -81,8 +82,35 @@ struct Moment
     std::optional<int> offsetSeconds;
 };
 
+// A day written as yyyy-MM-dd in ASCII digits, the form nearly every date comes in, read without
+// the expression below (which gives the same answer for it).
+std::optional<QDate> plainDay(QStringView t)
+{
+    if (t.size() != 10 || t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-'))
+        return std::nullopt;
+    int fields[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int f = 0; f < 3; ++f)
+        for (int i = starts[f]; i < starts[f] + lengths[f]; ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            fields[f] = fields[f] * 10 + int(c - u'0');
+        }
+    return QDate(fields[0], fields[1], fields[2]);
+}
+
 std::optional<Moment> parseMoment(const QString& text)
 {
+    if (const std::optional<QDate> day = plainDay(text)) {
+        if (!day->isValid())
+            return std::nullopt;
+        Moment out;
+        out.date = *day;
+        out.time = QTime(0, 0);
+        return out;
+    }
     static const QRegularExpression re(QStringLiteral(
         R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d+))?)?\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?)?$)"));
     const QRegularExpressionMatch m = re.match(text.trimmed());
@@ -119,7 +147,17 @@ std::optional<Moment> parseMoment(const QString& text)
 
 QString utcText(const QDateTime& moment)
 {
-    return moment.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("+00:00");
+    const QDateTime utc = moment.toUTC();
+    const QDate day = utc.date();
+    const QTime time = utc.time();
+    // Written by hand: Qt's formatter reads its pattern anew every call, and every payment and
+    // session stores a time. Years outside four digits are left to it.
+    if (day.year() < 1 || day.year() > 9999)
+        return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("+00:00");
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d+00:00", day.year(), day.month(),
+                  day.day(), time.hour(), time.minute(), time.second(), time.msec());
+    return QString::fromLatin1(text);
 }
 
 // A moment without a zone is the local time of this machine, where the store lives.

@@ -68,12 +68,12 @@ LocalAuth::LocalAuth(Database& db, PreferenceStore& prefs, const Clock& clock, Q
 
 QString LocalAuth::nowIso() const
 {
-    return m_clock.now().toUTC().toString(Qt::ISODateWithMs);
+    return m_clock.nowUtc().toString(Qt::ISODateWithMs);
 }
 
 qint64 LocalAuth::nowSeconds() const
 {
-    return m_clock.now().toSecsSinceEpoch();
+    return m_clock.nowUtc().toSecsSinceEpoch();
 }
 
 // --- session bookkeeping ---

@@ -145,7 +145,7 @@ Result<QVariant> PaymentProcedures::savePayment(const QVariantMap& p, const Call
         if (*amount > *stored + MoneyEpsilon)
             return refusal("amount_exceeds_remaining");
 
-        const QDateTime now = m_clock.now();
+        const QDateTime now = m_clock.nowUtc();
         // Only the merchant's own payments count, also in a file that holds rows from before
         // references were kept within one merchant.
         auto recent =

@@ -3,6 +3,7 @@
 #include "backend/ErrorCodes.h"
 #include "backend/local/store/LogWriteGathering.h"
 #include "backend/local/store/Migrations.h"
+#include "backend/local/store/PageCache.h"
 #include "core/VariantTypes.h"
 
 #include <QFile>
@@ -313,6 +314,8 @@ Status Database::open(const QString& path, const QByteArray& vfs)
         if (auto st = checkIsDatabaseFile(path); !st)
             return st;
     }
+    // Before SQLite's first use in this program, which the next lines may be.
+    installPageCache();
     sqlite3* db = nullptr;
     const QByteArray p = path.toUtf8();
     // The log's writes gathered over the named layer; a layer that is not registered is left for

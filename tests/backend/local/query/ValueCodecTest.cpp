@@ -45,6 +45,17 @@ private slots:
                             .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
                         QStringLiteral("+00:00"))
             << "";
+        QTest::newRow("timestamptz from a moment")
+            << T::TimestampTz << QVariant(QDateTime(QDate(2025, 7, 15), QTime(10, 0, 0, 5), Qt::UTC))
+            << QVariant("2025-07-15T10:00:00.005+00:00") << "";
+        for (const int year : {999, 10'000}) {
+            const QDateTime early(QDate(year, 1, 2), QTime(3, 4, 5, 6), Qt::UTC);
+            QTest::addRow("timestamptz in the year %d", year)
+                << T::TimestampTz << QVariant(early)
+                << QVariant(early.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+                            QStringLiteral("+00:00"))
+                << "";
+        }
         QTest::newRow("date from number") << T::Date << QVariant(20250715) << none << "22007";
         QTest::newRow("timestamp kept as written") << T::Timestamp << QVariant("2025-03-14T10:22:05.123456")
                                                    << QVariant("2025-03-14T10:22:05.123456") << "";
