@@ -3,6 +3,7 @@
 #include "backend/ErrorCodes.h"
 #include "backend/local/query/ValueCodec.h"
 #include "backend/local/store/Schema.h"
+#include "core/VariantTypes.h"
 
 #include <cmath>
 
@@ -72,10 +73,15 @@ std::optional<double> number(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
         return std::nullopt;
+    if (isFloating(v))
+        return v.toDouble();
+    // A whole number is the double nearest to it, as its decimal text would read.
+    if (isIntegral(v))
+        return v.metaType().id() == QMetaType::ULongLong || v.metaType().id() == QMetaType::ULong
+                   ? double(v.toULongLong())
+                   : double(v.toLongLong());
     bool ok = false;
     const double d = v.toString().trimmed().toDouble(&ok);
-    if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float)
-        return v.toDouble();
     if (!ok || !std::isfinite(d))
         return std::nullopt;
     return d;
