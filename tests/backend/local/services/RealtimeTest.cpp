@@ -101,6 +101,55 @@ private slots:
         QCOMPARE(payments.at(1).type, ChangeEvent::Delete);
     }
 
+    // An update's new row is the row but for a picture it left alone; its old row is the key, the
+    // owner and the old values of what it changed, every kind of value as it was.
+    void anUpdateCarriesWhatItChanged()
+    {
+        QObject owner;
+        QList<Seen> contracts;
+        listen(*m_a, &owner, QStringLiteral("installments"), QStringLiteral("user_id=eq.") + m_merchant.id,
+               contracts);
+        const QString id = addContract(*m_a, m_merchant.id, m_customer, 1000);
+        const QString note = QStringLiteral("ملاحظة \"مقتبسة\" \\ وسطر\nثانٍ\t");
+        must(run(m_a->from(QStringLiteral("installments"))
+                     .update(RowMap{{"sponsor_name", QStringLiteral("كفيل")},
+                                    {"image_base64", QStringLiteral("aW1hZ2U=")}})
+                     .eq(QStringLiteral("id"), id)
+                     .execute()),
+             "first update");
+        must(run(m_a->from(QStringLiteral("installments"))
+                     .update(RowMap{{"notes", note}, {"sale_price", 1250.5}, {"sponsor_name", QVariant()}})
+                     .eq(QStringLiteral("id"), id)
+                     .execute()),
+             "second update");
+        QTRY_COMPARE(contracts.size(), 3);
+
+        const Seen& pictured = contracts.at(1);
+        QCOMPARE(pictured.newRow.text(QStringLiteral("image_base64")), QStringLiteral("aW1hZ2U="));
+        const auto sorted = [](QStringList keys) {
+            keys.sort();
+            return keys;
+        };
+        QCOMPARE(sorted(pictured.oldRow.keys()),
+                 (QStringList{"id", "image_base64", "sponsor_name", "user_id"}));
+        QVERIFY(pictured.oldRow.value(QStringLiteral("sponsor_name")).isNull());
+        QVERIFY(pictured.oldRow.value(QStringLiteral("image_base64")).isNull());
+
+        const Seen& plain = contracts.at(2);
+        QVERIFY(!plain.newRow.contains(QStringLiteral("image_base64")));
+        QCOMPARE(plain.newRow.text(QStringLiteral("notes")), note);
+        QCOMPARE(plain.newRow.value(QStringLiteral("sale_price")).toDouble(), 1250.5);
+        QVERIFY(plain.newRow.contains(QStringLiteral("sponsor_name")));
+        QVERIFY(plain.newRow.value(QStringLiteral("sponsor_name")).isNull());
+        QCOMPARE(plain.newRow.text(QStringLiteral("start_date")), QStringLiteral("2025-07-01"));
+        QCOMPARE(sorted(plain.oldRow.keys()),
+                 (QStringList{"id", "notes", "sale_price", "sponsor_name", "user_id"}));
+        QCOMPARE(plain.oldRow.text(QStringLiteral("id")), id);
+        QCOMPARE(plain.oldRow.text(QStringLiteral("user_id")), m_merchant.id);
+        QCOMPARE(plain.oldRow.text(QStringLiteral("sponsor_name")), QStringLiteral("كفيل"));
+        QCOMPARE(plain.oldRow.value(QStringLiteral("sale_price")).toDouble(), 800.0);
+    }
+
     void onlyMatchingRowsOfTheCallerArrive()
     {
         // Merchant B on a second connection of the same file.
