@@ -43,6 +43,12 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <thread>
+
+#ifdef VELTO_HAS_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
 namespace velto::app {
 
 StartupFailureView::StartupFailureView(QWidget* parent) : QWidget(parent)
@@ -268,10 +274,42 @@ private:
     StartupFailureView* m_failure = nullptr;
 };
 
+// Reads fontconfig's configuration and its caches of the system's fonts, which the first text
+// otherwise waits for (several milliseconds), on a thread of its own while the application object
+// starts. fontconfig loads its configuration once per process, whichever thread asks first; Qt's
+// own call then finds it loaded.
+class FontConfigWarmUp
+{
+public:
+    FontConfigWarmUp()
+    {
+#ifdef VELTO_HAS_FONTCONFIG
+        m_thread = std::thread([] { FcInit(); });
+#endif
+    }
+    ~FontConfigWarmUp()
+    {
+        finish();
+    }
+    FontConfigWarmUp(const FontConfigWarmUp&) = delete;
+    FontConfigWarmUp& operator=(const FontConfigWarmUp&) = delete;
+
+    // Before the first font: a second reading at the same time would only be thrown away.
+    void finish()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+};
+
 } // namespace
 
 int runApplication(int argc, char** argv)
 {
+    FontConfigWarmUp fonts;
     // No organisation name: the settings and data folders are then ".../velto", not ".../velto/velto".
     QApplication::setApplicationName(QStringLiteral("velto"));
     // The store's file opens while the application and its window start.
@@ -279,6 +317,7 @@ int runApplication(int argc, char** argv)
     LocalBackendFactory::openAhead(settings);
 
     QApplication app(argc, argv);
+    fonts.finish();
     ui::Theme::apply(app);
 
     AppWindow window(std::move(settings));

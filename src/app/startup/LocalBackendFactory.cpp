@@ -1,6 +1,7 @@
 #include "app/startup/LocalBackendFactory.h"
 
 #include "backend/local/LocalBackendClient.h"
+#include "backend/local/services/InternalSchema.h"
 #include "backend/postgres/PostgresBackendClient.h"
 #include "core/Phone.h"
 #include "platform/DesktopNotifications.h"
@@ -110,6 +111,7 @@ void LocalBackendFactory::openAhead(const BuildSettings& settings)
     // the application object: this thread is named first.
     QThread::currentThread();
     const Options options = configOptions(settings);
+    local::prepareChangeCapture();
     local::LocalBackendClient::openAhead(options.path, options.anonKey);
 }
 

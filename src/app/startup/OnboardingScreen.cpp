@@ -102,6 +102,9 @@ OnboardingScreen::OnboardingScreen(AppContext& context, QWidget* parent)
     setObjectName(QStringLiteral("OnboardingScreen"));
     // The arrow keys turn the pages on a desktop, where no finger swipes.
     setFocusPolicy(Qt::StrongFocus);
+    // The background's gradient covers every pixel with opaque colours: nothing beneath the
+    // screen is painted first (the window's own background, a whole window's fill).
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_shownColors = onboardingBackground(*m_state);
 
     m_start = new QPushButton(QStringLiteral("ابدأ الآن"), this);

@@ -1,11 +1,10 @@
 #include "settings/export/ExportFiles.h"
 
 #include "backend/ErrorCodes.h"
+#include "settings/export/XlsxLibrary.h"
 
 #include <QFile>
 #include <QSaveFile>
-
-#include <xlsxwriter.h>
 
 namespace velto::settings {
 
@@ -48,50 +47,52 @@ private:
 // Closes the workbook on every way out, so its temporary files never outlive a failed write.
 struct Workbook
 {
+    const XlsxLibrary& xlsx;
     lxw_workbook* book = nullptr;
     ~Workbook()
     {
         if (book)
-            workbook_close(book);
+            xlsx.workbook_close(book);
     }
     lxw_error close()
     {
-        const lxw_error closed = workbook_close(book);
+        const lxw_error closed = xlsx.workbook_close(book);
         book = nullptr;
         return closed;
     }
 };
 
-lxw_error writeText(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const QString& text,
-                    qsizetype* cut)
+lxw_error writeText(const XlsxLibrary& xlsx, lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column,
+                    const QString& text, qsizetype* cut)
 {
     if (text.size() > kXlsxCellTextLimit) {
         if (cut)
             ++*cut;
-        return worksheet_write_string(sheet, row, column, xlsxTooLongText().toUtf8().constData(), nullptr);
+        return xlsx.worksheet_write_string(sheet, row, column, xlsxTooLongText().toUtf8().constData(),
+                                           nullptr);
     }
     if (text.isEmpty())
         return LXW_NO_ERROR;
-    return worksheet_write_string(sheet, row, column, text.toUtf8().constData(), nullptr);
+    return xlsx.worksheet_write_string(sheet, row, column, text.toUtf8().constData(), nullptr);
 }
 
-lxw_error writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const QVariant& value,
-                    qsizetype* cut)
+lxw_error writeCell(const XlsxLibrary& xlsx, lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column,
+                    const QVariant& value, qsizetype* cut)
 {
     if (missing(value))
         return LXW_NO_ERROR; // an empty cell
     switch (value.typeId()) {
     case QMetaType::Bool:
-        return worksheet_write_boolean(sheet, row, column, value.toBool() ? 1 : 0, nullptr);
+        return xlsx.worksheet_write_boolean(sheet, row, column, value.toBool() ? 1 : 0, nullptr);
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Double:
     case QMetaType::Float:
-        return worksheet_write_number(sheet, row, column, value.toDouble(), nullptr);
+        return xlsx.worksheet_write_number(sheet, row, column, value.toDouble(), nullptr);
     default:
-        return writeText(sheet, row, column, value.toString(), cut);
+        return writeText(xlsx, sheet, row, column, value.toString(), cut);
     }
 }
 
@@ -124,24 +125,28 @@ Status writeExportXlsx(const QString& path, const QString& sheetName, const RowL
 {
     if (cellsCut)
         *cellsCut = 0;
+    const Result<const XlsxLibrary*> library = XlsxLibrary::load();
+    if (!library)
+        return library.error();
+    const XlsxLibrary& xlsx = **library;
     const QString partial = path + QStringLiteral(".part");
     QFile::remove(partial);
     lxw_workbook_options options{};
     // Rows go to the file as they are written: a table of a hundred thousand rows is never held
     // twice in memory.
     options.constant_memory = LXW_TRUE;
-    Workbook workbook;
-    workbook.book = workbook_new_opt(QFile::encodeName(partial).constData(), &options);
+    Workbook workbook{xlsx};
+    workbook.book = xlsx.workbook_new_opt(QFile::encodeName(partial).constData(), &options);
     if (!workbook.book)
         return fileError(path, QStringLiteral("no workbook"));
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook.book, sheetName.toUtf8().constData());
+    lxw_worksheet* sheet = xlsx.workbook_add_worksheet(workbook.book, sheetName.toUtf8().constData());
     if (!sheet)
         return fileError(path, QStringLiteral("no sheet"));
 
     lxw_error failed = LXW_NO_ERROR;
     if (!rows.isEmpty()) {
         for (int c = 0; c < titles.size() && failed == LXW_NO_ERROR; ++c)
-            failed = writeText(sheet, 0, lxw_col_t(c), titles.at(c), cellsCut);
+            failed = writeText(xlsx, sheet, 0, lxw_col_t(c), titles.at(c), cellsCut);
     }
     ColumnIndexes indexes(columns);
     for (qsizetype r = 0; r < rows.size() && failed == LXW_NO_ERROR; ++r) {
@@ -149,16 +154,17 @@ Status writeExportXlsx(const QString& path, const QString& sheetName, const RowL
         const QList<int>& at = indexes.of(row);
         for (int c = 0; c < at.size() && failed == LXW_NO_ERROR; ++c)
             if (at.at(c) >= 0)
-                failed = writeCell(sheet, lxw_row_t(r + 1), lxw_col_t(c), row.valueAt(at.at(c)), cellsCut);
+                failed =
+                    writeCell(xlsx, sheet, lxw_row_t(r + 1), lxw_col_t(c), row.valueAt(at.at(c)), cellsCut);
     }
     if (failed != LXW_NO_ERROR) {
         workbook.close();
         QFile::remove(partial);
-        return fileError(path, QString::fromUtf8(lxw_strerror(failed)));
+        return fileError(path, QString::fromUtf8(xlsx.lxw_strerror(failed)));
     }
     if (const lxw_error closed = workbook.close(); closed != LXW_NO_ERROR) {
         QFile::remove(partial);
-        return fileError(path, QString::fromUtf8(lxw_strerror(closed)));
+        return fileError(path, QString::fromUtf8(xlsx.lxw_strerror(closed)));
     }
     QFile::remove(path);
     if (!QFile::rename(partial, path)) {

@@ -9,6 +9,8 @@
 #include <QCryptographicHash>
 
 #include <functional>
+#include <future>
+#include <system_error>
 
 namespace velto::local {
 
@@ -260,6 +262,20 @@ void defineInternalTables(Schema& schema)
         internalTable(internal::Meta, {col("key", ColumnType::Text, false), col("value", ColumnType::Text)});
     meta.primaryKey = QStringLiteral("key");
     schema.addTable(std::move(meta));
+}
+
+void prepareChangeCapture()
+{
+    // The schema the statements are written from is made first, so that it outlives the thread.
+    Schema::instance();
+    static const std::future<void> prepared = []() -> std::future<void> {
+        try {
+            return std::async(std::launch::async, [] { captureSignature(); });
+        } catch (const std::system_error&) {
+            return {}; // no thread to spare: the opening writes them itself
+        }
+    }();
+    Q_UNUSED(prepared);
 }
 
 Status installChangeCapture(Database& db)

@@ -28,6 +28,12 @@ void defineInternalTables(Schema& schema);
 // from differs from the current one, so a later column change is captured without a new step.
 Status installChangeCapture(Database& db);
 
+// Writes the change capture's statements and their signature, the same for every store of this
+// build, on a thread of their own: an opening of the store started beside it parses the file's
+// schema meanwhile, and then only compares. Once per process; the process waits for the thread
+// before it ends.
+void prepareChangeCapture();
+
 // Makes sure the configuration row ("velto", "production") exists and names this store with
 // `anonKey`. Does nothing while the configuration table is not part of the schema.
 Status ensureAppConfigRow(Database& db, const QString& anonKey);
