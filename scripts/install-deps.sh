@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache git
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-svg-dev qt6-httpserver-dev
-  libqt6sql6-sqlite qcoro-qt6-dev libxlsxwriter-dev libsqlite3-dev libcups2-dev
+  libqt6sql6-sqlite qcoro-qt6-dev libxlsxwriter-dev libsqlite3-dev libcups2-dev libfontconfig-dev
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   xvfb xauth poppler-utils fonts-noto-core fonts-noto-color-emoji fonts-material-design-icons-iconfont
   libbenchmark-dev clang-format zlib1g-dev lld python3-openpyxl

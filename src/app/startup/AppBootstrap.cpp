@@ -43,11 +43,9 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include <thread>
-
-#ifdef VELTO_HAS_FONTCONFIG
 #include <fontconfig/fontconfig.h>
-#endif
+#include <system_error>
+#include <thread>
 
 namespace velto::app {
 
@@ -283,14 +281,13 @@ class FontConfigWarmUp
 public:
     FontConfigWarmUp()
     {
-#ifdef VELTO_HAS_FONTCONFIG
-        m_thread = std::thread([] { FcInit(); });
-#endif
+        try {
+            m_thread = std::thread([] { FcInit(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: Qt reads the configuration itself at the first font.
+        }
     }
-    ~FontConfigWarmUp()
-    {
-        finish();
-    }
+    ~FontConfigWarmUp() { finish(); }
     FontConfigWarmUp(const FontConfigWarmUp&) = delete;
     FontConfigWarmUp& operator=(const FontConfigWarmUp&) = delete;
 
