@@ -348,7 +348,10 @@ void printWalBreakdown(int payments)
     const QString walPath = s.client->database().path() + QStringLiteral("-wal");
     const int pageSize = s.client->database().scalar(QStringLiteral("PRAGMA page_size"))->toInt();
     for (const bool delegate : {false, true}) {
-        QMap<quint32, int> written; // page -> times written
+        // A page freed by one b-tree may be taken by another a few payments later, so each
+        // payment's pages are named right after it; dbstat names the b-tree of every page in use,
+        // and what it does not list is on the freelist.
+        QMap<QString, int> byTree;
         qint64 frames = 0;
         for (int i = 0; i < payments; ++i) {
             if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) !=
@@ -357,19 +360,16 @@ void printWalBreakdown(int payments)
             pay(s, delegate);
             const QList<quint32> pages = walPages(walPath, pageSize);
             frames += pages.size();
+            QHash<quint32, QString> trees;
+            auto stat =
+                s.client->database().prepare(QStringLiteral("SELECT pageno, name, pagetype FROM dbstat"));
+            while (stat->next())
+                trees.insert(quint32(stat->int64(0)), stat->text(1) + QLatin1Char(' ') + stat->text(2));
+            stat = local::Statement();
             for (quint32 page : pages)
-                ++written[page];
+                ++byTree[page == 1 ? QStringLiteral("page 1 (file header)")
+                                   : trees.value(page, QStringLiteral("(free list)"))];
         }
-        // dbstat names the b-tree of every page in use; what it does not list is on the freelist.
-        QHash<quint32, QString> trees;
-        auto stat = s.client->database().prepare(QStringLiteral("SELECT pageno, name, pagetype FROM dbstat"));
-        while (stat->next())
-            trees.insert(quint32(stat->int64(0)), stat->text(1) + QLatin1Char(' ') + stat->text(2));
-        stat = local::Statement();
-        QMap<QString, int> byTree;
-        for (auto it = written.cbegin(); it != written.cend(); ++it)
-            byTree[it.key() == 1 ? QStringLiteral("page 1 (file header)")
-                                 : trees.value(it.key(), QStringLiteral("(free list)"))] += it.value();
         std::printf("%s: %.2f WAL pages per payment over %d payments\n",
                     delegate ? "save_payment_delegate" : "save_payment_tx_v2", double(frames) / payments,
                     payments);

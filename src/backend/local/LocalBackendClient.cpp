@@ -151,8 +151,16 @@ QCoro::Task<Result<QVariant>> LocalBackendClient::rpc(const QString& name, const
 {
     if (!d->procedures)
         co_return storeNotOpen();
-    const Caller caller = d->auth.caller();
-    Result<QVariant> reply = d->procedures->call(name, params, caller);
+    // The session is looked up inside the transaction the procedure writes in (its own becomes a
+    // savepoint): one lock and one snapshot for both, so a sign-out elsewhere cannot fall between
+    // the check and the work, and the lookup starts no read of its own.
+    Result<QVariant> reply = QVariant();
+    if (Status st = d->db.transaction([&]() -> Status {
+            reply = d->procedures->call(name, params, d->auth.caller());
+            return {};
+        });
+        !st)
+        co_return st.error();
     // The account and its sessions are gone; so is the sign-in on this device.
     if (reply && name == QLatin1String("delete_user_account") &&
         reply->toMap().value(QStringLiteral("success")).toBool())

@@ -145,6 +145,28 @@ std::optional<Moment> parseMoment(const QString& text)
     return out;
 }
 
+// yyyy-MM-dd, as QDate::toString(Qt::ISODate) writes it, by hand: Qt's formatter costs some
+// thousand instructions, and a payment coerces several dates.
+QString isoDay(const QDate& day)
+{
+    const int y = day.year();
+    if (!day.isValid() || y < 1 || y > 9999)
+        return day.toString(Qt::ISODate);
+    const int m = day.month();
+    const int d = day.day();
+    const char16_t text[10] = {char16_t(u'0' + y / 1000),
+                               char16_t(u'0' + y / 100 % 10),
+                               char16_t(u'0' + y / 10 % 10),
+                               char16_t(u'0' + y % 10),
+                               u'-',
+                               char16_t(u'0' + m / 10),
+                               char16_t(u'0' + m % 10),
+                               u'-',
+                               char16_t(u'0' + d / 10),
+                               char16_t(u'0' + d % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 10);
+}
+
 QString utcText(const QDateTime& moment)
 {
     const QDateTime utc = moment.toUTC();
@@ -178,9 +200,9 @@ Result<QVariant> coerceDateLike(const ColumnDef& column, const QVariant& value)
         if (!d.isValid())
             return invalid(errc::InvalidDate, QString::fromLatin1(typeName), value);
         if (column.type == ColumnType::Date)
-            return QVariant(d.toString(Qt::ISODate));
+            return QVariant(isoDay(d));
         if (column.type == ColumnType::Timestamp)
-            return QVariant(d.toString(Qt::ISODate) + QStringLiteral("T00:00:00"));
+            return QVariant(isoDay(d) + QStringLiteral("T00:00:00"));
         return QVariant(utcText(QDateTime(d, QTime(0, 0))));
     }
     if (value.metaType().id() == QMetaType::QDateTime) {
@@ -188,7 +210,7 @@ Result<QVariant> coerceDateLike(const ColumnDef& column, const QVariant& value)
         if (!dt.isValid())
             return invalid(errc::InvalidDate, QString::fromLatin1(typeName), value);
         if (column.type == ColumnType::Date)
-            return QVariant(dt.toLocalTime().date().toString(Qt::ISODate));
+            return QVariant(isoDay(dt.toLocalTime().date()));
         if (column.type == ColumnType::Timestamp)
             return QVariant(dt.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
         return QVariant(utcText(dt));
@@ -203,7 +225,7 @@ Result<QVariant> coerceDateLike(const ColumnDef& column, const QVariant& value)
     switch (column.type) {
     case ColumnType::Date:
         // A date takes the calendar day of a date-time text, as PostgreSQL reads one.
-        return QVariant(m->date.toString(Qt::ISODate));
+        return QVariant(isoDay(m->date));
     case ColumnType::Timestamp:
         // Kept as the client wrote it: the app reads these back as the local time it wrote.
         return QVariant(text.trimmed());
@@ -390,7 +412,7 @@ QVariant storedNow(const ColumnDef& column, const QDateTime& now)
 {
     switch (column.type) {
     case ColumnType::Date:
-        return now.date().toString(Qt::ISODate);
+        return isoDay(now.date());
     case ColumnType::Timestamp:
         return now.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     default:

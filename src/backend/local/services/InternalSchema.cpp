@@ -104,30 +104,33 @@ QString capturedValue(const ColumnDef& c, const char* ref)
     return v;
 }
 
-// json_object(...) of the row's non-secret columns. SQLite functions take at most 127
-// arguments, so wide rows are continued with json_insert.
-QString rowJson(const TableDef& table, const char* ref)
+// A captured row: velto_json_object(...) of the row's non-secret columns, each named by what
+// `nameOf` gives it (an expression: a column whose name comes out NULL is left out). SQLite
+// functions take at most 127 arguments, so wide rows continue the object in further calls.
+QString rowJson(const TableDef& table, const char* ref,
+                const std::function<QString(const ColumnDef&)>& nameOf = {})
 {
-    QList<const ColumnDef*> cols;
-    for (const ColumnDef& c : table.columns)
-        if (!c.secret)
-            cols.append(&c);
-    constexpr int Chunk = 50;
+    constexpr int Chunk = 60;
     QString expr;
-    for (int start = 0; start < cols.size(); start += Chunk) {
-        QStringList args;
-        for (int i = start; i < std::min<int>(start + Chunk, int(cols.size())); ++i) {
-            const ColumnDef& c = *cols.at(i);
-            if (start == 0)
-                args << sqlLiteral(c.name);
-            else
-                args << sqlLiteral(QStringLiteral("$.") + sqlIdentifier(c.name));
-            args << capturedValue(c, ref);
-        }
-        expr = start == 0 ? QStringLiteral("json_object(%1)").arg(args.join(QStringLiteral(", ")))
-                          : QStringLiteral("json_insert(%1, %2)").arg(expr, args.join(QStringLiteral(", ")));
+    int inChunk = 0;
+    QStringList args;
+    const auto flush = [&] {
+        if (!expr.isEmpty())
+            args.prepend(expr);
+        expr = QStringLiteral("velto_json_object(%1)").arg(args.join(QStringLiteral(", ")));
+        args.clear();
+        inChunk = 0;
+    };
+    for (const ColumnDef& c : table.columns) {
+        if (c.secret)
+            continue;
+        args << (nameOf ? nameOf(c) : sqlLiteral(c.name)) << capturedValue(c, ref);
+        if (++inChunk == Chunk)
+            flush();
     }
-    return expr.isEmpty() ? QStringLiteral("json_object()") : expr;
+    if (inChunk > 0 || expr.isEmpty())
+        flush();
+    return expr;
 }
 
 // A column whose values are pictures (base64 text): a change log entry carries it only when it
@@ -137,37 +140,27 @@ bool isPicture(const ColumnDef& c)
     return c.type == ColumnType::Text && c.name.contains(QLatin1String("image"));
 }
 
-// json_remove's paths of `table`'s columns that an update left as they were, among those
-// `leaveOut` picks; a column that changed names a path that is never there.
-QString unchangedPaths(const TableDef& table, const std::function<bool(const ColumnDef&)>& leaveOut)
+// The name of `c` in an update's row if the update changed it, else NULL.
+QString nameIfChanged(const ColumnDef& c)
 {
-    QStringList paths;
-    for (const ColumnDef& c : table.columns) {
-        if (c.secret || !leaveOut(c))
-            continue;
-        const QString name = sqlIdentifier(c.name);
-        paths << QStringLiteral("CASE WHEN NEW.%1 IS OLD.%1 THEN %2 ELSE '$.\"~\"' END")
-                     .arg(name, sqlLiteral(QStringLiteral("$.") + name));
-    }
-    return paths.join(QStringLiteral(", "));
+    return QStringLiteral("CASE WHEN NEW.%1 IS OLD.%1 THEN NULL ELSE %2 END")
+        .arg(sqlIdentifier(c.name), sqlLiteral(c.name));
 }
 
 // An update's rows: the new row whole but for pictures it did not change; the old row is its key,
 // its owner and the values the update changed.
 QString updatedRowJson(const TableDef& table)
 {
-    const QString paths = unchangedPaths(table, isPicture);
-    return paths.isEmpty() ? rowJson(table, "NEW")
-                           : QStringLiteral("json_remove(%1, %2)").arg(rowJson(table, "NEW"), paths);
+    return rowJson(table, "NEW",
+                   [](const ColumnDef& c) { return isPicture(c) ? nameIfChanged(c) : sqlLiteral(c.name); });
 }
 
 QString previousRowJson(const TableDef& table)
 {
-    const QString paths = unchangedPaths(table, [&table](const ColumnDef& c) {
-        return c.name != table.primaryKey && c.name != QLatin1String("user_id");
+    return rowJson(table, "OLD", [&table](const ColumnDef& c) {
+        return c.name == table.primaryKey || c.name == QLatin1String("user_id") ? sqlLiteral(c.name)
+                                                                                : nameIfChanged(c);
     });
-    return paths.isEmpty() ? rowJson(table, "OLD")
-                           : QStringLiteral("json_remove(%1, %2)").arg(rowJson(table, "OLD"), paths);
 }
 
 QStringList buildCaptureTriggers()

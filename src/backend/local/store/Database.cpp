@@ -315,7 +315,13 @@ Status Database::open(const QString& path, const QByteArray& vfs)
             return st;
     }
     // Before SQLite's first use in this program, which the next lines may be.
-    installPageCache();
+    static const bool configured = [] {
+        // The store reads no memory statistics, and keeping them takes a process-wide lock
+        // around every allocation SQLite makes: some hundred for each payment.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return installPageCache();
+    }();
+    Q_UNUSED(configured);
     sqlite3* db = nullptr;
     const QByteArray p = path.toUtf8();
     // The log's writes gathered over the named layer; a layer that is not registered is left for
