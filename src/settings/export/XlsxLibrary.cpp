@@ -1,34 +1,21 @@
 #include "settings/export/XlsxLibrary.h"
 
 #include "backend/ErrorCodes.h"
-
-#include <QLibrary>
-
-#include <mutex>
+#include "core/LateLibrary.h"
 
 namespace velto::settings {
 
 Result<const XlsxLibrary*> XlsxLibrary::load()
 {
     static XlsxLibrary api;
-    static QString failure;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QLibrary library(QStringLiteral("xlsxwriter"), 4);
-        if (!library.load()) {
-            library.setFileName(QStringLiteral("xlsxwriter")); // a build without the version
-            if (!library.load()) {
-                failure = library.errorString();
-                return;
-            }
-        }
-#define VELTO_XLSX_RESOLVE(name)                                                                             \
-    api.name = reinterpret_cast<decltype(api.name)>(library.resolve(#name));                                 \
-    if (!api.name && failure.isEmpty())                                                                      \
-        failure = QStringLiteral("libxlsxwriter has no ") + QLatin1String(#name);
-        VELTO_XLSX_FUNCTIONS(VELTO_XLSX_RESOLVE)
+    // A build without the version in its file name comes second.
+    static const QString failure =
+        LateLibrary::open({{QStringLiteral("xlsxwriter"), 4}, {QStringLiteral("xlsxwriter")}},
+                          QStringLiteral("libxlsxwriter"), [](LateLibrary& library) {
+#define VELTO_XLSX_RESOLVE(name) library.resolve(api.name, #name);
+                              VELTO_XLSX_FUNCTIONS(VELTO_XLSX_RESOLVE)
 #undef VELTO_XLSX_RESOLVE
-    });
+                          });
     if (!failure.isEmpty())
         return Error::of(errc::Internal, QStringLiteral("تعذر كتابة الملف"),
                          QStringLiteral("libxlsxwriter could not be loaded: ") + failure);
