@@ -126,6 +126,10 @@ private slots:
     {
         QCOMPARE(isoDate(QDate(2025, 7, 5)), QStringLiteral("2025-07-05"));
         QCOMPARE(isoDate(QDate(2000, 12, 31)), QStringLiteral("2000-12-31"));
+        // Written by hand: the same text as Qt's pattern, at the edges of four digits and past them.
+        for (const QDate& day : {QDate(1, 1, 1), QDate(999, 2, 3), QDate(1000, 10, 9), QDate(9999, 12, 31),
+                                 QDate(10'000, 1, 1), QDate(-5, 6, 7), QDate()})
+            QCOMPARE(isoDate(day), day.toString(QStringLiteral("yyyy-MM-dd")));
         // Round trip with the parser.
         const test::FakeClock clock;
         QCOMPARE(_safeParseDate(isoDate(QDate(2100, 1, 1)), clock).date(), QDate(2100, 1, 1));

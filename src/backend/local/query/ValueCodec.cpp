@@ -1,6 +1,7 @@
 #include "backend/local/query/ValueCodec.h"
 
 #include "backend/ErrorCodes.h"
+#include "core/Dates.h"
 #include "core/RowMap.h"
 #include "core/VariantTypes.h"
 
@@ -82,28 +83,11 @@ struct Moment
     std::optional<int> offsetSeconds;
 };
 
-// A day written as yyyy-MM-dd in ASCII digits, the form nearly every date comes in, read without
-// the expression below (which gives the same answer for it).
-std::optional<QDate> plainDay(QStringView t)
-{
-    if (t.size() != 10 || t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-'))
-        return std::nullopt;
-    int fields[3] = {0, 0, 0};
-    const int starts[3] = {0, 5, 8};
-    const int lengths[3] = {4, 2, 2};
-    for (int f = 0; f < 3; ++f)
-        for (int i = starts[f]; i < starts[f] + lengths[f]; ++i) {
-            const char16_t c = t[i].unicode();
-            if (c < u'0' || c > u'9')
-                return std::nullopt;
-            fields[f] = fields[f] * 10 + int(c - u'0');
-        }
-    return QDate(fields[0], fields[1], fields[2]);
-}
-
 std::optional<Moment> parseMoment(const QString& text)
 {
-    if (const std::optional<QDate> day = plainDay(text)) {
+    // A day written as yyyy-MM-dd, the form nearly every date comes in, is read without the
+    // expression below (which gives the same answer for it).
+    if (const std::optional<QDate> day = storedDay(text)) {
         if (!day->isValid())
             return std::nullopt;
         Moment out;
@@ -145,26 +129,10 @@ std::optional<Moment> parseMoment(const QString& text)
     return out;
 }
 
-// yyyy-MM-dd, as QDate::toString(Qt::ISODate) writes it, by hand: Qt's formatter costs some
-// thousand instructions, and a payment coerces several dates.
+// Qt's ISO form of a day: yyyy-MM-dd, and no text for a year that is not four digits.
 QString isoDay(const QDate& day)
 {
-    const int y = day.year();
-    if (!day.isValid() || y < 1 || y > 9999)
-        return day.toString(Qt::ISODate);
-    const int m = day.month();
-    const int d = day.day();
-    const char16_t text[10] = {char16_t(u'0' + y / 1000),
-                               char16_t(u'0' + y / 100 % 10),
-                               char16_t(u'0' + y / 10 % 10),
-                               char16_t(u'0' + y % 10),
-                               u'-',
-                               char16_t(u'0' + m / 10),
-                               char16_t(u'0' + m % 10),
-                               u'-',
-                               char16_t(u'0' + d / 10),
-                               char16_t(u'0' + d % 10)};
-    return QString(reinterpret_cast<const QChar*>(text), 10);
+    return day.isValid() && day.year() >= 1 && day.year() <= 9999 ? isoDate(day) : day.toString(Qt::ISODate);
 }
 
 QString utcText(const QDateTime& moment)
