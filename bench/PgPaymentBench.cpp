@@ -1,5 +1,5 @@
 // A payment on the shared PostgreSQL backend, called as bare SQL over libpq on a Unix socket:
-// `SELECT public.save_payment_tx_v2(...)` on one connection of velto_client that names its
+// `SELECT public.save_payment_tx_v2(...)` on one connection of velto_server that names its
 // merchant's session once, on a store of 10,000 contracts, every call a committed transaction
 // with its row lock, its checks and its realtime notifications. The anchor a payment through the
 // application's PostgreSQL client is measured against in the same run.
@@ -149,7 +149,7 @@ struct Shop
         } catch (const std::exception&) {
         }
     }
-    std::string client() const { return server.admin + " dbname=" + database + " user=velto_client"; }
+    std::string client() const { return server.admin + " dbname=" + database + " user=velto_server"; }
 };
 
 Shop& shop()

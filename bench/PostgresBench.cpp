@@ -1,20 +1,23 @@
-// The shared backend against libpq by hand, on a database of the private PostgreSQL cluster
-// (VELTO_PG_TEST_DSN, as scripts/pg-cluster.sh prints it), over its Unix socket:
-//  - a payment through the client (save_payment_tx_v2 by rpc) beside the same function called
-//    bare over a blocking libpq connection with the same session, in the same iteration;
+// The shared server against libpq by hand, on a database of the private PostgreSQL cluster
+// (VELTO_PG_TEST_DSN, as scripts/pg-cluster.sh prints it): the devices are remote clients of a
+// velto-server on the loopback, the bare connection goes over the cluster's Unix socket:
+//  - a payment through the client and the server (save_payment_tx_v2 by rpc) beside the same
+//    function called bare over a blocking libpq connection with the same session, in the same
+//    iteration;
 //  - 100,000 contracts with their customer and group embedded, through the client, beside the
 //    hand-written join of the same columns over libpq, its values read out and kept as text;
 //  - a change committed by one client until a second client's channel hands it over.
 // Reports medians and their ratio as counters.
 
 #include "backend/local/store/Schema.h"
-#include "backend/postgres/PgConnection.h"
-#include "backend/postgres/PgQueryCompiler.h"
-#include "backend/postgres/PgRowDecoder.h"
-#include "backend/postgres/PostgresBackendClient.h"
+#include "backend/remote/RemoteBackendClient.h"
+#include "server/pg/PgConnection.h"
+#include "server/pg/PgQueryCompiler.h"
+#include "server/pg/PgRowDecoder.h"
 #include "support/Await.h"
 #include "support/FakePlatform.h"
 #include "support/PostgresDatabase.h"
+#include "support/ServerProcess.h"
 #include "support/StoreFixture.h"
 
 #include <QCoreApplication>
@@ -40,7 +43,8 @@ struct Server
 {
     std::unique_ptr<test::PostgresDatabase> db;
     test::FakePreferenceStore prefs, prefsSecond;
-    std::unique_ptr<pg::PostgresBackendClient> client, second;
+    std::unique_ptr<test::ServerProcess> process;
+    std::unique_ptr<remote::RemoteBackendClient> client, second;
     test::Account merchant;
     QStringList contracts, customerOf;
     QList<qint64> remaining;
@@ -59,10 +63,15 @@ Server* server()
         qWarning("%s", qPrintable(s->why));
         return nullptr;
     }
-    s->client = std::make_unique<pg::PostgresBackendClient>(
-        pg::PostgresBackendClient::Options{s->db->clientConninfo()}, s->prefs);
-    s->second = std::make_unique<pg::PostgresBackendClient>(
-        pg::PostgresBackendClient::Options{s->db->clientConninfo()}, s->prefsSecond);
+    s->process =
+        std::make_unique<test::ServerProcess>(s->db->serverConninfo(), test::ServerProcess::roomySettings());
+    if (!s->process->start(&s->why)) {
+        qWarning("%s", qPrintable(s->why));
+        s->db.reset();
+        return nullptr;
+    }
+    s->client = std::move(remote::RemoteBackendClient::open({s->process->url()}, s->prefs)).value();
+    s->second = std::move(remote::RemoteBackendClient::open({s->process->url()}, s->prefsSecond)).value();
     BackendClient& c = *s->client;
     s->merchant = test::signUpMerchant(c, QStringLiteral("7701234567"));
     const QString uid = s->merchant.id;
@@ -104,7 +113,7 @@ Server* server()
                "second sign-in");
     s->db->admin(QStringLiteral("ANALYZE"));
     // The bare connection acts with the client's session, so both do the same work.
-    s->bare = PQconnectdb(s->db->clientConninfo().toUtf8().constData());
+    s->bare = PQconnectdb(s->db->serverConninfo().toUtf8().constData());
     const QByteArray token = s->client->auth().currentSession()->accessToken.toUtf8();
     const char* values[] = {token.constData()};
     PQclear(PQexecParams(s->bare, "SELECT set_config('velto.token', $1, false)", 1, nullptr, values, nullptr,

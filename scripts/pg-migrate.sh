@@ -7,7 +7,8 @@
 #   scripts/pg-migrate.sh [psql connection options or a connection string]
 #   e.g. scripts/pg-migrate.sh "host=db.example.com dbname=velto user=postgres sslmode=verify-full"
 #
-# Run it as the database's owner or a superuser, never as velto_client.
+# Run it as a superuser (0013 changes roles and the rights on PostgreSQL's own functions), never as
+# velto_server.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 dir="${VELTO_MIGRATIONS_DIR:-$here/db/migrations}"

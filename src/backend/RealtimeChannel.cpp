@@ -42,6 +42,18 @@ void RealtimeChannel::unsubscribe()
     Q_EMIT unsubscribed();
 }
 
+ChangePayload RealtimeChannel::missedChange(const Binding& binding)
+{
+    ChangePayload change;
+    change.type = binding.event == ChangeEvent::All ? ChangeEvent::Update : binding.event;
+    change.schema = binding.schema;
+    change.table = binding.table;
+    if (!binding.filterColumn.isEmpty())
+        change.newRow.insert(binding.filterColumn, binding.filterValue);
+    change.oldRow = change.newRow;
+    return change;
+}
+
 bool RealtimeChannel::matches(const Binding& binding, const ChangePayload& change)
 {
     if (binding.event != ChangeEvent::All && binding.event != change.type)

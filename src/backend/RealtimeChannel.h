@@ -62,6 +62,9 @@ public:
     // Hands a committed change to every binding it matches.
     void dispatch(const ChangePayload& change) const;
     static bool matches(const Binding& binding, const ChangePayload& change);
+    // What a binding hears when changes may have been missed (a feed that was away): a change of
+    // its table naming only its filter's value, so that its screen loads again.
+    static ChangePayload missedChange(const Binding& binding);
 
 Q_SIGNALS:
     void subscribed();

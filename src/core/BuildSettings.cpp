@@ -29,6 +29,7 @@ BuildSettings BuildSettings::load(const QString& path)
     read("config/url", s.configBackendUrl);
     read("config/key", s.configBackendKey);
     read("config/appKey", s.appKey);
+    read("config/caFile", s.caFile);
     read("otp/url", s.otpBackendUrl);
     read("otp/key", s.otpBackendKey);
     read("auth/loginEmailDomain", s.loginEmailDomain);
@@ -45,7 +46,6 @@ BuildSettings BuildSettings::load(const QString& path)
     read("about/rightsNotice", s.aboutRightsNotice);
     read("about/creditLine", s.creditLine);
     read("store/dataFile", s.dataFile);
-    read("postgres/conninfo", s.postgresConninfo);
     return s;
 }
 

@@ -9,8 +9,8 @@ namespace velto {
 // default for the embedded mode, so no file is needed.
 struct BuildSettings
 {
-    // Configuration backend read at start-up. "local:" names the embedded store, "postgres:" the
-    // shared PostgreSQL server of `postgresConninfo`.
+    // Configuration backend read at start-up. "local:" names the embedded store, an https://
+    // address (http:// on this machine only) the shared server, velto-server.
     QString configBackendUrl = QStringLiteral("local:");
     QString configBackendKey = QStringLiteral("velto-local-anon");
     // Sent as "x-app-key" to the configuration backend, which checks it.
@@ -37,10 +37,9 @@ struct BuildSettings
     QString creditLine = QStringLiteral("تطوير فريق فيلتو");
     // The embedded store's file; empty = "velto.db" in the user's data directory.
     QString dataFile;
-    // The shared server: a libpq connection string ("service=velto", "host=… dbname=… user=…
-    // sslmode=verify-full"). It names no password: libpq reads that from the password file
-    // (~/.pgpass, PGPASSFILE or passfile=) or the service file.
-    QString postgresConninfo;
+    // A PEM file of the authority that signed a self-hosted velto-server's certificate, trusted
+    // besides the system's; empty = the system's only.
+    QString caFile;
 
     // Where the settings file is looked for: $VELTO_SETTINGS, else "velto.ini" in the user's
     // configuration directory.
@@ -50,7 +49,6 @@ struct BuildSettings
 
     QString resolvedDataFile() const;
     bool usesEmbeddedConfig() const { return configBackendUrl.startsWith(QLatin1String("local:")); }
-    bool usesPostgresConfig() const { return configBackendUrl.startsWith(QLatin1String("postgres:")); }
 };
 
 } // namespace velto

@@ -18,7 +18,7 @@ SELECT velto.import_account('00000000-0000-4000-8000-0000000000e1', '96477000000
   'pbkdf2-sha256$120000$' || encode('\x000102030405060708090a0b0c0d0e0f'::bytea, 'base64') || '$'
   || encode(decode('ca13c10e9edb5c730e24caaa039fec0210658057f7ee996e2d43c09105727483', 'hex'), 'base64'),
   '2025-01-01T00:00:00Z');
-SET ROLE velto_client;
+SET ROLE velto_server;
 SELECT test.eq(test.failure_message($$SELECT velto.sign_in('9647700000001@velto.app', 'كلمة-السر2')$$),
                'invalid_credentials', 'a carried-over account refuses a wrong password');
 SELECT test.eq(velto.sign_in('9647700000001@velto.app', 'كلمة-السر') -> 'user' ->> 'id',
@@ -35,7 +35,13 @@ SELECT set_config('velto.token', '', false);
 
 -- The phone the sign-ups below are for was proved with its code (signup.sql tests the proof).
 SELECT test.prove_phone('+9647701234567');
-SET ROLE velto_client;
+-- The sessions the calls below answer, in tables made here: the server makes no temporary table.
+CREATE TEMP TABLE s (session jsonb);
+CREATE TEMP TABLE s2 (session jsonb);
+CREATE TEMP TABLE s3 (session jsonb);
+CREATE TEMP TABLE other (session jsonb);
+CREATE TEMP TABLE s4 (session jsonb);
+GRANT SELECT, INSERT ON s, s2, s3, other, s4 TO velto_server;
 -- Sign-up's refusals, with LocalAuth's codes.
 CREATE TEMP TABLE refusals (label text, call text, code text);
 INSERT INTO refusals VALUES
@@ -45,10 +51,12 @@ INSERT INTO refusals VALUES
   ('an unknown account', $$SELECT velto.sign_in('nobody@velto.app', 'secret1')$$, 'invalid_credentials'),
   ('a refresh token nobody has', $$SELECT velto.refresh_session('nothing')$$, 'session_not_found'),
   ('a password change without a session', $$SELECT velto.update_password('secret2')$$, 'session_not_found');
+GRANT SELECT ON refusals TO velto_server;
+SET ROLE velto_server;
 SELECT test.eq(test.failure_message(call), code, label) FROM refusals;
 
 -- Sign-up answers the session; the e-mail is kept trimmed and in small letters, its phone with it.
-CREATE TEMP TABLE s AS SELECT velto.sign_up(' 9647701234567@Velto.app ', 'Secret-123') AS session;
+INSERT INTO s SELECT velto.sign_up(' 9647701234567@Velto.app ', 'Secret-123');
 SELECT test.eq(session -> 'user' ->> 'email', '9647701234567@velto.app', 'the e-mail as kept') FROM s;
 SELECT test.eq(test.failure_message($$SELECT velto.sign_up('9647701234567@velto.app', 'other-1')$$),
                'user_already_exists', 'one account per e-mail');
@@ -63,20 +71,20 @@ SELECT test.ok((SELECT phone = '+9647701234567' AND encrypted_password LIKE '$2a
                  WHERE email = '9647701234567@velto.app'), 'the account''s phone and bcrypt secret');
 SELECT test.eq((SELECT count(*) FROM velto_private.sessions, s WHERE access_digest = session ->> 'access_token'
                    OR refresh_digest = session ->> 'refresh_token'), 0::bigint, 'tokens are kept as digests only');
-SET ROLE velto_client;
+SET ROLE velto_server;
 
 -- Signing in again on this connection replaces its session; an expired access token names nobody
 -- until it is refreshed, and the refresh keeps the refresh token.
-CREATE TEMP TABLE s2 AS SELECT velto.sign_in('9647701234567@velto.app', 'Secret-123') AS session;
+INSERT INTO s2 SELECT velto.sign_in('9647701234567@velto.app', 'Secret-123');
 SELECT set_config('velto.token', session ->> 'access_token', false) FROM s;
 SELECT test.eq(velto.uid(), NULL, 'the replaced session names nobody');
 SELECT set_config('velto.token', session ->> 'access_token', false) FROM s2;
 SELECT test.ok(velto.uid() IS NOT NULL, 'the new session');
 RESET ROLE;
 UPDATE velto_private.sessions SET access_expires_at = now() - interval '1 second';
-SET ROLE velto_client;
+SET ROLE velto_server;
 SELECT test.eq(velto.uid(), NULL, 'an expired access token');
-CREATE TEMP TABLE s3 AS SELECT velto.refresh_session(session ->> 'refresh_token') AS session FROM s2;
+INSERT INTO s3 SELECT velto.refresh_session(session ->> 'refresh_token') FROM s2;
 SELECT test.eq(s3.session ->> 'refresh_token', s2.session ->> 'refresh_token', 'the refresh token stays') FROM s2, s3;
 SELECT set_config('velto.token', session ->> 'access_token', false) FROM s3;
 SELECT test.ok(velto.uid() IS NOT NULL, 'the refreshed session');
@@ -84,11 +92,11 @@ SELECT test.ok(velto.uid() IS NOT NULL, 'the refreshed session');
 -- A password change writes the profiles' gate digest and ends the account's other sessions.
 RESET ROLE;
 INSERT INTO users_full_profile (id, phone) SELECT velto.uid(), '+9647701234567';
-SET ROLE velto_client;
+SET ROLE velto_server;
 SELECT test.eq(velto.role(), 'merchant', 'a merchant');
 -- Another device (a connection naming no session) signs in too.
 SELECT set_config('velto.token', '', false);
-CREATE TEMP TABLE other AS SELECT velto.sign_in('9647701234567@velto.app', 'Secret-123') AS session;
+INSERT INTO other SELECT velto.sign_in('9647701234567@velto.app', 'Secret-123');
 SELECT set_config('velto.token', session ->> 'access_token', false) FROM s3;
 SELECT test.eq(test.failure_message($$SELECT velto.update_password('123')$$), 'weak_password', 'a short new password');
 SELECT velto.update_password('New-secret-9');
@@ -99,7 +107,7 @@ SELECT set_config('velto.token', session ->> 'access_token', false) FROM other;
 SELECT test.eq(velto.uid(), NULL, 'the other session ended');
 SELECT test.eq(test.failure_message($$SELECT velto.sign_in('9647701234567@velto.app', 'Secret-123')$$),
                'invalid_credentials', 'the old password');
-CREATE TEMP TABLE s4 AS SELECT velto.sign_in('9647701234567@velto.app', 'New-secret-9') AS session;
+INSERT INTO s4 SELECT velto.sign_in('9647701234567@velto.app', 'New-secret-9');
 
 -- Signing out ends the session for every connection that names it.
 SELECT set_config('velto.token', session ->> 'access_token', false) FROM s4;

@@ -10,7 +10,6 @@ INSERT INTO customer_links (user_id, customer_table_id, phone) VALUES
   (test.id('a'), '00000000-0000-4000-8000-0000000000a2', '07700000004');
 UPDATE customer_links SET is_active = true WHERE phone = '07700000003';
 
-SET ROLE velto_client;
 CREATE TEMP TABLE notices (label text, caller text, body jsonb, status integer);
 INSERT INTO notices VALUES
   ('before sign-in', NULL, jsonb_build_object('user_id', test.id('p'), 'title', 't', 'message', 'm'), 401),
@@ -20,12 +19,14 @@ INSERT INTO notices VALUES
   ('from the customer itself', 'p', jsonb_build_object('user_id', test.id('p'), 'title', 't', 'message', 'm'), 403),
   ('to the approved link''s customer', 'a',
    jsonb_build_object('user_id', test.id('p'), 'title', 'تم استلام دفعة', 'message', '25,000 د.ع'), 200);
+GRANT SELECT ON notices TO velto_server;
+SET ROLE velto_server;
 SELECT test.as_(caller), test.eq((velto.invoke_function('send_notification', body) ->> 'status')::integer, status, label)
   FROM notices;
 RESET ROLE;
 SELECT test.eq((SELECT title || ' ' || message FROM velto_private.function_notices), 'تم استلام دفعة 25,000 د.ع',
                'the one notice recorded');
-SET ROLE velto_client;
+SET ROLE velto_server;
 SELECT test.as_('a');
 SELECT test.eq((velto.invoke_function('nothing', '{}') ->> 'status')::integer, 404, 'an unknown function');
 
@@ -41,7 +42,7 @@ SELECT test.eq(velto.invoke_function('otp', '{"phone": "07701112233", "code": "0
 RESET ROLE;
 -- The code went to the gateway only; here the test knows it by setting it.
 UPDATE velto_private.otp_codes SET code_digest = encode(extensions.hmac('123456', salt, 'sha256'), 'hex');
-SET ROLE velto_client;
+SET ROLE velto_server;
 SELECT test.eq(velto.phone_verified_recently('07701112233', 600), false, 'not proved yet');
 SELECT test.eq(velto.invoke_function('otp', '{"phone": "7701112233", "code": " 123456 "}', '/otp/verify') -> 'body',
                '{"valid": true}', 'the right code');
@@ -52,7 +53,7 @@ SELECT test.eq(velto.invoke_function('otp', '{"phone": "07701112233", "code": "1
 -- Five wrong tries end a code.
 RESET ROLE;
 UPDATE velto_private.otp_codes SET created_at = created_at - interval '2 minutes';
-SET ROLE velto_client;
+SET ROLE velto_server;
 SELECT test.eq(velto.invoke_function('otp', '{"phone": "07701112233"}', '/otp/send') -> 'status', '200', 'a new code');
 SELECT velto.invoke_function('otp', '{"phone": "07701112233", "code": "999999"}', '/otp/verify') FROM generate_series(1, 5);
 SELECT test.eq(velto.invoke_function('otp', '{"phone": "07701112233", "code": "999999"}', '/otp/verify') -> 'status', '429',

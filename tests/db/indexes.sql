@@ -48,10 +48,10 @@ INSERT INTO reads VALUES
    format($$SELECT id FROM installments WHERE user_id = %L AND start_date = '2025-06-01'
             ORDER BY start_date DESC NULLS LAST LIMIT 1000$$, test.id('a')),
    'installments_user_id_start_date_idx', true);
-GRANT SELECT ON reads TO velto_client;
+GRANT SELECT ON reads TO velto_server;
 
 -- As the client reads, through its row rules.
-SET ROLE velto_client;
+SET ROLE velto_server;
 SELECT test.as_('a');
 DO $$
 DECLARE

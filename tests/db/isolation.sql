@@ -15,7 +15,7 @@ VALUES ('00000000-0000-4000-8000-0000000000d1', test.id('a'), 'علي', repeat('
 INSERT INTO customers (id, user_id, cust_name) VALUES ('00000000-0000-4000-8000-00000000000b', test.id('b'), 'زبون ب');
 INSERT INTO groups (id, user_id, group_name) VALUES ('00000000-0000-4000-8000-0000000000b1', test.id('b'), 'مجموعة ب');
 
-SET ROLE velto_client;
+SET ROLE velto_server;
 
 -- The owner sees its rows.
 SELECT test.as_('a');
@@ -26,6 +26,7 @@ SELECT test.eq(test.rows($$UPDATE customers SET cust_note = 'x' WHERE id = '0000
 
 -- Another merchant, a portal customer without a link, anonymous, a forged token, and another
 -- account's id as the token: none sees, changes or deletes a's rows.
+RESET ROLE;
 CREATE TEMP TABLE callers (label text, token text);
 INSERT INTO callers VALUES
   ('merchant b', (SELECT token FROM test.accounts WHERE name = 'b')),
@@ -34,6 +35,8 @@ INSERT INTO callers VALUES
   ('garbage token', 'garbage'),
   ('a''s id as token', (SELECT id::text FROM test.accounts WHERE name = 'a')),
   ('a''s refresh token', (SELECT refresh FROM test.accounts WHERE name = 'a'));
+GRANT SELECT ON callers TO velto_server;
+SET ROLE velto_server;
 
 DO $$
 DECLARE

@@ -14,7 +14,7 @@ INSERT INTO customer_links (user_id, customer_table_id, phone, is_active, custom
   (test.id('a'), '00000000-0000-4000-8000-0000000000a3', '+9647700000003x', false, test.id('p'));
 UPDATE customer_links SET is_active = true WHERE customer_table_id = '00000000-0000-4000-8000-0000000000a1';
 
-SET ROLE velto_client;
+SET ROLE velto_server;
 SELECT test.as_('p');
 SELECT test.eq(test.rows('SELECT id FROM installments'), 1::bigint, 'p sees the contracts of its active link only');
 SELECT test.eq(test.rows('SELECT id FROM customer_links'), 2::bigint, 'p sees its links, pending too');
@@ -44,7 +44,7 @@ SELECT test.eq(test.fails($$INSERT INTO customer_links (user_id, customer_table_
 -- finds that customer by the phone in any of its forms; a phone nobody signed up with may start active.
 RESET ROLE;
 DELETE FROM customer_links WHERE customer_table_id = '00000000-0000-4000-8000-0000000000a3';
-SET ROLE velto_client;
+SET ROLE velto_server;
 SELECT test.as_('a');
 INSERT INTO customer_links (user_id, customer_table_id, phone, is_active)
 VALUES (velto.uid(), '00000000-0000-4000-8000-0000000000a3', '0770 000 0003', true),
@@ -58,7 +58,7 @@ SELECT test.eq((SELECT is_active FROM customer_links WHERE customer_table_id = '
 -- One account per phone, merchant or portal customer.
 RESET ROLE;
 SELECT test.account('c', 'none', '+9647700000004');
-SET ROLE velto_client;
+SET ROLE velto_server;
 SELECT test.as_('c');
 SELECT test.eq(test.fails($$INSERT INTO users_full_profile (id, phone) VALUES (velto.uid(), '+9647700000001')$$), '23505',
                'a phone that is another''s');

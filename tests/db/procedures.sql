@@ -18,9 +18,6 @@ INSERT INTO delegates (id, user_id, username, isactive) VALUES
   ('00000000-0000-4000-8000-0000000000d2', test.id('a'), 'inactive', false);
 INSERT INTO delegates (id, user_id, username) VALUES ('00000000-0000-4000-8000-0000000000d3', test.id('b'), 'b''s');
 
-SET ROLE velto_client;
-SELECT test.as_('a');
-
 CREATE TEMP TABLE pay (label text, contract text, customer text, amount numeric, user_name text, delegate text,
                        expected text, remaining numeric);
 INSERT INTO pay VALUES
@@ -36,6 +33,10 @@ INSERT INTO pay VALUES
   ('by an active delegate', 'c1', '0a', 0, 'a', 'd1', NULL, 0),
   ('by an inactive delegate', 'c1', '0a', 0, 'a', 'd2', 'delegate_inactive', 0),
   ('by another merchant''s delegate', 'c1', '0a', 0, 'a', 'd3', 'delegate_inactive', 0);
+GRANT SELECT ON pay TO velto_server;
+
+SET ROLE velto_server;
+SELECT test.as_('a');
 
 DO $$
 DECLARE
@@ -94,11 +95,11 @@ SELECT test.eq(public.save_payment_tx_v2(p_customer_id => '00000000-0000-4000-80
   p_user_id => test.id('b')::text, p_due_date => '2026-12-16') ->> 'error', 'installment_not_found', 'b pays on a''s contract');
 SELECT test.eq(public.restore_payment_tx((SELECT id::text FROM test.accounts LIMIT 0), test.id('b')::text) ->> 'error',
                'payment_not_found', 'no payment id');
-CREATE TEMP TABLE a_payment AS SELECT NULL::text AS id;
 RESET ROLE;
-UPDATE a_payment SET id = (SELECT id::text FROM payments WHERE installment_id = '00000000-0000-4000-8000-0000000000c1'
-                            AND amount_paid = 300);
-SET ROLE velto_client;
+CREATE TEMP TABLE a_payment AS SELECT id::text FROM payments
+ WHERE installment_id = '00000000-0000-4000-8000-0000000000c1' AND amount_paid = 300;
+GRANT SELECT ON a_payment TO velto_server;
+SET ROLE velto_server;
 SELECT test.eq(public.restore_payment_tx((SELECT id FROM a_payment), test.id('b')::text) ->> 'error',
                'payment_not_found', 'b restores a''s payment');
 SELECT test.eq(public.move_payment_to_trash((SELECT id FROM a_payment), test.id('b')::text) ->> 'error',
@@ -155,8 +156,8 @@ SELECT test.eq((SELECT count(*) FROM payments WHERE installment_id = '00000000-0
 SELECT test.as_(NULL);
 RESET ROLE;
 CREATE TEMP TABLE a_phone AS SELECT phone FROM users_full_profile WHERE id = test.id('a');
-GRANT SELECT ON a_phone TO velto_client;
-SET ROLE velto_client;
+GRANT SELECT ON a_phone TO velto_server;
+SET ROLE velto_server;
 SELECT test.eq(public.get_email_by_phone(f), substr(p.phone, 2) || '@velto.app', 'sign-in by ' || f)
   FROM a_phone p, LATERAL (VALUES (p.phone), (substr(p.phone, 2)), ('0' || substr(p.phone, 5)), (substr(p.phone, 5)),
                                   (' ' || p.phone || ' ')) v(f);

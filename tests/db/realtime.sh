@@ -16,7 +16,7 @@ chan_p="$(channel "test.id('p')::text")"
 chan_all="$(channel "'broadcast'")"
 
 # The channels are the caller's only, and nobody's before sign-in.
-q -c "SET ROLE velto_client; SELECT test.as_('b');
+q -c "SET ROLE velto_server; SELECT test.as_('b');
       SELECT test.eq(velto.my_channels(), ARRAY['$chan_b', '$chan_all'], 'b''s channels');
       SELECT test.as_(NULL); SELECT test.eq(velto.my_channels(), NULL, 'nobody''s channels');" >/dev/null
 
@@ -24,7 +24,7 @@ q -c "SET ROLE velto_client; SELECT test.as_('b');
 q -c "INSERT INTO customers (id, user_id, cust_name) VALUES ('00000000-0000-4000-8000-00000000000a', test.id('a'), 'زبون');
       INSERT INTO customer_links (user_id, customer_table_id, phone, is_active, customer_profile_id)
       SELECT test.id('a'), '00000000-0000-4000-8000-00000000000a', phone, true, id FROM \"Customer_full_profile\";
-      SET ROLE velto_client; SELECT test.as_('p');
+      SET ROLE velto_server; SELECT test.as_('p');
       -- The link starts pending (the phone's customer has signed up): the customer consents.
       SELECT test.eq(test.rows('UPDATE customer_links SET is_active = true'), 1::bigint, 'p consents');" >/dev/null
 
@@ -33,7 +33,7 @@ q -c "INSERT INTO customers (id, user_id, cust_name) VALUES ('00000000-0000-4000
 big="$(printf 'x%.0s' $(seq 1 9000))"
 q >"$out" <<SQL
 LISTEN "$chan_a"; LISTEN "$chan_b"; LISTEN "$chan_p"; LISTEN "$chan_all";
-SET ROLE velto_client;
+SET ROLE velto_server;
 SELECT test.as_('a') \g /dev/null
 INSERT INTO customers (id, user_id, cust_name, image1)
 VALUES ('00000000-0000-4000-8000-0000000000a2', test.id('a'), 'بصورة', '$big');
@@ -89,7 +89,7 @@ key="$(cat "$out.keys")"
 rm -f "$out.keys"
 
 # The large change waits for its listener only.
-q -c "SET ROLE velto_client; SELECT test.as_('a');
+q -c "SET ROLE velto_server; SELECT test.as_('a');
       SELECT test.eq(length(velto.realtime_payload($key) -> 'record' ->> 'image1'), 9000, 'a reads its large change back');
       SELECT test.eq(velto.realtime_payload($key) ->> 'table', 'customers', 'the large change''s table');
       SELECT test.as_('b'); SELECT test.eq(velto.realtime_payload($key), NULL, 'b reads nothing of a''s change');
@@ -103,12 +103,12 @@ chan_q="$(channel "test.id('q')::text")"
 q -c "INSERT INTO customers (id, user_id, cust_name) VALUES ('00000000-0000-4000-8000-00000000000c', test.id('a'), 'ينتظر');
       INSERT INTO installments (id, user_id, customer_id, total_with_interest, remaining_amount)
       VALUES ('00000000-0000-4000-8000-0000000000c2', test.id('a'), '00000000-0000-4000-8000-00000000000c', 100, 100);
-      SET ROLE velto_client; SELECT test.as_('a');
+      SET ROLE velto_server; SELECT test.as_('a');
       INSERT INTO customer_links (user_id, customer_table_id, phone)
       VALUES (test.id('a'), '00000000-0000-4000-8000-00000000000c', '07700000009');" >/dev/null
 q >"$out" <<SQL
 LISTEN "$chan_p"; LISTEN "$chan_q";
-SET ROLE velto_client;
+SET ROLE velto_server;
 SELECT test.as_('a') \g /dev/null
 INSERT INTO payments (user_id, customer_id, installment_id, amount_paid)
 VALUES (test.id('a'), '00000000-0000-4000-8000-00000000000c', '00000000-0000-4000-8000-0000000000c2', 10);

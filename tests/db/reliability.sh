@@ -29,7 +29,7 @@ dsn="host=$PGHOST port=$PGPORT user=$PGUSER dbname=velto"
 "$root/scripts/pg-migrate.sh" "$dsn" >/dev/null
 PGOPTIONS="-c client_min_messages=warning" psql -X -q -v ON_ERROR_STOP=1 "$dsn" -f "$root/tests/db/support.sql" >/dev/null
 read -r token uid < <(seed_contracts "$dsn" 200 10000)
-client="host=$PGHOST port=$PGPORT user=velto_client dbname=velto"
+client="host=$PGHOST port=$PGPORT user=velto_server dbname=velto"
 
 # The server dies once the first payments are in, while the connections are paying.
 (

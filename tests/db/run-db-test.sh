@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one test against a fresh database on the test cluster: the database gets every migration
 # and the helpers of support.sql; then an .sql file runs in psql as the cluster's superuser (the
-# file switches to velto_client itself), where a failed assertion stops it with its message, or an
+# file switches to velto_server itself), where a failed assertion stops it with its message, or an
 # .sh file runs with VELTO_TEST_DB naming the database's connection string.
 #
 #   tests/db/run-db-test.sh <file.sql|file.sh>

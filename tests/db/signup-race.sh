@@ -9,7 +9,7 @@ q() { PGOPTIONS="-c client_min_messages=warning" psql -X -q -At -v ON_ERROR_STOP
 q -c "SELECT test.prove_phone('+9647701234567')" >/dev/null
 # The first sign-up holds its transaction open a moment after claiming (long enough for a loaded
 # machine to see it held and start the second).
-q -c "SET ROLE velto_client" -c "BEGIN" -c "SELECT velto.sign_up('9647701234567@velto.app', 'Secret-123')" \
+q -c "SET ROLE velto_server" -c "BEGIN" -c "SELECT velto.sign_up('9647701234567@velto.app', 'Secret-123')" \
   -c "SELECT pg_sleep(3)" -c "COMMIT" >/dev/null &
 first=$!
 for _ in $(seq 1 400); do
@@ -19,7 +19,7 @@ for _ in $(seq 1 400); do
   sleep 0.05
 done
 [ "$held" != 0 ] || { echo "FAILED the first sign-up never got under way" >&2; exit 1; }
-second="$(q -c "SET ROLE velto_client" \
+second="$(q -c "SET ROLE velto_server" \
   -c "SELECT test.failure_message(\$\$SELECT velto.sign_up('9647701234567@other.app', 'Secret-123')\$\$)")"
 wait "$first"
 [ "$second" = phone_not_verified ] || { echo "FAILED the second sign-up at once: got '$second'" >&2; exit 1; }

@@ -10,7 +10,7 @@ INSERT INTO cases VALUES
   ('not a phone''s e-mail', '+9647701234567', '0', 'someone@velto.app', 'email_address_invalid'),
   ('a phone e-mail one digit short', '+964770123456', '0', '964770123456@velto.app', 'email_address_invalid'),
   ('a proof of 29 minutes ago', '+9647701234567', '29 minutes', '9647701234567@velto.app', '');
-GRANT SELECT ON cases TO velto_client;
+GRANT SELECT ON cases TO velto_server;
 
 DO $$
 DECLARE
@@ -21,7 +21,7 @@ BEGIN
     IF c.proved IS NOT NULL THEN
       PERFORM test.prove_phone(c.proved, c.age);
     END IF;
-    SET LOCAL ROLE velto_client;
+    SET LOCAL ROLE velto_server;
     PERFORM test.eq(test.failure_message(format('SELECT velto.sign_up(%L, ''Secret-123'')', c.email)), c.code,
                     c.label);
     RESET ROLE;
@@ -34,7 +34,7 @@ SELECT test.eq((SELECT count(*) FROM velto_private.users), 0::bigint, 'the refus
 -- A proof opens one account: the same phone under another domain finds it taken.
 DELETE FROM velto_private.otp_codes;
 SELECT test.prove_phone('+9647701234567');
-SET ROLE velto_client;
+SET ROLE velto_server;
 SELECT test.ok(velto.sign_up('9647701234567@velto.app', 'Secret-123') ? 'access_token', 'a proved phone signs up');
 SELECT set_config('velto.token', '', false);
 SELECT test.eq(test.failure_message($$SELECT velto.sign_up('9647701234567@other.app', 'Secret-123')$$),
@@ -44,7 +44,7 @@ SELECT test.ok((SELECT claimed_at IS NOT NULL FROM velto_private.otp_codes WHERE
                'the proof is marked claimed');
 -- Deleting the account does not give its proof back.
 DELETE FROM velto_private.users;
-SET ROLE velto_client;
+SET ROLE velto_server;
 SELECT test.eq(test.failure_message($$SELECT velto.sign_up('9647701234567@velto.app', 'Secret-123')$$),
                'phone_not_verified', 'a claimed proof opens no second account');
 RESET ROLE;
@@ -52,7 +52,7 @@ RESET ROLE;
 -- A sign-up refused for a taken e-mail leaves the proof for the next one.
 SELECT velto.import_account('00000000-0000-4000-8000-0000000000e5', '9647705555555@velto.app', 'x', now());
 SELECT test.prove_phone('+9647705555555');
-SET ROLE velto_client;
+SET ROLE velto_server;
 SELECT test.eq(test.failure_message($$SELECT velto.sign_up('9647705555555@velto.app', 'Secret-123')$$),
                'user_already_exists', 'the e-mail is taken');
 SELECT test.ok(velto.sign_up('9647705555555@other.app', 'Secret-123') ? 'access_token',
@@ -62,13 +62,13 @@ SELECT set_config('velto.token', '', false);
 -- Through the one-time-code function itself, the phone in another form each time.
 RESET ROLE;
 DELETE FROM velto_private.otp_codes;
-SET ROLE velto_client;
+SET ROLE velto_server;
 SELECT test.eq(velto.invoke_function('otp', '{"phone": "+9647706666666"}', '/otp/send') -> 'status', '200', 'a code sent');
 SELECT test.eq(test.failure_message($$SELECT velto.sign_up('9647706666666@velto.app', 'Secret-123')$$),
                'phone_not_verified', 'a code sent but not verified');
 RESET ROLE;
 UPDATE velto_private.otp_codes SET code_digest = encode(extensions.hmac('123456', salt, 'sha256'), 'hex');
-SET ROLE velto_client;
+SET ROLE velto_server;
 SELECT test.eq(velto.invoke_function('otp', '{"phone": "07706666666", "code": "123456"}', '/otp/verify') -> 'body',
                '{"valid": true}', 'the code verified');
 SELECT test.ok(velto.sign_up('9647706666666@velto.app', 'Secret-123') ? 'access_token', 'the verified phone signs up');

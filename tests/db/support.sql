@@ -1,15 +1,15 @@
 -- Helpers of the SQL tests: accounts and their sessions, and assertions that stop the file with a
--- message naming what failed. Callable by velto_client, since the tests run most checks as it.
+-- message naming what failed. Callable by velto_server, since the tests run most checks as it.
 
 -- Secrets at the cheapest cost bcrypt allows here: tests sign up many accounts.
 UPDATE velto_private.settings SET value = '4' WHERE key = 'bcrypt_cost';
 
 CREATE SCHEMA test;
-GRANT USAGE ON SCHEMA test TO velto_client;
+GRANT USAGE ON SCHEMA test TO velto_server;
 
 -- Accounts the tests sign in as, by a short name: the id and the access token.
 CREATE TABLE test.accounts (name text PRIMARY KEY, id uuid NOT NULL, token text NOT NULL, refresh text NOT NULL);
-GRANT SELECT ON test.accounts TO velto_client;
+GRANT SELECT ON test.accounts TO velto_server;
 
 -- A proof of the phone ("+9647…") as its one-time code's verification leaves it, a moment ago
 -- unless `p_age` says otherwise: what a sign-up claims.
@@ -119,4 +119,4 @@ BEGIN
 END
 $$;
 
-GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA test TO velto_client;
+GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA test TO velto_server;

@@ -84,9 +84,9 @@ PostgresDatabase::~PostgresDatabase()
     runOn(m_server, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name), nullptr);
 }
 
-QString PostgresDatabase::clientConninfo() const
+QString PostgresDatabase::serverConninfo() const
 {
-    return m_server + QStringLiteral(" user=velto_client dbname=") + m_name;
+    return m_server + QStringLiteral(" user=velto_server dbname=") + m_name;
 }
 
 QString PostgresDatabase::adminConninfo() const

@@ -20,8 +20,8 @@ public:
     static bool required();
     ~PostgresDatabase();
 
-    // The connection strings of the client role and of the superuser, on this database.
-    QString clientConninfo() const;
+    // The connection strings of the server role and of the superuser, on this database.
+    QString serverConninfo() const;
     QString adminConninfo() const;
     // Runs statements as the superuser (seeding, or what a test breaks on purpose); false on error.
     bool admin(const QString& sql, QString* why = nullptr) const;

@@ -1,7 +1,7 @@
 #include "support/SharedBackend.h"
 
 #include "backend/local/store/Database.h"
-#include "backend/postgres/PostgresBackendClient.h"
+#include "backend/remote/RemoteBackendClient.h"
 
 #include <QJsonDocument>
 
@@ -14,15 +14,21 @@ bool SharedBackend::start(QString* why)
         return true;
     }
     m_pg = PostgresDatabase::create(why);
-    return m_pg != nullptr;
+    if (!m_pg)
+        return false;
+    m_server = std::make_unique<ServerProcess>(m_pg->serverConninfo(), ServerProcess::roomySettings());
+    return m_server->start(why);
 }
 
 std::unique_ptr<BackendClient> SharedBackend::openClient(PreferenceStore& prefs)
 {
     if (m_kind == BackendKind::Embedded)
         return m_store->openClient(prefs, m_store->clock);
-    return std::make_unique<pg::PostgresBackendClient>(
-        pg::PostgresBackendClient::Options{m_pg->clientConninfo()}, prefs);
+    auto client =
+        remote::RemoteBackendClient::open(remote::RemoteBackendClient::Options{m_server->url()}, prefs);
+    if (!client)
+        qFatal("no client of the shared server: %s", qPrintable(client.error().toString()));
+    return std::move(client).value();
 }
 
 std::unique_ptr<Shopkeeper> SharedBackend::newMerchant()

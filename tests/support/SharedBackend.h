@@ -1,11 +1,13 @@
 #pragma once
 
 // The tests that hold for both backends run from one source: the same test class once on the
-// embedded store and once on a database of the private PostgreSQL cluster. Without a cluster the
-// second run is skipped (or fails, when the test script asks for every cluster test).
+// embedded store and once on the shared server, a velto-server of the test's own over a database of
+// the private PostgreSQL cluster, reached as a device reaches it. Without a cluster the second run
+// is skipped (or fails, when the test script asks for every cluster test).
 
 #include "backend/BackendClient.h"
 #include "support/PostgresDatabase.h"
+#include "support/ServerProcess.h"
 #include "support/StoreFixture.h"
 
 #include <QTest>
@@ -17,7 +19,7 @@ namespace velto::test {
 enum class BackendKind
 {
     Embedded,
-    Postgres
+    Postgres // the shared server over PostgreSQL
 };
 
 // A merchant signed in on a client of its own: what a test writes there is all it sees, so one
@@ -59,7 +61,7 @@ public:
     explicit SharedBackend(BackendKind kind) : m_kind(kind) {}
 
     BackendKind kind() const { return m_kind; }
-    const char* name() const { return m_kind == BackendKind::Embedded ? "embedded" : "postgres"; }
+    const char* name() const { return m_kind == BackendKind::Embedded ? "embedded" : "server"; }
     // Makes the store; false with `why` when this backend cannot run here.
     bool start(QString* why);
 
@@ -96,11 +98,13 @@ public:
     }
 
     PostgresDatabase* postgres() const { return m_pg.get(); }
+    ServerProcess* server() const { return m_server.get(); }
 
 private:
     BackendKind m_kind;
     std::unique_ptr<StoreFixture> m_store;
     std::unique_ptr<PostgresDatabase> m_pg;
+    std::unique_ptr<ServerProcess> m_server;
 };
 
 // Starts the backend in initTestCase (naming it in the log), skipping the run that cannot be made.

@@ -9,8 +9,8 @@ namespace velto::app {
 
 QString sessionStorageLabel(const QString& backendUrl)
 {
-    // The shared server keeps the sign-in under the embedded store's key: a device moved to the
-    // server keeps one place for its session.
+    // The database reached directly (earlier versions) kept the sign-in under the embedded
+    // store's key.
     if (backendUrl.startsWith(QLatin1String("local:")) || backendUrl.startsWith(QLatin1String("postgres:")))
         return QStringLiteral("local");
     return QUrl(backendUrl).host().section(QLatin1Char('.'), 0, 0);

@@ -29,7 +29,8 @@ public:
 };
 
 // The first label of the backend's host, which names the stored session
-// ("sb-" + label + "-auth-token"); "local" for the embedded store and the shared server.
+// ("sb-" + label + "-auth-token"), "velto" for https://velto.example.iq; "local" for the
+// embedded store and for "postgres:", the database earlier versions reached directly.
 QString sessionStorageLabel(const QString& backendUrl);
 
 // Start-up steps 4 and 5: reads the configuration row and makes the data backend's client from

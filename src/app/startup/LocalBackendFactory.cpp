@@ -2,7 +2,7 @@
 
 #include "backend/local/LocalBackendClient.h"
 #include "backend/local/services/InternalSchema.h"
-#include "backend/postgres/PostgresBackendClient.h"
+#include "backend/remote/RemoteBackendClient.h"
 #include "core/Phone.h"
 #include "platform/DesktopNotifications.h"
 
@@ -53,32 +53,52 @@ private:
     local::LocalBackendClient& m_store;
 };
 
-// The shared server's client; every query of it waits for the connection it opens first.
-Result<std::unique_ptr<BackendClient>> openShared(const QString& url, const BuildSettings& settings,
+// velto-server's client at `url` (https, or http on this machine).
+Result<std::unique_ptr<BackendClient>> openRemote(const QString& url, const BuildSettings& settings,
                                                   PreferenceStore& prefs)
 {
-    if (settings.postgresConninfo.trimmed().isEmpty())
-        return Error{
-            QStringLiteral("backend"),
-            QStringLiteral("the settings name the shared server (%1) but no [postgres] conninfo").arg(url),
-            {}};
-    return std::unique_ptr<BackendClient>(std::make_unique<pg::PostgresBackendClient>(
-        pg::PostgresBackendClient::Options{settings.postgresConninfo, sessionStorageLabel(url)}, prefs));
+    remote::RemoteBackendClient::Options options;
+    options.url = url;
+    options.storageLabel = sessionStorageLabel(url);
+    options.caFile = settings.caFile;
+    auto client = remote::RemoteBackendClient::open(std::move(options), prefs);
+    if (!client)
+        return client.error();
+    return std::unique_ptr<BackendClient>(std::move(*client));
 }
 
-bool isShared(const QString& url)
+bool namesServer(const QString& url)
+{
+    return url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
+           url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
+}
+
+// The database itself, as the settings of an earlier version named it ("postgres:" with a
+// [postgres] connection string) and as a database migrated then still names itself in its
+// configuration row.
+bool namesDatabase(const QString& url)
 {
     return url.startsWith(QLatin1String("postgres:"));
 }
 
-Error noRemoteClient(const QString& url)
+Error databaseNotReached(const QString& url)
 {
     return Error{
         QStringLiteral("backend"),
-        QStringLiteral("this build has no client for the remote backend at %1; only the embedded store "
-                       "(%2) is available")
-            .arg(url, QLatin1String(embeddedDataBackendUrl)),
+        QStringLiteral("%1 names the PostgreSQL server directly, which devices no longer reach: run "
+                       "velto-server beside the database and set [config] url= in the settings file to "
+                       "its https address (https://host[:port])")
+            .arg(url),
         {}};
+}
+
+Error noRemoteClient(const QString& url)
+{
+    return Error{QStringLiteral("backend"),
+                 QStringLiteral("there is no client for the backend at %1; the embedded store (%2) and "
+                                "velto-server (https://host[:port]) are available")
+                     .arg(url, QLatin1String(embeddedDataBackendUrl)),
+                 {}};
 }
 
 } // namespace
@@ -117,8 +137,10 @@ void LocalBackendFactory::openAhead(const BuildSettings& settings)
 
 Result<std::unique_ptr<BackendClient>> LocalBackendFactory::configBackend(const BuildSettings& settings)
 {
-    if (settings.usesPostgresConfig())
-        return openShared(settings.configBackendUrl, settings, m_prefs);
+    if (namesDatabase(settings.configBackendUrl))
+        return databaseNotReached(settings.configBackendUrl);
+    if (namesServer(settings.configBackendUrl))
+        return openRemote(settings.configBackendUrl, settings, m_prefs);
     if (!settings.usesEmbeddedConfig())
         return noRemoteClient(settings.configBackendUrl);
     Options options = configOptions(settings);
@@ -139,8 +161,14 @@ Result<std::unique_ptr<BackendClient>> LocalBackendFactory::configBackend(const 
 Result<std::unique_ptr<BackendClient>> LocalBackendFactory::dataBackend(const AppConfig& config,
                                                                         const BuildSettings& settings)
 {
-    if (isShared(config.url))
-        return openShared(config.url, settings, m_prefs);
+    if (namesServer(config.url))
+        return openRemote(config.url, settings, m_prefs);
+    // The row of a database migrated for devices that reached it directly: its data is the
+    // server's that answered the row.
+    if (namesDatabase(config.url))
+        return namesServer(settings.configBackendUrl)
+                   ? openRemote(settings.configBackendUrl, settings, m_prefs)
+                   : databaseNotReached(config.url);
     if (config.url != QLatin1String(embeddedDataBackendUrl))
         return noRemoteClient(config.url);
     Options options{settings.resolvedDataFile(), settings.appKey, config.anonKey,

@@ -15,8 +15,9 @@ class PreferenceStore;
 
 namespace velto::app {
 
-// The embedded store on the data file, or the shared PostgreSQL server when the settings name one
-// ("postgres:"); any other address is refused with a clear error. The embedded store's one-time
+// The embedded store on the data file, or velto-server when the settings name its address
+// (https://host[:port]); any other address, "postgres:" of earlier versions included, is refused
+// with a clear error. The embedded store's one-time
 // codes go to `notifications` (when given), which must outlive the clients made here.
 //
 // Both clients of start-up work on the same store file: the store opened for the configuration

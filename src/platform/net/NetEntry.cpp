@@ -14,8 +14,13 @@
 #include <QNetworkInformation>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QSslError>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QWebSocket>
+
+#include <optional>
 
 namespace velto::net {
 
@@ -140,6 +145,85 @@ Error timedOut()
                      QCoreApplication::translate("QAbstractSocket", "Socket operation timed out"));
 }
 
+// A WebSocket of QWebSocket's. Every callback is called through a copy, so that it may destroy the
+// link; the end is reported once, from the event loop, after Qt has said why.
+class QtWebSocketLink final : public QObject, public WebSocketLink
+{
+public:
+    QtWebSocketLink(const QUrl& url, const QByteArray& bearer, Callbacks callbacks,
+                    const std::optional<QSslConfiguration>& tls)
+        : m_callbacks(std::move(callbacks)), m_socket(new QWebSocket)
+    {
+        if (tls)
+            m_socket->setSslConfiguration(*tls);
+        connect(m_socket, &QWebSocket::connected, this, [this] {
+            const auto connected = m_callbacks.connected;
+            if (connected)
+                connected();
+        });
+        connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
+            const auto received = m_callbacks.received;
+            if (received)
+                received(text);
+        });
+        connect(m_socket, &QWebSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
+            for (const QSslError& error : errors)
+                m_tlsErrors.append(error.errorString());
+        });
+        connect(m_socket, &QWebSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+            if (state == QAbstractSocket::UnconnectedState)
+                QTimer::singleShot(0, this, [this] { finish(); });
+        });
+        connect(m_socket, &QWebSocket::disconnected, this,
+                [this] { QTimer::singleShot(0, this, [this] { finish(); }); });
+        QNetworkRequest request{url};
+        if (!bearer.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + bearer);
+        m_socket->open(request);
+    }
+
+    ~QtWebSocketLink() override
+    {
+        m_socket->disconnect(this);
+        if (!m_finished)
+            m_socket->abort();
+        m_socket->deleteLater();
+    }
+
+    void sendText(const QString& text) override
+    {
+        if (m_socket->state() == QAbstractSocket::ConnectedState)
+            m_socket->sendTextMessage(text);
+    }
+
+    void close() override { m_socket->close(); }
+
+private:
+    void finish()
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        QStringList why;
+        if (!m_socket->closeReason().isEmpty())
+            why.append(m_socket->closeReason());
+        if (m_socket->error() != QAbstractSocket::UnknownSocketError)
+            why.append(m_socket->errorString());
+        why.append(m_tlsErrors);
+        if (why.isEmpty())
+            why.append(QStringLiteral("closed (%1)").arg(int(m_socket->closeCode())));
+        const auto closed = m_callbacks.closed;
+        // The link may be gone once this returns.
+        if (closed)
+            closed(why.join(QStringLiteral("; ")));
+    }
+
+    Callbacks m_callbacks;
+    QWebSocket* m_socket;
+    QStringList m_tlsErrors;
+    bool m_finished = false;
+};
+
 class QtNetworkServices : public Network
 {
 public:
@@ -214,30 +298,82 @@ public:
     QCoro::Task<Result<HttpAnswer>> postJson(QUrl url, QByteArray bearer, QByteArray body,
                                              std::chrono::milliseconds timeout) override
     {
-        QNetworkRequest request{url};
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        request.setRawHeader("Authorization", "Bearer " + bearer);
-        QNetworkReply* reply = m_access.post(request, body);
+        HttpExchange request;
+        request.method = "POST";
+        request.url = std::move(url);
+        request.headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
+        request.headers.append({QByteArray("Authorization"), "Bearer " + bearer});
+        request.body = std::move(body);
+        request.timeout = timeout;
+        const Result<HttpReply> reply = co_await exchange(std::move(request));
+        if (!reply)
+            co_return reply.error();
+        co_return HttpAnswer{reply->status, reply->body};
+    }
+
+    QCoro::Task<Result<HttpReply>> exchange(HttpExchange call) override
+    {
+        QNetworkRequest request{call.url};
+        for (const auto& [name, value] : std::as_const(call.headers))
+            request.setRawHeader(name, value);
+        if (call.method != "GET" && call.method != "HEAD")
+            request.setHeader(QNetworkRequest::ContentLengthHeader, call.body.size());
+        // A redirect would carry the request (and its token) somewhere the caller did not name.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        if (m_tls)
+            request.setSslConfiguration(*m_tls);
+        QNetworkReply* reply = m_access.sendCustomRequest(request, call.method, call.body);
         // A late answer is dropped with the aborted reply.
         bool timedOut = false;
+        QStringList tlsErrors;
         QTimer timer;
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, reply, [reply, &timedOut] {
             timedOut = true;
             reply->abort();
         });
-        timer.start(timeout);
+        QObject::connect(reply, &QNetworkReply::sslErrors, reply,
+                         [&tlsErrors](const QList<QSslError>& errors) {
+                             for (const QSslError& error : errors)
+                                 tlsErrors.append(error.errorString());
+                         });
+        timer.start(call.timeout);
         co_await reply;
         timer.stop();
         reply->deleteLater();
         if (timedOut)
-            co_return Result<HttpAnswer>::failure(
+            co_return Result<HttpReply>::failure(
                 QStringLiteral("timeout"),
-                QStringLiteral("TimeoutException after %1 ms: no answer").arg(timeout.count()));
+                QStringLiteral("TimeoutException after %1 ms: no answer").arg(call.timeout.count()));
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
-            co_return Result<HttpAnswer>::failure(QStringLiteral("network"), reply->errorString());
-        co_return HttpAnswer{status.toInt(), reply->readAll()};
+            co_return Error{QStringLiteral("network"), reply->errorString(),
+                            tlsErrors.join(QStringLiteral("; "))};
+        co_return HttpReply{status.toInt(), reply->rawHeaderPairs(), reply->readAll()};
+    }
+
+    Status trustAuthorities(QString pemFile) override
+    {
+        const QList<QSslCertificate> authorities = QSslCertificate::fromPath(pemFile, QSsl::Pem);
+        if (authorities.isEmpty())
+            return Error{QStringLiteral("certificate"), QStringLiteral("تعذر قراءة شهادة جهة التوثيق"),
+                         pemFile + QStringLiteral(": no PEM certificate")};
+        // The system's authorities stay trusted beside the new ones.
+        QSslConfiguration tls = m_tls ? *m_tls : QSslConfiguration::defaultConfiguration();
+        QList<QSslCertificate> trusted =
+            m_tls ? tls.caCertificates() : QSslConfiguration::systemCaCertificates();
+        trusted.append(authorities);
+        tls.setCaCertificates(trusted);
+        m_tls = tls;
+        // A connection kept open keeps the settings it was made with.
+        m_access.clearConnectionCache();
+        return {};
+    }
+
+    std::unique_ptr<WebSocketLink> openWebSocket(QUrl url, QByteArray bearer,
+                                                 WebSocketLink::Callbacks callbacks) override
+    {
+        return std::make_unique<QtWebSocketLink>(url, bearer, std::move(callbacks), m_tls);
     }
 
     QCoro::Task<Result<HttpAnswer>> get(QUrl url, std::function<void(qint64, qint64)> progress,
@@ -282,6 +418,8 @@ public:
 
 private:
     QNetworkAccessManager m_access;
+    // The TLS settings with the authorities trusted besides the system's; none while there are none.
+    std::optional<QSslConfiguration> m_tls;
 };
 
 } // namespace

@@ -188,16 +188,24 @@ private slots:
         QVERIFY(test::run(loadAppConfig(store.client(), BuildSettings{}.appKey)).ok());
     }
 
-    void onlyTheEmbeddedStoreHasAClient()
+    // The embedded store and velto-server have clients; the database itself (as the settings of
+    // an earlier version named it), plain http to another machine and anything else have none.
+    void onlyTheEmbeddedStoreAndTheServerHaveClients()
     {
         test::FakePreferenceStore prefs;
         test::FakeClock clock;
         LocalBackendFactory factory(prefs, clock);
-        const auto data = factory.dataBackend(AppConfig{"https://abc.example.co", "k"}, BuildSettings{});
-        QVERIFY(!data.ok());
-        QVERIFY(data.error().message.contains("https://abc.example.co"));
+        QVERIFY(factory.dataBackend(AppConfig{"https://abc.example.co", "k"}, BuildSettings{}).ok());
+        for (const char* url : {"ftp://abc.example.co", "postgres:", "http://abc.example.co"}) {
+            const auto data = factory.dataBackend(AppConfig{QString::fromLatin1(url), "k"}, BuildSettings{});
+            QVERIFY2(!data.ok(), url);
+        }
+        const auto direct = factory.dataBackend(AppConfig{"postgres:", "k"}, BuildSettings{});
+        QVERIFY(direct.error().message.contains("velto-server"));
         BuildSettings remoteConfig;
         remoteConfig.configBackendUrl = "https://config.example.co";
+        QVERIFY(factory.configBackend(remoteConfig).ok());
+        remoteConfig.configBackendUrl = "postgres:";
         QVERIFY(!factory.configBackend(remoteConfig).ok());
     }
 

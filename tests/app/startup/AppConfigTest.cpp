@@ -2,7 +2,7 @@
 
 #include "app/startup/BackendConnection.h"
 #include "app/startup/LocalBackendFactory.h"
-#include "backend/postgres/PostgresBackendClient.h"
+#include "backend/remote/RemoteBackendClient.h"
 #include "core/Diagnostics.h"
 #include "support/FakeContext.h"
 
@@ -196,28 +196,40 @@ private slots:
         QCOMPARE(sessionStorageLabel("postgres:"), QStringLiteral("local"));
     }
 
-    // The settings file points Velto at the shared server: both clients of start-up are its
-    // client then, on the connection string of [postgres]; without one the start stops with a
-    // clear error instead of trying the embedded store.
-    void theSettingsFilePicksTheSharedServer_data()
+    // The settings file points Velto at velto-server: both clients of start-up are its client
+    // then (a configuration row of a database migrated for the direct connection, "postgres:",
+    // names that same server). A file that still names the database directly, or a server
+    // reached in the clear from another machine, stops the start with a clear error instead of
+    // trying the embedded store.
+    void theSettingsFilePicksTheServer_data()
     {
         QTest::addColumn<QString>("ini");
-        QTest::addColumn<bool>("shared");
+        QTest::addColumn<bool>("remote");
+        // What the start-up's error (the debug log's line) must say when it stops there.
+        QTest::addColumn<QStringList>("says");
         // What the failure screen says when start-up stops there: in the merchant's words, never
         // the library's English.
         QTest::addColumn<QString>("reason");
-        QTest::newRow("no file keys: the embedded store") << QString() << false << QString();
-        QTest::newRow("postgres with a connection string, nobody answers")
+        const QString unreadable =
+            QStringLiteral("تعذر قراءة إعدادات الاتصال. أعد المحاولة أو تواصل مع الدعم.");
+        QTest::newRow("no file keys: the embedded store") << QString() << false << QStringList() << QString();
+        QTest::newRow("the server on this machine, nobody answers")
+            << QStringLiteral("[config]\nurl=http://127.0.0.1:1\n") << true << QStringList()
+            << QStringLiteral("تعذر الوصول إلى خادم البيانات. تحقق من الاتصال ثم أعد المحاولة.");
+        QTest::newRow("the database named directly")
             << QStringLiteral("[config]\nurl=postgres:\n[postgres]\nconninfo=host=/nowhere dbname=velto\n")
-            << true << QStringLiteral("تعذر الوصول إلى خادم البيانات. تحقق من الاتصال ثم أعد المحاولة.");
-        QTest::newRow("postgres without one")
-            << QStringLiteral("[config]\nurl=postgres:\n") << false
-            << QStringLiteral("تعذر قراءة إعدادات الاتصال. أعد المحاولة أو تواصل مع الدعم.");
+            << false << QStringList{"velto-server", "https://"} << unreadable;
+        QTest::newRow("http to another machine") << QStringLiteral("[config]\nurl=http://velto.example.iq\n")
+                                                 << false << QStringList{"https://"} << unreadable;
+        QTest::newRow("a CA file without a certificate")
+            << QStringLiteral("[config]\nurl=https://velto.example.iq\ncaFile=/nowhere/ca.pem\n") << false
+            << QStringList() << unreadable;
     }
-    void theSettingsFilePicksTheSharedServer()
+    void theSettingsFilePicksTheServer()
     {
         QFETCH(QString, ini);
-        QFETCH(bool, shared);
+        QFETCH(bool, remote);
+        QFETCH(QStringList, says);
         QFETCH(QString, reason);
         QTemporaryDir dir;
         const QString path = writeSettings(dir, ini);
@@ -228,23 +240,41 @@ private slots:
         test::FakeClock clock;
         LocalBackendFactory factory(prefs, clock);
         auto config = factory.configBackend(settings);
-        const bool isShared = config.ok() && qobject_cast<pg::PostgresBackendClient*>(config->get());
-        QCOMPARE(isShared, shared);
-        if (shared) {
-            QCOMPARE(settings.postgresConninfo, QStringLiteral("host=/nowhere dbname=velto"));
-            auto data =
-                factory.dataBackend(AppConfig{QStringLiteral("postgres:"), QStringLiteral("k")}, settings);
-            QVERIFY(data.ok() && qobject_cast<pg::PostgresBackendClient*>(data->get()));
-        } else if (settings.usesPostgresConfig()) {
+        const bool isRemote = config.ok() && qobject_cast<remote::RemoteBackendClient*>(config->get());
+        QCOMPARE(isRemote, remote);
+        if (remote) {
+            for (const char* url : {"postgres:", "https://velto.example.iq"}) {
+                auto data =
+                    factory.dataBackend(AppConfig{QString::fromLatin1(url), QStringLiteral("k")}, settings);
+                QVERIFY2(data.ok() && qobject_cast<remote::RemoteBackendClient*>(data->get()), url);
+            }
+        } else if (!settings.usesEmbeddedConfig()) {
             QVERIFY(!config.ok());
-            QVERIFY2(config.error().message.contains(QLatin1String("[postgres]")),
-                     qPrintable(config.error().message));
+            for (const QString& text : std::as_const(says))
+                QVERIFY2(config.error().message.contains(text), qPrintable(config.error().message));
         }
         if (!reason.isEmpty()) {
             const auto started = test::run(connectDataBackend(factory, settings));
             QVERIFY(!started.ok());
             QCOMPARE(startupFailureReason(started.error()), reason);
         }
+    }
+
+    // The embedded store's configuration names the database directly: that is no data backend
+    // any more.
+    void aRowNamingTheDatabaseNeedsTheServer()
+    {
+        QTemporaryDir dir;
+        BuildSettings settings;
+        settings.dataFile = dir.filePath(QStringLiteral("velto.db"));
+        test::FakePreferenceStore prefs;
+        test::FakeClock clock;
+        LocalBackendFactory factory(prefs, clock);
+        const auto data =
+            factory.dataBackend(AppConfig{QStringLiteral("postgres:"), QStringLiteral("k")}, settings);
+        QVERIFY(!data.ok());
+        QVERIFY2(data.error().message.contains(QLatin1String("velto-server")),
+                 qPrintable(data.error().message));
     }
 
     void aMissingRowIsToldAsSuch()

@@ -1,5 +1,6 @@
-#include "backend/postgres/PostgresBackendClient.h"
+#include "backend/remote/RemoteBackendClient.h"
 #include "support/PostgresDatabase.h"
+#include "support/ServerProcess.h"
 #include "support/StoreFixture.h"
 
 #include <QCoro/QCoroTimer>
@@ -28,6 +29,7 @@ struct Outcome
 {
     QStringList saved;
     int savedAfterRestart = 0;
+    int savedAfterServerRestart = 0;
     QHash<QString, int> refused;
     int unanswered = 0;
     int finished = 0;
@@ -35,18 +37,22 @@ struct Outcome
 
 } // namespace
 
-// Fifty clients pay 10,000 payments over 200 contracts of one merchant at once; the server is
-// killed in the middle (as a crash, no shutdown) and started again. Every payment a client was
-// told is saved is there, none took a contract below nothing, every contract's payments sum to
-// what it lost, and the clients connect again by themselves and go on paying.
+// Fifty devices pay 10,000 payments over 200 contracts of one merchant at once through
+// velto-server; the database is killed in the middle (as a crash, no shutdown) and started again,
+// and later velto-server itself is. Every payment a device was told is saved is there, none took
+// a contract below nothing, every contract's payments sum to what it lost, and the devices go on
+// paying by themselves once each is back.
 class PgReliabilityTest : public QObject
 {
     Q_OBJECT
 
     QHash<QString, QString> m_cluster; // the exports of scripts/pg-cluster.sh
     std::unique_ptr<PostgresDatabase> m_db;
+    std::unique_ptr<ServerProcess> m_server;
     bool m_killed = false;
     bool m_restarted = false;
+    bool m_serverKilled = false;
+    bool m_serverRestarted = false;
 
     static QString script() { return QStringLiteral(VELTO_SOURCE_DIR "/scripts/pg-cluster.sh"); }
 
@@ -93,7 +99,8 @@ class PgReliabilityTest : public QObject
             const QVariantMap params = payment(uid, contract, contracts, customers, amount);
             const Result<QVariant> reply = co_await client->rpc(QStringLiteral("save_payment_tx_v2"), params);
             if (!reply) {
-                if (reply.error().code == errc::Network) {
+                if (reply.error().code == errc::Network ||
+                    reply.error().code == QLatin1String("unavailable")) {
                     ++out->unanswered;
                     // The server is away: the next call connects again once it is back.
                     QTimer pause;
@@ -109,6 +116,8 @@ class PgReliabilityTest : public QObject
                 out->saved.append(answer.value(QStringLiteral("payment_id")).toString());
                 if (m_restarted)
                     ++out->savedAfterRestart;
+                if (m_serverRestarted)
+                    ++out->savedAfterServerRestart;
             } else {
                 ++out->refused[answer.value(QStringLiteral("error")).toString()];
             }
@@ -144,6 +153,7 @@ private slots:
 
     void cleanupTestCase()
     {
+        m_server.reset();
         m_db.reset();
         if (m_cluster.contains("VELTO_PG_DIR"))
             QProcess::execute(QStringLiteral("bash"),
@@ -154,9 +164,20 @@ private slots:
     {
         // Durable commits: a crash keeps what was reported committed.
         const QString conninfo =
-            m_db->clientConninfo() + QStringLiteral(" options='-c synchronous_commit=on'");
+            m_db->serverConninfo() + QStringLiteral(" options='-c synchronous_commit=on'");
+        m_server = std::make_unique<ServerProcess>(conninfo, ServerProcess::roomySettings());
+        QString why;
+        QVERIFY2(m_server->start(&why), qPrintable(why));
+        const auto open = [&](PreferenceStore& prefs) {
+            auto client = remote::RemoteBackendClient::open(
+                remote::RemoteBackendClient::Options{m_server->url()}, prefs);
+            if (!client)
+                qFatal("%s", qPrintable(client.error().toString()));
+            return std::move(client).value();
+        };
         FakePreferenceStore seedPrefs;
-        pg::PostgresBackendClient seeder(pg::PostgresBackendClient::Options{conninfo}, seedPrefs);
+        const auto seederClient = open(seedPrefs);
+        BackendClient& seeder = *seederClient;
         const Account merchant = signUpMerchant(seeder, QStringLiteral("7701234567"));
         QStringList contracts, customers;
         for (int i = 0; i < ContractCount; ++i) {
@@ -170,18 +191,28 @@ private slots:
         // Fifty devices of the merchant, each with the stored session and a connection of its own.
         const QString key = QStringLiteral("sb-local-auth-token");
         std::vector<std::unique_ptr<FakePreferenceStore>> prefs;
-        std::vector<std::unique_ptr<pg::PostgresBackendClient>> clients;
+        std::vector<std::unique_ptr<remote::RemoteBackendClient>> clients;
         for (int c = 0; c < Clients; ++c) {
             prefs.push_back(std::make_unique<FakePreferenceStore>());
             QVERIFY(prefs.back()->setText(key, seedPrefs.text(key)).ok());
-            clients.push_back(std::make_unique<pg::PostgresBackendClient>(
-                pg::PostgresBackendClient::Options{conninfo}, *prefs.back()));
+            clients.push_back(open(*prefs.back()));
         }
 
         Outcome out;
         QTimer killer;
         const QString data = m_cluster.value("VELTO_PG_DIR") + QStringLiteral("/data");
         connect(&killer, &QTimer::timeout, this, [&] {
+            if (m_restarted && !m_serverKilled && out.savedAfterRestart >= 1500) {
+                // Then the server program itself dies, and comes back on its port.
+                m_serverKilled = true;
+                m_server->kill();
+                QTimer::singleShot(300, this, [&] {
+                    QString again;
+                    QVERIFY2(m_server->start(&again), qPrintable(again));
+                    m_serverRestarted = true;
+                });
+                return;
+            }
             if (m_killed || out.saved.size() < 1500)
                 return;
             m_killed = true;
@@ -206,6 +237,8 @@ private slots:
         QVERIFY2(m_killed && out.saved.size() < Clients * CallsEach,
                  "the server was not killed in the middle");
         QVERIFY2(out.savedAfterRestart > 0, "no client went on after the restart");
+        QVERIFY2(m_serverKilled && m_serverRestarted, "velto-server was not killed in the middle");
+        QVERIFY2(out.savedAfterServerRestart > 0, "no device went on after velto-server came back");
         QVERIFY2(out.unanswered <= Clients * CallsEach, "");
         // What the refusals were: only "more than is left" may refuse a payment here.
         for (auto it = out.refused.cbegin(); it != out.refused.cend(); ++it)

@@ -3,7 +3,7 @@
 #include "backend/local/services/Passwords.h"
 #include "backend/local/store/Schema.h"
 #include "backend/postgres/PgMigrator.h"
-#include "backend/postgres/PostgresBackendClient.h"
+#include "backend/remote/RemoteBackendClient.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -670,16 +670,17 @@ private slots:
         QVERIFY(m_backend.postgres()->admin(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name)));
     }
 
-    // The server ends every connection (a restart, a network that dropped): the request caught
-    // in it fails with the connection's error at once, the next one connects again, and the
-    // change feed comes back by itself and tells its subscribers to load what they missed.
+    // The database ends every connection of the server (a restart, a network that dropped): the
+    // request caught in it fails with the connection's error at once, the next one connects
+    // again, and the change feed comes back by itself and tells its subscribers to load what they
+    // missed. Then the server program itself dies and starts again on its port, with the same end.
     void aLostConnectionIsAnErrorAndComesBack()
     {
         if (m_backend.kind() == BackendKind::Embedded)
             QSKIP("the embedded store has no connection to lose");
         FakePreferenceStore prefs;
         auto client = m_backend.openClient(prefs);
-        auto* shared = qobject_cast<pg::PostgresBackendClient*>(client.get());
+        auto* shared = qobject_cast<remote::RemoteBackendClient*>(client.get());
         QVERIFY(shared);
         QVERIFY(run(client->auth().signInWithPassword(m_shop.merchant.email, m_shop.merchant.password)).ok());
         QList<ChangePayload> seen;
@@ -692,7 +693,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shared->realtimeListening(), 5000);
 
         QVERIFY(m_backend.postgres()->admin(QStringLiteral(
-            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'velto_client' "
+            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'velto_server' "
             "AND datname = current_database()")));
         QElapsedTimer caught;
         caught.start();
@@ -716,6 +717,24 @@ private slots:
         const QString id = addGroup(*m_a, m_shop.merchant.id, QStringLiteral("بعد الانقطاع"));
         QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 5000);
         QCOMPARE(seen.last().newRow.text("id"), id);
+
+        seen.clear();
+        m_backend.server()->kill();
+        const auto away =
+            run(client->from(QStringLiteral("installments")).select(QStringLiteral("id")).execute());
+        QVERIFY(!away.ok());
+        QCOMPARE(away.error().code, QString(errc::Network));
+        QString again;
+        QVERIFY2(m_backend.server()->start(&again), qPrintable(again));
+        QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 10000); // "load again"
+        QTRY_VERIFY_WITH_TIMEOUT(shared->realtimeListening(), 10000);
+        const auto back =
+            run(client->from(QStringLiteral("installments")).select(QStringLiteral("id")).execute());
+        QVERIFY2(back.ok(), why(back));
+        seen.clear();
+        const QString later = addGroup(*m_a, m_shop.merchant.id, QStringLiteral("بعد عودة الخادم"));
+        QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 5000);
+        QCOMPARE(seen.last().newRow.text("id"), later);
     }
 };
 
