@@ -1,6 +1,7 @@
 #include "backend/Wire.h"
 
 #include "backend/ErrorCodes.h"
+#include "backend/WireReader.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -10,6 +11,8 @@
 #include <QJsonObject>
 #include <QLocale>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <memory>
 
@@ -19,41 +22,80 @@ namespace {
 
 // ---- writing ------------------------------------------------------------------------------------
 
+// A text as a JSON string, its UTF-16 turned into UTF-8 straight into the body (the body's texts
+// are most of its bytes). A lone surrogate becomes U+FFFD, as QString::toUtf8 makes it.
 void writeString(QByteArray& out, const QString& text)
 {
     static const char hex[] = "0123456789abcdef";
-    const QByteArray bytes = text.toUtf8();
-    out.reserve(out.size() + bytes.size() + 2);
-    out.append('"');
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"':
-            out.append("\\\"", 2);
-            break;
-        case '\\':
-            out.append("\\\\", 2);
-            break;
-        case '\n':
-            out.append("\\n", 2);
-            break;
-        case '\r':
-            out.append("\\r", 2);
-            break;
-        case '\t':
-            out.append("\\t", 2);
-            break;
-        default:
-            if (c < 0x20) {
-                out.append("\\u00", 4);
-                out.append(hex[c >> 4]);
-                out.append(hex[c & 0xf]);
-            } else {
-                out.append(ch);
+    const qsizetype start = out.size();
+    // At most six bytes a unit (an escaped control character), and the quotes; the body grows by
+    // doubling, not text by text.
+    const qsizetype most = start + text.size() * 6 + 2;
+    if (out.capacity() < most)
+        out.reserve(std::max(most, out.capacity() * 2));
+    out.resize(most);
+    char* p = out.data() + start;
+    *p++ = '"';
+    const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = u + text.size();
+    while (u < end) {
+        char32_t c = *u++;
+        if (c < 0x80) {
+            switch (c) {
+            case '"':
+                *p++ = '\\';
+                *p++ = '"';
+                break;
+            case '\\':
+                *p++ = '\\';
+                *p++ = '\\';
+                break;
+            case '\n':
+                *p++ = '\\';
+                *p++ = 'n';
+                break;
+            case '\r':
+                *p++ = '\\';
+                *p++ = 'r';
+                break;
+            case '\t':
+                *p++ = '\\';
+                *p++ = 't';
+                break;
+            default:
+                if (c < 0x20) {
+                    *p++ = '\\';
+                    *p++ = 'u';
+                    *p++ = '0';
+                    *p++ = '0';
+                    *p++ = hex[c >> 4];
+                    *p++ = hex[c & 0xf];
+                } else {
+                    *p++ = char(c);
+                }
             }
+            continue;
+        }
+        if (c >= 0xd800 && c < 0xdc00 && u < end && *u >= 0xdc00 && *u < 0xe000)
+            c = 0x10000 + ((c - 0xd800) << 10) + (char32_t(*u++) - 0xdc00);
+        else if (c >= 0xd800 && c < 0xe000)
+            c = 0xfffd;
+        if (c < 0x800) {
+            *p++ = char(0xc0 | (c >> 6));
+            *p++ = char(0x80 | (c & 0x3f));
+        } else if (c < 0x10000) {
+            *p++ = char(0xe0 | (c >> 12));
+            *p++ = char(0x80 | ((c >> 6) & 0x3f));
+            *p++ = char(0x80 | (c & 0x3f));
+        } else {
+            *p++ = char(0xf0 | (c >> 18));
+            *p++ = char(0x80 | ((c >> 12) & 0x3f));
+            *p++ = char(0x80 | ((c >> 6) & 0x3f));
+            *p++ = char(0x80 | (c & 0x3f));
         }
     }
-    out.append('"');
+    *p++ = '"';
+    out.resize(p - out.constData());
 }
 
 bool isIntegralType(int id)
@@ -124,10 +166,11 @@ void writeValue(QByteArray& out, const QVariant& value)
         return;
     }
     if (isIntegralType(id)) {
-        if (id == QMetaType::ULongLong || id == QMetaType::ULong)
-            out.append(QByteArray::number(value.toULongLong()));
-        else
-            out.append(QByteArray::number(value.toLongLong()));
+        char digits[24];
+        const auto written = id == QMetaType::ULongLong || id == QMetaType::ULong
+                                 ? std::to_chars(digits, digits + sizeof digits, value.toULongLong())
+                                 : std::to_chars(digits, digits + sizeof digits, value.toLongLong());
+        out.append(digits, written.ptr - digits);
         return;
     }
     if (id == QMetaType::Double || id == QMetaType::Float) {
@@ -364,25 +407,36 @@ void writeRowValues(QByteArray& out, const RowMap& row, const Header& header)
     out.append(']');
 }
 
-void writeList(QByteArray& out, const RowList& rows)
+std::shared_ptr<Header> headerOfList(const RowList& rows)
 {
     QList<const RowMap*> all;
     all.reserve(rows.size());
     for (const RowMap& row : rows)
         all.append(&row);
-    const std::shared_ptr<Header> header = headerOf(all);
-    out.append('{');
-    writeHeader(out, *header);
-    out.append(",\"r\":[", 6);
+    return headerOf(all);
+}
+
+// The rows under `header`, each after a comma but for the very first of the list.
+void writeRows(QByteArray& out, const RowList& rows, const Header& header, bool first)
+{
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (i > 0)
+        if (i > 0 || !first)
             out.append(',');
         const RowMap& row = rows.at(i);
-        if (conforms(row, *header))
-            writeRowValues(out, row, *header);
+        if (conforms(row, header))
+            writeRowValues(out, row, header);
         else
             writeList(out, RowList{row}); // a row of its own shape carries its own header
     }
+}
+
+void writeList(QByteArray& out, const RowList& rows)
+{
+    const std::shared_ptr<Header> header = headerOfList(rows);
+    out.append('{');
+    writeHeader(out, *header);
+    out.append(",\"r\":[", 6);
+    writeRows(out, rows, *header, true);
     out.append("]}", 2);
 }
 
@@ -393,190 +447,9 @@ Error malformed(const QString& what)
     return Error::of(errc::ParseError, what);
 }
 
-QVariant readValue(const QJsonValue& value)
+bool isText(const QVariant& v)
 {
-    switch (value.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return {};
-    case QJsonValue::Bool:
-        return value.toBool();
-    case QJsonValue::Double: {
-        const QVariant exact = value.toVariant();
-        if (exact.metaType().id() == QMetaType::LongLong)
-            return exact;
-        return value.toDouble();
-    }
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Array: {
-        QVariantList list;
-        const QJsonArray array = value.toArray();
-        list.reserve(array.size());
-        for (const QJsonValue& v : array)
-            list.append(readValue(v));
-        return list;
-    }
-    case QJsonValue::Object: {
-        QVariantMap map;
-        const QJsonObject o = value.toObject();
-        for (auto it = o.begin(); it != o.end(); ++it)
-            map.insert(it.key(), readValue(it.value()));
-        return map;
-    }
-    }
-    return {};
-}
-
-struct ReadHeader
-{
-    std::shared_ptr<const RowColumns> columns;
-    struct Embed
-    {
-        bool one = true;
-        std::shared_ptr<ReadHeader> rows;
-    };
-    QHash<int, Embed> embeds;
-};
-
-Result<std::shared_ptr<ReadHeader>> readHeader(const QJsonObject& o, int depth)
-{
-    if (depth > 32)
-        return malformed(QStringLiteral("rows nested too deep"));
-    const QJsonValue c = o.value(QLatin1String("c"));
-    const QJsonValue e = o.value(QLatin1String("e"));
-    if (!c.isArray() || !(e.isObject() || e.isUndefined()))
-        return malformed(QStringLiteral("rows without their header"));
-    QStringList names;
-    for (const QJsonValue& n : c.toArray()) {
-        if (!n.isString())
-            return malformed(QStringLiteral("a column name that is not a text"));
-        names.append(n.toString());
-    }
-    auto header = std::make_shared<ReadHeader>();
-    header->columns = std::make_shared<const RowColumns>(names);
-    const QJsonObject embeds = e.toObject();
-    for (auto it = embeds.begin(); it != embeds.end(); ++it) {
-        bool ok = false;
-        const int column = it.key().toInt(&ok);
-        if (!ok || column < 0 || column >= names.size() || !it.value().isObject())
-            return malformed(QStringLiteral("an embed of no column"));
-        const QJsonObject eo = it.value().toObject();
-        auto nested = readHeader(eo, depth + 1);
-        if (!nested)
-            return nested.error();
-        header->embeds.insert(column,
-                              ReadHeader::Embed{eo.value(QLatin1String("one")).toBool(true), *nested});
-    }
-    return header;
-}
-
-Result<RowList> readList(const QJsonObject& o, int depth);
-
-Result<RowMap> readRow(const QJsonArray& values, const ReadHeader& header, int depth)
-{
-    if (values.size() != header.columns->size())
-        return malformed(QStringLiteral("a row of another length than its header"));
-    std::optional<Error> failure;
-    RowMap row = RowMap::build(header.columns, [&](int i) -> QVariant {
-        const QJsonValue v = values.at(i);
-        const auto embed = header.embeds.constFind(i);
-        if (embed == header.embeds.cend())
-            return readValue(v);
-        if (embed->one) {
-            if (v.isNull())
-                return QVariant();
-            if (v.isObject()) {
-                auto own = readList(v.toObject(), depth + 1);
-                if (!own || own->size() != 1) {
-                    failure =
-                        own ? malformed(QStringLiteral("a to-one embed of more than one row")) : own.error();
-                    return QVariant();
-                }
-                return QVariant::fromValue(own->first());
-            }
-            if (!v.isArray()) {
-                failure = malformed(QStringLiteral("a to-one embed that is no row"));
-                return QVariant();
-            }
-            auto nested = readRow(v.toArray(), *embed->rows, depth + 1);
-            if (!nested) {
-                failure = nested.error();
-                return QVariant();
-            }
-            return QVariant::fromValue(*nested);
-        }
-        if (!v.isArray()) {
-            failure = malformed(QStringLiteral("a to-many embed that is no list"));
-            return QVariant();
-        }
-        RowList children;
-        const QJsonArray items = v.toArray();
-        children.reserve(items.size());
-        for (const QJsonValue& item : items) {
-            if (item.isObject()) {
-                auto own = readList(item.toObject(), depth + 1);
-                if (!own) {
-                    failure = own.error();
-                    return QVariant();
-                }
-                children.append(*own);
-                continue;
-            }
-            if (!item.isArray()) {
-                failure = malformed(QStringLiteral("an embedded row that is no list of values"));
-                return QVariant();
-            }
-            auto child = readRow(item.toArray(), *embed->rows, depth + 1);
-            if (!child) {
-                failure = child.error();
-                return QVariant();
-            }
-            children.append(std::move(child).value());
-        }
-        return QVariant::fromValue(children);
-    });
-    if (failure)
-        return *failure;
-    return row;
-}
-
-Result<RowList> readList(const QJsonObject& o, int depth)
-{
-    auto header = readHeader(o, depth);
-    if (!header)
-        return header.error();
-    const QJsonValue r = o.value(QLatin1String("r"));
-    if (!r.isArray())
-        return malformed(QStringLiteral("rows without their values"));
-    RowList rows;
-    const QJsonArray items = r.toArray();
-    rows.reserve(items.size());
-    for (const QJsonValue& item : items) {
-        if (item.isObject()) {
-            auto own = readList(item.toObject(), depth + 1);
-            if (!own)
-                return own.error();
-            rows.append(*own);
-            continue;
-        }
-        if (!item.isArray())
-            return malformed(QStringLiteral("a row that is no list of values"));
-        auto row = readRow(item.toArray(), **header, depth);
-        if (!row)
-            return row.error();
-        rows.append(std::move(row).value());
-    }
-    return rows;
-}
-
-Result<QJsonObject> readObject(const QByteArray& text)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return malformed(QStringLiteral("the body is not a JSON object"));
-    return doc.object();
+    return v.metaType().id() == QMetaType::QString;
 }
 
 const char* kindName(QueryKind kind)
@@ -615,12 +488,11 @@ const char* opName(FilterOp op)
     return "eq";
 }
 
-std::optional<qint64> readCount(const QJsonObject& o, const char* name, std::optional<Error>& failure)
+std::optional<qint64> readCount(const QVariantMap& o, const char* name, std::optional<Error>& failure)
 {
-    const QJsonValue v = o.value(QLatin1String(name));
-    if (v.isUndefined() || v.isNull())
+    const QVariant n = o.value(QLatin1String(name));
+    if (n.isNull())
         return std::nullopt;
-    const QVariant n = readValue(v);
     // Below zero is the compiler's to refuse, with the code the page's error has.
     if (n.metaType().id() != QMetaType::LongLong) {
         failure = malformed(QStringLiteral("%1 is not a whole number").arg(QLatin1String(name)));
@@ -703,14 +575,32 @@ QByteArray encodeQuery(const Query& query)
 
 Result<Query> decodeQuery(const QString& table, const QByteArray& body)
 {
-    auto parsed = readObject(body);
-    if (!parsed)
-        return parsed.error();
-    const QJsonObject o = *parsed;
+    detail::Reader reader(body);
+    QVariantMap o;
+    std::optional<RowList> rows;
+    std::optional<RowList> values;
+    if (!reader.beginObject())
+        return malformed(QStringLiteral("the body is not a JSON object"));
+    QString key;
+    while (reader.member(key)) {
+        if (key == QLatin1String("rows") || key == QLatin1String("values")) {
+            auto read = reader.rows();
+            if (!read)
+                break;
+            (key == QLatin1String("rows") ? rows : values) = std::move(read);
+            continue;
+        }
+        auto v = reader.value();
+        if (!v)
+            break;
+        o.insert(key, *v);
+    }
+    if (reader.failed() || !reader.atEnd())
+        return malformed(reader.failed() ? reader.error() : QStringLiteral("more than one JSON object"));
+
     Query query;
     query.table = table;
-
-    const QString kind = o.value(QLatin1String("kind")).toString();
+    const QString kind = o.value(QStringLiteral("kind")).toString();
     if (kind == QLatin1String("select"))
         query.kind = QueryKind::Select;
     else if (kind == QLatin1String("insert"))
@@ -724,25 +614,25 @@ Result<Query> decodeQuery(const QString& table, const QByteArray& body)
     else
         return malformed(QStringLiteral("an unknown kind of request"));
 
-    const QJsonValue columns = o.value(QLatin1String("columns"));
-    if (!columns.isUndefined()) {
-        if (!columns.isString())
+    if (o.contains(QStringLiteral("columns"))) {
+        const QVariant columns = o.value(QStringLiteral("columns"));
+        if (!isText(columns))
             return malformed(QStringLiteral("the select text is not a text"));
         query.columns = columns.toString();
     }
-    query.returning = o.value(QLatin1String("returning")).toBool(false);
+    query.returning = o.value(QStringLiteral("returning")).toBool();
 
-    const QJsonValue filters = o.value(QLatin1String("filters"));
-    if (!filters.isUndefined() && !filters.isArray())
+    const QVariant filters = o.value(QStringLiteral("filters"));
+    if (!filters.isNull() && filters.metaType().id() != QMetaType::QVariantList)
         return malformed(QStringLiteral("the filters are not a list"));
-    for (const QJsonValue& fv : filters.toArray()) {
-        const QJsonObject f = fv.toObject();
-        if (!fv.isObject() || !f.value(QLatin1String("column")).isString() ||
-            !f.value(QLatin1String("op")).isString())
+    for (const QVariant& fv : filters.toList()) {
+        const QVariantMap f = fv.toMap();
+        if (fv.metaType().id() != QMetaType::QVariantMap || !isText(f.value(QStringLiteral("column"))) ||
+            !isText(f.value(QStringLiteral("op"))))
             return malformed(QStringLiteral("a filter without its column or operator"));
         Filter filter;
-        filter.column = f.value(QLatin1String("column")).toString();
-        const QString op = f.value(QLatin1String("op")).toString();
+        filter.column = f.value(QStringLiteral("column")).toString();
+        const QString op = f.value(QStringLiteral("op")).toString();
         bool known = false;
         for (const OpName& n : opNames)
             if (op == QLatin1String(n.name)) {
@@ -751,7 +641,7 @@ Result<Query> decodeQuery(const QString& table, const QByteArray& body)
             }
         if (!known)
             return malformed(QStringLiteral("an unknown filter operator"));
-        filter.value = readValue(f.value(QLatin1String("value")));
+        filter.value = f.value(QStringLiteral("value"));
         const int type = filter.value.metaType().id();
         const bool structured = type == QMetaType::QVariantList || type == QMetaType::QVariantMap;
         if (filter.op == FilterOp::In ? type != QMetaType::QVariantList : structured)
@@ -761,17 +651,17 @@ Result<Query> decodeQuery(const QString& table, const QByteArray& body)
         query.filters.append(filter);
     }
 
-    const QJsonValue order = o.value(QLatin1String("order"));
-    if (!order.isUndefined() && !order.isArray())
+    const QVariant order = o.value(QStringLiteral("order"));
+    if (!order.isNull() && order.metaType().id() != QMetaType::QVariantList)
         return malformed(QStringLiteral("the order is not a list"));
-    for (const QJsonValue& ov : order.toArray()) {
-        const QJsonObject e = ov.toObject();
-        if (!ov.isObject() || !e.value(QLatin1String("column")).isString())
+    for (const QVariant& ov : order.toList()) {
+        const QVariantMap e = ov.toMap();
+        if (ov.metaType().id() != QMetaType::QVariantMap || !isText(e.value(QStringLiteral("column"))))
             return malformed(QStringLiteral("an order without its column"));
         OrderBy by;
-        by.column = e.value(QLatin1String("column")).toString();
-        by.direction = e.value(QLatin1String("desc")).toBool(false) ? SortOrder::Desc : SortOrder::Asc;
-        const QString nulls = e.value(QLatin1String("nulls")).toString(QStringLiteral("default"));
+        by.column = e.value(QStringLiteral("column")).toString();
+        by.direction = e.value(QStringLiteral("desc")).toBool() ? SortOrder::Desc : SortOrder::Asc;
+        const QString nulls = e.value(QStringLiteral("nulls"), QStringLiteral("default")).toString();
         if (nulls == QLatin1String("first"))
             by.nulls = Nulls::First;
         else if (nulls == QLatin1String("last"))
@@ -788,37 +678,58 @@ Result<Query> decodeQuery(const QString& table, const QByteArray& body)
         return *failure;
 
     if (query.kind == QueryKind::Insert || query.kind == QueryKind::Upsert) {
-        const QJsonValue rows = o.value(QLatin1String("rows"));
-        if (!rows.isObject())
+        if (!rows)
             return malformed(QStringLiteral("a write without its rows"));
-        auto read = readList(rows.toObject(), 0);
-        if (!read)
-            return read.error();
-        query.rows = *read;
+        query.rows = *rows;
     }
     if (query.kind == QueryKind::Update) {
-        const QJsonValue values = o.value(QLatin1String("values"));
-        if (!values.isObject())
+        if (!values)
             return malformed(QStringLiteral("an update without its values"));
-        auto read = readList(values.toObject(), 0);
-        if (!read)
-            return read.error();
-        if (read->size() != 1)
+        if (values->size() != 1)
             return malformed(QStringLiteral("an update's values are one row"));
-        query.values = read->first();
+        query.values = values->first();
     }
-    const QJsonValue onConflict = o.value(QLatin1String("onConflict"));
-    if (!onConflict.isUndefined() && !onConflict.isString())
+    const QVariant onConflict = o.value(QStringLiteral("onConflict"));
+    if (!onConflict.isNull() && !isText(onConflict))
         return malformed(QStringLiteral("the conflict columns are not a text"));
     query.onConflict = onConflict.toString();
-    query.ignoreDuplicates = o.value(QLatin1String("ignoreDuplicates")).toBool(false);
-    const QJsonObject headers = o.value(QLatin1String("headers")).toObject();
-    for (auto it = headers.begin(); it != headers.end(); ++it) {
-        if (!it.value().isString())
+    query.ignoreDuplicates = o.value(QStringLiteral("ignoreDuplicates")).toBool();
+    const QVariantMap headers = o.value(QStringLiteral("headers")).toMap();
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        if (!isText(it.value()))
             return malformed(QStringLiteral("a header that is not a text"));
         query.headers.insert(it.key(), it.value().toString());
     }
     return query;
+}
+
+struct RowsWriter::State
+{
+    std::shared_ptr<Header> header;
+    bool any = false;
+};
+
+RowsWriter::RowsWriter() : d(std::make_shared<State>()) {}
+
+QByteArray RowsWriter::write(const RowList& rows)
+{
+    QByteArray out;
+    if (!d->header) {
+        d->header = headerOfList(rows);
+        out.append('{');
+        writeHeader(out, *d->header);
+        out.append(",\"r\":[", 6);
+    }
+    writeRows(out, rows, *d->header, !d->any);
+    d->any = d->any || !rows.isEmpty();
+    return out;
+}
+
+QByteArray RowsWriter::finish()
+{
+    QByteArray out = d->header ? QByteArray() : write({});
+    out.append("]}", 2);
+    return out;
 }
 
 QByteArray encodeRows(const RowList& rows)
@@ -830,10 +741,11 @@ QByteArray encodeRows(const RowList& rows)
 
 Result<RowList> decodeRows(const QByteArray& text)
 {
-    auto parsed = readObject(text);
-    if (!parsed)
-        return parsed.error();
-    return readList(*parsed, 0);
+    detail::Reader reader(text);
+    std::optional<RowList> rows = reader.rows();
+    if (!rows || !reader.atEnd())
+        return malformed(reader.failed() ? reader.error() : QStringLiteral("more than the rows"));
+    return std::move(*rows);
 }
 
 QByteArray encodeValue(const QVariant& value)
@@ -846,22 +758,25 @@ QByteArray encodeValue(const QVariant& value)
 
 Result<QVariant> decodeValue(const QByteArray& text)
 {
-    auto parsed = readObject(text);
-    if (!parsed)
-        return parsed.error();
-    if (!parsed->contains(QLatin1String("value")))
+    detail::Reader reader(text);
+    const std::optional<QVariant> object = reader.value();
+    if (!object || !reader.atEnd() || object->metaType().id() != QMetaType::QVariantMap)
+        return malformed(QStringLiteral("the body is not a JSON object"));
+    const QVariantMap o = object->toMap();
+    if (!o.contains(QStringLiteral("value")))
         return malformed(QStringLiteral("an answer without its value"));
-    return readValue(parsed->value(QLatin1String("value")));
+    return o.value(QStringLiteral("value"));
 }
 
 Result<QVariantMap> decodeArguments(const QByteArray& text)
 {
     if (text.trimmed().isEmpty())
         return QVariantMap();
-    auto parsed = readObject(text);
-    if (!parsed)
-        return parsed.error();
-    return readValue(*parsed).toMap();
+    detail::Reader reader(text);
+    const std::optional<QVariant> object = reader.value();
+    if (!object || !reader.atEnd() || object->metaType().id() != QMetaType::QVariantMap)
+        return malformed(QStringLiteral("the body is not a JSON object"));
+    return object->toMap();
 }
 
 QByteArray encodeArguments(const QVariantMap& arguments)
@@ -885,14 +800,14 @@ QByteArray encodeError(const Error& error)
 
 Error decodeError(int status, const QByteArray& body)
 {
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error == QJsonParseError::NoError && doc.isObject()) {
-        const QJsonObject o = doc.object();
-        const QJsonValue code = o.value(QLatin1String("code"));
-        if (code.isString() && !code.toString().isEmpty())
-            return Error{code.toString(), o.value(QLatin1String("message")).toString(),
-                         o.value(QLatin1String("details")).toString()};
+    detail::Reader reader(body);
+    const std::optional<QVariant> object = reader.value();
+    if (object && object->metaType().id() == QMetaType::QVariantMap) {
+        const QVariantMap o = object->toMap();
+        const QVariant code = o.value(QStringLiteral("code"));
+        if (isText(code) && !code.toString().isEmpty())
+            return Error{code.toString(), o.value(QStringLiteral("message")).toString(),
+                         o.value(QStringLiteral("details")).toString()};
     }
     if (status == 401)
         return Error::of(errc::Unauthorized, QStringLiteral("the session is not valid"));

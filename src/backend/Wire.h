@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QVariant>
 
+#include <memory>
+
 // What the shared server and its devices send each other: JSON texts, written and read by the
 // same code on both ends, so that a request reaches the server as the device built it and its rows
 // come back in the embedded store's forms (whole numbers as qint64, decimals as double, to-one
@@ -28,6 +30,20 @@ Result<Query> decodeQuery(const QString& table, const QByteArray& body);
 // decimal comes back a whole number (qint64), as both stores give it.
 QByteArray encodeRows(const RowList& rows);
 Result<RowList> decodeRows(const QByteArray& text);
+
+// The same text written a batch of rows at a time, for an answer that goes out as it is read:
+// the header is the first batch's, and a later row of another shape carries its own.
+class RowsWriter
+{
+public:
+    RowsWriter();
+    QByteArray write(const RowList& rows);
+    QByteArray finish();
+
+private:
+    struct State;
+    std::shared_ptr<State> d;
+};
 
 // One value (a procedure's reply, {"value":…}): maps arrive as QVariantMap, lists as
 // QVariantList, whole numbers as qint64, texts as QString, nothing as null.

@@ -100,6 +100,7 @@ int main(int argc, char** argv)
     poolOptions.conninfo = settings.conninfo;
     poolOptions.size = settings.poolSize;
     poolOptions.statementTimeoutMs = settings.statementTimeoutMs;
+    poolOptions.transactionTimeoutMs = settings.transactionTimeoutMs;
     PgPool pool(poolOptions);
     Api api(settings, pool);
 
@@ -115,6 +116,8 @@ int main(int argc, char** argv)
     limits.maxHeaderBytes = settings.maxHeaderBytes;
     limits.idleSeconds = settings.idleSeconds;
     limits.requestSeconds = settings.requestSeconds;
+    limits.streamSeconds = settings.streamSeconds;
+    limits.streamBacklogBytes = settings.streamBacklogBytes;
     limits.maxConnectionsPerAddress = settings.connectionsPerAddress;
     limits.maxConnections = settings.maxConnections;
     HttpServer server(limits, [&api](HttpRequest request) { return api.handle(std::move(request)); });

@@ -6,13 +6,22 @@
 #include "backend/remote/RemoteTransport.h"
 #include "platform/NetworkModule.h"
 
+#include <QCoro/QCoroFuture>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace velto::remote {
+
+namespace {
+
+// An answer this long is read off the interface thread.
+constexpr qsizetype LongAnswerBytes = 256 * 1024;
+
+} // namespace
 
 namespace {
 
@@ -188,37 +197,20 @@ QCoro::Task<Result<RowList>> RemoteBackendClient::executeQuery(Query query)
     QPointer<RemoteBackendClient> self(this);
     const QString path = QStringLiteral("/rest/v1/") + query.table;
     const QByteArray method("POST");
-    RowList rows;
-    Query page = query;
-    for (;;) {
-        const QByteArray body = wire::encodeQuery(page);
-        const Result<net::HttpReply> reply = co_await d->auth.asCaller(method, path, body);
-        if (!self)
-            co_return closedClient();
-        if (!reply)
-            co_return reply.error();
-        Result<RowList> got = wire::decodeRows(reply->body);
-        if (!got)
-            co_return got.error();
-        rows.append(std::move(got).value());
-        const QByteArray next = reply->header("X-Velto-Next-Offset");
-        if (next.isEmpty() || query.kind != QueryKind::Select)
-            break;
-        bool ok = false;
-        const qint64 offset = next.trimmed().toLongLong(&ok);
-        if (!ok || offset <= page.offset.value_or(0))
-            co_return Error::of(
-                errc::Internal,
-                QStringLiteral("the server's next page (%1) does not go on").arg(QString::fromLatin1(next)));
-        if (query.limit) {
-            const qint64 left = *query.limit - rows.size();
-            if (left <= 0)
-                break;
-            page.limit = left;
-        }
-        page.offset = offset;
-    }
-    co_return rows;
+    const QByteArray body = wire::encodeQuery(query);
+    const Result<net::HttpReply> reply = co_await d->auth.asCaller(method, path, body);
+    if (!self)
+        co_return closedClient();
+    if (!reply)
+        co_return reply.error();
+    // A long list is read on a thread of the pool, so that the screen waiting for it goes on
+    // painting; its rows are shared values, safe to hand back.
+    if (reply->body.size() < LongAnswerBytes)
+        co_return wire::decodeRows(reply->body);
+    const QByteArray answer = reply->body;
+    const auto read = [answer] { return wire::decodeRows(answer); };
+    QFuture<Result<RowList>> reading = QtConcurrent::run(read);
+    co_return co_await reading;
 }
 
 QCoro::Task<Result<QVariant>> RemoteBackendClient::rpc(const QString& name, const QVariantMap& params)

@@ -38,8 +38,7 @@ public:
     static Result<std::unique_ptr<RemoteBackendClient>> open(Options options, PreferenceStore& prefs);
     ~RemoteBackendClient() override;
 
-    // Every row the query asks for: a select the server answers in pages is asked again from
-    // each page's X-Velto-Next-Offset until its own limit, if it has one, is reached.
+    // Every row the query asks for, in one answer (the server streams a large one).
     QCoro::Task<Result<RowList>> executeQuery(Query query) override;
     QCoro::Task<Result<QVariant>> rpc(const QString& name, const QVariantMap& params = {}) override;
     AuthClient& auth() override;

@@ -5,6 +5,7 @@
 #include "backend/local/store/Database.h"
 #include "backend/local/store/Schema.h"
 #include "server/api/Answers.h"
+#include "server/api/RowBatches.h"
 #include "server/pg/PgPool.h"
 #include "server/pg/PgQueryCompiler.h"
 #include "server/pg/PgRowDecoder.h"
@@ -103,32 +104,98 @@ Error unknownFunction(const QString& name)
 
 } // namespace
 
+namespace {
+
+// Reads the statement's rows a batch at a time in one transaction, handing each on.
+QCoro::Task<> readInBatches(PgPool& pool, QString token, QString sql, QVariantList params, int batchRows,
+                            std::shared_ptr<RowBatches> batches, QList<pg::PgShape> shapes)
+{
+    const auto onBatch = [batches, shapes](const pg::PgResult& result) {
+        return batches->push(pg::decode::rows(result, shapes));
+    };
+    const Status outcome = co_await pool.asCallerInBatches(std::move(token), std::move(sql),
+                                                           std::move(params), batchRows, onBatch);
+    batches->finish(outcome);
+}
+
+// Writes the answer's batches as they come. A failure after the first batches went out ends the
+// answer unfinished, so the device takes it for the failure it is and never for every row.
+QCoro::Task<> writeBatches(std::shared_ptr<RowBatches> batches, RowList first, RowList second,
+                           ResponseStream& out)
+{
+    wire::RowsWriter writer;
+    bool open = co_await out.write(writer.write(first));
+    first.clear();
+    if (open)
+        open = co_await out.write(writer.write(second));
+    second.clear();
+    while (open) {
+        std::optional<RowList> batch = co_await batches->next();
+        if (!batch)
+            break;
+        open = co_await out.write(writer.write(*batch));
+    }
+    if (!open) {
+        batches->abandon();
+        co_return;
+    }
+    if (!batches->outcome()) {
+        out.abort();
+        co_return;
+    }
+    (void)co_await out.write(writer.finish());
+}
+
+} // namespace
+
 QCoro::Task<Result<HttpResponse>> table(PgPool& pool, QString token, Query query, int maxRows)
 {
-    // A select without a limit, or with a larger one, reads one row past the page to tell whether
-    // another page follows.
-    const bool paged = query.kind == QueryKind::Select && (!query.limit || *query.limit > maxRows);
-    const qint64 offset = query.offset.value_or(0);
-    if (paged)
-        query.limit = qint64(maxRows) + 1;
     const Result<pg::PgStatement> statement = pg::PgQueryCompiler(local::Schema::instance()).compile(query);
     if (!statement)
         co_return statement.error();
-    RowList rows;
-    if (!statement->sql.isEmpty()) {
-        const Result<pg::PgResult> result = co_await pool.asCaller(token, statement->sql, statement->params);
-        if (!result)
-            co_return result.error();
-        if (statement->returnsRows)
-            rows = pg::decode::rows(*result, statement->shapes);
-    }
     HttpResponse response;
-    if (paged && rows.size() > maxRows) {
-        rows.resize(maxRows);
-        response.headers.append(
-            {QByteArrayLiteral("X-Velto-Next-Offset"), QByteArray::number(offset + maxRows)});
+    // A select that may answer more than a batch is one statement read a batch at a time: one
+    // snapshot for every row (pages of offsets could repeat or skip a row written between them),
+    // and no more than a batch in the server's memory.
+    const bool large = query.kind == QueryKind::Select && (!query.limit || *query.limit > maxRows) &&
+                       !statement->sql.isEmpty();
+    if (!large) {
+        RowList rows;
+        if (!statement->sql.isEmpty()) {
+            const Result<pg::PgResult> result =
+                co_await pool.asCaller(token, statement->sql, statement->params);
+            if (!result)
+                co_return result.error();
+            if (statement->returnsRows)
+                rows = pg::decode::rows(*result, statement->shapes);
+        }
+        response.body = wire::encodeRows(rows);
+        co_return response;
     }
-    response.body = wire::encodeRows(rows);
+
+    auto batches = std::make_shared<RowBatches>();
+    readInBatches(pool, token, statement->sql, statement->params, maxRows, batches, statement->shapes);
+    // The first two batches before the answer starts: an error of the statement is still the
+    // answer's, and an answer of one batch goes out whole.
+    std::optional<RowList> first = co_await batches->next();
+    if (!first) {
+        if (!batches->outcome())
+            co_return batches->outcome().error();
+        response.body = wire::encodeRows({});
+        co_return response;
+    }
+    std::optional<RowList> second = co_await batches->next();
+    if (!second) {
+        if (!batches->outcome())
+            co_return batches->outcome().error();
+        response.body = wire::encodeRows(*first);
+        co_return response;
+    }
+    RowList firstRows = std::move(*first);
+    RowList secondRows = std::move(*second);
+    response.stream = [batches, firstRows, secondRows](ResponseStream& out) {
+        return writeBatches(batches, firstRows, secondRows, out);
+    };
     co_return response;
 }
 

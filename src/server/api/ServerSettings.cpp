@@ -124,11 +124,14 @@ Result<ServerSettings> ServerSettings::load(const QString& path)
 
     file.beginGroup(QStringLiteral("limits"));
     read.number(QStringLiteral("statementTimeoutMs"), s.statementTimeoutMs);
+    read.number(QStringLiteral("transactionTimeoutMs"), s.transactionTimeoutMs);
     read.number(QStringLiteral("maxRows"), s.maxRows, 1, 1000000);
     read.number(QStringLiteral("maxBodyBytes"), s.maxBodyBytes, 1, qint64(1) << 40);
     read.number(QStringLiteral("maxHeaderBytes"), s.maxHeaderBytes);
     read.number(QStringLiteral("idleSeconds"), s.idleSeconds);
     read.number(QStringLiteral("requestSeconds"), s.requestSeconds);
+    read.number(QStringLiteral("streamSeconds"), s.streamSeconds);
+    read.number(QStringLiteral("streamBacklogBytes"), s.streamBacklogBytes, 1, qint64(1) << 40);
     read.number(QStringLiteral("connectionsPerAddress"), s.connectionsPerAddress);
     read.number(QStringLiteral("maxConnections"), s.maxConnections);
     read.rule(QStringLiteral("requestsPerAddress"), s.requestsPerAddress);

@@ -13,8 +13,8 @@ namespace velto::server {
 //
 //   [server]   listen, port, certFile, keyFile, trustForwardedFor, logRequests
 //   [postgres] conninfo, poolSize
-//   [limits]   statementTimeoutMs, maxRows, maxBodyBytes, maxHeaderBytes, idleSeconds,
-//              requestSeconds, connectionsPerAddress, maxConnections,
+//   [limits]   statementTimeoutMs, transactionTimeoutMs, maxRows, maxBodyBytes, maxHeaderBytes, idleSeconds,
+//              requestSeconds, streamSeconds, streamBacklogBytes, connectionsPerAddress, maxConnections,
 //              <rule>Burst and <rule>PerMinute for each rate rule (requestsPerAddress,
 //              writesPerAccount, signInsPerAddress, signInsPerEmail, otpPerAddress),
 //              socketsPerAccount, subscriptionsPerSocket, socketIdleSeconds, maxMessageBytes
@@ -36,11 +36,14 @@ struct ServerSettings
 
     // [limits]
     int statementTimeoutMs = 5000;
-    int maxRows = 1000; // rows per answer of a select
+    int transactionTimeoutMs = 60000; // a long answer's whole reading, batch by batch
+    int maxRows = 1000;               // rows per answer of a select
     qint64 maxBodyBytes = 8 * 1024 * 1024;
     int maxHeaderBytes = 16 * 1024;
-    int idleSeconds = 60;    // a connection that sends nothing
-    int requestSeconds = 30; // a request that takes longer to arrive
+    int idleSeconds = 60;                        // a connection that sends nothing
+    int requestSeconds = 30;                     // a request that takes longer to arrive
+    int streamSeconds = 120;                     // a long answer that takes longer to go out is cut off
+    qint64 streamBacklogBytes = 4 * 1024 * 1024; // of a long answer, not yet taken by the device
     int connectionsPerAddress = 64;
     int maxConnections = 4096;
     RateLimiter::Rule requestsPerAddress{600, 100};   // every request

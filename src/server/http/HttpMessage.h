@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QHostAddress>
 #include <QList>
 #include <QPair>
 #include <QString>
+
+#include <functional>
 
 namespace velto::server {
 
@@ -46,13 +49,41 @@ struct HttpRequest
     }
 };
 
-// The answer to one request. The server adds Content-Length, Connection and Date itself.
+// Where a streamed answer's producer writes its body, a piece at a time.
+class ResponseStream
+{
+public:
+    virtual ~ResponseStream() = default;
+
+    // Sends `chunk` (an empty one sends nothing). It waits, without blocking the event loop, while
+    // the peer has too much of the answer still to take. False once the connection is gone or
+    // was cut off (a peer that took nothing for its idle time, an answer over its time limit,
+    // abort()): nothing more reaches the peer, and the producer should end.
+    virtual QCoro::Task<bool> write(QByteArray chunk) = 0;
+    // Whether a write can still reach the peer.
+    virtual bool open() const = 0;
+    // Ends the answer unfinished: the connection closes without the body's end, so that the peer
+    // takes it for the failure it is, never for the whole answer.
+    virtual void abort() = 0;
+};
+
+// The answer to one request. The server adds Content-Length (or Transfer-Encoding), Connection
+// and Date itself.
 struct HttpResponse
 {
+    using Producer = std::function<QCoro::Task<void>(ResponseStream&)>;
+
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
     QList<QPair<QByteArray, QByteArray>> headers;
+    // When set, the body is what this writes (`body` is not sent): chunked for HTTP/1.1, until the
+    // connection closes for HTTP/1.0. The server runs it once the head is sent, keeps it (and what
+    // it captures) alive until its task ends, and answers the connection's next request after
+    // that; the stream it is given is valid until then. It runs for every answer that has one:
+    // for a HEAD request, or a connection gone before it started, on a stream closed from the
+    // start, so that it can always let go of what it holds.
+    Producer stream;
 };
 
 } // namespace velto::server

@@ -4,7 +4,9 @@
 #include "backend/Wire.h"
 #include "server/http/HttpParser.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLocale>
 #include <QPointer>
@@ -12,6 +14,7 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -106,28 +109,56 @@ bool isHeaderText(const QByteArray& text)
     return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
 }
 
-// The header block and body of one answer. The server's own headers come first; a handler's
-// header of the same name, or one that would break the block, is left out.
-QByteArray serialize(const HttpResponse& response, bool keepAlive, bool withBody)
+// How the peer finds where an answer's body ends.
+enum class Framing
+{
+    Length,    // Content-Length
+    Chunked,   // Transfer-Encoding: chunked (a stream to HTTP/1.1)
+    UntilClose // the connection's end (a stream to HTTP/1.0)
+};
+
+// The header block of one answer. The server's own headers come first; a handler's header of the
+// same name, one that would change the framing, or one that would break the block, is left out.
+QByteArray head(const HttpResponse& response, bool keepAlive, Framing framing)
 {
     QByteArray out;
     out += "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonOf(response.status) + "\r\n";
     out += "Content-Type: " + response.contentType + "\r\n";
-    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (framing == Framing::Length)
+        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    else if (framing == Framing::Chunked)
+        out += "Transfer-Encoding: chunked\r\n";
     out += "Date: " + httpDate() + "\r\n";
     out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     for (const auto& [name, value] : response.headers) {
         const QByteArray lower = name.toLower();
-        if (lower == "content-type" || lower == "content-length" || lower == "date" || lower == "connection")
+        if (lower == "content-type" || lower == "content-length" || lower == "transfer-encoding" ||
+            lower == "date" || lower == "connection")
             continue;
         if (name.isEmpty() || !isHeaderText(name) || name.contains(':') || !isHeaderText(value))
             continue;
         out += name + ": " + value + "\r\n";
     }
     out += "\r\n";
+    return out;
+}
+
+// The header block and body of an answer that is not streamed.
+QByteArray serialize(const HttpResponse& response, bool keepAlive, bool withBody)
+{
+    QByteArray out = head(response, keepAlive, Framing::Length);
     if (withBody)
         out += response.body;
     return out;
+}
+
+// What the socket holds that the peer has not taken yet (over TLS: before and after encryption).
+qint64 pendingBytes(const QTcpSocket* socket)
+{
+    qint64 pending = socket->bytesToWrite();
+    if (const auto* tls = qobject_cast<const QSslSocket*>(socket))
+        pending += tls->encryptedBytesToWrite();
+    return pending;
 }
 
 HttpResponse errorResponse(int status, QLatin1StringView code, const QString& message)
@@ -178,13 +209,26 @@ public:
         m_idle.setInterval(server.m_limits.idleSeconds * 1000);
         m_slow.setSingleShot(true);
         m_slow.setInterval(server.m_limits.requestSeconds * 1000);
+        m_streamLimit.setSingleShot(true);
+        // A coarse timer may fire up to 5% early: a stream within its limit is not cut.
+        m_streamLimit.setTimerType(Qt::PreciseTimer);
+        m_streamLimit.setInterval(server.m_limits.streamSeconds * 1000);
         connect(&m_idle, &QTimer::timeout, this, [this] { m_socket->abort(); });
         connect(&m_slow, &QTimer::timeout, this, [this] { m_socket->abort(); });
+        connect(&m_streamLimit, &QTimer::timeout, this, [this] { m_socket->abort(); });
         connect(m_socket, &QIODevice::readyRead, this, &HttpConnection::pump);
         connect(m_socket, &QIODevice::bytesWritten, this, [this] {
-            // A client still taking its answer is not idle.
-            if (m_idle.isActive())
+            // A client still taking its answer is not idle. While a stream runs, the idle time
+            // counts only while some of it waits for the peer: a producer slow to write is not
+            // the peer's fault, and the stream's own limit bounds it.
+            if (m_streaming) {
+                if (pendingBytes(m_socket) > 0)
+                    m_idle.start();
+                else
+                    m_idle.stop();
+            } else if (m_idle.isActive()) {
                 m_idle.start();
+            }
             pump();
         });
         connect(m_socket, &QAbstractSocket::disconnected, this, &HttpConnection::end);
@@ -197,6 +241,8 @@ public:
     ~HttpConnection() override { m_server.m_connections.remove(this); }
 
 private:
+    class Stream;
+
     void end()
     {
         m_closing = true;
@@ -251,33 +297,28 @@ private:
         }
     }
 
-    QCoro::Task<> serve(HttpRequest request)
-    {
-        m_slow.stop();
-        m_busy = true;
-        request.peer = m_peer;
-        const bool keepAlive = keepsAlive(request);
-        const bool withBody = request.method != "HEAD";
-        QPointer<HttpConnection> self(this);
-        // A copy: the handler's closure lives as long as this request does.
-        const HttpServer::Handler handler = m_server.m_handler;
-        const HttpResponse response = co_await handler(std::move(request));
-        if (!self || m_closing)
-            co_return;
-        m_busy = false;
-        send(response, keepAlive, withBody);
-        if (!keepAlive) {
-            finish();
-            co_return;
-        }
-        m_idle.start();
-        // Queued: a run of pipelined requests answered at once does not nest.
-        QMetaObject::invokeMethod(this, &HttpConnection::pump, Qt::QueuedConnection);
-    }
+    QCoro::Task<> serve(HttpRequest request);
 
     void send(const HttpResponse& response, bool keepAlive, bool withBody)
     {
         m_socket->write(serialize(response, keepAlive, withBody));
+    }
+
+    void startStream()
+    {
+        m_streaming = true;
+        m_idle.stop();
+        m_streamLimit.start();
+    }
+
+    // The stream's end: its last chunk when all of it went; whether it did.
+    bool finishStream(Stream& out);
+
+    // A stream wrote: the peer has idleSeconds to take something of it.
+    void streamed()
+    {
+        if (!m_idle.isActive() && pendingBytes(m_socket) > 0)
+            m_idle.start();
     }
 
     void upgrade()
@@ -300,9 +341,164 @@ private:
     qsizetype m_peeked = 0; // bytes of the head the parser took from a peek, still in the socket
     QTimer m_idle;
     QTimer m_slow;
+    QTimer m_streamLimit; // a streamed answer's whole time
     bool m_busy = false;
     bool m_closing = false;
+    bool m_streaming = false;
 };
+
+// A streamed answer's body on its connection. It lives in the frame of the request it answers,
+// which may outlive the connection: it reaches the connection only through a guard. Without a
+// connection (gone, or a HEAD request's answer) it is closed from the start.
+class HttpConnection::Stream final : public ResponseStream
+{
+public:
+    Stream() = default;
+    Stream(HttpConnection* connection, bool chunked)
+        : m_connection(connection), m_chunked(chunked),
+          m_backlog(connection->m_server.m_limits.streamBacklogBytes),
+          m_deadline(qint64(connection->m_server.m_limits.streamSeconds) * 1000, Qt::PreciseTimer)
+    {}
+
+    // A producer of an answer nobody takes still runs, so that it lets go of what it holds.
+    static QCoro::Task<> runClosed(const HttpResponse::Producer& producer)
+    {
+        Stream closed;
+        co_await producer(closed);
+    }
+
+    bool open() const override
+    {
+        return m_connection && !m_connection->m_closing &&
+               m_connection->m_socket->state() == QAbstractSocket::ConnectedState && !m_deadline.hasExpired();
+    }
+
+    QCoro::Task<bool> write(QByteArray chunk) override
+    {
+        if (!open())
+            co_return false;
+        if (chunk.isEmpty())
+            co_return true; // an empty chunk would end the body
+        QTcpSocket* socket = m_connection->m_socket;
+        if (m_chunked) {
+            socket->write(QByteArray::number(chunk.size(), 16) + "\r\n");
+            socket->write(chunk);
+            socket->write("\r\n");
+        } else {
+            socket->write(chunk);
+        }
+        m_connection->streamed();
+        // Back-pressure: the producer waits for a slow reader instead of filling memory.
+        while (open() && pendingBytes(m_connection->m_socket) > m_backlog)
+            co_await progress();
+        co_return open();
+    }
+
+    void abort() override
+    {
+        if (open())
+            m_connection->m_socket->abort();
+    }
+
+    // The last chunk, when the body went whole.
+    bool finish()
+    {
+        if (!open())
+            return false;
+        if (m_chunked)
+            m_connection->m_socket->write("0\r\n\r\n");
+        return true;
+    }
+
+private:
+    // Until the peer takes some of the answer, the connection ends, or the stream's time is up.
+    QCoro::Task<> progress()
+    {
+        QTcpSocket* socket = m_connection->m_socket;
+        QTimer wake;
+        wake.setSingleShot(true);
+        const auto now = [&wake] { wake.start(0); };
+        QObject::connect(socket, &QIODevice::bytesWritten, &wake, now);
+        QObject::connect(socket, &QAbstractSocket::disconnected, &wake, now);
+        QObject::connect(socket, &QObject::destroyed, &wake, now);
+        if (auto* tls = qobject_cast<QSslSocket*>(socket))
+            QObject::connect(tls, &QSslSocket::encryptedBytesWritten, &wake, now);
+        constexpr qint64 Hour = 60 * 60 * 1000;
+        const qint64 left = m_deadline.remainingTime(); // negative: no limit
+        wake.start(int(left < 0 ? Hour : qBound<qint64>(1, left, Hour)));
+        co_await wake;
+    }
+
+    QPointer<HttpConnection> m_connection;
+    bool m_chunked = false;
+    qint64 m_backlog = 0;
+    QDeadlineTimer m_deadline;
+};
+
+QCoro::Task<> HttpConnection::serve(HttpRequest request)
+{
+    m_slow.stop();
+    m_busy = true;
+    request.peer = m_peer;
+    bool keepAlive = keepsAlive(request);
+    const bool chunked = request.version == "HTTP/1.1";
+    const bool withBody = request.method != "HEAD";
+    QPointer<HttpConnection> self(this);
+    // A copy: the handler's closure lives as long as this request does.
+    const HttpServer::Handler handler = m_server.m_handler;
+    // Kept to the end: a producer's closure lives as long as its stream does.
+    const HttpResponse response = co_await handler(std::move(request));
+    if (!self || m_closing) {
+        if (response.stream)
+            co_await Stream::runClosed(response.stream);
+        co_return;
+    }
+    if (!response.stream) {
+        send(response, keepAlive, withBody);
+    } else {
+        // Without chunks the body ends where the connection does.
+        keepAlive = keepAlive && chunked;
+        m_socket->write(head(response, keepAlive, chunked ? Framing::Chunked : Framing::UntilClose));
+        if (!withBody) {
+            co_await Stream::runClosed(response.stream);
+            if (!self || m_closing)
+                co_return;
+        } else {
+            startStream();
+            // The producer runs to its end even when the connection goes meanwhile; the
+            // stream then answers false and touches nothing of it.
+            Stream out(this, chunked);
+            co_await response.stream(out);
+            if (!self)
+                co_return;
+            const bool whole = finishStream(out);
+            if (m_closing)
+                co_return;
+            if (!whole) {
+                // Cut off: a peer must not take a part for the whole answer.
+                m_socket->abort();
+                co_return;
+            }
+        }
+    }
+    m_busy = false;
+    if (!keepAlive) {
+        finish();
+        co_return;
+    }
+    m_idle.start();
+    // Queued: a run of pipelined requests answered at once does not nest.
+    QMetaObject::invokeMethod(this, &HttpConnection::pump, Qt::QueuedConnection);
+}
+
+bool HttpConnection::finishStream(Stream& out)
+{
+    const bool whole = out.finish();
+    m_streaming = false;
+    m_streamLimit.stop();
+    m_idle.stop();
+    return whole;
+}
 
 HttpServer::HttpServer(HttpLimits limits, Handler handler, QObject* parent)
     : QObject(parent), m_limits(limits), m_handler(std::move(handler))

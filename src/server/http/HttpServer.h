@@ -27,6 +27,11 @@ struct HttpLimits
     int requestSeconds = 30; // from a request's first byte to its last
     int maxConnectionsPerAddress = 64;
     int maxConnections = 4096;
+    // A streamed answer: what may wait in the server for a slow reader before the producer's
+    // write waits too, and how long the whole answer may take. A peer that takes nothing of it
+    // for idleSeconds is cut off as well.
+    qint64 streamBacklogBytes = 4 * 1024 * 1024;
+    int streamSeconds = 120;
 };
 
 class HttpConnection;
@@ -35,7 +40,9 @@ class HttpConnection;
 // refused from its Content-Length before it is read, idle and slow connections are closed, and
 // no address holds more than its share of connections. Requests on one connection are answered in
 // order, one at a time; a GET with "Upgrade: websocket" at a registered path is handed, unread,
-// to Qt's WebSocket handshake and then to that path's handler.
+// to Qt's WebSocket handshake and then to that path's handler. An answer with a producer
+// (HttpResponse::stream) is streamed as it is written, with back-pressure, and the next request
+// waits for its end.
 class HttpServer : public QObject
 {
     Q_OBJECT

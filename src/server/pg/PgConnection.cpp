@@ -2,9 +2,9 @@
 
 #include "backend/ErrorCodes.h"
 #include "core/RowMap.h"
+#include "core/SignalWait.h"
 #include "server/pg/PgLibrary.h"
 
-#include <QCoro/QCoroSignal>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -164,8 +164,7 @@ QCoro::Task<bool> PgConnection::waitSocket(bool forWrite)
     if (socket < 0)
         co_return false;
     QSocketNotifier notifier(socket, forWrite ? QSocketNotifier::Write : QSocketNotifier::Read);
-    const auto ready = co_await qCoro(&notifier, &QSocketNotifier::activated, SilenceLimit);
-    co_return ready.has_value();
+    co_return co_await signalWithin(&notifier, &QSocketNotifier::activated, SilenceLimit);
 }
 
 QCoro::Task<Status> PgConnection::connectNow()
@@ -270,24 +269,93 @@ Error serverError(const PGresult* result)
 
 } // namespace
 
-QCoro::Task<Result<PgResult>> PgConnection::exec(QString sql, QVariantList params)
+namespace {
+
+using ParamTexts = std::vector<std::optional<QByteArray>>;
+
+// A statement's parameters in the text form libpq sends.
+Result<ParamTexts> paramTexts(const QVariantList& params)
+{
+    ParamTexts texts;
+    texts.reserve(size_t(params.size()));
+    for (const QVariant& p : params) {
+        texts.push_back(parameterText(p));
+        // libpq takes each value up to its first zero byte: a text with a NUL character in it
+        // would be stored cut short. The server's text holds no such character, so it is refused
+        // as the server refuses it.
+        if (texts.back() && texts.back()->contains('\0'))
+            return Error::of(QLatin1StringView("22021"),
+                             QStringLiteral("invalid byte sequence for encoding \"UTF8\": 0x00"));
+    }
+    return texts;
+}
+
+// The values as libpq takes them, valid as long as `texts` is.
+std::vector<const char*> paramValues(const ParamTexts& texts)
+{
+    std::vector<const char*> values;
+    values.reserve(texts.size());
+    for (const auto& t : texts)
+        values.push_back(t ? t->constData() : nullptr);
+    return values;
+}
+
+bool failed(ExecStatusType status)
+{
+    return status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_NONFATAL_ERROR;
+}
+
+} // namespace
+
+bool PgConnection::inTransaction() const
+{
+    return isOpen() && pq().PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+}
+
+// Waits until no other statement runs here, then takes the connection; false when the connection
+// was deleted meanwhile.
+QCoro::Task<bool> PgConnection::takeTurn()
 {
     QPointer<PgConnection> self(this);
     while (m_busy || m_connecting) {
-        co_await qCoro(this, &PgConnection::released, SilenceLimit);
+        (void)co_await signalWithin(this, &PgConnection::released, SilenceLimit);
         if (!self)
-            co_return lostConnection();
+            co_return false;
     }
     m_busy = true;
-    Result<PgResult> out = co_await runStatement(std::move(sql), std::move(params));
-    if (!self)
-        co_return out;
+    co_return true;
+}
+
+void PgConnection::giveTurn()
+{
     m_busy = false;
     Q_EMIT released();
+}
+
+QCoro::Task<Result<PgResult>> PgConnection::exec(QString sql, QVariantList params)
+{
+    QPointer<PgConnection> self(this);
+    if (!co_await takeTurn())
+        co_return lostConnection();
+    Result<PgResult> out = co_await runStatement(std::move(sql), std::move(params));
+    if (self)
+        giveTurn();
     co_return out;
 }
 
-QCoro::Task<Result<PgResult>> PgConnection::runStatement(QString sql, QVariantList params)
+QCoro::Task<Result<PgReplies>> PgConnection::pipeline(std::vector<PgCommand> statements)
+{
+    QPointer<PgConnection> self(this);
+    if (!co_await takeTurn())
+        co_return lostConnection();
+    Result<PgReplies> out = co_await runPipeline(std::move(statements));
+    if (self)
+        giveTurn();
+    co_return out;
+}
+
+// Opens the connection if it is not, and sets the caller's token on it if it is not set yet.
+QCoro::Task<Status> PgConnection::prepare()
 {
     QPointer<PgConnection> self(this);
     if (!isOpen()) {
@@ -310,40 +378,28 @@ QCoro::Task<Result<PgResult>> PgConnection::runStatement(QString sql, QVariantLi
             co_return applied.error();
         m_appliedToken = token;
     }
+    co_return Status{};
+}
+
+QCoro::Task<Result<PgResult>> PgConnection::runStatement(QString sql, QVariantList params)
+{
+    QPointer<PgConnection> self(this);
+    const Status ready = co_await prepare();
+    if (!self)
+        co_return lostConnection();
+    if (!ready)
+        co_return ready.error();
     co_return co_await roundTrip(sql, params);
 }
 
-QCoro::Task<Result<PgResult>> PgConnection::roundTrip(const QString& sql, const QVariantList& params)
+// Sends what libpq holds in its buffer; a connection that cannot take it is dropped.
+QCoro::Task<Status> PgConnection::flushAll()
 {
     QPointer<PgConnection> self(this);
-    if (!m_conn)
-        co_return lostConnection();
-    std::vector<std::optional<QByteArray>> texts;
-    texts.reserve(size_t(params.size()));
-    for (const QVariant& p : params) {
-        texts.push_back(parameterText(p));
-        // libpq takes each value up to its first zero byte: a text with a NUL character in it
-        // would be stored cut short. The server's text holds no such character, so it is refused
-        // as the server refuses it.
-        if (texts.back() && texts.back()->contains('\0'))
-            co_return Error::of(QLatin1StringView("22021"),
-                                QStringLiteral("invalid byte sequence for encoding \"UTF8\": 0x00"));
-    }
-    std::vector<const char*> values;
-    values.reserve(texts.size());
-    for (const auto& t : texts)
-        values.push_back(t ? t->constData() : nullptr);
-    const QByteArray text = sql.toUtf8();
-    if (!pq().PQsendQueryParams(m_conn, text.constData(), int(values.size()), nullptr, values.data(), nullptr,
-                                nullptr, 0)) {
-        const Error e = connectionError(QStringLiteral("send"));
-        drop(true);
-        co_return e;
-    }
     for (;;) {
-        const int flushed = pq().PQflush(m_conn);
+        const int flushed = m_conn ? pq().PQflush(m_conn) : -1;
         if (flushed == 0)
-            break;
+            co_return Status{};
         const bool ready = flushed == 1 && co_await waitSocket(true);
         if (!self)
             co_return lostConnection();
@@ -352,26 +408,62 @@ QCoro::Task<Result<PgResult>> PgConnection::roundTrip(const QString& sql, const 
             co_return lostConnection(QStringLiteral("send"));
         }
     }
+}
+
+// Waits while libpq has no whole answer to hand out: "" once it has one, else why none will come
+// (the connection ended, or the server stayed silent too long and the connection was dropped).
+// The caller checks that the connection is still there first.
+QCoro::Task<QString> PgConnection::waitAnswer()
+{
+    QPointer<PgConnection> self(this);
+    while (m_conn && pq().PQisBusy(m_conn)) {
+        const bool moved = co_await signalWithin(this, &PgConnection::progressed, SilenceLimit);
+        if (!self)
+            co_return QStringLiteral("gone");
+        if (!moved) {
+            drop(true);
+            co_return QStringLiteral("no answer");
+        }
+    }
+    if (!m_conn)
+        co_return QStringLiteral("the connection ended during the statement");
+    co_return QString();
+}
+
+QCoro::Task<Result<PgResult>> PgConnection::roundTrip(const QString& sql, const QVariantList& params)
+{
+    QPointer<PgConnection> self(this);
+    if (!m_conn)
+        co_return lostConnection();
+    const Result<ParamTexts> texts = paramTexts(params);
+    if (!texts)
+        co_return texts.error();
+    const std::vector<const char*> values = paramValues(*texts);
+    const QByteArray text = sql.toUtf8();
+    if (!pq().PQsendQueryParams(m_conn, text.constData(), int(values.size()), nullptr, values.data(), nullptr,
+                                nullptr, 0)) {
+        const Error e = connectionError(QStringLiteral("send"));
+        drop(true);
+        co_return e;
+    }
+    const Status sent = co_await flushAll();
+    if (!self)
+        co_return lostConnection();
+    if (!sent)
+        co_return sent.error();
     std::optional<Error> failure;
     PgResult last;
     for (;;) {
-        if (!m_conn)
-            co_return lostConnection(QStringLiteral("the connection ended during the statement"));
-        if (pq().PQisBusy(m_conn)) {
-            const auto moved = co_await qCoro(this, &PgConnection::progressed, SilenceLimit);
-            if (!self)
-                co_return lostConnection();
-            if (!moved) {
-                drop(true);
-                co_return lostConnection(QStringLiteral("no answer"));
-            }
-            continue;
-        }
+        const QString unanswered = co_await waitAnswer();
+        if (!self)
+            co_return lostConnection();
+        if (!unanswered.isEmpty())
+            co_return lostConnection(unanswered);
         PGresult* r = pq().PQgetResult(m_conn);
         if (!r)
             break;
         const ExecStatusType st = pq().PQresultStatus(r);
-        if (st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE || st == PGRES_NONFATAL_ERROR) {
+        if (failed(st)) {
             if (!failure)
                 failure = serverError(r);
             pq().PQclear(r);
@@ -386,6 +478,113 @@ QCoro::Task<Result<PgResult>> PgConnection::roundTrip(const QString& sql, const 
     if (failure)
         co_return *failure;
     co_return last;
+}
+
+QCoro::Task<Result<PgReplies>> PgConnection::runPipeline(std::vector<PgCommand> statements)
+{
+    QPointer<PgConnection> self(this);
+    // Every parameter is checked before anything is sent: a refused one sends none.
+    std::vector<ParamTexts> texts;
+    texts.reserve(statements.size());
+    for (const PgCommand& s : statements) {
+        Result<ParamTexts> t = paramTexts(s.params);
+        if (!t)
+            co_return t.error();
+        texts.push_back(std::move(t).value());
+    }
+    const Status ready = co_await prepare();
+    if (!self)
+        co_return lostConnection();
+    if (!ready)
+        co_return ready.error();
+
+    // From here a failure leaves libpq inside the pipeline, so it closes the connection.
+    const auto broken = [this](const QString& what) {
+        const Error e = connectionError(what);
+        drop(true);
+        return e;
+    };
+    if (!m_conn || !pq().PQenterPipelineMode(m_conn))
+        co_return broken(QStringLiteral("pipeline"));
+    for (size_t i = 0; i < statements.size(); ++i) {
+        const std::vector<const char*> values = paramValues(texts[i]);
+        const QByteArray text = statements[i].sql.toUtf8();
+        if (!pq().PQsendQueryParams(m_conn, text.constData(), int(values.size()), nullptr, values.data(),
+                                    nullptr, nullptr, 0))
+            co_return broken(QStringLiteral("send"));
+    }
+    if (!pq().PQpipelineSync(m_conn))
+        co_return broken(QStringLiteral("send"));
+    const Status sent = co_await flushAll();
+    if (!self)
+        co_return lostConnection();
+    if (!sent)
+        co_return sent.error();
+
+    // Each statement's results end in a null; the sync's own result (no null after it) ends the
+    // pipeline. A statement after a failed one answers PGRES_PIPELINE_ABORTED. An error between
+    // the last statement and the sync is the implicit transaction's commit failing.
+    PgReplies replies;
+    replies.reserve(statements.size());
+    std::optional<Error> failure, aborting, commitFailure;
+    PgResult last;
+    bool synced = false, atEnd = false;
+    while (!synced) {
+        const QString unanswered = co_await waitAnswer();
+        if (!self)
+            co_return lostConnection();
+        if (!unanswered.isEmpty())
+            co_return lostConnection(unanswered);
+        PGresult* r = pq().PQgetResult(m_conn);
+        if (!r) {
+            // Two nulls in a row: libpq holds nothing more, the sync will not come.
+            if (atEnd)
+                break;
+            atEnd = true;
+            if (replies.size() < statements.size()) {
+                if (failure)
+                    replies.push_back(*failure);
+                else
+                    replies.push_back(last);
+            }
+            failure.reset();
+            last = PgResult();
+            continue;
+        }
+        atEnd = false;
+        const ExecStatusType st = pq().PQresultStatus(r);
+        if (st == PGRES_PIPELINE_SYNC) {
+            synced = true;
+            pq().PQclear(r);
+        } else if (st == PGRES_PIPELINE_ABORTED) {
+            pq().PQclear(r);
+            failure =
+                aborting ? *aborting : Error::of(errc::Internal, QStringLiteral("the statement did not run"));
+        } else if (failed(st)) {
+            const Error e = serverError(r);
+            pq().PQclear(r);
+            if (replies.size() >= statements.size()) {
+                commitFailure = e;
+            } else if (!failure) {
+                failure = e;
+                if (!aborting)
+                    aborting = e;
+            }
+        } else {
+            last = PgResult(r);
+        }
+    }
+    if (pq().PQstatus(m_conn) == CONNECTION_BAD) {
+        drop(true);
+        co_return lostConnection(aborting ? aborting->message : QString());
+    }
+    if (replies.size() < statements.size() || (!synced && !commitFailure) || !pq().PQexitPipelineMode(m_conn))
+        co_return broken(QStringLiteral("the pipeline ended out of step"));
+    if (commitFailure)
+        for (Result<PgResult>& reply : replies)
+            if (reply)
+                reply = *commitFailure;
+    co_return replies;
 }
 
 } // namespace velto::pg

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <vector>
 
 class QSocketNotifier;
 struct pg_conn;
@@ -40,6 +41,16 @@ private:
 // go as JSON.
 std::optional<QByteArray> parameterText(const QVariant& value);
 
+// A statement with its `$1 …` parameters, as a pipeline sends it.
+struct PgCommand
+{
+    QString sql;
+    QVariantList params;
+};
+
+// The answers of a pipeline's statements, one for each in order.
+using PgReplies = std::vector<Result<PgResult>>;
+
 // One connection to the server, driven from the event loop: connecting (PQconnectStart and
 // PQconnectPoll), sending and reading (PQsendQueryParams, PQconsumeInput) only when its socket is
 // ready, so nothing here ever blocks the interface. Statements run one at a time in the order
@@ -59,6 +70,16 @@ public:
     // arrives with its SQLSTATE as the code.
     QCoro::Task<Result<PgResult>> exec(QString sql, QVariantList params = {});
 
+    // Sends the statements at once, as one pipeline ending in one sync, and reads their answers:
+    // one round trip. Without a BEGIN among them they run as one implicit transaction, so an
+    // error in any undoes them all; a statement after the failed one does not run and answers
+    // the error that stopped it. The outer error: nothing was sent, or the connection failed
+    // before every answer was read (what ran is then unknown, and the connection is closed).
+    QCoro::Task<Result<PgReplies>> pipeline(std::vector<PgCommand> statements);
+
+    // Open and inside a transaction (or a failed one) that no statement has ended yet.
+    bool inTransaction() const;
+
     // The caller's access token ("" for nobody), set on the connection before the next
     // statement and again on every new connection, so no statement ever runs as another caller
     // (or as nobody) after a reconnect.
@@ -75,8 +96,14 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<Status> connectNow();
+    QCoro::Task<bool> takeTurn();
+    void giveTurn();
+    QCoro::Task<Status> prepare();
     QCoro::Task<Result<PgResult>> runStatement(QString sql, QVariantList params);
+    QCoro::Task<Result<PgReplies>> runPipeline(std::vector<PgCommand> statements);
     QCoro::Task<Result<PgResult>> roundTrip(const QString& sql, const QVariantList& params);
+    QCoro::Task<Status> flushAll();
+    QCoro::Task<QString> waitAnswer();
     QCoro::Task<bool> waitSocket(bool forWrite);
     void onReadable();
     void drop(bool report);

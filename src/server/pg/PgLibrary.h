@@ -18,7 +18,9 @@ struct PgLibrary
     X(PQconninfoFree) \
     X(PQconninfoParse) \
     X(PQconsumeInput) \
+    X(PQenterPipelineMode) \
     X(PQerrorMessage) \
+    X(PQexitPipelineMode) \
     X(PQfinish) \
     X(PQflush) \
     X(PQfreemem) \
@@ -31,6 +33,7 @@ struct PgLibrary
     X(PQnfields) \
     X(PQnotifies) \
     X(PQntuples) \
+    X(PQpipelineSync) \
     X(PQresultErrorField) \
     X(PQresultErrorMessage) \
     X(PQresultStatus) \
@@ -38,7 +41,8 @@ struct PgLibrary
     X(PQsetNoticeProcessor) \
     X(PQsetnonblocking) \
     X(PQsocket) \
-    X(PQstatus)
+    X(PQstatus) \
+    X(PQtransactionStatus)
     // clang-format on
 #define VELTO_PQ_MEMBER(name) decltype(&::name) name = nullptr;
     VELTO_PQ_FUNCTIONS(VELTO_PQ_MEMBER)

@@ -3,11 +3,13 @@
 #include "backend/ErrorCodes.h"
 
 #include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace velto::server {
 
@@ -39,61 +41,44 @@ bool stillOpen(const QPointer<pg::PgConnection>& connection)
     return connection && connection->isOpen();
 }
 
-QCoro::Task<Result<pg::PgResult>> transaction(QPointer<pg::PgConnection> connection, QString token,
-                                              QString sql, QVariantList params, int timeoutMs)
+// A connection that a request left inside a transaction is closed rather than handed on with it.
+void leaveClean(const QPointer<pg::PgConnection>& connection)
 {
-    const QString begin = QStringLiteral("BEGIN");
-    const Result<pg::PgResult> begun = co_await connection->exec(begin);
-    if (!connection)
-        co_return pg::lostConnection();
-    if (!begun) {
-        co_await rollBack(connection);
-        co_return begun.error();
-    }
+    if (connection && connection->inTransaction())
+        connection->close();
+}
 
-    // The time limit and the caller in one round trip; for a token, whether the database knows it.
-    const bool named = !token.isEmpty();
-    const QString setup = named
-                              ? QStringLiteral("SELECT set_config('statement_timeout', $1, true), "
-                                               "set_config('velto.token', $2, true), velto.uid() IS NOT NULL")
-                              : QStringLiteral("SELECT set_config('statement_timeout', $1, true), "
-                                               "set_config('velto.token', $2, true)");
-    const QVariantList values{QString::number(timeoutMs), token};
-    if (!stillOpen(connection))
-        co_return pg::lostConnection(QStringLiteral("the connection ended during the transaction"));
-    const Result<pg::PgResult> set = co_await connection->exec(setup, values);
-    if (!connection)
-        co_return pg::lostConnection();
-    if (!set) {
-        co_await rollBack(connection);
-        co_return set.error();
-    }
-    if (named && (set->rows() != 1 || set->text(0, 2) != QLatin1String("t"))) {
-        co_await rollBack(connection);
-        co_return Error::of(errc::Unauthorized, QStringLiteral("the session is unknown or has run out"));
-    }
+// The text the unknown-session check fails on. Its failure is a cast of this text to a number
+// (22P02), which nothing else in the setup can raise; and `concat` being only stable, the planner
+// leaves the cast for execution, where it runs only when velto.uid() is null.
+constexpr QLatin1StringView UnknownSession{"velto: the session is unknown"};
 
-    if (!stillOpen(connection))
-        co_return pg::lostConnection(QStringLiteral("the connection ended during the transaction"));
-    Result<pg::PgResult> result = co_await connection->exec(sql, params);
-    if (!connection)
-        co_return pg::lostConnection();
-    if (!result) {
-        co_await rollBack(connection);
-        co_return result.error();
+// What runs before a request's statement in its transaction: the statement time limit and the
+// caller's token, both LOCAL, and for a token, a check that fails unless the database knows it;
+// in a transaction read in batches, also how long it may sit idle between them.
+pg::PgCommand setup(const QString& token, int timeoutMs, std::optional<int> idleMs = std::nullopt)
+{
+    pg::PgCommand s;
+    s.sql = QStringLiteral(
+        "SELECT set_config('statement_timeout', $1, true), set_config('velto.token', $2, true)");
+    s.params = QVariantList{QString::number(timeoutMs), token};
+    if (idleMs) {
+        s.sql += QStringLiteral(", set_config('idle_in_transaction_session_timeout', $3, true)");
+        s.params.append(QString::number(*idleMs));
     }
+    if (!token.isEmpty())
+        s.sql += QStringLiteral(
+                     ", CASE WHEN velto.uid() IS NULL THEN pg_catalog.concat('%1')::pg_catalog.int4 END")
+                     .arg(UnknownSession);
+    return s;
+}
 
-    if (!stillOpen(connection))
-        co_return pg::lostConnection(QStringLiteral("the connection ended before COMMIT"));
-    const QString commit = QStringLiteral("COMMIT");
-    const Result<pg::PgResult> committed = co_await connection->exec(commit);
-    if (!connection)
-        co_return pg::lostConnection();
-    if (!committed) {
-        // A COMMIT that fails has ended the transaction already (a deferred check, a lost server).
-        co_return committed.error();
-    }
-    co_return result;
+// The setup's failure as the request's: the unknown-session check's as "401", any other as it came.
+Error setupError(const QString& token, const Error& error)
+{
+    if (!token.isEmpty() && error.code == errc::InvalidText && error.message.contains(UnknownSession))
+        return Error::of(errc::Unauthorized, QStringLiteral("the session is unknown or has run out"));
+    return error;
 }
 
 } // namespace
@@ -231,8 +216,106 @@ QCoro::Task<Result<pg::PgResult>> PgPool::asCaller(QString token, QString sql, Q
     const QPointer<pg::PgConnection> connection = lease.connection();
     if (!connection)
         co_return pg::lostConnection();
-    co_return co_await transaction(connection, std::move(token), std::move(sql), std::move(params),
-                                   timeoutMs);
+    // No BEGIN: the statements of one pipeline are one implicit transaction, so a failure of
+    // either undoes both, and the check's failure keeps the statement from running at all.
+    std::vector<pg::PgCommand> statements;
+    statements.push_back(setup(token, timeoutMs));
+    statements.push_back(pg::PgCommand{std::move(sql), std::move(params)});
+    const Result<pg::PgReplies> replies = co_await connection->pipeline(std::move(statements));
+    if (!connection)
+        co_return pg::lostConnection();
+    leaveClean(connection);
+    if (!replies)
+        co_return replies.error();
+    if (const Result<pg::PgResult>& set = replies->front(); !set)
+        co_return setupError(token, set.error());
+    const Result<pg::PgResult> answer = replies->back();
+    co_return answer;
+}
+
+QCoro::Task<Status> PgPool::asCallerInBatches(QString token, QString sql, QVariantList params, int batchRows,
+                                              BatchHandler onBatch)
+{
+    const int timeoutMs = m_options.statementTimeoutMs;
+    const int wholeMs = std::max(1, m_options.transactionTimeoutMs);
+    Lease lease(*this);
+    const bool got = co_await lease.acquire();
+    if (!got)
+        co_return pg::lostConnection(QStringLiteral("no free connection to the database"));
+    const QPointer<pg::PgConnection> connection = lease.connection();
+    if (!connection)
+        co_return pg::lostConnection();
+    QElapsedTimer clock;
+    clock.start();
+
+    // The transaction, the setup, the cursor and its first batch in one round trip. A caller that
+    // stalls between batches longer than the whole may take has its session ended by the server.
+    const int rows = std::max(1, batchRows);
+    const QString fetch = QStringLiteral("FETCH FORWARD %1 FROM velto_rows").arg(rows);
+    std::vector<pg::PgCommand> opening;
+    opening.push_back(pg::PgCommand{QStringLiteral("BEGIN"), {}});
+    opening.push_back(setup(token, timeoutMs, wholeMs));
+    opening.push_back(
+        pg::PgCommand{QStringLiteral("DECLARE velto_rows NO SCROLL CURSOR FOR ") + sql, params});
+    opening.push_back(pg::PgCommand{fetch, {}});
+    const Result<pg::PgReplies> opened = co_await connection->pipeline(std::move(opening));
+    if (!connection)
+        co_return pg::lostConnection();
+    if (!opened)
+        co_return opened.error();
+    for (size_t i = 0; i < opened->size(); ++i) {
+        if ((*opened)[i])
+            continue;
+        const Error failure = i == 1 ? setupError(token, (*opened)[i].error()) : (*opened)[i].error();
+        co_await rollBack(connection);
+        leaveClean(connection);
+        co_return failure;
+    }
+
+    pg::PgResult batch = opened->back().value();
+    for (;;) {
+        if (batch.rows() > 0) {
+            const bool more = co_await onBatch(batch);
+            if (!connection)
+                co_return pg::lostConnection();
+            if (!more) {
+                co_await rollBack(connection);
+                leaveClean(connection);
+                co_return Status{};
+            }
+        }
+        if (batch.rows() < rows)
+            break; // the cursor is at its end: no FETCH to learn so
+        if (clock.elapsed() >= wholeMs) {
+            co_await rollBack(connection);
+            leaveClean(connection);
+            co_return Error::of(QLatin1StringView("57014"),
+                                QStringLiteral("the request ran past its time limit"));
+        }
+        if (!stillOpen(connection))
+            co_return pg::lostConnection(QStringLiteral("the connection ended during the transaction"));
+        const Result<pg::PgResult> next = co_await connection->exec(fetch);
+        if (!connection)
+            co_return pg::lostConnection();
+        if (!next) {
+            co_await rollBack(connection);
+            leaveClean(connection);
+            co_return next.error();
+        }
+        batch = *next;
+    }
+
+    // COMMIT closes the cursor with the transaction.
+    if (!stillOpen(connection))
+        co_return pg::lostConnection(QStringLiteral("the connection ended before COMMIT"));
+    const QString commit = QStringLiteral("COMMIT");
+    const Result<pg::PgResult> committed = co_await connection->exec(commit);
+    if (!connection)
+        co_return pg::lostConnection();
+    leaveClean(connection);
+    if (!committed)
+        co_return committed.error(); // a COMMIT that fails has ended the transaction already
+    co_return Status{};
 }
 
 QCoro::Task<Status> PgPool::ping()

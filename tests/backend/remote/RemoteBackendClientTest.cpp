@@ -70,15 +70,6 @@ std::unique_ptr<RemoteBackendClient> openClient(const QString& url, PreferenceSt
 
 const QString sessionKey = QStringLiteral("sb-local-auth-token");
 
-// The paging of a select: which rows it asked for, page by page.
-struct PageCase
-{
-    std::optional<qint64> offset;
-    std::optional<qint64> limit;
-    QList<qint64> ids;
-    QStringList pages; // "offset/limit" of each request, "-" for no limit
-};
-
 // What the server answers after a token it refused: the renewal's status and whether the token
 // it gave is refused too.
 struct RenewalCase
@@ -103,7 +94,6 @@ struct AddressCase
 
 } // namespace
 
-Q_DECLARE_METATYPE(PageCase)
 Q_DECLARE_METATYPE(RenewalCase)
 Q_DECLARE_METATYPE(TransportCase)
 Q_DECLARE_METATYPE(AddressCase)
@@ -112,60 +102,6 @@ class RemoteBackendClientTest : public QObject
 {
     Q_OBJECT
 private slots:
-    // The server answers at most three rows a select; the client asks again from each page's
-    // X-Velto-Next-Offset until it has every row the query asked for, and never more.
-    void aSelectGetsEveryPage_data()
-    {
-        QTest::addColumn<PageCase>("c");
-        QTest::newRow("no limit: three pages joined")
-            << PageCase{{}, {}, {0, 1, 2, 3, 4, 5, 6, 7}, {"0/-", "3/-", "6/-"}};
-        QTest::newRow("a limit over two pages") << PageCase{{}, 5, {0, 1, 2, 3, 4}, {"0/5", "3/2"}};
-        QTest::newRow("a limit one page holds") << PageCase{{}, 3, {0, 1, 2}, {"0/3"}};
-        QTest::newRow("from an offset") << PageCase{4, {}, {4, 5, 6, 7}, {"4/-", "7/-"}};
-        QTest::newRow("an offset and a limit") << PageCase{1, 6, {1, 2, 3, 4, 5, 6}, {"1/6", "4/3"}};
-    }
-    void aSelectGetsEveryPage()
-    {
-        QFETCH(PageCase, c);
-        constexpr qint64 total = 8;
-        constexpr qint64 maxRows = 3;
-        QStringList pages;
-        CannedServer server([&](const SeenRequest& r) {
-            const Result<Query> query = wire::decodeQuery(QStringLiteral("items"), r.body);
-            if (!query || r.path != QLatin1String("/rest/v1/items"))
-                return refusal(400, "PGRST100");
-            const qint64 from = query->offset.value_or(0);
-            pages << QStringLiteral("%1/%2").arg(from).arg(query->limit ? QString::number(*query->limit)
-                                                                        : "-");
-            const qint64 wanted = query->limit ? qMin(*query->limit, maxRows) : maxRows;
-            RowList rows;
-            for (qint64 id = from; id < qMin(from + wanted, total); ++id)
-                rows.append(RowMap{{"id", id}, {"name", QStringLiteral("صنف %1").arg(id)}});
-            CannedAnswer answer{200, wire::encodeRows(rows), {}};
-            const qint64 next = from + rows.size();
-            if (next < total && (!query->limit || *query->limit > rows.size()))
-                answer.headers.append({"X-Velto-Next-Offset", QByteArray::number(next)});
-            return answer;
-        });
-        FakePreferenceStore prefs;
-        auto client = openClient(server.url(), prefs);
-        QVERIFY(client);
-        QueryBuilder q = client->from(QStringLiteral("items")).select(QStringLiteral("id, name"));
-        if (c.offset && c.limit)
-            q.range(*c.offset, *c.offset + *c.limit - 1);
-        else if (c.limit)
-            q.limit(*c.limit);
-        else if (c.offset)
-            q.offset(*c.offset);
-        const Result<RowList> rows = run(q.execute());
-        QVERIFY2(rows.ok(), qPrintable(rows ? QString() : rows.error().toString()));
-        QList<qint64> ids;
-        for (const RowMap& row : *rows)
-            ids << row.value(QStringLiteral("id")).toLongLong();
-        QCOMPARE(ids, c.ids);
-        QCOMPARE(pages, c.pages);
-    }
-
     // An answer 401 to a request: the session is renewed once and the request sent once more;
     // when the renewal or the new token is refused, the session ends on this device.
     void aRefusedTokenIsRenewedOnce_data()

@@ -332,6 +332,40 @@ private slots:
 
     // Writes: returning the written rows in the select's shape, upserts on a unique key, the
     // 23505 of a duplicate, deletes that answer the rows as they were.
+    // A list longer than the server reads at a time comes whole, in its order, with its embeds,
+    // and only the caller's rows: 2,600 contracts of a merchant of its own, asked without a limit
+    // and with one past what there is.
+    void aLongListComesWhole()
+    {
+        const auto keeper = m_backend.newMerchant();
+        const QString group = addGroup(*keeper->client, keeper->uid(), QStringLiteral("الكل"));
+        const QString customer = addCustomer(*keeper->client, keeper->uid());
+        RowList contracts;
+        for (int i = 0; i < 2600; ++i)
+            contracts.append(RowMap{{"user_id", keeper->uid()},
+                                    {"customer_id", customer},
+                                    {"group_id", i % 2 ? QVariant(group) : QVariant()},
+                                    {"item_type", QStringLiteral("سلعة %1").arg(i, 4, 10, QLatin1Char('0'))},
+                                    {"total_with_interest", 1000},
+                                    {"remaining_amount", 1000}});
+        const auto inserted = attempt(keeper->from(QStringLiteral("installments")).insert(contracts));
+        QVERIFY2(inserted.ok(), why(inserted));
+        for (const std::optional<qint64> limit : {std::optional<qint64>(), std::optional<qint64>(5000)}) {
+            QueryBuilder q = keeper->from(QStringLiteral("installments"))
+                                 .select(QStringLiteral("item_type, customers(id), groups(group_name)"))
+                                 .order(QStringLiteral("item_type"), SortOrder::Desc);
+            if (limit)
+                q.limit(*limit);
+            const RowList rows = fetch(q);
+            QCOMPARE(rows.size(), 2600);
+            QCOMPARE(rows.first().text("item_type"), QStringLiteral("سلعة 2599"));
+            QCOMPARE(rows.last().text("item_type"), QStringLiteral("سلعة 0000"));
+            QCOMPARE(rows.at(0).embedded("groups").text("group_name"), QStringLiteral("الكل"));
+            QVERIFY(rows.at(1).value("groups").isNull());
+            QCOMPARE(rows.at(1).embedded("customers").text("id"), customer);
+        }
+    }
+
     void writes()
     {
         const QString uid = m_shop.merchant.id;

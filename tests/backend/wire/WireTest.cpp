@@ -77,6 +77,29 @@ private slots:
             compareRows(back->at(i), rows.at(i));
     }
 
+    // An answer written batch by batch reads as the whole list, also where a later batch has
+    // embeds the first one lacked.
+    void rowsWrittenInBatchesReadWhole()
+    {
+        RowList first{RowMap{{"id", QStringLiteral("a")}, {"customers", QVariant()}}};
+        RowList second{contractRow(1, true), RowMap{{"id", QStringLiteral("b")}, {"customers", QVariant()}}};
+        wire::RowsWriter writer;
+        QByteArray text = writer.write(first);
+        text += writer.write({});
+        text += writer.write(second);
+        text += writer.finish();
+        const auto back = wire::decodeRows(text);
+        QVERIFY2(back.ok(), text.constData());
+        const RowList all = first + second;
+        QCOMPARE(back->size(), all.size());
+        for (qsizetype i = 0; i < all.size(); ++i)
+            compareRows(back->at(i), all.at(i));
+
+        wire::RowsWriter none;
+        const QByteArray empty = none.finish();
+        QCOMPARE(wire::decodeRows(empty)->size(), 0);
+    }
+
     void noRowsAndEmptyEmbeds()
     {
         QCOMPARE(wire::decodeRows(wire::encodeRows({}))->size(), 0);

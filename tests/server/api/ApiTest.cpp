@@ -42,6 +42,24 @@ struct Call
     QList<QPair<QByteArray, QByteArray>> headers;
 };
 
+// What a connection would send of a streamed answer, gathered: the answer's body as one text.
+class GatheredStream : public ResponseStream
+{
+public:
+    QCoro::Task<bool> write(QByteArray chunk) override
+    {
+        body += chunk;
+        ++writes;
+        co_return true;
+    }
+    bool open() const override { return !aborted; }
+    void abort() override { aborted = true; }
+
+    QByteArray body;
+    int writes = 0;
+    bool aborted = false;
+};
+
 HttpResponse send(Api& api, const Call& call)
 {
     HttpRequest request;
@@ -56,7 +74,14 @@ HttpResponse send(Api& api, const Call& call)
         request.headers.append({"authorization", "Bearer " + call.token.toUtf8()});
     request.body = call.body;
     request.peer = QHostAddress(call.peer);
-    return run(api.handle(request));
+    HttpResponse response = run(api.handle(request));
+    if (response.stream) {
+        GatheredStream out;
+        run(response.stream(out));
+        response.body = out.aborted ? QByteArray("aborted") : out.body;
+        response.headers.append({"x-test-stream-writes", QByteArray::number(out.writes)});
+    }
+    return response;
 }
 
 QString codeOf(const HttpResponse& response)
@@ -299,27 +324,28 @@ private slots:
         QCOMPARE(rowsOf(query(*m_api, "payments", q, {})).size(), 0);
     }
 
-    void selectIsCapped_data()
+    // A select past the rows read at a time (2 here) is still one answer of every row asked for,
+    // streamed a batch a write once there is more than one batch.
+    void aLongSelectIsOneAnswer_data()
     {
         QTest::addColumn<qint64>("offset"); // -1: none
         QTest::addColumn<qint64>("limit");  // -1: none
         QTest::addColumn<QList<qint64>>("amounts");
-        QTest::addColumn<QByteArray>("next");
-        QTest::newRow("no limit") << qint64(-1) << qint64(-1) << QList<qint64>{50, 100} << QByteArray("2");
-        QTest::newRow("from 2") << qint64(2) << qint64(-1) << QList<qint64>{250, 300} << QByteArray("4");
-        QTest::newRow("the last page") << qint64(4) << qint64(-1) << QList<qint64>{400} << QByteArray();
-        QTest::newRow("a limit of the cap")
-            << qint64(-1) << qint64(2) << QList<qint64>{50, 100} << QByteArray();
-        QTest::newRow("a limit above the cap")
-            << qint64(1) << qint64(3) << QList<qint64>{100, 250} << QByteArray("3");
-        QTest::newRow("a limit below it") << qint64(3) << qint64(1) << QList<qint64>{300} << QByteArray();
+        QTest::addColumn<bool>("streamed");
+        QTest::newRow("no limit") << qint64(-1) << qint64(-1) << QList<qint64>{50, 100, 250, 300, 400}
+                                  << true;
+        QTest::newRow("from 2") << qint64(2) << qint64(-1) << QList<qint64>{250, 300, 400} << true;
+        QTest::newRow("the last row") << qint64(4) << qint64(-1) << QList<qint64>{400} << false;
+        QTest::newRow("a limit of a batch") << qint64(-1) << qint64(2) << QList<qint64>{50, 100} << false;
+        QTest::newRow("a limit above it") << qint64(1) << qint64(3) << QList<qint64>{100, 250, 300} << true;
+        QTest::newRow("a limit below it") << qint64(3) << qint64(1) << QList<qint64>{300} << false;
     }
-    void selectIsCapped()
+    void aLongSelectIsOneAnswer()
     {
         QFETCH(qint64, offset);
         QFETCH(qint64, limit);
         QFETCH(QList<qint64>, amounts);
-        QFETCH(QByteArray, next);
+        QFETCH(bool, streamed);
         ServerSettings settings = roomy();
         settings.maxRows = 2;
         Api api(settings, *m_pool);
@@ -335,7 +361,9 @@ private slots:
         for (const RowMap& row : rowsOf(r))
             got.append(row.value("amount_paid").toLongLong());
         QCOMPARE(got, amounts);
-        QCOMPARE(header(r, "x-velto-next-offset"), next);
+        QCOMPARE(!header(r, "x-test-stream-writes").isEmpty(), streamed);
+        // A long answer's rows are the caller's only, as a short one's.
+        QCOMPARE(rowsOf(query(api, "payments", select("amount_paid"), m_other.token)).size(), 0);
     }
 
     void procedureAnswersAsTheCaller()

@@ -1,9 +1,12 @@
 #include "server/http/HttpServer.h"
 
 #include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -14,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 using namespace velto::server;
 
@@ -31,11 +35,33 @@ HttpLimits smallLimits()
     return limits;
 }
 
+// For streams: the connection's own idle limit far away unless a case asks for it, and a
+// backlog small enough that back-pressure shows on loopback.
+HttpLimits streamLimits(int idleSeconds = 10, int streamSeconds = 30)
+{
+    HttpLimits limits = smallLimits();
+    limits.idleSeconds = idleSeconds;
+    limits.requestSeconds = 10;
+    limits.streamBacklogBytes = 256 * 1024;
+    limits.streamSeconds = streamSeconds;
+    return limits;
+}
+
+QCoro::Task<> pause(int ms)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await timer;
+}
+
 struct Response
 {
     int status = 0;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    QList<qsizetype> chunks; // the sizes of a chunked body's chunks, in order
+    bool malformed = false;  // a chunked body that broke its framing
 
     QByteArray header(const QByteArray& name) const
     {
@@ -124,7 +150,45 @@ public:
             },
             ms);
     }
+    // The head of the next answer alone (an answer to HEAD has no body whatever its headers say).
+    std::optional<Response> readHead(int timeoutMs = 3000)
+    {
+        qsizetype end = -1;
+        (void)QTest::qWaitFor(
+            [&] {
+                m_buffer += m_socket->readAll();
+                end = m_buffer.indexOf("\r\n\r\n");
+                return end >= 0;
+            },
+            timeoutMs);
+        if (end < 0)
+            return std::nullopt;
+        Response r = parseHead(m_buffer, end);
+        m_buffer.remove(0, end + 4);
+        return r;
+    }
+    // Everything that came until the server closed the connection (an HTTP/1.0 stream's answer).
+    QByteArray readUntilClosed(int ms)
+    {
+        (void)closedWithin(ms);
+        m_buffer += m_socket->readAll();
+        return std::exchange(m_buffer, {});
+    }
     QTcpSocket& socket() { return *m_socket; }
+
+    // The head of an answer in `bytes`, and where its body starts.
+    static Response parseHead(const QByteArray& bytes, qsizetype end)
+    {
+        Response r;
+        const QList<QByteArray> lines = bytes.first(end).split('\n');
+        r.status = lines.first().split(' ').value(1).toInt();
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            r.headers.append({line.first(colon).toLower(), line.sliced(colon + 1).trimmed()});
+        }
+        return r;
+    }
 
 private:
     std::optional<Response> parse()
@@ -132,19 +196,47 @@ private:
         const qsizetype end = m_buffer.indexOf("\r\n\r\n");
         if (end < 0)
             return std::nullopt;
-        Response r;
-        const QList<QByteArray> lines = m_buffer.first(end).split('\n');
-        r.status = lines.first().split(' ').value(1).toInt();
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            const qsizetype colon = line.indexOf(':');
-            r.headers.append({line.first(colon).toLower(), line.sliced(colon + 1).trimmed()});
-        }
+        Response r = parseHead(m_buffer, end);
+        if (r.header("transfer-encoding") == "chunked")
+            return parseChunked(std::move(r), end + 4);
         const qsizetype length = r.header("content-length").toLongLong();
         if (m_buffer.size() < end + 4 + length)
             return std::nullopt;
         r.body = m_buffer.sliced(end + 4, length);
         m_buffer.remove(0, end + 4 + length);
+        return r;
+    }
+
+    // `<hex size>\r\n<bytes>\r\n` until a chunk of size 0 and its blank line; nothing until all
+    // of it is there.
+    std::optional<Response> parseChunked(Response r, qsizetype at)
+    {
+        for (;;) {
+            const qsizetype lineEnd = m_buffer.indexOf("\r\n", at);
+            if (lineEnd < 0)
+                return std::nullopt;
+            bool hex = false;
+            const qsizetype size = m_buffer.sliced(at, lineEnd - at).toLongLong(&hex, 16);
+            at = lineEnd + 2;
+            if (!hex || size < 0) {
+                r.malformed = true;
+                break;
+            }
+            if (m_buffer.size() < at + size + 2)
+                return std::nullopt;
+            if (m_buffer.sliced(at + size, 2) != "\r\n") {
+                r.malformed = true;
+                break;
+            }
+            if (size == 0) {
+                at += 2;
+                break;
+            }
+            r.chunks.append(size);
+            r.body += m_buffer.sliced(at, size);
+            at += size + 2;
+        }
+        m_buffer.remove(0, r.malformed ? m_buffer.size() : at);
         return r;
     }
 
@@ -181,23 +273,57 @@ private slots:
     void aWebSocketUpgradeReachesItsHandlerWithItsHeaders();
     void aRefusedHandshakeLeavesNothingOpen();
     void servesTlsAndUpgradesOverIt();
+    void aStreamArrivesChunkedAndKeepsTheConnection();
+    void aStreamIsCutOff_data();
+    void aStreamIsCutOff();
+    void aStreamOutlivesItsConnection_data();
+    void aStreamOutlivesItsConnection();
+    void aStreamNobodyTakesStillRuns_data();
+    void aStreamNobodyTakesStillRuns();
+    void aStreamToHttp10IsUnchunkedAndClosed_data();
+    void aStreamToHttp10IsUnchunkedAndClosed();
+    void theNetworkAccessManagerReadsAStream_data();
+    void theNetworkAccessManagerReadsAStream();
 
 private:
+    // What the producer of "/stream" did.
+    struct StreamLog
+    {
+        int accepted = 0;              // writes answered true
+        qint64 acceptedBytes = 0;      // and their bytes
+        qint64 refusedAt = -1;         // m_clock's time when a write answered false
+        qint64 refusedWaitMs = -1;     // how long that write took
+        bool openAfterRefusal = false; // or after abort()
+        bool wroteAfterAbort = false;
+        bool ended = false;
+    };
+
     HttpServer::Handler echo();
+    void restart(const HttpLimits& limits);
+    // Writes `chunks`, `pauseMs` apart, stopping at the first write answered false; then aborts
+    // the answer when asked.
+    HttpResponse::Producer producer(QList<QByteArray> chunks, int pauseMs, bool abortAtEnd = false);
+    // Writes chunks of `bytes` `pauseMs` apart until a write answers false.
+    HttpResponse::Producer endless(int bytes, int pauseMs);
 
     std::unique_ptr<HttpServer> m_server;
     int m_handled = 0;
     QList<QPair<QWebSocket*, HttpRequest>> m_upgraded;
+    HttpResponse::Producer m_producer; // the answer to "/stream"
+    StreamLog m_log;
+    QElapsedTimer m_clock;
 };
 
-// Echoes what it read; "/slow" answers after a while, "/hold" after a long while.
+// Echoes what it read; "/slow" answers after a while, "/hold" after a long while. "/stream" and
+// "/late-stream" (after a while) answer with m_producer.
 HttpServer::Handler HttpServerTest::echo()
 {
     return [this](HttpRequest request) -> QCoro::Task<HttpResponse> {
         ++m_handled;
-        const int pause = request.path == QLatin1String("/slow")   ? 300
-                          : request.path == QLatin1String("/hold") ? 500
-                                                                   : 0;
+        const int pause =
+            request.path == QLatin1String("/slow") || request.path == QLatin1String("/late-stream") ? 300
+            : request.path == QLatin1String("/hold")                                                ? 500
+                                                                                                    : 0;
         if (pause > 0) {
             QTimer timer;
             timer.setSingleShot(true);
@@ -215,7 +341,65 @@ HttpServer::Handler HttpServerTest::echo()
             response.body = QByteArray(1024 * 1024, 'b');
         response.headers.append(qMakePair(QByteArray("X-Echo"), QByteArray("yes")));
         response.headers.append(qMakePair(QByteArray("X-Bad"), QByteArray("a\r\nSet-Cookie: x")));
+        if (request.path == QLatin1String("/stream") || request.path == QLatin1String("/late-stream")) {
+            response.stream = m_producer;
+            // A handler's framing header would contradict the server's.
+            response.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray("3")));
+            response.headers.append(qMakePair(QByteArray("Transfer-Encoding"), QByteArray("identity")));
+        }
         co_return response;
+    };
+}
+
+void HttpServerTest::restart(const HttpLimits& limits)
+{
+    m_server = std::make_unique<HttpServer>(limits, echo());
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0).ok());
+    QVERIFY(m_server->port() != 0);
+}
+
+HttpResponse::Producer HttpServerTest::producer(QList<QByteArray> chunks, int pauseMs, bool abortAtEnd)
+{
+    return [this, chunks, pauseMs, abortAtEnd](ResponseStream& out) -> QCoro::Task<void> {
+        for (const QByteArray& chunk : chunks) {
+            const bool sent = co_await out.write(chunk);
+            if (!sent) {
+                m_log.refusedAt = m_clock.elapsed();
+                break;
+            }
+            ++m_log.accepted;
+            m_log.acceptedBytes += chunk.size();
+            co_await pause(pauseMs);
+        }
+        if (abortAtEnd) {
+            out.abort();
+            m_log.openAfterRefusal = out.open();
+            const QByteArray late("late");
+            m_log.wroteAfterAbort = co_await out.write(late);
+        }
+        m_log.ended = true;
+    };
+}
+
+HttpResponse::Producer HttpServerTest::endless(int bytes, int pauseMs)
+{
+    return [this, bytes, pauseMs](ResponseStream& out) -> QCoro::Task<void> {
+        const QByteArray chunk(bytes, 'c');
+        for (;;) {
+            const qint64 started = m_clock.elapsed();
+            const bool sent = co_await out.write(chunk);
+            if (!sent) {
+                m_log.refusedAt = m_clock.elapsed();
+                m_log.refusedWaitMs = m_log.refusedAt - started;
+                m_log.openAfterRefusal = out.open();
+                break;
+            }
+            ++m_log.accepted;
+            m_log.acceptedBytes += chunk.size();
+            if (pauseMs > 0)
+                co_await pause(pauseMs);
+        }
+        m_log.ended = true;
     };
 }
 
@@ -223,9 +407,10 @@ void HttpServerTest::init()
 {
     m_handled = 0;
     m_upgraded.clear();
-    m_server = std::make_unique<HttpServer>(smallLimits(), echo());
-    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0).ok());
-    QVERIFY(m_server->port() != 0);
+    m_producer = {};
+    m_log = {};
+    m_clock.start();
+    restart(smallLimits());
 }
 
 void HttpServerTest::cleanup()
@@ -529,6 +714,245 @@ void HttpServerTest::servesTlsAndUpgradesOverIt()
     QTRY_COMPARE(m_upgraded.size(), 1);
     QCOMPARE(m_upgraded.first().second.bearer(), QByteArray("over-tls"));
     QTRY_COMPARE(device.state(), QAbstractSocket::ConnectedState);
+}
+
+void HttpServerTest::aStreamArrivesChunkedAndKeepsTheConnection()
+{
+    // An empty write is skipped (a chunk of size 0 would end the body early); the pauses let a
+    // server that did not wait for the stream answer the pipelined request in its middle.
+    const QByteArray large(100000, 'x');
+    m_producer = producer(QList<QByteArray>{"alpha", "", large, "omega"}, 100);
+    Client client;
+    QVERIFY(client.open(m_server->port()));
+    client.send(get("/stream") + get("/after"));
+    const auto streamed = client.read(5000);
+    QVERIFY(streamed);
+    QVERIFY(!streamed->malformed);
+    QCOMPARE(streamed->status, 200);
+    QCOMPARE(streamed->header("transfer-encoding"), QByteArray("chunked"));
+    QVERIFY(streamed->header("content-length").isEmpty());
+    QCOMPARE(streamed->header("connection"), QByteArray("keep-alive"));
+    QCOMPARE(streamed->header("x-echo"), QByteArray("yes"));
+    QCOMPARE(streamed->chunks, (QList<qsizetype>{5, large.size(), 5}));
+    QCOMPARE(streamed->body, "alpha" + large + "omega");
+    QVERIFY(m_log.ended);
+    // Pipelined behind the stream, answered after it on the same connection.
+    const auto after = client.read();
+    QVERIFY(after);
+    QCOMPARE(after->field("path"), QStringLiteral("/after"));
+    client.send(get("/again"));
+    const auto again = client.read();
+    QVERIFY(again);
+    QCOMPARE(again->field("path"), QStringLiteral("/again"));
+    QCOMPARE(m_server->connectionCount(), 1);
+}
+
+void HttpServerTest::aStreamIsCutOff_data()
+{
+    QTest::addColumn<bool>("reads");
+    QTest::addColumn<int>("idleSeconds");
+    QTest::addColumn<int>("streamSeconds");
+    QTest::addColumn<int>("chunkBytes");
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<int>("minWaitMs"); // how long the write answered false took, at least
+    // A client that takes nothing: the writes wait behind the backlog until the idle second
+    // passes with nothing taken.
+    QTest::newRow("reader stops") << false << 1 << 30 << 64 * 1024 << 0 << 800;
+    // A client that takes everything of an answer that goes on for longer than its limit.
+    QTest::newRow("over its time") << true << 10 << 1 << 1024 << 100 << 0;
+}
+
+void HttpServerTest::aStreamIsCutOff()
+{
+    QFETCH(bool, reads);
+    QFETCH(int, idleSeconds);
+    QFETCH(int, streamSeconds);
+    QFETCH(int, chunkBytes);
+    QFETCH(int, pauseMs);
+    QFETCH(int, minWaitMs);
+    restart(streamLimits(idleSeconds, streamSeconds));
+    m_producer = endless(chunkBytes, pauseMs);
+    Client client;
+    QVERIFY(client.open(m_server->port()));
+    if (!reads)
+        client.socket().setReadBufferSize(64 * 1024);
+    const qint64 started = m_clock.elapsed();
+    client.send(get("/stream"));
+    // The raw client reads when it is asked to; the reader that stops is never asked.
+    if (reads)
+        QVERIFY(!client.read(1000 * streamSeconds + 2000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.ended, 1000 * (idleSeconds + streamSeconds) + 5000);
+    const qint64 cutAfter = m_log.refusedAt - started;
+    const qint64 limitMs = 1000 * qint64(reads ? streamSeconds : idleSeconds);
+    QVERIFY2(cutAfter >= limitMs - 60 && cutAfter < limitMs + 3000, qPrintable(QString::number(cutAfter)));
+    QVERIFY2(m_log.refusedWaitMs >= minWaitMs, qPrintable(QString::number(m_log.refusedWaitMs)));
+    QVERIFY(!m_log.openAfterRefusal);
+    QVERIFY(m_log.accepted > 0);
+    // What waited in the server stayed near its backlog: the rest sits in the sockets' buffers.
+    QVERIFY2(m_log.acceptedBytes < 48 * 1024 * 1024, qPrintable(QString::number(m_log.acceptedBytes)));
+    QVERIFY(client.closedWithin(3000));
+    // The body never ended: a cut-off answer is not taken for a whole one.
+    QVERIFY(!client.read(100));
+    QTRY_COMPARE(m_server->connectionCount(), 0);
+}
+
+void HttpServerTest::aStreamOutlivesItsConnection_data()
+{
+    QTest::addColumn<bool>("reads");
+    QTest::addColumn<bool>("serverCloses");
+    QTest::addColumn<int>("chunkBytes");
+    QTest::addColumn<int>("pauseMs");
+    // The peer goes while the producer is between writes: its next write answers false.
+    QTest::newRow("peer gone between writes") << true << false << 1024 << 300;
+    // The peer goes, or the server closes, while a write waits behind the backlog: that write
+    // wakes and answers false at once, not at the idle limit.
+    QTest::newRow("peer gone during a write") << false << false << 256 * 1024 << 0;
+    QTest::newRow("server closed during a write") << false << true << 256 * 1024 << 0;
+}
+
+void HttpServerTest::aStreamOutlivesItsConnection()
+{
+    QFETCH(bool, reads);
+    QFETCH(bool, serverCloses);
+    QFETCH(int, chunkBytes);
+    QFETCH(int, pauseMs);
+    restart(streamLimits());
+    m_producer = endless(chunkBytes, pauseMs);
+    {
+        Client client;
+        QVERIFY(client.open(m_server->port()));
+        if (!reads)
+            client.socket().setReadBufferSize(64 * 1024);
+        client.send(get("/stream"));
+        QTRY_VERIFY(m_log.accepted > 0);
+        if (reads)
+            QVERIFY(!client.read(100));
+        QTest::qWait(200);
+        QCOMPARE(m_log.refusedAt, -1);
+        const qint64 cut = m_clock.elapsed();
+        if (serverCloses)
+            m_server.reset();
+        else
+            client.socket().abort();
+        QTRY_VERIFY_WITH_TIMEOUT(m_log.ended, 3000);
+        QVERIFY2(m_log.refusedAt - cut < 1000, qPrintable(QString::number(m_log.refusedAt - cut)));
+        QVERIFY(!m_log.openAfterRefusal);
+    }
+    if (serverCloses)
+        return;
+    QTRY_COMPARE(m_server->connectionCount(), 0);
+    Client after;
+    QVERIFY(after.open(m_server->port()));
+    after.send(get("/after"));
+    QVERIFY(after.read());
+}
+
+void HttpServerTest::aStreamNobodyTakesStillRuns_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<bool>("peerGoes");
+    // The producer lets go of what it holds (a database cursor) only when it runs: it runs on a
+    // stream that answers false from its first write.
+    QTest::newRow("HEAD") << QByteArray("HEAD /stream HTTP/1.1\r\nHost: test\r\n\r\n") << false;
+    QTest::newRow("peer gone before it starts") << get("/late-stream") << true;
+}
+
+void HttpServerTest::aStreamNobodyTakesStillRuns()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(bool, peerGoes);
+    m_producer = producer(QList<QByteArray>{"alpha", "omega"}, 0);
+    Client client;
+    QVERIFY(client.open(m_server->port()));
+    client.send(request);
+    if (peerGoes) {
+        QTRY_COMPARE(m_handled, 1);
+        client.socket().abort();
+    }
+    QTRY_VERIFY(m_log.ended);
+    QCOMPARE(m_log.accepted, 0);
+    QVERIFY(m_log.refusedAt >= 0);
+    if (peerGoes) {
+        QTRY_COMPARE(m_server->connectionCount(), 0);
+        return;
+    }
+    const auto head = client.readHead();
+    QVERIFY(head);
+    QCOMPARE(head->status, 200);
+    QCOMPARE(head->header("transfer-encoding"), QByteArray("chunked"));
+    // No body followed: the next answer on the connection is the next request's.
+    client.send(get("/after"));
+    const auto after = client.read();
+    QVERIFY(after);
+    QCOMPARE(after->field("path"), QStringLiteral("/after"));
+}
+
+void HttpServerTest::aStreamToHttp10IsUnchunkedAndClosed_data()
+{
+    QTest::addColumn<QByteArray>("extra");
+    QTest::newRow("plain") << QByteArray();
+    // Without chunks only the connection's end can end the body, whatever it asked.
+    QTest::newRow("asking keep-alive") << QByteArray("Connection: keep-alive\r\n");
+}
+
+void HttpServerTest::aStreamToHttp10IsUnchunkedAndClosed()
+{
+    QFETCH(QByteArray, extra);
+    const QByteArray large(50000, 'y');
+    m_producer = producer(QList<QByteArray>{"alpha", large, "omega"}, 20);
+    Client client;
+    QVERIFY(client.open(m_server->port()));
+    client.send("GET /stream HTTP/1.0\r\nHost: test\r\n" + extra + "\r\n");
+    const QByteArray answer = client.readUntilClosed(5000);
+    QCOMPARE(client.socket().state(), QAbstractSocket::UnconnectedState);
+    const qsizetype end = answer.indexOf("\r\n\r\n");
+    QVERIFY(end > 0);
+    const Response head = Client::parseHead(answer, end);
+    QCOMPARE(head.status, 200);
+    QCOMPARE(head.header("connection"), QByteArray("close"));
+    QVERIFY(head.header("transfer-encoding").isEmpty());
+    QVERIFY(head.header("content-length").isEmpty());
+    QCOMPARE(answer.sliced(end + 4), "alpha" + large + "omega");
+    QVERIFY(m_log.ended);
+}
+
+void HttpServerTest::theNetworkAccessManagerReadsAStream_data()
+{
+    QTest::addColumn<bool>("aborted");
+    QTest::newRow("whole") << false;
+    // A producer that fails after some of its answer went out: the device sees a failed request.
+    QTest::newRow("aborted") << true;
+}
+
+void HttpServerTest::theNetworkAccessManagerReadsAStream()
+{
+    QFETCH(bool, aborted);
+    // Larger than the backlog, in chunks of many sizes: the devices read answers with it.
+    restart(streamLimits());
+    QList<QByteArray> chunks;
+    QByteArray expected;
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray chunk((i * 7919) % 200000 + 1, char('a' + i % 26));
+        chunks.append(chunk);
+        expected += chunk;
+    }
+    m_producer = producer(chunks, 0, aborted);
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/stream").arg(m_server->port())));
+    std::unique_ptr<QNetworkReply> reply(network.get(request));
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+    QVERIFY(m_log.ended);
+    QCOMPARE(m_log.accepted, chunks.size());
+    if (aborted) {
+        QVERIFY(reply->error() != QNetworkReply::NoError);
+        QVERIFY(!m_log.openAfterRefusal);
+        QVERIFY(!m_log.wroteAfterAbort);
+        QTRY_COMPARE(m_server->connectionCount(), 0);
+        return;
+    }
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QCOMPARE(reply->readAll(), expected);
 }
 
 QTEST_GUILESS_MAIN(HttpServerTest)
