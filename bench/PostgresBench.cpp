@@ -7,7 +7,7 @@
 //  - 100,000 contracts with their customer and group embedded, through the client, beside the
 //    hand-written join of the same columns over libpq, its values read out and kept as text;
 //  - a change committed by one client until a second client's channel hands it over.
-// Reports medians and their ratio as counters.
+// Reports medians and their ratio (and the change's 99th percentile) as counters.
 
 #include "backend/local/store/Schema.h"
 #include "backend/remote/RemoteBackendClient.h"
@@ -119,6 +119,14 @@ Server* server()
     PQclear(PQexecParams(s->bare, "SELECT set_config('velto.token', $1, false)", 1, nullptr, values, nullptr,
                          nullptr, 0));
     return s.get();
+}
+
+double percentile(QList<double> v, double share)
+{
+    if (v.isEmpty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.at(std::min(v.size() - 1, qsizetype(share * double(v.size()))));
 }
 
 double median(QList<double> v)
@@ -306,6 +314,7 @@ void BM_ChangeReachesAnotherClient(benchmark::State& state)
         }
     }
     state.counters["median_ms"] = median(latency);
+    state.counters["p99_ms"] = percentile(latency, 0.99);
 }
 BENCHMARK(BM_ChangeReachesAnotherClient)->Iterations(200)->Unit(benchmark::kMillisecond);
 
