@@ -105,10 +105,11 @@ public:
     virtual QCoro::Task<Result<HttpAnswer>> postJson(QUrl url, QByteArray bearer, QByteArray body,
                                                      std::chrono::milliseconds timeout) = 0;
 
-    // Any HTTP request, over the module's one access manager (its connections are kept open for
-    // the next request). Every status is an answer; past the exchange's timeout it fails with
-    // "timeout", without an answer with "network" (a certificate that does not verify included,
-    // with the reason in the details: TLS errors are never ignored). Redirects are not followed.
+    // Any HTTP request, answered on the calling thread over connections the module keeps open for
+    // the next request (a request already written is never sent twice). Every status is an answer; past the
+    // exchange's timeout it fails with "timeout", without an answer with "network" (a certificate that does
+    // not verify included, with the reason in the details: TLS errors are never ignored). Redirects are not
+    // followed.
     virtual QCoro::Task<Result<HttpReply>> exchange(HttpExchange request) = 0;
 
     // Adds the certificates of a PEM file to the authorities HTTPS and WebSocket connections of the

@@ -1,8 +1,9 @@
-// The network module's entry: Qt Network's lookups, sockets and HTTP behind the interface the
-// application knows (platform/NetworkModule.h).
+// The network module's entry: Qt Network's lookups, sockets and HTTP (exchanges over HttpLink) behind the
+// interface the application knows (platform/NetworkModule.h).
 
 #include "core/SignalWait.h"
 #include "platform/NetworkModule.h"
+#include "platform/net/HttpLink.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
@@ -313,43 +314,7 @@ public:
 
     QCoro::Task<Result<HttpReply>> exchange(HttpExchange call) override
     {
-        QNetworkRequest request{call.url};
-        for (const auto& [name, value] : std::as_const(call.headers))
-            request.setRawHeader(name, value);
-        if (call.method != "GET" && call.method != "HEAD")
-            request.setHeader(QNetworkRequest::ContentLengthHeader, call.body.size());
-        // A redirect would carry the request (and its token) somewhere the caller did not name.
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        if (m_tls)
-            request.setSslConfiguration(*m_tls);
-        QNetworkReply* reply = m_access.sendCustomRequest(request, call.method, call.body);
-        // A late answer is dropped with the aborted reply.
-        bool timedOut = false;
-        QStringList tlsErrors;
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, reply, [reply, &timedOut] {
-            timedOut = true;
-            reply->abort();
-        });
-        QObject::connect(reply, &QNetworkReply::sslErrors, reply,
-                         [&tlsErrors](const QList<QSslError>& errors) {
-                             for (const QSslError& error : errors)
-                                 tlsErrors.append(error.errorString());
-                         });
-        timer.start(call.timeout);
-        co_await reply;
-        timer.stop();
-        reply->deleteLater();
-        if (timedOut)
-            co_return Result<HttpReply>::failure(
-                QStringLiteral("timeout"),
-                QStringLiteral("TimeoutException after %1 ms: no answer").arg(call.timeout.count()));
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
-            co_return Error{QStringLiteral("network"), reply->errorString(),
-                            tlsErrors.join(QStringLiteral("; "))};
-        co_return HttpReply{status.toInt(), reply->rawHeaderPairs(), reply->readAll()};
+        return m_link.exchange(std::move(call));
     }
 
     Status trustAuthorities(QString pemFile) override
@@ -367,6 +332,7 @@ public:
         m_tls = tls;
         // A connection kept open keeps the settings it was made with.
         m_access.clearConnectionCache();
+        m_link.setTls(m_tls);
         return {};
     }
 
@@ -417,6 +383,8 @@ public:
     }
 
 private:
+    // Exchanges (the shared server's API) go over a link of our own; pictures over Qt's manager.
+    HttpLink m_link;
     QNetworkAccessManager m_access;
     // The TLS settings with the authorities trusted besides the system's; none while there are none.
     std::optional<QSslConfiguration> m_tls;
