@@ -4,9 +4,11 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
+#include <utility>
 
 namespace velto {
 
@@ -54,6 +56,22 @@ struct Filter
     FilterOp op = FilterOp::Eq;
     QVariant value;
 };
+
+// "a.b.col" → ({"a", "b"}, "col")
+inline std::pair<QStringList, QString> splitPath(const QString& dotted)
+{
+    QStringList parts = dotted.split(QLatin1Char('.'));
+    const QString last = parts.takeLast();
+    return {parts, last};
+}
+
+// The embed a filter applies to; an or-filter names it whole, a comparison before its column.
+inline QStringList filterPath(const Filter& f)
+{
+    if (f.op == FilterOp::Or)
+        return f.column.isEmpty() ? QStringList{} : f.column.split(QLatin1Char('.'));
+    return splitPath(f.column).first;
+}
 
 struct OrderBy
 {

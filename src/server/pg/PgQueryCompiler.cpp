@@ -47,22 +47,6 @@ Error parseError(const QString& what)
     return Error::of(errc::ParseError, what);
 }
 
-// "a.b.col" → ({"a", "b"}, "col")
-std::pair<QStringList, QString> splitPath(const QString& dotted)
-{
-    QStringList parts = dotted.split(QLatin1Char('.'));
-    const QString last = parts.takeLast();
-    return {parts, last};
-}
-
-// The embed a filter applies to; an or-filter names it whole, a comparison before its column.
-QStringList filterPath(const Filter& f)
-{
-    if (f.op == FilterOp::Or)
-        return f.column.isEmpty() ? QStringList{} : f.column.split(QLatin1Char('.'));
-    return splitPath(f.column).first;
-}
-
 QString pathKey(const QStringList& path)
 {
     return path.join(QLatin1Char('.'));
