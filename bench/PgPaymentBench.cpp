@@ -119,11 +119,15 @@ struct Shop
             throw std::runtime_error("migrations failed");
         Connection owner = connect(dsn);
         scalar(owner.get(), "UPDATE velto_private.settings SET value = '4' WHERE key = 'bcrypt_cost'");
-        // A sign-up claims its phone's verified one-time code; the bench proves the phone directly.
-        scalar(owner.get(), "INSERT INTO velto_private.otp_codes (phone, salt, code_digest, expires_at, "
-                            "consumed, verified_at) VALUES ('+9647700000001', '', '', now(), true, now())");
+        // A sign-up claims its phone's verified one-time code by the proof the check answered; the
+        // bench proves the phone directly, with a proof of its own.
+        scalar(owner.get(),
+               "INSERT INTO velto_private.otp_codes (phone, salt, code_digest, expires_at, "
+               "consumed, verified_at, proof_digest) VALUES ('+9647700000001', '', '', now(), true, "
+               "now(), velto_private.sha256_hex('bench-proof'))");
         const std::string session =
-            scalar(owner.get(), "SELECT velto.sign_up('9647700000001@velto.app', 'bench-secret')::text");
+            scalar(owner.get(),
+                   "SELECT velto.sign_up('9647700000001@velto.app', 'bench-secret', 'bench-proof')::text");
         uid = scalar(owner.get(), "SELECT ('" + session + "'::jsonb -> 'user' ->> 'id')");
         token = scalar(owner.get(), "SELECT ('" + session + "'::jsonb ->> 'access_token')");
         scalar(owner.get(),

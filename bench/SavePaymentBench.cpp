@@ -115,9 +115,9 @@ Store& store()
         if (auto ok = st->client->open(); !ok)
             qFatal("open: %s", qPrintable(ok.error().toString()));
         BackendClient& c = *st->client;
-        test::provePhone(c, QStringLiteral("7701234567"));
+        const QString proof = test::provePhone(c, QStringLiteral("7701234567"));
         st->uid = must(run(c.auth().signUp(QStringLiteral("9647701234567@velto.app"),
-                                           QStringLiteral("Secret-123"))),
+                                           QStringLiteral("Secret-123"), proof)),
                        "sign up")
                       .id;
         // A merchant account: its profile first, as the sign-up writes it.
@@ -296,7 +296,7 @@ QVariantMap paymentParams(Store& s, qint64 n, bool delegate)
     const auto& [id, customer] = s.contracts.at(index);
     QVariantMap params{{"p_customer_id", customer},
                        {"p_installment_id", id},
-                       {"p_payment_date", QDate(2020, 1, 1).addDays(n % 3000).toString(Qt::ISODate)},
+                       {"p_payment_date", QDate(2025, 1, 1).addDays(n % 3000).toString(Qt::ISODate)},
                        {"p_amount_paid", 1000},
                        {"p_notes", QString()},
                        {"p_user_id", s.uid},

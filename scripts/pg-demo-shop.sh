@@ -39,13 +39,18 @@ PGOPTIONS="${PGOPTIONS:-} -c client_min_messages=warning" psql -X -q -v ON_ERROR
   -v portal_phone="+964$portal_national" -v portal_email="964$portal_national@velto.app" \
   -v portal_typed="0$portal_national" -v password="$password" \
   -v delegate="$delegate" -v delegate_password="$delegate_password" "$@" -f - <<'SQL'
--- A proof of each phone, as the one-time code's verification records it.
-INSERT INTO velto_private.otp_codes (phone, salt, code_digest, created_at, expires_at, consumed, verified_at)
-VALUES (:'merchant_phone', '', '', now() - interval '1 hour', now() - interval '1 hour', true, now()),
-       (:'portal_phone', '', '', now() - interval '1 hour', now() - interval '1 hour', true, now());
+-- A proof of each phone, as the one-time code's verification records it (its digest) and answers it.
+SELECT encode(extensions.gen_random_bytes(32), 'hex') AS merchant_proof,
+       encode(extensions.gen_random_bytes(32), 'hex') AS portal_proof \gset
+INSERT INTO velto_private.otp_codes (phone, salt, code_digest, created_at, expires_at, consumed, verified_at,
+                                     proof_digest)
+VALUES (:'merchant_phone', '', '', now() - interval '1 hour', now() - interval '1 hour', true, now(),
+        velto_private.sha256_hex(:'merchant_proof')),
+       (:'portal_phone', '', '', now() - interval '1 hour', now() - interval '1 hour', true, now(),
+        velto_private.sha256_hex(:'portal_proof'));
 
-SELECT velto.sign_up(:'merchant_email', :'password') -> 'user' ->> 'id' AS merchant \gset
-SELECT velto.sign_up(:'portal_email', :'password') -> 'user' ->> 'id' AS portal \gset
+SELECT velto.sign_up(:'merchant_email', :'password', :'merchant_proof') -> 'user' ->> 'id' AS merchant \gset
+SELECT velto.sign_up(:'portal_email', :'password', :'portal_proof') -> 'user' ->> 'id' AS portal \gset
 -- The sessions of the sign-ups belong to no device.
 DELETE FROM velto_private.sessions WHERE user_id IN (:'merchant', :'portal');
 

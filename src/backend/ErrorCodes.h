@@ -26,6 +26,10 @@ inline constexpr Code RangeNotSatisfiable{"PGRST103"}; // a page that starts bef
 inline constexpr Code NoRelationship{"PGRST200"};      // embed without a matching foreign key
 inline constexpr Code AmbiguousRelationship{"PGRST201"};
 inline constexpr Code Unauthorized{"401"};
+// Sign-ins refused for a while after repeated wrong passwords of the account (the store), and a
+// request over one of the server's limits.
+inline constexpr Code TooManyAttempts{"too_many_attempts"};
+inline constexpr Code RateLimited{"rate_limited"};
 inline constexpr Code Network{"network"};
 inline constexpr Code Internal{"internal"};
 

@@ -30,7 +30,19 @@ QString errorDescription(const Error& error)
         return QStringLiteral("المستخدم غير مسجل دخول");
     if (error.code == errc::PermissionDenied)
         return QStringLiteral("لا تملك صلاحية لهذا الإجراء");
+    if (isTooManyAttempts(error))
+        return tooManyAttemptsText();
     return QStringLiteral("تعذر إتمام العملية، يرجى المحاولة مرة أخرى");
+}
+
+bool isTooManyAttempts(const Error& error)
+{
+    return error.code == errc::TooManyAttempts || error.code == errc::RateLimited;
+}
+
+QString tooManyAttemptsText()
+{
+    return QStringLiteral("محاولات كثيرة، حاول مرة أخرى بعد قليل");
 }
 
 } // namespace velto

@@ -12,4 +12,10 @@ namespace velto {
 // else reads as a general failure. The error itself goes to the diagnostics.
 QString errorDescription(const Error& error);
 
+// Whether `error` refuses a try for a while: an account that waits after repeated wrong
+// passwords, or a request over one of the server's limits. The merchant reads
+// tooManyAttemptsText() for it.
+bool isTooManyAttempts(const Error& error);
+QString tooManyAttemptsText();
+
 } // namespace velto

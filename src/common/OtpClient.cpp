@@ -72,7 +72,7 @@ QCoro::Task<Status> OtpClient::sendOtp(QString phone) const
     co_return Status{};
 }
 
-QCoro::Task<Result<bool>> OtpClient::verifyOtp(QString phone, QString code) const
+QCoro::Task<Result<OtpVerification>> OtpClient::verifyOtp(QString phone, QString code) const
 {
     const QString path = QStringLiteral("/otp/verify");
     QJsonObject body;
@@ -82,18 +82,23 @@ QCoro::Task<Result<bool>> OtpClient::verifyOtp(QString phone, QString code) cons
     if (!answer)
         co_return answer.error();
     if (answer->status != 200)
-        co_return Result<bool>::failure(QString::number(answer->status),
-                                        failureText("Verify OTP failed: ", *answer));
+        co_return Result<OtpVerification>::failure(QString::number(answer->status),
+                                                   failureText("Verify OTP failed: ", *answer));
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(answer->body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        co_return Result<bool>::failure(QStringLiteral("decode"),
-                                        QStringLiteral("FormatException: ") +
-                                            (parseError.error != QJsonParseError::NoError
-                                                 ? parseError.errorString()
-                                                 : QStringLiteral("not a JSON object")));
-    const QJsonValue valid = document.object().value(QStringLiteral("valid"));
-    co_return valid.isBool() && valid.toBool();
+        co_return Result<OtpVerification>::failure(QStringLiteral("decode"),
+                                                   QStringLiteral("FormatException: ") +
+                                                       (parseError.error != QJsonParseError::NoError
+                                                            ? parseError.errorString()
+                                                            : QStringLiteral("not a JSON object")));
+    const QJsonObject reply = document.object();
+    const QJsonValue valid = reply.value(QStringLiteral("valid"));
+    OtpVerification verification;
+    verification.valid = valid.isBool() && valid.toBool();
+    if (verification.valid)
+        verification.proof = reply.value(QStringLiteral("proof")).toString();
+    co_return verification;
 }
 
 } // namespace velto

@@ -13,6 +13,14 @@ namespace velto {
 class BackendClient;
 struct BuildSettings;
 
+// What the check of a code answered: whether the code was right and, when it was, the phone's
+// proof, which the sign-up of that phone presents (empty when the backend gave none).
+struct OtpVerification
+{
+    bool valid = false;
+    QString proof;
+};
+
 // The one-time-code client of the sign-up wizards. Two operations against the `otp` function of
 // the one-time-code backend: `sendOtp` and `verifyOtp`. With a configured backend address the
 // requests are plain HTTP POSTs; with the embedded default (no address) the same exchange goes to
@@ -36,9 +44,10 @@ public:
 
     // A failure is "Send OTP failed: " + status + " " + body, a transport error or the time-out.
     QCoro::Task<Status> sendOtp(QString phone) const;
-    // true only when the answer's `valid` is the JSON boolean true. A non-200 answer is
-    // "Verify OTP failed: " + status + " " + body; a 200 body that is no JSON object is an error.
-    QCoro::Task<Result<bool>> verifyOtp(QString phone, QString code) const;
+    // Valid only when the answer's `valid` is the JSON boolean true; its `proof` when that is a
+    // text. A non-200 answer is "Verify OTP failed: " + status + " " + body; a 200 body that is no
+    // JSON object is an error.
+    QCoro::Task<Result<OtpVerification>> verifyOtp(QString phone, QString code) const;
 
     const QString& baseAddress() const { return m_base; }
     // Tests shorten the wait.

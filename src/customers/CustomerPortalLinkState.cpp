@@ -137,9 +137,9 @@ QCoro::Task<CustomerPortalLinkState::Opening> CustomerPortalLinkState::load(QStr
     co_return Opening::Ready;
 }
 
-QCoro::Task<Result<bool>> CustomerPortalLinkState::writeLink(AppContext& context, CodeRequest askCode,
-                                                             QString userId, QString customerId,
-                                                             QString phone)
+QCoro::Task<Result<CustomerPortalLinkState::Linking>>
+CustomerPortalLinkState::writeLink(AppContext& context, CodeRequest askCode, QString userId,
+                                   QString customerId, QString phone)
 {
     auto account = co_await context.backend.from(kAccounts)
                        .select(QStringLiteral("id, password"))
@@ -147,9 +147,12 @@ QCoro::Task<Result<bool>> CustomerPortalLinkState::writeLink(AppContext& context
                        .maybeSingle();
     if (!account)
         co_return account.error();
-    // The store only tells whether a code is set, never the code's digest.
+    // The store shows the merchant its own account only, and only whether a code is set, never the
+    // code's digest.
     const bool hasCode =
         account->has_value() && !(*account)->text(QStringLiteral("password")).trimmed().isEmpty();
+    // The phone's account is another merchant's: the store says so only by refusing a second one.
+    bool theirs = false;
 
     if (!hasCode) {
         if (!askCode)
@@ -157,7 +160,7 @@ QCoro::Task<Result<bool>> CustomerPortalLinkState::writeLink(AppContext& context
         QCoro::Task<std::optional<QString>> asked = askCode();
         const std::optional<QString> code = co_await std::move(asked);
         if (!code)
-            co_return false;
+            co_return Linking::Cancelled;
         const QString hash = portalPasswordHash(context.settings.portalCodeSalt, phone, code->trimmed());
         Result<RowList> written = RowList{};
         if (account->has_value()) {
@@ -175,20 +178,23 @@ QCoro::Task<Result<bool>> CustomerPortalLinkState::writeLink(AppContext& context
             row.insert(QStringLiteral("user_id"), userId);
             row.insert(QStringLiteral("customer_id"), customerId);
             written = co_await context.backend.from(kAccounts).insert(row).execute();
+            theirs = !written && written.error().code == errc::UniqueViolation;
         }
-        if (!written)
+        if (!written && !theirs)
             co_return written.error();
     }
 
+    // A code the merchant set for an account of its own goes to the customer with the link;
+    // otherwise the customer approves the link in the portal.
     RowMap link;
     link.insert(QStringLiteral("customer_table_id"), customerId);
     link.insert(QStringLiteral("user_id"), userId);
     link.insert(QStringLiteral("phone"), phone);
-    link.insert(QStringLiteral("is_active"), !hasCode);
+    link.insert(QStringLiteral("is_active"), !hasCode && !theirs);
     auto inserted = co_await context.backend.from(kLinks).insert(link).execute();
     if (!inserted)
         co_return inserted.error();
-    co_return true;
+    co_return theirs ? Linking::Requested : Linking::Linked;
 }
 
 QCoro::Task<CustomerPortalLinkState::Outcome> CustomerPortalLinkState::linkCustomerPortalAccount()
@@ -197,7 +203,8 @@ QCoro::Task<CustomerPortalLinkState::Outcome> CustomerPortalLinkState::linkCusto
         co_return Outcome::Busy;
     const ResumeGuard guard(this);
     setBusy(true);
-    const Result<bool> linked = co_await writeLink(m_context, m_codeRequest, m_userId, m_customerId, m_phone);
+    const Result<Linking> linked =
+        co_await writeLink(m_context, m_codeRequest, m_userId, m_customerId, m_phone);
     if (guard.gone())
         co_return Outcome::Failed;
     setBusy(false);
@@ -206,9 +213,12 @@ QCoro::Task<CustomerPortalLinkState::Outcome> CustomerPortalLinkState::linkCusto
         Q_EMIT notice(linkFailure(linked.error()));
         co_return Outcome::Failed;
     }
-    if (!*linked)
+    if (*linked == Linking::Cancelled)
         co_return Outcome::Cancelled;
-    Q_EMIT notice(Notice::success(QStringLiteral("تم ربط الحساب بنجاح")));
+    Q_EMIT notice(Notice::success(*linked == Linking::Requested
+                                      ? QStringLiteral("لهذا الرقم حساب في بوابة الزبائن، أُرسل طلب الربط "
+                                                       "وينتظر موافقة الزبون")
+                                      : QStringLiteral("تم ربط الحساب بنجاح")));
     co_return Outcome::Done;
 }
 

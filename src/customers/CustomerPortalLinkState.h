@@ -17,11 +17,13 @@ struct AppContext;
 namespace velto::customers {
 
 // Linking one customer account to the customer portal: what the link sheet shows (the phone, the
-// link for this merchant, the customer's last portal session) and its two actions. A phone
-// whose portal account already has a code gets a pending link that the customer approves in the
-// portal; otherwise the merchant sets a 4-digit code, which becomes the account's password, and
-// the link is active at once. The store decides the link's state in the end; what is sent here
-// is what the merchant may claim.
+// link for this merchant, the customer's last portal session, read through an approved link
+// only) and its two actions. A phone whose portal account (the merchant's own: the store shows no
+// other) already has a code gets a pending link that the customer approves in the portal;
+// otherwise the merchant sets a 4-digit code, which becomes the account's password, and the link
+// is active at once. A phone whose account another merchant prepared is learnt of when the store
+// refuses a second account for it: its link waits for the customer too. The store decides the
+// link's state in the end; what is sent here is what the merchant may claim.
 class CustomerPortalLinkState : public QObject
 {
     Q_OBJECT
@@ -69,10 +71,16 @@ Q_SIGNALS:
     void notice(const velto::Notice& notice);
 
 private:
-    // The reads and writes of linking, one after another; false when the merchant cancelled.
-    // It works on copies, so the writes it has begun go on when the sheet has gone meanwhile.
-    static QCoro::Task<Result<bool>> writeLink(AppContext& context, CodeRequest askCode, QString userId,
-                                               QString customerId, QString phone);
+    enum class Linking
+    {
+        Cancelled, // no code was given: nothing was written
+        Linked,    // with the merchant's code, or pending on the account's code
+        Requested, // the phone's account is another merchant's: the link waits for the customer
+    };
+    // The reads and writes of linking, one after another. It works on copies, so the writes it
+    // has begun go on when the sheet has gone meanwhile.
+    static QCoro::Task<Result<Linking>> writeLink(AppContext& context, CodeRequest askCode, QString userId,
+                                                  QString customerId, QString phone);
     void setBusy(bool busy);
 
     AppContext& m_context;

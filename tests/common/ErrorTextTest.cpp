@@ -55,6 +55,13 @@ private Q_SLOTS:
         QTest::newRow("Arabic digits only are no Arabic words")
             << ErrorCase{Error{QStringLiteral("io"), QStringLiteral("٤٠٤ not found"), {}}, kGeneral};
         QTest::newRow("no message") << ErrorCase{Error{}, kGeneral};
+        QTest::newRow("an account that waits after wrong passwords")
+            << ErrorCase{Error{QStringLiteral("too_many_attempts"),
+                               QStringLiteral("Too many wrong passwords"), QStringLiteral("auth")},
+                         QStringLiteral("محاولات كثيرة، حاول مرة أخرى بعد قليل")};
+        QTest::newRow("over a limit of the server")
+            << ErrorCase{Error::of(errc::RateLimited, QStringLiteral("too many requests, try again later")),
+                         QStringLiteral("محاولات كثيرة، حاول مرة أخرى بعد قليل")};
     }
     void describesTheErrorInArabic()
     {

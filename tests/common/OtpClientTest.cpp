@@ -82,6 +82,7 @@ struct Answer
     QByteArray body;
     QString error; // empty: no error
     bool valid = false;
+    QString proof;
 };
 Q_DECLARE_METATYPE(Answer)
 
@@ -118,8 +119,21 @@ private Q_SLOTS:
                                             .status = 429,
                                             .body = QByteArray("{\"error\":\"slow down\"}"),
                                             .error = "Send OTP failed: 429 {\"error\":\"slow down\"}"};
-        QTest::newRow("verify true") << Answer{
+        QTest::newRow("verify true, no proof") << Answer{
             .operation = "verify", .status = 200, .body = QByteArray("{\"valid\":true}"), .valid = true};
+        QTest::newRow("verify true with its proof")
+            << Answer{.operation = "verify",
+                      .status = 200,
+                      .body = QByteArray("{\"valid\":true,\"proof\":\"a1b2\"}"),
+                      .valid = true,
+                      .proof = "a1b2"};
+        QTest::newRow("verify false with a proof") << Answer{
+            .operation = "verify", .status = 200, .body = QByteArray("{\"valid\":false,\"proof\":\"a1b2\"}")};
+        QTest::newRow("verify true, proof not text")
+            << Answer{.operation = "verify",
+                      .status = 200,
+                      .body = QByteArray("{\"valid\":true,\"proof\":7}"),
+                      .valid = true};
         QTest::newRow("verify false")
             << Answer{.operation = "verify", .status = 200, .body = QByteArray("{\"valid\":false}")};
         QTest::newRow("verify text true")
@@ -140,7 +154,7 @@ private Q_SLOTS:
     void answers()
     {
         QFETCH(Answer, answer);
-        const auto& [operation, status, body, error, valid] = answer;
+        const auto& [operation, status, body, error, valid, proof] = answer;
         FakeOtpServer server;
         server.status = status;
         server.body = body;
@@ -149,11 +163,13 @@ private Q_SLOTS:
             const Status sent = test::run(client.sendOtp(QStringLiteral("+9647701234567")));
             QCOMPARE(sent.ok() ? QString() : sent.error().message, error);
         } else {
-            const Result<bool> answer =
+            const Result<OtpVerification> answer =
                 test::run(client.verifyOtp(QStringLiteral("+9647701234567"), QStringLiteral("123456")));
             QCOMPARE(answer.ok() ? QString() : answer.error().message, error);
-            if (answer)
-                QCOMPARE(*answer, valid);
+            if (answer) {
+                QCOMPARE(answer->valid, valid);
+                QCOMPARE(answer->proof, proof);
+            }
             QCOMPARE(server.requestLine, QByteArray("POST /functions/v1/otp/otp/verify HTTP/1.1"));
             QCOMPARE(QJsonDocument::fromJson(server.requestBody).object(),
                      (QJsonObject{{QStringLiteral("phone"), QStringLiteral("+9647701234567")},
@@ -227,7 +243,7 @@ private Q_SLOTS:
         QCOMPARE(sent.error().message, QStringLiteral("Send OTP failed: 429 too many"));
         const auto valid =
             test::run(client->verifyOtp(QStringLiteral("+9647701234567"), QStringLiteral("123456")));
-        QVERIFY(valid.ok() && *valid);
+        QVERIFY(valid.ok() && valid->valid);
         QCOMPARE(backend.m_functions.calls.size(), 2);
         QCOMPARE(backend.m_functions.calls.at(1).first, QStringLiteral("/otp/verify"));
         QCOMPARE(backend.m_functions.calls.at(1).second.value(QStringLiteral("code")).toString(),

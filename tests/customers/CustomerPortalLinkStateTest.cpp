@@ -65,10 +65,13 @@ class CustomerPortalLinkStateTest : public QObject
             RowMap{{"user_id", m_uid}, {"cust_name", QStringLiteral("علي")}, {"cust_phone", phone}});
     }
 
-    void account(const QString& phone, const QVariant& password)
+    // The phone's portal account, the merchant's own unless `owner` names another.
+    void account(const QString& phone, const QVariant& password, const QVariant& owner = {})
     {
         m_store->seed(QStringLiteral("customer_accounts"),
-                      RowMap{{"username", phone}, {"password", password}});
+                      RowMap{{"username", phone},
+                             {"password", password},
+                             {"user_id", owner.isValid() ? owner : m_uid}});
     }
 
     QVariant stored(const QString& sql, const QVariantList& params = {})
@@ -202,7 +205,7 @@ private slots:
         QCOMPARE(count(QStringLiteral("customer_accounts")), 1);
     }
 
-    // An account without a code gets the merchant's code: updated, not inserted, and its
+    // Its own account without a code gets the merchant's code: updated, not inserted, and its
     // customer left as it was.
     void anAccountWithoutACodeIsUpdated_data()
     {
@@ -227,7 +230,8 @@ private slots:
         QCOMPARE(linkRow(id), phone + QStringLiteral("|1"));
     }
 
-    // A code someone else set: nothing is asked, the code stays, the link waits for the customer.
+    // Its own account with a code (the customer may have changed it): nothing is asked, the code
+    // stays, the link waits for the customer.
     void anAccountWithACodeGetsAPendingLink()
     {
         const QString phone = QStringLiteral("07501110003");
@@ -240,8 +244,45 @@ private slots:
         QCOMPARE(run(state->linkCustomerPortalAccount()), CustomerPortalLinkState::Outcome::Done);
         QCOMPARE(codes->asked, 0);
         QCOMPARE(*notices, QStringList{QStringLiteral("تم ربط الحساب بنجاح")});
-        QCOMPARE(accountRow(phone), QStringLiteral("%1|customer-digest||").arg(phone));
+        QCOMPARE(accountRow(phone), QStringLiteral("%1|customer-digest|%2|").arg(phone, m_uid));
         QCOMPARE(linkRow(id), phone + QStringLiteral("|0"));
+    }
+
+    // Another merchant's account (or nobody's), with a code or without, is not shown to this
+    // merchant: the code is asked, the store refuses a second account for the phone, and the link
+    // waits for the customer. The account stays as it was.
+    void anotherMerchantsAccountGetsAPendingLink_data()
+    {
+        QTest::addColumn<QVariant>("password");
+        QTest::addColumn<QVariant>("owner");
+        const QVariant another = QStringLiteral("0f0f0f0f-0000-4000-8000-000000000001");
+        QTest::newRow("another merchant's, with a code")
+            << QVariant(QStringLiteral("their-digest")) << another;
+        QTest::newRow("another merchant's, without a code") << QVariant() << another;
+        QTest::newRow("nobody's, with a code")
+            << QVariant(QStringLiteral("their-digest")) << QVariant(QMetaType::fromType<QString>());
+    }
+    void anotherMerchantsAccountGetsAPendingLink()
+    {
+        QFETCH(QVariant, password);
+        QFETCH(QVariant, owner);
+        const QString phone = QStringLiteral("07501110010");
+        account(phone, password, owner);
+        const QString before = accountRow(phone);
+        const QString id = customer(phone);
+        auto state = opened(id);
+        const auto codes = answering(*state, {QStringLiteral("1234")});
+        const auto notices = noticesOf(state.get());
+
+        QCOMPARE(run(state->linkCustomerPortalAccount()), CustomerPortalLinkState::Outcome::Done);
+        QCOMPARE(codes->asked, 1);
+        QCOMPARE(*notices,
+                 QStringList{QStringLiteral("لهذا الرقم حساب في بوابة الزبائن، أُرسل طلب الربط وينتظر "
+                                            "موافقة الزبون")});
+        QCOMPARE(accountRow(phone), before);
+        QCOMPARE(count(QStringLiteral("customer_accounts")), 1);
+        QCOMPARE(linkRow(id), phone + QStringLiteral("|0"));
+        QVERIFY(!state->busy());
     }
 
     // The merchant cancels the code: nothing is written and the sheet stays.
@@ -294,23 +335,31 @@ private slots:
     // A linked customer: the sheet reads the newest session of the trimmed phone, as stored.
     void aLinkShowsTheNewestSession_data()
     {
+        QTest::addColumn<bool>("approved");
         QTest::addColumn<QStringList>("sessions");
         QTest::addColumn<QString>("shown"); // empty: no session
-        QTest::newRow("no session") << QStringList{} << QString();
-        QTest::newRow("the newest of several") << QStringList{QStringLiteral("2025-03-01T08:00:00.000+00:00"),
-                                                              QStringLiteral("2025-03-14T10:22:05.000+00:00"),
-                                                              QStringLiteral("2025-02-01T09:00:00.000+00:00")}
-                                               << QStringLiteral("2025-03-14T10:22:05.000+00:00");
+        const QStringList several{QStringLiteral("2025-03-01T08:00:00.000+00:00"),
+                                  QStringLiteral("2025-03-14T10:22:05.000+00:00"),
+                                  QStringLiteral("2025-02-01T09:00:00.000+00:00")};
+        QTest::newRow("no session") << true << QStringList{} << QString();
+        QTest::newRow("the newest of several")
+            << true << several << QStringLiteral("2025-03-14T10:22:05.000+00:00");
+        // The customer's sessions are the merchant's to read once the customer approved the link.
+        QTest::newRow("a link that waits") << false << several << QString();
     }
     void aLinkShowsTheNewestSession()
     {
+        QFETCH(bool, approved);
         QFETCH(QStringList, sessions);
         QFETCH(QString, shown);
         const QString phone = QStringLiteral("07501110006");
         const QString id = customer(phone + QStringLiteral("  "));
-        m_store->seed(
-            QStringLiteral("customer_links"),
-            RowMap{{"customer_table_id", id}, {"user_id", m_uid}, {"phone", phone}, {"is_active", false}});
+        m_store->seed(QStringLiteral("customer_links"),
+                      RowMap{{"customer_table_id", id}, {"user_id", m_uid}, {"phone", phone}});
+        if (approved)
+            m_store->rows(StoreFixture::from(QStringLiteral("customer_links"))
+                              .update(RowMap{{"is_active", true}})
+                              .eq(QStringLiteral("customer_table_id"), id));
         for (const QString& at : sessions)
             m_store->seed(QStringLiteral("customer_sessions"), RowMap{{"phone", phone}, {"created_at", at}});
         // Someone else's later session does not count.
@@ -320,7 +369,7 @@ private slots:
 
         auto state = opened(id);
         QVERIFY(state->hasLink());
-        QVERIFY(!state->linkActive());
+        QCOMPARE(state->linkActive(), approved);
         QCOMPARE(state->hasSession(), !shown.isEmpty());
         QCOMPARE(state->lastSessionAt(), shown);
     }

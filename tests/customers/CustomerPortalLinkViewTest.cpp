@@ -200,9 +200,12 @@ private slots:
         QFETCH(QString, session);
         const QString phone = QStringLiteral("07501110002");
         const QString id = customer(phone);
-        m_store->seed(
-            QStringLiteral("customer_links"),
-            RowMap{{"customer_table_id", id}, {"user_id", m_uid}, {"phone", phone}, {"is_active", true}});
+        // An approved link: the store's write, since a link written active waits for its customer.
+        m_store->seed(QStringLiteral("customer_links"),
+                      RowMap{{"customer_table_id", id}, {"user_id", m_uid}, {"phone", phone}});
+        m_store->rows(StoreFixture::from(QStringLiteral("customer_links"))
+                          .update(RowMap{{"is_active", true}})
+                          .eq(QStringLiteral("customer_table_id"), id));
         if (!session.isEmpty())
             m_store->seed(QStringLiteral("customer_sessions"),
                           RowMap{{"phone", phone}, {"created_at", session}});

@@ -1,5 +1,6 @@
 -- Accounts and sessions: the codes LocalAuth reports, tokens kept as digests only, a session that
--- ends everywhere it is named, the embedded store's PBKDF2 secrets carried over.
+-- ends everywhere it is named, the embedded store's PBKDF2 secrets carried over. A refused password
+-- is answered as {"error": <code>} (it is counted, which a raised error would undo).
 
 -- PBKDF2-HMAC-SHA256 as published, and the embedded store's own policy rounds.
 CREATE TEMP TABLE vectors (label text, password bytea, salt bytea, iterations integer, key text);
@@ -19,7 +20,7 @@ SELECT velto.import_account('00000000-0000-4000-8000-0000000000e1', '96477000000
   || encode(decode('ca13c10e9edb5c730e24caaa039fec0210658057f7ee996e2d43c09105727483', 'hex'), 'base64'),
   '2025-01-01T00:00:00Z');
 SET ROLE velto_server;
-SELECT test.eq(test.failure_message($$SELECT velto.sign_in('9647700000001@velto.app', 'كلمة-السر2')$$),
+SELECT test.eq(velto.sign_in('9647700000001@velto.app', 'كلمة-السر2') ->> 'error',
                'invalid_credentials', 'a carried-over account refuses a wrong password');
 SELECT test.eq(velto.sign_in('9647700000001@velto.app', 'كلمة-السر') -> 'user' ->> 'id',
                '00000000-0000-4000-8000-0000000000e1', 'a carried-over account signs in');
@@ -34,7 +35,7 @@ SELECT velto.sign_out();
 SELECT set_config('velto.token', '', false);
 
 -- The phone the sign-ups below are for was proved with its code (signup.sql tests the proof).
-SELECT test.prove_phone('+9647701234567');
+SELECT test.prove_phone('+9647701234567', '0', 'proof-1');
 -- The sessions the calls below answer, in tables made here: the server makes no temporary table.
 CREATE TEMP TABLE s (session jsonb);
 CREATE TEMP TABLE s2 (session jsonb);
@@ -45,22 +46,22 @@ GRANT SELECT, INSERT ON s, s2, s3, other, s4 TO velto_server;
 -- Sign-up's refusals, with LocalAuth's codes.
 CREATE TEMP TABLE refusals (label text, call text, code text);
 INSERT INTO refusals VALUES
-  ('an e-mail without @', $$SELECT velto.sign_up('9647701234567', 'secret1')$$, 'email_address_invalid'),
-  ('an e-mail with a blank', $$SELECT velto.sign_up('a b@velto.app', 'secret1')$$, 'email_address_invalid'),
-  ('a short password', $$SELECT velto.sign_up('9647701234567@velto.app', '12345')$$, 'weak_password'),
-  ('an unknown account', $$SELECT velto.sign_in('nobody@velto.app', 'secret1')$$, 'invalid_credentials'),
+  ('an e-mail without @', $$SELECT velto.sign_up('9647701234567', 'secret1', 'proof-1')$$, 'email_address_invalid'),
+  ('an e-mail with a blank', $$SELECT velto.sign_up('a b@velto.app', 'secret1', 'proof-1')$$, 'email_address_invalid'),
+  ('a short password', $$SELECT velto.sign_up('9647701234567@velto.app', '12345', 'proof-1')$$, 'weak_password'),
   ('a refresh token nobody has', $$SELECT velto.refresh_session('nothing')$$, 'session_not_found'),
-  ('a password change without a session', $$SELECT velto.update_password('secret2')$$, 'session_not_found');
+  ('a password change without a session', $$SELECT velto.update_password('secret1', 'secret2')$$, 'session_not_found');
 GRANT SELECT ON refusals TO velto_server;
 SET ROLE velto_server;
 SELECT test.eq(test.failure_message(call), code, label) FROM refusals;
+SELECT test.eq(velto.sign_in('nobody@velto.app', 'secret1') ->> 'error', 'invalid_credentials', 'an unknown account');
 
 -- Sign-up answers the session; the e-mail is kept trimmed and in small letters, its phone with it.
-INSERT INTO s SELECT velto.sign_up(' 9647701234567@Velto.app ', 'Secret-123');
+INSERT INTO s SELECT velto.sign_up(' 9647701234567@Velto.app ', 'Secret-123', 'proof-1');
 SELECT test.eq(session -> 'user' ->> 'email', '9647701234567@velto.app', 'the e-mail as kept') FROM s;
-SELECT test.eq(test.failure_message($$SELECT velto.sign_up('9647701234567@velto.app', 'other-1')$$),
+SELECT test.eq(test.failure_message($$SELECT velto.sign_up('9647701234567@velto.app', 'other-1', 'proof-1')$$),
                'user_already_exists', 'one account per e-mail');
-SELECT test.eq(test.failure_message($$SELECT velto.sign_in('9647701234567@velto.app', 'secret-123')$$),
+SELECT test.eq(velto.sign_in('9647701234567@velto.app', 'secret-123') ->> 'error',
                'invalid_credentials', 'a wrong password');
 SELECT set_config('velto.token', session ->> 'access_token', false) FROM s;
 SELECT test.eq(velto.uid()::text, session -> 'user' ->> 'id', 'the token names the account') FROM s;
@@ -74,7 +75,7 @@ SELECT test.eq((SELECT count(*) FROM velto_private.sessions, s WHERE access_dige
 SET ROLE velto_server;
 
 -- Signing in again on this connection replaces its session; an expired access token names nobody
--- until it is refreshed, and the refresh keeps the refresh token.
+-- until it is refreshed, and the refresh replaces the refresh token, whose old one names nothing.
 INSERT INTO s2 SELECT velto.sign_in('9647701234567@velto.app', 'Secret-123');
 SELECT set_config('velto.token', session ->> 'access_token', false) FROM s;
 SELECT test.eq(velto.uid(), NULL, 'the replaced session names nobody');
@@ -85,7 +86,9 @@ UPDATE velto_private.sessions SET access_expires_at = now() - interval '1 second
 SET ROLE velto_server;
 SELECT test.eq(velto.uid(), NULL, 'an expired access token');
 INSERT INTO s3 SELECT velto.refresh_session(session ->> 'refresh_token') FROM s2;
-SELECT test.eq(s3.session ->> 'refresh_token', s2.session ->> 'refresh_token', 'the refresh token stays') FROM s2, s3;
+SELECT test.ok(s3.session ->> 'refresh_token' <> s2.session ->> 'refresh_token', 'a new refresh token') FROM s2, s3;
+SELECT test.eq(test.failure_message(format('SELECT velto.refresh_session(%L)', session ->> 'refresh_token')),
+               'session_not_found', 'the old refresh token is taken') FROM s2;
 SELECT set_config('velto.token', session ->> 'access_token', false) FROM s3;
 SELECT test.ok(velto.uid() IS NOT NULL, 'the refreshed session');
 
@@ -98,14 +101,19 @@ SELECT test.eq(velto.role(), 'merchant', 'a merchant');
 SELECT set_config('velto.token', '', false);
 INSERT INTO other SELECT velto.sign_in('9647701234567@velto.app', 'Secret-123');
 SELECT set_config('velto.token', session ->> 'access_token', false) FROM s3;
-SELECT test.eq(test.failure_message($$SELECT velto.update_password('123')$$), 'weak_password', 'a short new password');
-SELECT velto.update_password('New-secret-9');
+SELECT test.eq(test.failure_message($$SELECT velto.update_password('Secret-123', '123')$$), 'weak_password',
+               'a short new password');
+SELECT test.eq(velto.update_password('Secret-124', 'New-secret-9') ->> 'error', 'invalid_credentials',
+               'a wrong current password');
+SELECT test.ok(velto.uid() IS NOT NULL AND velto.secret_matches('users_full_profile', 'password_hash', velto.uid(),
+                 encode(sha256('Secret-123'), 'hex')), 'a refused change leaves the gate''s digest');
+SELECT velto.update_password('Secret-123', 'New-secret-9');
 SELECT test.ok(velto.uid() IS NOT NULL, 'this session goes on');
 SELECT test.ok(velto.secret_matches('users_full_profile', 'password_hash', velto.uid(), encode(sha256('New-secret-9'), 'hex')),
                'the gate''s digest follows');
 SELECT set_config('velto.token', session ->> 'access_token', false) FROM other;
 SELECT test.eq(velto.uid(), NULL, 'the other session ended');
-SELECT test.eq(test.failure_message($$SELECT velto.sign_in('9647701234567@velto.app', 'Secret-123')$$),
+SELECT test.eq(velto.sign_in('9647701234567@velto.app', 'Secret-123') ->> 'error',
                'invalid_credentials', 'the old password');
 INSERT INTO s4 SELECT velto.sign_in('9647701234567@velto.app', 'New-secret-9');
 

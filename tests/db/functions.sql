@@ -43,10 +43,12 @@ RESET ROLE;
 -- The code went to the gateway only; here the test knows it by setting it.
 UPDATE velto_private.otp_codes SET code_digest = encode(extensions.hmac('123456', salt, 'sha256'), 'hex');
 SET ROLE velto_server;
-SELECT test.eq(velto.phone_verified_recently('07701112233', 600), false, 'not proved yet');
-SELECT test.eq(velto.invoke_function('otp', '{"phone": "7701112233", "code": " 123456 "}', '/otp/verify') -> 'body',
-               '{"valid": true}', 'the right code');
-SELECT test.eq(velto.phone_verified_recently('+9647701112233', 600), true, 'the phone is proved');
+SELECT test.eq(velto.invoke_function('otp', '{"phone": "7701112233", "code": " 123456 "}', '/otp/verify') -> 'body' -> 'valid',
+               'true', 'the right code');
+RESET ROLE;
+SELECT test.ok((SELECT verified_at IS NOT NULL AND proof_digest IS NOT NULL FROM velto_private.otp_codes
+                 WHERE phone = '+9647701112233'), 'the phone is proved');
+SET ROLE velto_server;
 SELECT test.eq(velto.invoke_function('otp', '{"phone": "07701112233", "code": "123456"}', '/otp/verify') -> 'body',
                '{"valid": false}', 'a code counts once');
 

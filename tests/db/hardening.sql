@@ -5,7 +5,7 @@
 -- own uses of those functions, as the owner, still work for the server.
 
 SELECT test.account('a', 'merchant', '+9647700000001');
-SELECT test.prove_phone('+9647700000002');
+SELECT test.prove_phone('+9647700000002', '0', 'proof-2'), test.prove_phone('+9647700000001', '0', 'proof-1');
 
 CREATE TEMP TABLE refused (label text, statement text);
 INSERT INTO refused VALUES
@@ -70,11 +70,13 @@ SELECT test.eq((SELECT ARRAY[rolcanlogin, rolsuper, rolbypassrls, rolcreaterole,
 -- phone's lock), a profile's phone (checked under its lock, its change notified), a merchant's row
 -- (its change notified).
 SELECT test.eq(velto.invoke_function('otp', '{"phone": "07700000003"}', '/otp/send') -> 'status', '200', 'a code sent');
-SELECT set_config('velto.token', velto.sign_up('9647700000002@velto.app', 'Secret-123') ->> 'access_token', false);
+SELECT set_config('velto.token', velto.sign_up('9647700000002@velto.app', 'Secret-123', 'proof-2') ->> 'access_token', false);
 SELECT test.ok(velto.uid() IS NOT NULL, 'a sign-up with a proved phone');
 SELECT test.eq(test.rows($$INSERT INTO users_full_profile (id, phone) VALUES (velto.uid(), '+9647700000002')$$), 1::bigint,
                'a profile with its phone');
-SELECT test.eq(test.fails($$UPDATE users_full_profile SET phone = '+9647700000001' WHERE id = velto.uid()$$), '23505',
+-- A second account of a's phone (under another address) finds the phone taken.
+SELECT set_config('velto.token', velto.sign_up('9647700000001@other.app', 'Secret-123', 'proof-1') ->> 'access_token', false);
+SELECT test.eq(test.fails($$INSERT INTO users_full_profile (id, phone) VALUES (velto.uid(), '+9647700000001')$$), '23505',
                'a phone that is another account''s, under the same lock');
 SELECT test.as_('a');
 SELECT test.eq(test.rows($$INSERT INTO customers (user_id, cust_name) VALUES (velto.uid(), 'زبون')$$), 1::bigint,

@@ -152,6 +152,63 @@ SELECT test.eq((SELECT count(*) FROM installments_delete WHERE id = '00000000-00
 SELECT test.eq((SELECT count(*) FROM payments WHERE installment_id = '00000000-0000-4000-8000-0000000000c2'), 0::bigint,
                'its payments left with it');
 
+-- The merchant's payment rules hold in the procedures, whoever calls them; a refusal writes
+-- nothing. Whatever the rules, a payment is dated no earlier than its contract's start day.
+RESET ROLE;
+INSERT INTO user_settings (user_id) VALUES (test.id('a'));
+INSERT INTO installments (id, user_id, customer_id, item_type, sale_price, total_with_interest, remaining_amount,
+                          start_date)
+VALUES ('00000000-0000-4000-8000-0000000000c3', test.id('a'), '00000000-0000-4000-8000-00000000000a', 'غسالة', 800,
+        1000, 1000, velto_private.merchant_today() - 30);
+CREATE TEMP TABLE rule_pay (label text, rule text, day date, amount numeric, delegate text, expected text);
+INSERT INTO rule_pay
+SELECT label, rule, velto_private.merchant_today() + days, amount, delegate, expected FROM (VALUES
+  ('the day before the start', NULL, -31, 10, NULL, 'payment_date_out_of_range'),
+  ('the start day', NULL, -30, 10, NULL, NULL),
+  ('a zero, rule on', 'no_zero_amount', 0, 0, NULL, 'zero_amount'),
+  ('a zero by a delegate, rule on', 'no_zero_amount', 0, 0, 'd1', 'zero_amount'),
+  ('yesterday, rule on', 'no_past_due_date', -1, 10, NULL, 'payment_date_not_today'),
+  ('tomorrow by a delegate, rule on', 'no_past_due_date', 1, 10, 'd1', 'payment_date_not_today'),
+  ('today, rule on', 'no_past_due_date', 0, 20, NULL, NULL),
+  ('today again, rule on', 'limit_one_payment_per_day', 0, 30, NULL, 'one_payment_per_day'),
+  ('today again by a delegate, rule on', 'limit_one_payment_per_day', 0, 30, 'd1', 'one_payment_per_day'),
+  ('another day, rule on', 'limit_one_payment_per_day', -2, 30, NULL, NULL),
+  ('today again, rule off', NULL, 0, 40, NULL, NULL)) v(label, rule, days, amount, delegate, expected);
+GRANT SELECT ON rule_pay TO velto_server;
+SET ROLE velto_server;
+SELECT test.as_('a');
+DO $$
+DECLARE
+  r record;
+  v_reply jsonb;
+  v_before bigint;
+BEGIN
+  FOR r IN SELECT * FROM rule_pay LOOP
+    UPDATE user_settings SET no_zero_amount = r.rule IS NOT DISTINCT FROM 'no_zero_amount',
+                             no_past_due_date = r.rule IS NOT DISTINCT FROM 'no_past_due_date',
+                             limit_one_payment_per_day = r.rule IS NOT DISTINCT FROM 'limit_one_payment_per_day'
+     WHERE user_id = velto.uid();
+    v_before := (SELECT count(*) FROM payments WHERE installment_id = '00000000-0000-4000-8000-0000000000c3');
+    IF r.delegate IS NULL THEN
+      v_reply := public.save_payment_tx_v2(
+        p_customer_id => '00000000-0000-4000-8000-00000000000a', p_installment_id => '00000000-0000-4000-8000-0000000000c3',
+        p_payment_date => r.day::text, p_amount_paid => r.amount, p_user_id => velto.uid()::text,
+        p_due_date => '2027-01-16');
+    ELSE
+      v_reply := public.save_payment_delegate(
+        p_customer_id => '00000000-0000-4000-8000-00000000000a', p_installment_id => '00000000-0000-4000-8000-0000000000c3',
+        p_payment_date => r.day::text, p_amount_paid => r.amount, p_user_id => velto.uid()::text,
+        p_due_date => '2027-01-16', p_delegate_id => '00000000-0000-4000-8000-0000000000' || r.delegate);
+    END IF;
+    PERFORM test.eq(v_reply ->> 'error', r.expected, r.label || ': ' || v_reply::text);
+    PERFORM test.eq((SELECT count(*) FROM payments WHERE installment_id = '00000000-0000-4000-8000-0000000000c3'),
+                    v_before + CASE WHEN r.expected IS NULL THEN 1 ELSE 0 END, r.label || ': payments');
+  END LOOP;
+END
+$$;
+SELECT test.eq((SELECT remaining_amount FROM installments WHERE id = '00000000-0000-4000-8000-0000000000c3'), 900::numeric,
+               'refused payments leave the remaining amount');
+
 -- Sign-in by phone, before sign-in: any usual form; a merchant's phone gives no portal e-mail.
 SELECT test.as_(NULL);
 RESET ROLE;

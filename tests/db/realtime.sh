@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Realtime changes reach the channels of the accounts that may read the row, and only those:
-# without secret columns, with an update's short form, a large row by its key, which only its
-# listener reads back.
+# without secret columns, to a portal customer with only the columns the portal shows, with an
+# update's short form, a large row by its key, which only its listener reads back.
 set -euo pipefail
 db="$VELTO_TEST_DB"
 q() { PGOPTIONS="-c client_min_messages=warning" psql -X -q -At -v ON_ERROR_STOP=1 "$db" "$@"; }
@@ -72,6 +72,15 @@ if events("a") != want_a:
     fail("a's channel has a's changes, in order")
 if events("p") != [("INSERT", "installments"), ("INSERT", "payments"), ("UPDATE", "installments")]:
     fail("the linked portal customer's channel has the contract and its payment")
+shown = {"installments": {"id", "customer_id", "item_type", "monthly_payment", "remaining_amount", "due_date",
+                          "created_at"},
+         "payments": {"id", "installment_id", "customer_id", "amount_paid", "payment_date", "created_at"}}
+for n in got["p"]:
+    for part in ("record", "old_record"):
+        if {k for k, v in (n.get(part) or {}).items() if v is not None} - shown[n["table"]]:
+            fail("the portal customer hears only what the portal shows of a contract or a payment")
+if got["a"][3]["record"].get("total_with_interest") != 100 or got["a"][3]["record"].get("user_id") is None:
+    fail("the merchant hears its whole contract")
 if events("b") != [("INSERT", "news")] or got["b"][0]["record"]["title"] != "لـ ب":
     fail("b's channel has only the news addressed to b")
 if events("all") != [("INSERT", "news")] or got["all"][0]["record"]["title"] != "للجميع":

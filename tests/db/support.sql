@@ -1,22 +1,31 @@
 -- Helpers of the SQL tests: accounts and their sessions, and assertions that stop the file with a
--- message naming what failed. Callable by velto_server, since the tests run most checks as it.
+-- message naming what failed. Callable by velto_server and velto_portal (the role it takes for a
+-- portal customer), since the tests run most checks as they do.
 
 -- Secrets at the cheapest cost bcrypt allows here: tests sign up many accounts.
 UPDATE velto_private.settings SET value = '4' WHERE key = 'bcrypt_cost';
 
 CREATE SCHEMA test;
-GRANT USAGE ON SCHEMA test TO velto_server;
+GRANT USAGE ON SCHEMA test TO velto_server, velto_portal;
 
 -- Accounts the tests sign in as, by a short name: the id and the access token.
 CREATE TABLE test.accounts (name text PRIMARY KEY, id uuid NOT NULL, token text NOT NULL, refresh text NOT NULL);
-GRANT SELECT ON test.accounts TO velto_server;
+GRANT SELECT ON test.accounts TO velto_server, velto_portal;
 
--- A proof of the phone ("+9647…") as its one-time code's verification leaves it, a moment ago
--- unless `p_age` says otherwise: what a sign-up claims.
-CREATE FUNCTION test.prove_phone(p_phone text, p_age interval DEFAULT interval '0') RETURNS void
-LANGUAGE sql AS $$
-  INSERT INTO velto_private.otp_codes (phone, salt, code_digest, created_at, expires_at, consumed, verified_at)
-  VALUES (p_phone, '', '', now() - p_age, now() - p_age + interval '5 minutes', true, now() - p_age)
+-- A proof of the phone ("+9647…") as its one-time code's verification leaves it (its digest), a
+-- moment ago unless `p_age` says otherwise; answers the proof, which a sign-up presents and claims.
+-- `p_proof` names it, a random one by default.
+CREATE FUNCTION test.prove_phone(p_phone text, p_age interval DEFAULT interval '0', p_proof text DEFAULT NULL)
+RETURNS text LANGUAGE plpgsql AS $$
+DECLARE
+  v_proof text := coalesce(p_proof, encode(extensions.gen_random_bytes(32), 'hex'));
+BEGIN
+  INSERT INTO velto_private.otp_codes (phone, salt, code_digest, created_at, expires_at, consumed, verified_at,
+                                       proof_digest)
+  VALUES (p_phone, '', '', now() - p_age, now() - p_age + interval '5 minutes', true, now() - p_age,
+          velto_private.sha256_hex(v_proof));
+  RETURN v_proof;
+END
 $$;
 
 -- A signed-up account; with a merchant's or a portal customer's profile when `kind` says so.
@@ -29,8 +38,7 @@ DECLARE
 BEGIN
   -- Signing up ends the session the connection names: name none for the while.
   PERFORM set_config('velto.token', '', true);
-  PERFORM test.prove_phone(v_phone);
-  v_session := velto.sign_up(substr(v_phone, 2) || '@velto.app', 'secret-' || p_name);
+  v_session := velto.sign_up(substr(v_phone, 2) || '@velto.app', 'secret-' || p_name, test.prove_phone(v_phone));
   v_id := (v_session -> 'user' ->> 'id')::uuid;
   INSERT INTO test.accounts VALUES (p_name, v_id, v_session ->> 'access_token', v_session ->> 'refresh_token');
   IF p_kind = 'merchant' THEN
@@ -49,8 +57,15 @@ CREATE FUNCTION test.id(p_name text) RETURNS uuid LANGUAGE sql STABLE AS $$
 $$;
 
 -- Makes the connection speak for the account (NULL: nobody), as a client does.
-CREATE FUNCTION test.as_(p_name text) RETURNS void LANGUAGE sql AS $$
-  SELECT set_config('velto.token', coalesce((SELECT token FROM test.accounts WHERE name = p_name), ''), false)
+CREATE FUNCTION test.as_(p_name text) RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM set_config('velto.token', coalesce((SELECT token FROM test.accounts WHERE name = p_name), ''), false);
+  -- A session that speaks as the server takes the role the server takes for the account's requests.
+  IF current_user IN ('velto_server', 'velto_portal') THEN
+    PERFORM set_config('role', CASE velto.request_role() WHEN 'velto_portal' THEN 'velto_portal' ELSE 'velto_server' END,
+                       false);
+  END IF;
+END
 $$;
 
 CREATE FUNCTION test.eq(p_actual anyelement, p_expected anyelement, p_what text) RETURNS void
@@ -119,4 +134,4 @@ BEGIN
 END
 $$;
 
-GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA test TO velto_server;
+GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA test TO velto_server, velto_portal;

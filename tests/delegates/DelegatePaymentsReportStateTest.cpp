@@ -21,6 +21,18 @@ struct ReportShop
     // Switched off once it has collected (see `switchOff`).
     QString off = test::addDelegate(shop.store.client(), shop.merchant.id, QStringLiteral("sami"), true);
 
+    // The ranges below lie in the spring: the contract starts at the new year, since the store
+    // takes no payment dated before its contract's start.
+    ReportShop()
+    {
+        test::must(test::run(shop.store.client()
+                                 .from(QStringLiteral("installments"))
+                                 .update(RowMap{{"start_date", QStringLiteral("2025-01-01")}})
+                                 .eq(QStringLiteral("id"), contract)
+                                 .execute()),
+                   "start the contract at the new year");
+    }
+
     void switchOff()
     {
         test::must(test::run(shop.store.client()

@@ -20,13 +20,19 @@ class EngineClient : public BackendClient
         }
 
     public:
-        QCoro::Task<Result<AuthUser>> signUp(const QString&, const QString&) override { co_return none(); }
+        QCoro::Task<Result<AuthUser>> signUp(const QString&, const QString&, const QString&) override
+        {
+            co_return none();
+        }
         QCoro::Task<Result<AuthSession>> signInWithPassword(const QString&, const QString&) override
         {
             co_return none();
         }
         QCoro::Task<Status> signOut() override { co_return Status{}; }
-        QCoro::Task<Result<AuthUser>> updatePassword(const QString&) override { co_return none(); }
+        QCoro::Task<Result<AuthUser>> updatePassword(const QString&, const QString&) override
+        {
+            co_return none();
+        }
         std::optional<AuthUser> currentUser() const override { return std::nullopt; }
         std::optional<AuthSession> currentSession() const override { return std::nullopt; }
     };

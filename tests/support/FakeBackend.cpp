@@ -93,9 +93,11 @@ void FakeAuth::startSession(const QString& id, const QString& email)
     session = fakeSession(id, email);
 }
 
-QCoro::Task<Result<AuthUser>> FakeAuth::signUp(const QString& email, const QString& password)
+QCoro::Task<Result<AuthUser>> FakeAuth::signUp(const QString& email, const QString& password,
+                                               const QString& phoneProof)
 {
     ++signUps;
+    signUpProofs.append(phoneProof);
     if (accounts.contains(email))
         co_return Result<AuthUser>::failure(QStringLiteral("user_already_exists"),
                                             QStringLiteral("User already registered"));
@@ -110,6 +112,8 @@ QCoro::Task<Result<AuthSession>> FakeAuth::signInWithPassword(const QString& ema
 {
     signInEmails.append(email);
     signInPasswords.append(password);
+    if (signInRefusal)
+        co_return *signInRefusal;
     const auto it = accounts.constFind(email);
     if (it == accounts.constEnd() || it->password != password)
         co_return Result<AuthSession>::failure(QStringLiteral("invalid_credentials"),
@@ -128,11 +132,16 @@ QCoro::Task<Status> FakeAuth::signOut()
     co_return Status{};
 }
 
-QCoro::Task<Result<AuthUser>> FakeAuth::updatePassword(const QString& newPassword)
+QCoro::Task<Result<AuthUser>> FakeAuth::updatePassword(const QString& currentPassword,
+                                                       const QString& newPassword)
 {
     if (!session)
         co_return Result<AuthUser>::failure(QStringLiteral("401"), QStringLiteral("Auth session missing!"));
-    accounts[session->user.email].password = newPassword;
+    Account& account = accounts[session->user.email];
+    if (account.password != currentPassword)
+        co_return Result<AuthUser>::failure(QStringLiteral("invalid_credentials"),
+                                            QStringLiteral("Invalid login credentials"));
+    account.password = newPassword;
     if (onPasswordChanged)
         onPasswordChanged(session->user.id, newPassword);
     const AuthUser user = session->user;

@@ -13,11 +13,13 @@ namespace velto::test {
 class FakeAuth : public AuthClient
 {
 public:
-    QCoro::Task<Result<AuthUser>> signUp(const QString& email, const QString& password) override;
+    QCoro::Task<Result<AuthUser>> signUp(const QString& email, const QString& password,
+                                         const QString& phoneProof) override;
     QCoro::Task<Result<AuthSession>> signInWithPassword(const QString& email,
                                                         const QString& password) override;
     QCoro::Task<Status> signOut() override;
-    QCoro::Task<Result<AuthUser>> updatePassword(const QString& newPassword) override;
+    QCoro::Task<Result<AuthUser>> updatePassword(const QString& currentPassword,
+                                                 const QString& newPassword) override;
     std::optional<AuthUser> currentUser() const override;
     std::optional<AuthSession> currentSession() const override;
 
@@ -32,11 +34,14 @@ public:
     std::function<void(const QString& userId, const QString& password)> onPasswordChanged;
     void startSession(const QString& id, const QString& email);
     int signUps = 0;
+    QStringList signUpProofs; // the phone proof each sign-up presented
     int signOuts = 0;
     QStringList signInEmails;
     QStringList signInPasswords;
     // The sign-out clears the session and then reports a failure while set.
     bool failSignOut = false;
+    // Every sign-in is refused with this error while set (an account that waits, a server limit).
+    std::optional<Error> signInRefusal;
 };
 
 // Scripted edge functions: the test decides each answer (without one, a 200 `{"valid":true}`).

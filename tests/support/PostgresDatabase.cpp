@@ -63,19 +63,24 @@ std::unique_ptr<PostgresDatabase> PostgresDatabase::create(QString* why)
     }
     // Sign-ups hash with bcrypt: the cheapest cost keeps the tests quick.
     db->admin(QStringLiteral("UPDATE velto_private.settings SET value = '4' WHERE key = 'bcrypt_cost'"));
-    // A sign-up needs a fresh proof of its phone; the tests record one as the one-time code's
-    // verification would, dated as sent an hour ago so that the code's own limits stay clear.
-    setPhoneProver([raw = db.get()](const QString& phone) {
-        const QString id = raw->value(
-            QStringLiteral(
-                "INSERT INTO velto_private.otp_codes(phone, salt, code_digest, created_at, "
-                "expires_at, consumed, verified_at) VALUES ($1, '', '', now() - interval '1 hour', "
-                "now() - interval '1 hour', true, now()) RETURNING id"),
-            {phone});
-        if (id.isEmpty())
-            qFatal("provePhone: the test database did not record the proof");
-    });
+    // A sign-up needs a fresh proof of its phone.
+    setPhoneProver([raw = db.get()](const QString& phone) { return raw->provePhone(phone); });
     return db;
+}
+
+QString PostgresDatabase::provePhone(const QString& storedPhone) const
+{
+    // Dated as sent an hour ago, so that the code's own limits stay clear; verified now.
+    const QString proof = value(
+        QStringLiteral("WITH p AS (SELECT encode(extensions.gen_random_bytes(32), 'hex') AS proof), "
+                       "c AS (INSERT INTO velto_private.otp_codes(phone, salt, code_digest, created_at, "
+                       "expires_at, consumed, verified_at, proof_digest) SELECT $1, '', '', now() - interval "
+                       "'1 hour', now() - interval '1 hour', true, now(), velto_private.sha256_hex(p.proof) "
+                       "FROM p) SELECT proof FROM p"),
+        {storedPhone});
+    if (proof.isEmpty())
+        qFatal("provePhone: the test database did not record the proof");
+    return proof;
 }
 
 PostgresDatabase::~PostgresDatabase()

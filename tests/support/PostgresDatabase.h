@@ -27,6 +27,9 @@ public:
     bool admin(const QString& sql, QString* why = nullptr) const;
     // The first value of a query run as the superuser with `$1 …` bound, as text; null for none.
     QString value(const QString& sql, const QStringList& params = {}) const;
+    // Records that the phone ("+9647…") was just proved with a one-time code, as the code's check
+    // records it (the proof's digest), and answers the proof a sign-up of it presents.
+    QString provePhone(const QString& storedPhone) const;
 
 private:
     PostgresDatabase(QString server, QString name) : m_server(std::move(server)), m_name(std::move(name)) {}

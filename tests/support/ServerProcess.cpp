@@ -22,7 +22,7 @@ QList<QPair<QString, QString>> ServerProcess::roomySettings()
     QList<QPair<QString, QString>> lines;
     const QString limits = QStringLiteral("limits");
     for (const char* rule : {"requestsPerAddress", "writesPerAccount", "signInsPerAddress", "signInsPerEmail",
-                             "otpPerAddress"}) {
+                             "failedSignInsPerAddress", "otpPerAddress"}) {
         lines.append({limits, QStringLiteral("%1Burst=1000000").arg(QLatin1String(rule))});
         lines.append({limits, QStringLiteral("%1PerMinute=1000000").arg(QLatin1String(rule))});
     }

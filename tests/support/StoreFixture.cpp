@@ -55,8 +55,8 @@ QString StoreFixture::addAccount(const QString& national, const QString& passwor
 {
     const QString phone = QStringLiteral("+964") + national;
     const QString email = emailFor(national);
-    provePhone(client(), phone);
-    auto user = test::run(client().auth().signUp(email, password));
+    const QString proof = provePhone(client(), phone);
+    auto user = test::run(client().auth().signUp(email, password, proof));
     if (!user) {
         qWarning("signUp: %s", qPrintable(user.error().toString()));
         return {};
@@ -197,45 +197,46 @@ Shop seedShop(BackendClient& client, const QString& uid)
 }
 
 namespace {
-std::function<void(const QString&)>& phoneProver()
+std::function<QString(const QString&)>& phoneProver()
 {
-    static std::function<void(const QString&)> prover;
+    static std::function<QString(const QString&)> prover;
     return prover;
 }
 } // namespace
 
-void setPhoneProver(std::function<void(const QString& storedPhone)> prover)
+void setPhoneProver(std::function<QString(const QString& storedPhone)> prover)
 {
     phoneProver() = std::move(prover);
 }
 
-void provePhone(BackendClient& client, const QString& phone)
+QString provePhone(BackendClient& client, const QString& phone)
 {
     auto* store = dynamic_cast<local::LocalBackendClient*>(&client);
     if (!store) {
         if (!phoneProver())
             qFatal("provePhone: no way to prove a phone on this store");
-        phoneProver()(QStringLiteral("+964") + phone.right(10));
-        return;
+        return phoneProver()(QStringLiteral("+964") + phone.right(10));
     }
     const qint64 now = store->clock().nowMs();
     // Dated as sent over an hour ago, so that the code's own limits leave a real send of the test
     // alone; verified now.
     const qint64 sent = now - 3600 * 1000 - 1;
     const QString stored = QStringLiteral("+964") + phone.right(10);
+    const QString proof = local::Passwords::randomToken();
     must(store->database().run(
              QStringLiteral("INSERT INTO otp_codes(phone, salt, code_digest, created_ms, expires_ms, "
-                            "consumed, verified_ms) VALUES (?, '', '', ?, ?, 1, ?)"),
-             {stored, sent, sent, now}),
+                            "consumed, verified_ms, proof_digest) VALUES (?, '', '', ?, ?, 1, ?, ?)"),
+             {stored, sent, sent, now, local::Passwords::tokenDigest(proof)}),
          "prove the phone");
+    return proof;
 }
 
 Account signUpWithProfile(BackendClient& client, const QString& table, const QString& national,
                           const QString& password)
 {
     Account a{{}, emailFor(national), password, QStringLiteral("+964") + national};
-    provePhone(client, a.phone);
-    a.id = must(test::run(client.auth().signUp(a.email, password)), "sign up").id;
+    const QString proof = provePhone(client, a.phone);
+    a.id = must(test::run(client.auth().signUp(a.email, password, proof)), "sign up").id;
     must(test::run(client.from(table)
                        .insert(RowMap{{"id", a.id},
                                       {"email", a.email},

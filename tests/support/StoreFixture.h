@@ -151,11 +151,12 @@ Shop seedShop(StoreFixture& f);
 Shop seedShop(BackendClient& client, const QString& uid);
 
 // Records on `client`'s store that its phone (any form) was just proved with a one-time code, as
-// the code page of a sign-up does, so that a sign-up of that phone is let through.
-void provePhone(BackendClient& client, const QString& phone);
-// How a store other than the embedded one records such a proof (of "+9647…"): its test database
-// sets it while it lives, and clears it with an empty function.
-void setPhoneProver(std::function<void(const QString& storedPhone)> prover);
+// the code page of a sign-up does, and answers the proof the check gave, which a sign-up of that
+// phone presents.
+QString provePhone(BackendClient& client, const QString& phone);
+// How a store other than the embedded one records such a proof (of "+9647…") and answers it: its
+// test database sets it while it lives, and clears it with an empty function.
+void setPhoneProver(std::function<QString(const QString& storedPhone)> prover);
 
 // An auth account signed in on `client` with its row in a profile table.
 Account signUpWithProfile(BackendClient& client, const QString& table, const QString& national,

@@ -64,8 +64,9 @@ QVariant orNull(const QString& text)
 }
 
 // The store opens an account only for a phone proved with a one-time code: the tool proves it as
-// the sign-up's code page does, taking the code from the store's delivery.
-Status provePhone(local::LocalBackendClient& client, const QString& phone)
+// the sign-up's code page does, taking the code from the store's delivery, and answers the proof
+// the check gave.
+Result<QString> provePhone(local::LocalBackendClient& client, const QString& phone)
 {
     QString code;
     client.setOtpDelivery([&code](const QString&, const QString& sent) { code = sent; });
@@ -81,7 +82,10 @@ Status provePhone(local::LocalBackendClient& client, const QString& phone)
     client.setOtpDelivery({});
     if (!verified || verified->status != 200)
         return verified ? Error::of(SeedError, QString::fromUtf8(verified->body)) : verified.error();
-    return {};
+    const QString proof = verified->json().value(QStringLiteral("proof")).toString();
+    if (proof.isEmpty())
+        return Error::of(SeedError, QString::fromUtf8(verified->body));
+    return proof;
 }
 
 } // namespace
@@ -107,9 +111,10 @@ Result<StoreSeeder::Made> StoreSeeder::seed(const QString& path, const Merchant&
     Made made;
     made.phone = phoneForDisplay(*phone);
     made.email = phoneToLoginEmail(*phone, m_settings.loginEmailDomain);
-    if (Status proved = provePhone(client, *phone); !proved)
-        return proved.error();
-    auto user = wait(client.auth().signUp(made.email, password));
+    const Result<QString> proof = provePhone(client, *phone);
+    if (!proof)
+        return proof.error();
+    auto user = wait(client.auth().signUp(made.email, password, *proof));
     if (!user)
         return user.error();
     made.userId = user->id;
@@ -149,9 +154,10 @@ Result<QString> StoreSeeder::addPortalCustomer(const QString& path, const QStrin
     if (Status opened = client.open(); !opened)
         return opened.error();
     const QString email = phoneToLoginEmail(*stored, m_settings.loginEmailDomain);
-    if (Status proved = provePhone(client, *stored); !proved)
-        return proved.error();
-    auto user = wait(client.auth().signUp(email, password.trimmed()));
+    const Result<QString> proof = provePhone(client, *stored);
+    if (!proof)
+        return proof.error();
+    auto user = wait(client.auth().signUp(email, password.trimmed(), *proof));
     if (!user)
         return user.error();
     const RowMap profile{{QStringLiteral("id"), user->id},

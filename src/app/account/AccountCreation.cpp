@@ -87,7 +87,7 @@ QCoro::Task<Result<QString>> registerAccount(AppContext& context, NewAccount mer
     AuthClient& auth = context.backend.auth();
     QString userId;
     bool resumed = false;
-    auto created = co_await auth.signUp(merchant.email, merchant.password);
+    auto created = co_await auth.signUp(merchant.email, merchant.password, merchant.phoneProof);
     if (created) {
         userId = created->id;
     } else {

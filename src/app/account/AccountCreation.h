@@ -22,6 +22,7 @@ struct NewAccount
 {
     IdentityKind kind = IdentityKind::Merchant;
     QString phone;       // stored form, "+964" and the national number
+    QString phoneProof;  // what the check of the phone's one-time code answered
     QString email;       // the login e-mail of that phone
     QString password;    // trimmed
     QString displayName; // trimmed

@@ -82,8 +82,9 @@ QCoro::Task<bool> LoginInfoFormState::saveLoginInfo()
                                                   : QStringLiteral("لم يتم العثور على CustomerUserID"));
     } else if (auto signedIn = co_await auth.signInWithPassword(loginEmail, current); !signedIn) {
         fail(errorText(signedIn.error()));
-    } else if (auto updated = co_await auth.updatePassword(fresh); !updated) {
-        // The backend changes the sign-in secret and the profile's digest in one operation.
+    } else if (auto updated = co_await auth.updatePassword(current, fresh); !updated) {
+        // The backend changes the sign-in secret and the profile's digest in one operation, for
+        // the holder of the current password only.
         fail(errorText(updated.error()));
     } else {
         done = true;

@@ -49,6 +49,15 @@ SignUpState::SignUpState(AppContext& context, IdentityKind kind, QObject* parent
 
 SignUpState::~SignUpState() = default;
 
+void SignUpState::setPhoneText(const QString& value)
+{
+    m_phoneText = value;
+    if (m_verifiedPhone && *m_verifiedPhone != withCountryCode(value)) {
+        m_verifiedPhone.reset();
+        m_phoneProof.clear();
+    }
+}
+
 QString SignUpState::countdownText() const
 {
     if (m_resendSeconds < 1)
@@ -195,13 +204,14 @@ QCoro::Task<void> SignUpState::confirmOtpCode()
     const ResumeGuard guard(this);
     setFlag(m_verifying, true);
     const QString phone = withCountryCode(m_phoneText);
-    const auto valid = co_await m_otp->verifyOtp(phone, m_codeText.trimmed());
+    const auto checked = co_await m_otp->verifyOtp(phone, m_codeText.trimmed());
     if (guard.gone())
         co_return;
-    if (!valid) {
-        showSignUpMessage(QStringLiteral("فشل التحقق: ") + errorText(valid.error()));
-    } else if (*valid) {
+    if (!checked) {
+        showSignUpMessage(QStringLiteral("فشل التحقق: ") + errorText(checked.error()));
+    } else if (checked->valid) {
         m_verifiedPhone = phone;
+        m_phoneProof = checked->proof;
         co_await goToSignUpStep(SignUpStep::Profile);
         if (guard.gone())
             co_return;
@@ -287,6 +297,7 @@ QCoro::Task<void> SignUpState::createAccount()
     NewAccount account;
     account.kind = m_kind;
     account.phone = phone;
+    account.phoneProof = m_phoneProof;
     account.email = phoneToLoginEmail(phone, m_context.settings.loginEmailDomain);
     account.password = m_passwordText.trimmed();
     account.displayName = m_fullName.trimmed();

@@ -59,7 +59,8 @@ public:
     ~SignUpState() override;
 
     const QString& phoneText() const { return m_phoneText; }
-    void setPhoneText(const QString& value) { m_phoneText = value; }
+    // Another phone than the one verified forgets the verification and its proof.
+    void setPhoneText(const QString& value);
     const QString& passwordText() const { return m_passwordText; }
     void setPasswordText(const QString& value) { m_passwordText = value; }
     const QString& codeText() const { return m_codeText; }
@@ -82,8 +83,10 @@ public:
     int resendSeconds() const { return m_resendSeconds; }
     bool resendEnabled() const { return m_resendSeconds < 1 && !m_sending; }
     QString countdownText() const;
-    // The phone whose code was confirmed in this run, if any.
+    // The phone whose code was confirmed in this run, if any, and the proof its check answered,
+    // which the sign-up presents.
     const std::optional<QString>& verifiedPhone() const { return m_verifiedPhone; }
+    const QString& phoneProof() const { return m_phoneProof; }
 
     // The messages of the page's rules; empty when the page validates.
     FieldErrors validatePage(SignUpStep page) const;
@@ -149,6 +152,7 @@ private:
     bool m_creating = false;
     bool m_signingIn = false;
     std::optional<QString> m_verifiedPhone;
+    QString m_phoneProof;
 };
 
 } // namespace velto::app

@@ -11,7 +11,7 @@
 
 namespace velto::app {
 
-LoginErrorDialog::LoginErrorDialog(QWidget* parent) : QWidget(parent)
+LoginErrorDialog::LoginErrorDialog(QWidget* parent, const QString& text) : QWidget(parent)
 {
     setObjectName(QStringLiteral("LoginErrorDialog"));
     setFixedWidth(400);
@@ -28,27 +28,30 @@ LoginErrorDialog::LoginErrorDialog(QWidget* parent) : QWidget(parent)
     ui::setTextColour(title, ui::Theme::primary);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    auto* text =
-        new QLabel(QStringLiteral("تأكد من اسم المستحدم و كلمة المرور اذا كنت متأكد من البيانات ولا يمكنك "
-                                  "تسجيل الدخول تواصل مع المبرمج!"),
-                   this);
-    text->setFont(ui::Theme::pixelFont(14));
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    column->addWidget(text);
+    auto* body = new QLabel(!text.isEmpty() ? text
+                                            : QStringLiteral("تأكد من اسم المستحدم و كلمة المرور اذا كنت "
+                                                             "متأكد من البيانات ولا يمكنك "
+                                                             "تسجيل الدخول تواصل مع المبرمج!"),
+                            this);
+    body->setObjectName(QStringLiteral("loginErrorText"));
+    body->setFont(ui::Theme::pixelFont(14));
+    body->setWordWrap(true);
+    body->setAlignment(Qt::AlignCenter);
+    column->addWidget(body);
     auto* close = new ui::FilledButton(QStringLiteral("اغلاق النافذة "), ui::Theme::red, QString(), this);
     close->setObjectName(QStringLiteral("loginErrorClose"));
     column->addWidget(close);
     connect(close, &QPushButton::clicked, this, [this] { ui::closeOverlay(this); });
 }
 
-QCoro::Task<void> LoginErrorDialog::open(QWidget* anchor)
+QCoro::Task<void> LoginErrorDialog::open(QWidget* anchor, QString text)
 {
     ui::DialogOptions look;
     look.barrierDismissible = false;
     look.durationMs = 700;
     look.transition = ui::DialogTransition::FadeScale;
-    co_await ui::showDialog(anchor, new LoginErrorDialog, look);
+    auto* dialog = new LoginErrorDialog(nullptr, text);
+    co_await ui::showDialog(anchor, dialog, look);
 }
 
 } // namespace velto::app

@@ -5,6 +5,7 @@
 #include "app/signin/LoginErrorDialog.h"
 #include "app/startup/StartScreens.h"
 #include "common/AppContext.h"
+#include "common/ErrorText.h"
 #include "common/views/ProgressRing.h"
 #include "ui/BackBar.h"
 #include "ui/FilledButton.h"
@@ -227,6 +228,9 @@ QCoro::Task<void> LoginScreen::submit()
                                 : makeStartScreen(StartScreen::PortalHome, m_context));
     } else if (outcome == LoginState::Outcome::Failed) {
         co_await LoginErrorDialog::open(this);
+    } else if (outcome == LoginState::Outcome::TooManyAttempts) {
+        const QString text = tooManyAttemptsText();
+        co_await LoginErrorDialog::open(this, text);
     }
 }
 

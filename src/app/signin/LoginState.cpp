@@ -2,6 +2,7 @@
 
 #include "backend/BackendClient.h"
 #include "common/AppContext.h"
+#include "common/ErrorText.h"
 #include "common/Identity.h"
 #include "core/Diagnostics.h"
 #include "core/Phone.h"
@@ -121,7 +122,9 @@ QCoro::Task<LoginState::Outcome> LoginState::loginWithPhone()
         m_busy = false;
         Q_EMIT changed();
     }
-    co_return signedIn ? Outcome::SignedIn : Outcome::Failed;
+    if (signedIn)
+        co_return Outcome::SignedIn;
+    co_return isTooManyAttempts(signedIn.error()) ? Outcome::TooManyAttempts : Outcome::Failed;
 }
 
 } // namespace velto::app

@@ -60,10 +60,12 @@ public:
     {
         SignedIn,
         Failed,
+        TooManyAttempts, // refused for a while after repeated tries (common/ErrorText.h)
         AlreadyBusy
     };
     // Never raises: a failure is logged (reason and code, never the password) and answered as
-    // Failed. On success the identity of the kind is stored (`isLoggedIn` and `UserID`, or
+    // Failed, or TooManyAttempts while the account or the server refuses tries for a while. On
+    // success the identity of the kind is stored (`isLoggedIn` and `UserID`, or
     // `isCustomerLoggedIn`, `CustomerUserID` and `CustomerID`).
     QCoro::Task<Outcome> loginWithPhone();
 

@@ -86,8 +86,9 @@ struct LocalBackendClient::Impl
           otp(db, clock), functions(db, otp, clock, [this] { return auth.caller(); }),
           feed(db, [q](const ChangePayload& change) { q->deliverVisible(change); })
     {
-        auth.setPhoneProof(
-            [this](const QString& phone) { return otp.claimVerification(phone, SignUpProofLifetimeMs); });
+        auth.setPhoneProof([this](const QString& phone, const QString& proof) {
+            return otp.claimVerification(phone, proof, SignUpProofLifetimeMs);
+        });
     }
 
     // How long a verified phone may wait for its sign-up: the wizard's last page in between.
@@ -189,11 +190,6 @@ void LocalBackendClient::setOtpDelivery(std::function<void(QString phone, QStrin
         if (delivery)
             delivery(phone, code);
     });
-}
-
-bool LocalBackendClient::phoneVerifiedRecently(const QString& phone, qint64 withinSeconds) const
-{
-    return d->otp.verifiedRecently(phone, withinSeconds * 1000);
 }
 
 const Clock& LocalBackendClient::clock() const

@@ -55,9 +55,6 @@ public:
     // Where one-time codes go (the desktop notification area, later); the "otp" debug channel
     // receives them as well.
     void setOtpDelivery(std::function<void(QString phone, QString code)> delivery);
-    // Whether a one-time code sent to `phone` was verified in the last `withinSeconds`. A sign-up
-    // claims such a verification of its phone (once), or is refused.
-    bool phoneVerifiedRecently(const QString& phone, qint64 withinSeconds = 30 * 60) const;
     // The clock the store's expiries and stamps read.
     const Clock& clock() const;
     // Whether changes are being tailed (some channel is subscribed).

@@ -92,10 +92,26 @@ void RemoteAuth::adopt(const AuthSession& session)
         diag::log(QStringLiteral("⚠️ تعذر حفظ جلسة الدخول: ") + st.error().message);
 }
 
+bool RemoteAuth::takeUpStored()
+{
+    if (!m_session)
+        return false;
+    const Result<AuthSession> stored = sessionFrom(m_prefs.text(m_storageKey).toUtf8());
+    if (!stored || stored->refreshToken == m_session->refreshToken || stored->user.id != m_session->user.id)
+        return false;
+    m_session = *stored;
+    m_checked = true;
+    return true;
+}
+
 void RemoteAuth::clearLocal()
 {
+    // The preferences are forgotten only when they keep this session (or none that can be read):
+    // another client sharing them may keep a newer one there.
+    const Result<AuthSession> stored = sessionFrom(m_prefs.text(m_storageKey).toUtf8());
+    if (!m_session || !stored || stored->refreshToken == m_session->refreshToken)
+        (void)m_prefs.remove(m_storageKey);
     m_session.reset();
-    (void)m_prefs.remove(m_storageKey);
 }
 
 void RemoteAuth::forgetSession()
@@ -129,11 +145,10 @@ std::optional<AuthSession> RemoteAuth::currentSession() const
     return m_session;
 }
 
-QCoro::Task<Result<AuthSession>> RemoteAuth::startSession(QString path, QString query, QString email,
-                                                          QString password)
+QCoro::Task<Result<AuthSession>> RemoteAuth::startSession(QString path, QString query,
+                                                          QJsonObject credentials)
 {
     QPointer<RemoteAuth> self(this);
-    const QJsonObject credentials{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
     const QByteArray body = jsonText(credentials);
     const QByteArray method("POST");
     // As nobody: a stored session, good or not, has no say in a new one.
@@ -150,10 +165,14 @@ QCoro::Task<Result<AuthSession>> RemoteAuth::startSession(QString path, QString 
     co_return session;
 }
 
-QCoro::Task<Result<AuthUser>> RemoteAuth::signUp(const QString& email, const QString& password)
+QCoro::Task<Result<AuthUser>> RemoteAuth::signUp(const QString& email, const QString& password,
+                                                 const QString& phoneProof)
 {
+    const QJsonObject credentials{{QStringLiteral("email"), email},
+                                  {QStringLiteral("password"), password},
+                                  {QStringLiteral("phone_proof"), phoneProof}};
     const Result<AuthSession> session =
-        co_await startSession(QStringLiteral("/auth/v1/signup"), QString(), email, password);
+        co_await startSession(QStringLiteral("/auth/v1/signup"), QString(), credentials);
     if (!session)
         co_return session.error();
     co_return session->user;
@@ -161,8 +180,9 @@ QCoro::Task<Result<AuthUser>> RemoteAuth::signUp(const QString& email, const QSt
 
 QCoro::Task<Result<AuthSession>> RemoteAuth::signInWithPassword(const QString& email, const QString& password)
 {
+    const QJsonObject credentials{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
     co_return co_await startSession(QStringLiteral("/auth/v1/token"), QStringLiteral("grant_type=password"),
-                                    email, password);
+                                    credentials);
 }
 
 QCoro::Task<Status> RemoteAuth::signOut()
@@ -188,12 +208,14 @@ QCoro::Task<Status> RemoteAuth::signOut()
     co_return Status{};
 }
 
-QCoro::Task<Result<AuthUser>> RemoteAuth::updatePassword(const QString& newPassword)
+QCoro::Task<Result<AuthUser>> RemoteAuth::updatePassword(const QString& currentPassword,
+                                                         const QString& newPassword)
 {
     if (!m_session)
         co_return Error::of(QLatin1StringView("session_not_found"), QStringLiteral("Auth session missing!"),
                             QStringLiteral("auth"));
-    const QJsonObject change{{QStringLiteral("password"), newPassword}};
+    const QJsonObject change{{QStringLiteral("current_password"), currentPassword},
+                             {QStringLiteral("password"), newPassword}};
     const QByteArray body = jsonText(change);
     const QByteArray method("PUT");
     const Result<net::HttpReply> reply = co_await asCaller(method, QStringLiteral("/auth/v1/user"), body);
@@ -218,34 +240,52 @@ QCoro::Task<RemoteAuth::Renewal> RemoteAuth::renew()
     if (!m_session)
         co_return Renewal::Ended;
     m_renewing = true;
-    const QString refreshToken = m_session->refreshToken;
-    const QJsonObject grant{{QStringLiteral("refresh_token"), refreshToken}};
-    const QByteArray body = jsonText(grant);
-    const QByteArray method("POST");
-    const Result<net::HttpReply> reply =
-        co_await m_transport.send(method, QStringLiteral("/auth/v1/token"), QString(), body,
-                                  QStringLiteral("grant_type=refresh_token"));
-    if (!self)
-        co_return Renewal::Unreachable;
-    m_renewing = false;
     Renewal outcome = Renewal::Renewed;
     bool renewed = false;
-    if (!m_session || m_session->refreshToken != refreshToken) {
-        // Signed out or in again meanwhile: the answer is of a session that is no more.
-        outcome = m_session ? Renewal::Renewed : Renewal::Ended;
-    } else if (!reply && isPassing(reply.error())) {
-        outcome = Renewal::Unreachable;
-    } else {
+    // A second round only after the session kept in the preferences was taken up with an access
+    // token that has run out as well: its refresh token is renewed then.
+    for (int round = 0; round < 2; ++round) {
+        const QString refreshToken = m_session->refreshToken;
+        const QJsonObject grant{{QStringLiteral("refresh_token"), refreshToken}};
+        const QByteArray body = jsonText(grant);
+        const QByteArray method("POST");
+        const Result<net::HttpReply> reply =
+            co_await m_transport.send(method, QStringLiteral("/auth/v1/token"), QString(), body,
+                                      QStringLiteral("grant_type=refresh_token"));
+        if (!self)
+            co_return Renewal::Unreachable;
+        if (!m_session || m_session->refreshToken != refreshToken) {
+            // Signed out or in again meanwhile: the answer is of a session that is no more.
+            outcome = m_session ? Renewal::Renewed : Renewal::Ended;
+            break;
+        }
+        if (!reply && isPassing(reply.error())) {
+            outcome = Renewal::Unreachable;
+            break;
+        }
         Result<AuthSession> session = reply ? sessionFrom(reply->body) : Result<AuthSession>(reply.error());
         if (session) {
             adopt(*session);
             renewed = true;
-        } else {
-            diag::log(QStringLiteral(
-                "⚠️ الجلسة المحفوظة لم تعد صالحة، تم تجاهلها"));
-            outcome = Renewal::Ended;
+            outcome = Renewal::Renewed;
+            break;
         }
+        // The server took this refresh token already: from another client of these preferences,
+        // which kept the session it got there.
+        if (round == 0 && takeUpStored()) {
+            renewed = true;
+            outcome = Renewal::Renewed;
+            if (!accessExpired())
+                break;
+            continue;
+        }
+        diag::log(QStringLiteral(
+            "⚠️ الجلسة المحفوظة لم تعد صالحة، تم تجاهلها"));
+        outcome = Renewal::Ended;
+        renewed = false;
+        break;
     }
+    m_renewing = false;
     m_lastRenewal = outcome;
     Q_EMIT renewalSettled();
     if (self && outcome == Renewal::Ended)

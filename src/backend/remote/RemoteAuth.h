@@ -3,6 +3,8 @@
 #include "backend/AuthClient.h"
 #include "backend/remote/RemoteTransport.h"
 
+#include <QJsonObject>
+
 namespace velto {
 class PreferenceStore;
 } // namespace velto
@@ -24,11 +26,13 @@ public:
     // Takes up the stored session (checked with the server at the first request).
     void restore();
 
-    QCoro::Task<Result<AuthUser>> signUp(const QString& email, const QString& password) override;
+    QCoro::Task<Result<AuthUser>> signUp(const QString& email, const QString& password,
+                                         const QString& phoneProof) override;
     QCoro::Task<Result<AuthSession>> signInWithPassword(const QString& email,
                                                         const QString& password) override;
     QCoro::Task<Status> signOut() override;
-    QCoro::Task<Result<AuthUser>> updatePassword(const QString& newPassword) override;
+    QCoro::Task<Result<AuthUser>> updatePassword(const QString& currentPassword,
+                                                 const QString& newPassword) override;
     std::optional<AuthUser> currentUser() const override;
     std::optional<AuthSession> currentSession() const override;
 
@@ -44,8 +48,10 @@ public:
         Ended,      // the server no longer knows the session: signed out here (authStateChanged)
         Unreachable // the server could not say; the session is kept for the next request
     };
-    // A new access token through the refresh token; one renewal at a time, which every request
-    // that asks meanwhile waits for (the server takes each refresh token once).
+    // New tokens through the refresh token; one renewal at a time, which every request that asks
+    // meanwhile waits for (the server takes each refresh token once and answers a new one). A
+    // refused refresh token may have been renewed already by another client of the same
+    // preferences (a window sharing the session): the session they keep then goes on here.
     QCoro::Task<Renewal> renew();
     // The server refused `token`: a renewal, unless the session is another one by now (Renewed
     // when another request renewed it already, Ended when it has ended).
@@ -70,9 +76,12 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> prepare();
-    QCoro::Task<Result<AuthSession>> startSession(QString path, QString query, QString email,
-                                                  QString password);
+    // `credentials` is the request's body.
+    QCoro::Task<Result<AuthSession>> startSession(QString path, QString query, QJsonObject credentials);
     void adopt(const AuthSession& session);
+    // Takes up the session kept in the preferences when it is this one's account with another
+    // refresh token (renewed by a client sharing them); false when there is none such.
+    bool takeUpStored();
     void clearLocal();
 
     const RemoteTransport& m_transport;

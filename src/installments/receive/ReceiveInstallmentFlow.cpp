@@ -38,9 +38,26 @@ const QString kZeroAmount =
 const QString kDuplicate =
     QStringLiteral("⚠️ تم رفض العملية: تم تسجيل نفس الدفعة مسبقًا.");
 const QString kRefusedByStore = QStringLiteral("⚠️ حدث خطأ أثناء تنفيذ العملية.");
+const QString kDateOutOfRange = QStringLiteral("تاريخ الدفع غير مقبول: لا يمكن أن يسبق تاريخ بداية القسط.");
 // The delegate's texts: who is collecting, and the store's answers in the delegate's words.
 const QString kNoDelegate = QStringLiteral("لا يمكن تحديد هوية المندوب.");
 const QString kDelegateUnexpected = QStringLiteral("حدث خطأ غير متوقع أثناء حفظ الدفعة.");
+
+// The store's refusals by the merchant's payment rules, in the words of the screen's own checks:
+// another device may have paid meanwhile, or the screen's clock may not be the store's. The same
+// for the merchant and the delegate.
+std::optional<QString> ruleRefusalText(const QString& error)
+{
+    if (error == QLatin1String("zero_amount"))
+        return kZeroAmount;
+    if (error == QLatin1String("one_payment_per_day"))
+        return kTwiceADay;
+    if (error == QLatin1String("payment_date_not_today"))
+        return kNotToday;
+    if (error == QLatin1String("payment_date_out_of_range"))
+        return kDateOutOfRange;
+    return std::nullopt;
+}
 
 QString delegateRefusalText(const QString& error)
 {
@@ -401,6 +418,8 @@ QCoro::Task<PaymentOutcome> ReceiveInstallmentFlow::runSave(const ResumeGuard& g
         const QString error = answer.value(QStringLiteral("error")).toString();
         if (!guard.gone())
             emit storeRefused(error);
+        if (const std::optional<QString> rule = ruleRefusalText(error))
+            co_return refused(*rule);
         if (byDelegate)
             co_return notice(delegateRefusalText(error));
         co_return notice(error == QLatin1String("duplicate") ? kDuplicate : kRefusedByStore);

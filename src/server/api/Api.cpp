@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QUrl>
 
 namespace velto::server {
@@ -111,7 +112,7 @@ QCoro::Task<HttpResponse> Api::handle(HttpRequest request)
 }
 
 // Everything here that reads the Api is done before the first wait: the request's run goes on
-// with the pool alone.
+// with the pool alone (but for a sign-in's token of failures, given back through a guard).
 QCoro::Task<Result<HttpResponse>> Api::dispatch(HttpRequest request)
 {
     PgPool& pool = m_pool;
@@ -180,12 +181,24 @@ QCoro::Task<Result<HttpResponse>> Api::dispatch(HttpRequest request)
             // Password guessing: attempts per address, and per account whatever the address.
             if (refuse(QStringLiteral("s:") + address, limits.signInsPerAddress, &retry))
                 co_return limited(retry);
-            const QString email = signInEmail(request.body);
-            if (!email.isEmpty() && refuse(digestKey("e:", email), limits.signInsPerEmail, &retry))
+            // And the sign-ins an address had refused for their password, whichever accounts
+            // they named: a token is taken before the attempt and given back unless it fails.
+            const QString failures = QStringLiteral("f:") + address;
+            if (!signUp && refuse(failures, limits.failedSignInsPerAddress, &retry))
                 co_return limited(retry);
+            const QString email = signInEmail(request.body);
+            if (!email.isEmpty() && refuse(digestKey("e:", email), limits.signInsPerEmail, &retry)) {
+                if (!signUp)
+                    m_limiter.giveBack(failures);
+                co_return limited(retry);
+            }
             if (signUp)
                 co_return co_await auth::signUp(pool, token, std::move(request.body));
-            co_return co_await auth::signIn(pool, token, std::move(request.body));
+            const QPointer<Api> self(this);
+            Result<HttpResponse> answer = co_await auth::signIn(pool, token, std::move(request.body));
+            if (self && (answer || !auth::isFailedSignIn(answer.error())))
+                self->m_limiter.giveBack(failures);
+            co_return answer;
         }
         if (tokenGrant)
             co_return co_await auth::refresh(pool, std::move(request.body));

@@ -23,6 +23,8 @@ const QHash<QString, QString>& refusalMessages()
         {QStringLiteral("session_not_found"), QStringLiteral("Auth session missing!")},
         {QStringLiteral("phone_not_verified"),
          QStringLiteral("The phone was not verified with a one-time code")},
+        {QStringLiteral("too_many_attempts"),
+         QStringLiteral("Too many wrong passwords, try again in a while")},
     };
     return messages;
 }
@@ -34,7 +36,9 @@ QString member(const QJsonObject& body, const char* name)
     return body.value(QLatin1String(name)).toString();
 }
 
-// The one JSON value a sign-in function answered, as its text.
+// The one JSON value a sign-in function answered, as its text. A function that counts a wrong
+// password answers its refusal as {"error": <code>} (raising it would undo the count): that is
+// the refusal's error.
 Result<HttpResponse> jsonReply(const Result<pg::PgResult>& reply, const char* what)
 {
     if (!reply)
@@ -42,7 +46,29 @@ Result<HttpResponse> jsonReply(const Result<pg::PgResult>& reply, const char* wh
     if (reply->rows() != 1 || reply->columns() < 1 || reply->isNull(0, 0))
         return Error::of(errc::Internal,
                          QStringLiteral("the database answered no %1").arg(QLatin1String(what)));
-    return jsonAnswer(QByteArray(reply->raw(0, 0), reply->length(0, 0)));
+    QByteArray body(reply->raw(0, 0), reply->length(0, 0));
+    const QJsonObject o = QJsonDocument::fromJson(body).object();
+    if (const QJsonValue refused = o.value(QLatin1String("error")); refused.isString()) {
+        const auto it = refusalMessages().constFind(refused.toString());
+        if (it == refusalMessages().cend())
+            return Error::of(errc::Internal, QStringLiteral("the database answered an unknown refusal"));
+        return Error{it.key(), *it, QStringLiteral("auth")};
+    }
+    return jsonAnswer(std::move(body));
+}
+
+// The session a sign-in statement answers, run as the device's current session (which the new one
+// replaces).
+QCoro::Task<Result<HttpResponse>> sessionAs(PgPool& pool, QString token, QString sql, QVariantList params)
+{
+    const QPointer<PgPool> alive(&pool);
+    Result<pg::PgResult> reply = co_await pool.asCaller(token, sql, params);
+    // A device whose session ran out signs in again: the new session replaces none.
+    if (!reply && reply.error().code == errc::Unauthorized && alive) {
+        const QString nobody;
+        reply = co_await pool.asCaller(nobody, sql, params);
+    }
+    co_return jsonReply(reply, "session");
 }
 
 QCoro::Task<Result<HttpResponse>> startSession(PgPool& pool, QString function, QString token, QByteArray body)
@@ -53,14 +79,7 @@ QCoro::Task<Result<HttpResponse>> startSession(PgPool& pool, QString function, Q
     const QString sql =
         QStringLiteral("SELECT velto.%1(p_email => $1, p_password => $2)::text").arg(function);
     const QVariantList params{member(*fields, "email"), member(*fields, "password")};
-    const QPointer<PgPool> alive(&pool);
-    Result<pg::PgResult> reply = co_await pool.asCaller(token, sql, params);
-    // A device whose session ran out signs in again: the new session replaces none.
-    if (!reply && reply.error().code == errc::Unauthorized && alive) {
-        const QString nobody;
-        reply = co_await pool.asCaller(nobody, sql, params);
-    }
-    co_return jsonReply(reply, "session");
+    co_return co_await sessionAs(pool, std::move(token), sql, params);
 }
 
 } // namespace
@@ -78,10 +97,22 @@ bool isRefusal(const QString& code)
     return refusalMessages().contains(code);
 }
 
+bool isFailedSignIn(const Error& error)
+{
+    return error.details == QLatin1String("auth") && (error.code == QLatin1String("invalid_credentials") ||
+                                                      error.code == QLatin1String("too_many_attempts"));
+}
+
 QCoro::Task<Result<HttpResponse>> signUp(PgPool& pool, QString token, QByteArray body)
 {
-    const QString function = QStringLiteral("sign_up");
-    co_return co_await startSession(pool, function, std::move(token), std::move(body));
+    const Result<QJsonObject> fields = bodyObject(body);
+    if (!fields)
+        co_return fields.error();
+    const QString sql =
+        QStringLiteral("SELECT velto.sign_up(p_email => $1, p_password => $2, p_phone_proof => $3)::text");
+    const QVariantList params{member(*fields, "email"), member(*fields, "password"),
+                              member(*fields, "phone_proof")};
+    co_return co_await sessionAs(pool, std::move(token), sql, params);
 }
 
 QCoro::Task<Result<HttpResponse>> signIn(PgPool& pool, QString token, QByteArray body)
@@ -119,8 +150,9 @@ QCoro::Task<Result<HttpResponse>> updatePassword(PgPool& pool, QString token, QB
     const Result<QJsonObject> fields = bodyObject(body);
     if (!fields)
         co_return fields.error();
-    const QString sql = QStringLiteral("SELECT velto.update_password(p_new_password => $1)::text");
-    const QVariantList params{member(*fields, "password")};
+    const QString sql =
+        QStringLiteral("SELECT velto.update_password(p_current_password => $1, p_new_password => $2)::text");
+    const QVariantList params{member(*fields, "current_password"), member(*fields, "password")};
     const Result<pg::PgResult> reply = co_await pool.asCaller(token, sql, params);
     Result<HttpResponse> answer = jsonReply(reply, "user");
     if (!answer)

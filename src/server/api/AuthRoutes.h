@@ -15,15 +15,19 @@ class PgPool;
 // refusal's code as the message, and the device gets that code.
 namespace auth {
 
-// POST /auth/v1/signup and /auth/v1/token?grant_type=password: {"email","password"}. `token` is
-// the device's current session, which the new one replaces.
+// POST /auth/v1/signup: {"email","password","phone_proof"} (the proof the phone's verified
+// one-time code answered), and /auth/v1/token?grant_type=password: {"email","password"}. `token`
+// is the device's current session, which the new one replaces. After repeated wrong passwords the
+// account refuses every sign-in for a while (too_many_attempts).
 QCoro::Task<Result<HttpResponse>> signUp(PgPool& pool, QString token, QByteArray body);
 QCoro::Task<Result<HttpResponse>> signIn(PgPool& pool, QString token, QByteArray body);
-// POST /auth/v1/token?grant_type=refresh_token: {"refresh_token"}.
+// POST /auth/v1/token?grant_type=refresh_token: {"refresh_token"}. The session answered holds a
+// new refresh token; the one sent names nothing from now on.
 QCoro::Task<Result<HttpResponse>> refresh(PgPool& pool, QByteArray body);
 // POST /auth/v1/logout: ends the session the token names.
 QCoro::Task<Result<HttpResponse>> signOut(PgPool& pool, QString token);
-// PUT /auth/v1/user: {"password"}; answers the user.
+// PUT /auth/v1/user: {"current_password","password"}; answers the user. A wrong current password
+// is refused as invalid_credentials and counts as a wrong sign-in of the account.
 QCoro::Task<Result<HttpResponse>> updatePassword(PgPool& pool, QString token, QByteArray body);
 // GET /auth/v1/user: the user the token names; "401" when it names none.
 QCoro::Task<Result<HttpResponse>> currentUser(PgPool& pool, QString token);
@@ -33,6 +37,9 @@ QCoro::Task<Result<HttpResponse>> currentUser(PgPool& pool, QString token);
 Error refusal(const Error& databaseError);
 // Whether `code` is one of the refusals `refusal` gives.
 bool isRefusal(const QString& code);
+// Whether a sign-in answered `error` for its password: a wrong one, or one tried inside the
+// account's wait.
+bool isFailedSignIn(const Error& error);
 
 } // namespace auth
 

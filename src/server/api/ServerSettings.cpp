@@ -138,6 +138,7 @@ Result<ServerSettings> ServerSettings::load(const QString& path)
     read.rule(QStringLiteral("writesPerAccount"), s.writesPerAccount);
     read.rule(QStringLiteral("signInsPerAddress"), s.signInsPerAddress);
     read.rule(QStringLiteral("signInsPerEmail"), s.signInsPerEmail);
+    read.rule(QStringLiteral("failedSignInsPerAddress"), s.failedSignInsPerAddress);
     read.rule(QStringLiteral("otpPerAddress"), s.otpPerAddress);
     read.number(QStringLiteral("socketsPerAccount"), s.socketsPerAccount);
     read.number(QStringLiteral("subscriptionsPerSocket"), s.subscriptionsPerSocket);

@@ -16,7 +16,8 @@ namespace velto::server {
 //   [limits]   statementTimeoutMs, transactionTimeoutMs, maxRows, maxBodyBytes, maxHeaderBytes, idleSeconds,
 //              requestSeconds, streamSeconds, streamBacklogBytes, connectionsPerAddress, maxConnections,
 //              <rule>Burst and <rule>PerMinute for each rate rule (requestsPerAddress,
-//              writesPerAccount, signInsPerAddress, signInsPerEmail, otpPerAddress),
+//              writesPerAccount, signInsPerAddress, signInsPerEmail, failedSignInsPerAddress,
+//              otpPerAddress),
 //              socketsPerAccount, subscriptionsPerSocket, socketIdleSeconds, maxMessageBytes
 struct ServerSettings
 {
@@ -50,6 +51,8 @@ struct ServerSettings
     RateLimiter::Rule writesPerAccount{200, 20};      // table writes and procedures, per token
     RateLimiter::Rule signInsPerAddress{10, 1.0 / 6}; // sign-ins and sign-ups
     RateLimiter::Rule signInsPerEmail{5, 1.0 / 30};
+    // Sign-ins refused for their password (whichever accounts they name), per address.
+    RateLimiter::Rule failedSignInsPerAddress{20, 1.0 / 180};
     RateLimiter::Rule otpPerAddress{5, 1.0 / 20}; // one-time codes (functions/v1/otp)
     int socketsPerAccount = 5;
     int subscriptionsPerSocket = 50;

@@ -61,4 +61,12 @@ bool RateLimiter::take(const QString& key, const Rule& rule, int* retryAfter)
     return false;
 }
 
+void RateLimiter::giveBack(const QString& key)
+{
+    // A bucket no longer kept was full again.
+    const auto it = m_buckets.find(key);
+    if (it != m_buckets.end())
+        it->tokens = qMin(it->rule.burst, it->tokens + 1);
+}
+
 } // namespace velto::server

@@ -24,6 +24,9 @@ public:
     // Takes one token from the bucket of `key`; false (and the whole seconds until one is back
     // in *retryAfter) when it is empty.
     bool take(const QString& key, const Rule& rule, int* retryAfter = nullptr);
+    // Puts back the token a take of `key` took, when what it was taken for did not happen (a
+    // bucket of failures, taken before the attempt and given back when it did not fail).
+    void giveBack(const QString& key);
 
     // The buckets kept now.
     int size() const { return int(m_buckets.size()); }

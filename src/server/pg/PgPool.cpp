@@ -55,7 +55,10 @@ constexpr QLatin1StringView UnknownSession{"velto: the session is unknown"};
 
 // What runs before a request's statement in its transaction: the statement time limit and the
 // caller's token, both LOCAL, and for a token, a check that fails unless the database knows it;
-// in a transaction read in batches, also how long it may sit idle between them.
+// in a transaction read in batches, also how long it may sit idle between them. Last, the role the
+// database names for the caller (a portal customer's requests run as velto_portal, everyone else's
+// as the role the connection signed in as) and the search path under which the statement's table
+// names find that role's views first, both LOCAL too.
 pg::PgCommand setup(const QString& token, int timeoutMs, std::optional<int> idleMs = std::nullopt)
 {
     pg::PgCommand s;
@@ -70,6 +73,8 @@ pg::PgCommand setup(const QString& token, int timeoutMs, std::optional<int> idle
         s.sql += QStringLiteral(
                      ", CASE WHEN velto.uid() IS NULL THEN pg_catalog.concat('%1')::pg_catalog.int4 END")
                      .arg(UnknownSession);
+    s.sql += QStringLiteral(", pg_catalog.set_config('role', velto.request_role(), true), "
+                            "pg_catalog.set_config('search_path', '\"$user\", public', true)");
     return s;
 }
 

@@ -117,10 +117,8 @@ struct PgQueryCompiler::Context
     QList<PgShape> shapes;
     int aliases = 0;
     QHash<QString, Embed> embeds; // by path
-    // A lookup the server answers through a function: the filter it takes, and whether the
-    // rows it gives hold the presence of their secret columns already.
+    // A lookup the server answers through a function: the filter it takes.
     const Filter* lookup = nullptr;
-    bool presenceInSource = false;
 
     QString param(const QVariant& value)
     {
@@ -217,10 +215,9 @@ Result<QStringList> PgQueryCompiler::selectList(Context& ctx, const TableDef& ta
                 // set, the server answers that.
                 if (!c->revealPresence)
                     return secretColumn(table, c->name);
-                if (!(alias == QLatin1String("t0") && ctx.presenceInSource))
-                    expr = QStringLiteral("velto.secret_presence(%1, %2, %3)")
-                               .arg(nameLiteral(table.name), nameLiteral(c->name),
-                                    columnRef(alias, table.primaryKey));
+                expr = QStringLiteral("velto.secret_presence(%1, %2, %3)")
+                           .arg(nameLiteral(table.name), nameLiteral(c->name),
+                                columnRef(alias, table.primaryKey));
             }
             keys.append(item.key());
             exprs.append(expr);
@@ -463,15 +460,13 @@ Result<PgStatement> PgQueryCompiler::compile(const Query& query)
 
 namespace {
 
-// The lookups row rules cannot say, since a policy sees rows and not the request's filters: a
-// profile by its phone (anyone may ask whether a number has an account) and a portal account by
-// its name. The column each is asked by.
+// The lookup row rules cannot say, since a policy sees rows and not the request's filters: a
+// profile by its phone (anyone may ask whether a number has an account). The column it is asked by.
+// A portal account is read as its own merchant's row only: another's answers nothing.
 QString lookupColumn(const QString& table)
 {
     if (table == QLatin1String("users_full_profile") || table == QLatin1String("Customer_full_profile"))
         return QStringLiteral("phone");
-    if (table == QLatin1String("customer_accounts"))
-        return QStringLiteral("username");
     return {};
 }
 
@@ -489,14 +484,8 @@ QString PgQueryCompiler::rowSource(Context& ctx, const TableDef& table)
         }
     if (!ctx.lookup)
         return local::sqlIdentifier(table.name);
-    const QString value = ctx.param(ctx.lookup->value);
-    QString function;
-    if (column == QLatin1String("username")) {
-        function = QStringLiteral("velto.portal_accounts_by_username(%1)").arg(value);
-        ctx.presenceInSource = true;
-    } else {
-        function = QStringLiteral("velto.profiles_by_phone(%1, %2)").arg(nameLiteral(table.name), value);
-    }
+    const QString function = QStringLiteral("velto.profiles_by_phone(%1, %2)")
+                                 .arg(nameLiteral(table.name), ctx.param(ctx.lookup->value));
     // The server's rows as rows of the table: the columns it does not reveal stay empty.
     return QStringLiteral(
                "(SELECT r.* FROM %1 AS p(j) CROSS JOIN LATERAL jsonb_populate_record(NULL::public.%2, "

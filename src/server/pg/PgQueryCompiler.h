@@ -51,8 +51,9 @@ struct PgStatement
 // relation name is checked against the server's schema; values are only ever parameters. Row
 // security is the server's: every table a statement reads is read with the caller's rights. The
 // schema is the one both backends describe their tables with; the digests in it are never read
-// (the server compares them, or says whether one is set), and the lookups that row rules cannot
-// express (a profile by its phone, a portal account by its name) go through the server's functions.
+// (the server compares them, or says whether one is set), and the lookup that row rules cannot
+// express (a profile by its phone) goes through the server's function. Which columns of a row a
+// caller sees is the database's too: a portal customer's requests read the views of its role.
 class PgQueryCompiler
 {
 public:

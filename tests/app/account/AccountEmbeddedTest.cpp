@@ -115,8 +115,8 @@ private Q_SLOTS:
         test::StoreFixture store;
         test::FakeContext fx(store.client(), store.prefs, store.clock);
         const QString email = test::emailFor(QStringLiteral("7701234567"));
-        test::provePhone(store.client(), QStringLiteral("7701234567"));
-        auto user = test::run(store.client().auth().signUp(email, QStringLiteral("Secret123")));
+        const QString proof = test::provePhone(store.client(), QStringLiteral("7701234567"));
+        auto user = test::run(store.client().auth().signUp(email, QStringLiteral("Secret123"), proof));
         QVERIFY(user.ok());
         (void)test::run(store.client().auth().signOut());
         (void)store.prefs.clear();

@@ -137,10 +137,10 @@ private Q_SLOTS:
     void aPhoneHeldUnderAnotherPasswordIsRefused()
     {
         test::StoreFixture store;
-        test::provePhone(store.client(), kNational);
-        QVERIFY(
-            test::run(store.client().auth().signUp(test::emailFor(kNational), QStringLiteral("Other-999")))
-                .ok());
+        const QString proof = test::provePhone(store.client(), kNational);
+        QVERIFY(test::run(store.client().auth().signUp(test::emailFor(kNational), QStringLiteral("Other-999"),
+                                                       proof))
+                    .ok());
         (void)test::run(store.client().auth().signOut());
         (void)store.prefs.clear();
         test::FakeContext fx(store.client(), store.prefs, store.clock);
@@ -167,8 +167,8 @@ private Q_SLOTS:
         test::run(flow->createAccount());
         QCOMPARE(notices->value(0), QStringLiteral("تعذر إنشاء الحساب: لم يتم التحقق من رقم الهاتف"));
 
-        auto direct =
-            test::run(store.client().auth().signUp(test::emailFor(QStringLiteral("7809876543")), kPassword));
+        auto direct = test::run(store.client().auth().signUp(test::emailFor(QStringLiteral("7809876543")),
+                                                             kPassword, flow->phoneProof()));
         QVERIFY(!direct.ok());
         QCOMPARE(direct.error().code, QString::fromLatin1(local::autherr::PhoneNotVerified));
         QCOMPARE(count(store, QStringLiteral("SELECT COUNT(*) FROM auth_users")), 0);

@@ -19,7 +19,9 @@ const QString kStored = QStringLiteral("+9647701234567");
 const QString kProfiles = QStringLiteral("users_full_profile");
 const QString kSettings = QStringLiteral("user_settings");
 
-// A wizard on fakes whose one-time-code function accepts the code "123456".
+const QString kProof = QStringLiteral("proof-of-the-code");
+
+// A wizard on fakes whose one-time-code function accepts the code "123456", answering kProof.
 struct Wizard
 {
     Wizard()
@@ -29,8 +31,9 @@ struct Wizard
             if (subPath == QLatin1String("/otp/send"))
                 return FunctionResponse{sendStatus, QByteArrayLiteral("limit")};
             const bool valid = body.value(QStringLiteral("code")).toString() == QLatin1String("123456");
-            return FunctionResponse{verifyStatus, valid ? QByteArrayLiteral("{\"valid\":true}")
-                                                        : QByteArrayLiteral("{\"valid\":false}")};
+            return FunctionResponse{
+                verifyStatus, valid ? QByteArrayLiteral("{\"valid\":true,\"proof\":\"proof-of-the-code\"}")
+                                    : QByteArrayLiteral("{\"valid\":false}")};
         };
         flow = std::make_unique<Flow>(fx.context, std::make_unique<OtpClient>(fx.backend));
         flow->setTickInterval(5);
@@ -283,6 +286,7 @@ private Q_SLOTS:
         QCOMPARE(w.notices->value(0), message);
         QCOMPARE(w.otpCalls(QStringLiteral("/otp/verify")), verifyCalls);
         QCOMPARE(w.flow->verifiedPhone().has_value(), page == SignUpStep::Profile);
+        QCOMPARE(w.flow->phoneProof(), page == SignUpStep::Profile ? kProof : QString());
         QVERIFY(!w.flow->verifying());
         if (verifyCalls == 0)
             QCOMPARE(errors.last().first().value<Flow::FieldErrors>().value(Flow::Code),
@@ -330,6 +334,7 @@ private Q_SLOTS:
 
         const auto account = w.fx.backend.m_auth.accounts.value(email);
         QCOMPARE(account.password, QStringLiteral("Secret123"));
+        QCOMPARE(w.fx.backend.m_auth.signUpProofs, QStringList{kProof}); // what the code's check answered
         const RowList& profiles = w.fx.backend.tables[kProfiles];
         QCOMPARE(profiles.size(), 1);
         const RowMap& p = profiles.first();
@@ -413,14 +418,22 @@ private Q_SLOTS:
         QVERIFY(w.fx.backend.tables[kSettings].isEmpty());
     }
 
+    // Another phone forgets the verification and its proof, even when the verified one is typed
+    // again.
     void onlyTheVerifiedPhoneGetsAnAccount()
     {
         Wizard w;
         w.reachLastPage();
+        w.flow->setPhoneText(kPhone); // the same phone keeps them
+        QCOMPARE(w.flow->phoneProof(), kProof);
         w.flow->setPhoneText(QStringLiteral("7809999999"));
+        QVERIFY(!w.flow->verifiedPhone());
+        QVERIFY(w.flow->phoneProof().isEmpty());
+        test::run(w.flow->createAccount());
+        w.flow->setPhoneText(kPhone);
         test::run(w.flow->createAccount());
         QCOMPARE(w.fx.backend.m_auth.signUps, 0);
-        QVERIFY(w.notices->last().startsWith(QStringLiteral("تعذر إنشاء الحساب: ")));
+        QCOMPARE(w.notices->last(), QStringLiteral("تعذر إنشاء الحساب: لم يتم التحقق من رقم الهاتف"));
     }
 
     void pushFailureDoesNotStopTheCreation()

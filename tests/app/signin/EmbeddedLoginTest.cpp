@@ -94,6 +94,25 @@ private slots:
             QVERIFY2(!line.contains(password), qPrintable(line));
     }
 
+    // After repeated wrong passwords the store refuses the right one too for a while: the
+    // sign-in says so rather than that the password is wrong, and signs nobody in.
+    void anAccountThatWaitsIsToldApart()
+    {
+        test::StoreFixture store;
+        test::FakeContext fx(store.client(), store.prefs, store.clock);
+        QVERIFY(!store.addMerchant("7701234567", "secret-1").isEmpty());
+        LoginState state(fx.context);
+        state.setPhone("7701234567");
+        for (int i = 0; i < 5; ++i) {
+            state.setPassword(QStringLiteral("guess-%1").arg(i));
+            QCOMPARE(test::run(state.loginWithPhone()), Outcome::Failed);
+        }
+        state.setPassword("secret-1");
+        QCOMPARE(test::run(state.loginWithPhone()), Outcome::TooManyAttempts);
+        QVERIFY(!store.prefs.contains("isLoggedIn"));
+        QVERIFY(!store.client().auth().currentUser().has_value());
+    }
+
     // The check happens in the store: the digest filters the row, and a plain read never
     // hands the digest out.
     void thePasswordGateAsksTheStore_data()

@@ -149,6 +149,40 @@ private slots:
         shoot(&w.top, QStringLiteral("onboarding-last"));
     }
 
+    // A refused sign-in answers with the one dialog; a sign-in refused for a while (the account
+    // waits after wrong passwords, or the server's limit) says so in its words.
+    void aRefusedSignInSaysWhy_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        const QString wrong =
+            QStringLiteral("تأكد من اسم المستحدم و كلمة المرور اذا كنت متأكد من البيانات ولا يمكنك "
+                           "تسجيل الدخول تواصل مع المبرمج!");
+        const QString wait = QStringLiteral("محاولات كثيرة، حاول مرة أخرى بعد قليل");
+        QTest::newRow("a wrong password") << "invalid_credentials" << wrong;
+        QTest::newRow("an account that waits") << "too_many_attempts" << wait;
+        QTest::newRow("the server's limit") << "rate_limited" << wait;
+    }
+    void aRefusedSignInSaysWhy()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, text);
+        test::FakeContext f;
+        f.backend.procedures.insert("get_email_by_phone", [](const QVariantMap&) -> Result<QVariant> {
+            return QVariant(QStringLiteral("9647701234567@velto.app"));
+        });
+        f.backend.m_auth.signInRefusal = Error{code, QStringLiteral("refused"), QStringLiteral("auth")};
+        test::TestWindow w;
+        auto* login = new LoginScreen(f.context);
+        w.navigator->push(login);
+        login->phoneField()->setText(QStringLiteral("07701234567"));
+        login->passwordField()->setText(QStringLiteral("secret"));
+        QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+        QLabel* shown = nullptr;
+        QTRY_VERIFY((shown = w.top.findChild<QLabel*>(QStringLiteral("loginErrorText"))));
+        QCOMPARE(shown->text(), text);
+    }
+
     // The support chat takes the setting in whichever form it is written.
     void forgottenPasswordOpensTheSupportChat_data()
     {

@@ -182,8 +182,12 @@ private slots:
         // The embedded store's clock and its change log; the server's clock runs on, and its
         // changes go out as notifications the realtime tests follow.
         const bool embedded = m_backend.kind() == BackendKind::Embedded;
-        if (FakeClock* clock = m_backend.clock())
+        if (FakeClock* clock = m_backend.clock()) {
             clock->set(QDateTime(QDate(2025, 9, 1), QTime(14, 30, 5, 250)));
+            // Weeks later the devices' sessions have run out: the merchants sign in again.
+            must(run(m_a->auth().signInWithPassword(m_merchantA.email, m_merchantA.password)), "sign in");
+            must(run(m_b->auth().signInWithPassword(m_merchantB.email, m_merchantB.password)), "sign in");
+        }
         const QString deletes =
             QStringLiteral("SELECT COUNT(*) FROM realtime_changes WHERE op = 'DELETE' AND "
                            "table_name IN ('payments', 'installments')");

@@ -1,5 +1,8 @@
+#include "core/Dates.h"
 #include "support/DiagCapture.h"
 #include "support/SharedBackend.h"
+
+#include <QTimeZone>
 
 using namespace velto;
 using namespace velto::test;
@@ -19,9 +22,32 @@ struct Payment
     double remaining = 0; // stored afterwards
 };
 
+// A payment under the merchant's payment rules, by either procedure.
+struct RuleCase
+{
+    QString procedure;
+    QString rule;          // the user_settings column turned on; empty: all off
+    QString day = "today"; // the payment date: today, yesterday, tomorrow (the merchant's)
+    double amount = 1000;
+    QString paidBefore; // a payment taken first: "" none, same contract, other contract,
+                        // same contract yesterday
+    QString error;      // empty: saved
+};
+
+// A payment date against the contract's start day, whatever the rules.
+struct DateCase
+{
+    QString procedure;
+    QString start; // the contract's start day; empty: none
+    QString date;
+    bool taken = true;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Payment)
+Q_DECLARE_METATYPE(RuleCase)
+Q_DECLARE_METATYPE(DateCase)
 
 // Two merchants on one store, each signed in on a client of its own; every test makes the
 // contracts it pays on.
@@ -48,6 +74,44 @@ private:
                                  QStringLiteral("installment_id"));
     }
 
+    // The merchant's calendar day (Iraq's, UTC+3) on the store's clock: the embedded store's fake
+    // one, or the server's own, which is this machine's.
+    QDate merchantToday() const
+    {
+        const QDateTime now =
+            m_backend.clock() ? m_backend.clock()->nowUtc() : QDateTime::currentDateTimeUtc();
+        return now.toTimeZone(QTimeZone(3 * 3600)).date();
+    }
+    // Turns one payment rule of merchant A on (none for an empty name) and the others off.
+    void setRule(const QString& column)
+    {
+        RowMap rules{
+            {"no_past_due_date", false}, {"limit_one_payment_per_day", false}, {"no_zero_amount", false}};
+        if (!column.isEmpty())
+            rules.insert(column, true);
+        must(run(m_a->from(QStringLiteral("user_settings"))
+                     .update(rules)
+                     .eq(QStringLiteral("user_id"), m_merchantA.id)
+                     .execute()),
+             "payment rules");
+        m_rulesChanged = !column.isEmpty();
+    }
+    // The parameters of `procedure` (a delegate's collection names merchant A's delegate).
+    QVariantMap paymentOn(const QString& procedure, const QString& contract, double amount,
+                          double remainingAfter, const QDate& day)
+    {
+        QVariantMap params =
+            paymentParams(m_merchantA.id, contract, m_customerA, {}, amount, remainingAfter, isoDate(day));
+        if (procedure == QLatin1String("save_payment_delegate"))
+            params.insert(QStringLiteral("p_delegate_id"), m_delegateA);
+        return params;
+    }
+    QString dueDateOf(const QString& contract)
+    {
+        return m_backend.valueOf(QStringLiteral("installments"), QStringLiteral("due_date"), contract)
+            .left(10);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -62,9 +126,16 @@ private slots:
         m_otherGroupA = addGroup(*m_a, m_merchantA.id, QStringLiteral("الحي"));
         m_customerB = addCustomer(*m_b, m_merchantB.id);
         m_contractB = addContract(*m_b, m_merchantB.id, m_customerB, 50000);
+        m_delegateA = addDelegate(*m_a, m_merchantA.id, QStringLiteral("collector"), true);
     }
 
     void init() { m_backend.advanceClock(60'000); }
+    // A test that failed with a rule on leaves none on for the next.
+    void cleanup()
+    {
+        if (m_rulesChanged)
+            setRule({});
+    }
 
     void savePayment_data()
     {
@@ -164,6 +235,195 @@ private slots:
                                                 .single()),
                                         "contract");
         QCOMPARE(contractRow.text(QStringLiteral("due_date")), QStringLiteral("2025-08-15"));
+    }
+
+    // The merchant's payment rules hold in the store, for the merchant's payment and the
+    // delegate's alike, whatever the screen checked: a refusal writes nothing.
+    void paymentRules_data()
+    {
+        QTest::addColumn<RuleCase>("c");
+        const QString zero = QStringLiteral("no_zero_amount");
+        const QString oneADay = QStringLiteral("limit_one_payment_per_day");
+        const QString todayOnly = QStringLiteral("no_past_due_date");
+        for (const char* name : {"save_payment_tx_v2", "save_payment_delegate"}) {
+            const QString p = QString::fromLatin1(name);
+            QTest::addRow("%s: zero, rule on", name) << RuleCase{p, zero, "today", 0, "", "zero_amount"};
+            QTest::addRow("%s: zero, rule off", name) << RuleCase{p, "", "today", 0};
+            QTest::addRow("%s: an amount, zero rule on", name) << RuleCase{p, zero};
+            QTest::addRow("%s: paid that day, rule on", name)
+                << RuleCase{p, oneADay, "today", 1000, "same contract", "one_payment_per_day"};
+            QTest::addRow("%s: paid another day, rule on", name)
+                << RuleCase{p, oneADay, "today", 1000, "same contract yesterday"};
+            QTest::addRow("%s: paid that day, rule off", name)
+                << RuleCase{p, "", "today", 1000, "same contract"};
+            QTest::addRow("%s: customer's other contract paid that day, rule on", name)
+                << RuleCase{p, oneADay, "today", 1000, "other contract"};
+            QTest::addRow("%s: dated yesterday, rule on", name)
+                << RuleCase{p, todayOnly, "yesterday", 1000, "", "payment_date_not_today"};
+            QTest::addRow("%s: dated tomorrow, rule on", name)
+                << RuleCase{p, todayOnly, "tomorrow", 1000, "", "payment_date_not_today"};
+            QTest::addRow("%s: dated today, rule on", name) << RuleCase{p, todayOnly};
+            QTest::addRow("%s: dated yesterday, rule off", name) << RuleCase{p, "", "yesterday"};
+        }
+    }
+    void paymentRules()
+    {
+        QFETCH(RuleCase, c);
+        const QDate today = merchantToday();
+        const QDate day = c.day == QLatin1String("yesterday")  ? today.addDays(-1)
+                          : c.day == QLatin1String("tomorrow") ? today.addDays(1)
+                                                               : today;
+        const QString id = addContract(*m_a, m_merchantA.id, m_customerA, 10000);
+        double before = 10000;
+        if (!c.paidBefore.isEmpty()) {
+            const bool other = c.paidBefore == QLatin1String("other contract");
+            const QString paid = other ? addContract(*m_a, m_merchantA.id, m_customerA, 10000) : id;
+            const QDate paidOn =
+                c.paidBefore == QLatin1String("same contract yesterday") ? day.addDays(-1) : day;
+            const QString merchants = QStringLiteral("save_payment_tx_v2");
+            auto first = run(m_a->rpc(merchants, paymentOn(merchants, paid, 500, 9500, paidOn)));
+            QVERIFY2(first.ok(), why(first));
+            QCOMPARE(first->toMap().value(QStringLiteral("success")).toBool(), true);
+            before = other ? 10000 : 9500;
+        }
+        setRule(c.rule);
+        const qint64 paymentsBefore = paymentsOn(id);
+
+        auto reply = run(m_a->rpc(c.procedure, paymentOn(c.procedure, id, c.amount, before - c.amount, day)));
+        QVERIFY2(reply.ok(), why(reply));
+        const QVariantMap map = reply->toMap();
+        QCOMPARE(map.value(QStringLiteral("error")).toString(), c.error);
+        QCOMPARE(map.value(QStringLiteral("success")).toBool(), c.error.isEmpty());
+        if (c.error.isEmpty()) {
+            QCOMPARE(paymentsOn(id), paymentsBefore + 1);
+            QCOMPARE(remainingOf(id), before - c.amount);
+            QCOMPARE(dueDateOf(id), QStringLiteral("2025-08-15"));
+        } else {
+            QCOMPARE(paymentsOn(id), paymentsBefore);
+            QCOMPARE(remainingOf(id), before);
+            QCOMPARE(dueDateOf(id),
+                     paymentsBefore == 0 ? QStringLiteral("2025-08-01") : QStringLiteral("2025-08-15"));
+        }
+    }
+
+    // Whatever the rules, a payment is dated no earlier than its contract's start day, and never
+    // before 2000.
+    void paymentDateBounds_data()
+    {
+        QTest::addColumn<DateCase>("c");
+        for (const char* name : {"save_payment_tx_v2", "save_payment_delegate"}) {
+            const QString p = QString::fromLatin1(name);
+            QTest::addRow("%s: the day before the start", name)
+                << DateCase{p, "2025-07-01", "2025-06-30", false};
+            QTest::addRow("%s: the start day", name) << DateCase{p, "2025-07-01", "2025-07-01"};
+            QTest::addRow("%s: a mistyped year", name) << DateCase{p, "2025-07-01", "0025-07-15", false};
+            QTest::addRow("%s: no start, 1999", name) << DateCase{p, "", "1999-12-31", false};
+            QTest::addRow("%s: no start, 2000", name) << DateCase{p, "", "2000-01-01"};
+        }
+    }
+    void paymentDateBounds()
+    {
+        QFETCH(DateCase, c);
+        const QString id = addContract(*m_a, m_merchantA.id, m_customerA, 10000);
+        must(run(m_a->from(QStringLiteral("installments"))
+                     .update(RowMap{{"start_date", c.start.isEmpty() ? QVariant() : QVariant(c.start)}})
+                     .eq(QStringLiteral("id"), id)
+                     .execute()),
+             "start day");
+        auto reply = run(m_a->rpc(
+            c.procedure, paymentOn(c.procedure, id, 1000, 9000, QDate::fromString(c.date, Qt::ISODate))));
+        QVERIFY2(reply.ok(), why(reply));
+        QCOMPARE(reply->toMap().value(QStringLiteral("error")).toString(),
+                 c.taken ? QString() : QStringLiteral("payment_date_out_of_range"));
+        QCOMPARE(paymentsOn(id), c.taken ? 1 : 0);
+        QCOMPARE(remainingOf(id), c.taken ? 9000.0 : 10000.0);
+    }
+
+    // Two devices of one merchant (the merchant's and a delegate's) take a payment of one contract
+    // at once with one payment a day on: one is saved, the other refused.
+    void onePaymentADayOnTwoDevices()
+    {
+        FakePreferenceStore prefs;
+        auto second = m_backend.openClient(prefs);
+        QVERIFY(run(second->auth().signInWithPassword(m_merchantA.email, m_merchantA.password)).ok());
+        const QString id = addContract(*m_a, m_merchantA.id, m_customerA, 10000);
+        setRule(QStringLiteral("limit_one_payment_per_day"));
+        const QDate today = merchantToday();
+        const QVariantMap mine = paymentOn(QStringLiteral("save_payment_tx_v2"), id, 1000, 9000, today);
+        const QVariantMap theirs = paymentOn(QStringLiteral("save_payment_delegate"), id, 2000, 8000, today);
+        QCoro::Task<Result<QVariant>> first = m_a->rpc(QStringLiteral("save_payment_tx_v2"), mine);
+        QCoro::Task<Result<QVariant>> other = second->rpc(QStringLiteral("save_payment_delegate"), theirs);
+        const Result<QVariant> a = run(std::move(first));
+        const Result<QVariant> b = run(std::move(other));
+        QVERIFY2(a.ok(), why(a));
+        QVERIFY2(b.ok(), why(b));
+        const QStringList errors{a->toMap().value(QStringLiteral("error")).toString(),
+                                 b->toMap().value(QStringLiteral("error")).toString()};
+        QCOMPARE(errors.count(QString()), 1);
+        QCOMPARE(errors.count(QStringLiteral("one_payment_per_day")), 1);
+        QCOMPARE(paymentsOn(id), 1);
+        QCOMPARE(remainingOf(id), errors.first().isEmpty() ? 9000.0 : 8000.0);
+    }
+
+    // A refusal by a rule changes nothing, so the merchant's other device hears nothing of it:
+    // the only changes it hears are those of the payment taken after the refusals.
+    void refusedPaymentSendsNoChange()
+    {
+        FakePreferenceStore prefs;
+        auto device = m_backend.openClient(prefs);
+        QVERIFY(run(device->auth().signInWithPassword(m_merchantA.email, m_merchantA.password)).ok());
+        const QString refusedOn = addContract(*m_a, m_merchantA.id, m_customerA, 10000);
+        const QString takenOn = addContract(*m_a, m_merchantA.id, m_customerA, 10000);
+        const QDate today = merchantToday();
+        QVERIFY(run(m_a->rpc(QStringLiteral("save_payment_tx_v2"),
+                             paymentOn(QStringLiteral("save_payment_tx_v2"), refusedOn, 500, 9500, today)))
+                    ->toMap()
+                    .value(QStringLiteral("success"))
+                    .toBool());
+
+        QList<ChangePayload> seen;
+        QObject owner;
+        const QString mine = QStringLiteral("user_id=eq.") + m_merchantA.id;
+        const auto record = [&seen](const ChangePayload& change) { seen.append(change); };
+        device->channel(QStringLiteral("public:payment-rules"), &owner)
+            .onPostgresChanges(ChangeEvent::All, QStringLiteral("public"), QStringLiteral("payments"), mine,
+                               record)
+            .onPostgresChanges(ChangeEvent::All, QStringLiteral("public"), QStringLiteral("installments"),
+                               mine, record)
+            .subscribe();
+        QTest::qWait(300); // listening starts with the channel
+
+        const struct
+        {
+            const char* rule;
+            double amount;
+            QDate day;
+        } refusals[] = {{"no_zero_amount", 0, today},
+                        {"limit_one_payment_per_day", 1000, today},
+                        {"no_past_due_date", 1000, today.addDays(-1)}};
+        for (const auto& r : refusals) {
+            setRule(QString::fromLatin1(r.rule));
+            auto reply = run(m_a->rpc(QStringLiteral("save_payment_delegate"),
+                                      paymentOn(QStringLiteral("save_payment_delegate"), refusedOn, r.amount,
+                                                9500 - r.amount, r.day)));
+            QVERIFY2(reply.ok(), why(reply));
+            QVERIFY2(!reply->toMap().value(QStringLiteral("error")).toString().isEmpty(), r.rule);
+        }
+        setRule({});
+        QVERIFY(run(m_a->rpc(QStringLiteral("save_payment_tx_v2"),
+                             paymentOn(QStringLiteral("save_payment_tx_v2"), takenOn, 1000, 9000, today)))
+                    ->toMap()
+                    .value(QStringLiteral("success"))
+                    .toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 5000);
+        QTest::qWait(200);
+        QCOMPARE(seen.size(), 2);
+        for (const ChangePayload& change : seen) {
+            const QString contract = change.table == QLatin1String("payments")
+                                         ? change.newRow.text(QStringLiteral("installment_id"))
+                                         : change.newRow.text(QStringLiteral("id"));
+            QCOMPARE(contract, takenOn);
+        }
     }
 
     void malformedDateIsAnError()
@@ -454,8 +714,10 @@ private:
     std::unique_ptr<BackendClient> m_a, m_b;
     Account m_merchantA, m_merchantB, m_portal;
     QString m_customerA, m_otherCustomerA, m_groupA, m_otherGroupA, m_customerB, m_contractB;
+    QString m_delegateA;
     int m_delegates = 0;
     int m_theirPayments = 0;
+    bool m_rulesChanged = false;
 };
 
 VELTO_SHARED_BACKEND_MAIN(ProceduresTest)

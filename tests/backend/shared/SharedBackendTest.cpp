@@ -571,18 +571,18 @@ private slots:
     {
         FakePreferenceStore prefs;
         auto client = m_backend.openClient(prefs);
-        const auto unproved = run(
-            client->auth().signUp(QStringLiteral("9647501234500@velto.app"), QStringLiteral("Secret-123")));
+        const auto unproved = run(client->auth().signUp(QStringLiteral("9647501234500@velto.app"),
+                                                        QStringLiteral("Secret-123"), QString()));
         QVERIFY(!unproved.ok());
         QCOMPARE(unproved.error().code, QStringLiteral("phone_not_verified"));
         QCOMPARE(unproved.error().details, QStringLiteral("auth"));
-        provePhone(*client, QStringLiteral("7501234500"));
-        const auto proved = run(
-            client->auth().signUp(QStringLiteral("9647501234500@velto.app"), QStringLiteral("Secret-123")));
+        const QString proof = provePhone(*client, QStringLiteral("7501234500"));
+        const auto proved = run(client->auth().signUp(QStringLiteral("9647501234500@velto.app"),
+                                                      QStringLiteral("Secret-123"), proof));
         QVERIFY2(proved.ok(), proved.ok() ? "" : qPrintable(proved.error().toString()));
         QVERIFY(run(client->auth().signOut()).ok());
-        const auto again = run(
-            client->auth().signUp(QStringLiteral("9647501234500@other.app"), QStringLiteral("Secret-123")));
+        const auto again = run(client->auth().signUp(QStringLiteral("9647501234500@other.app"),
+                                                     QStringLiteral("Secret-123"), proof));
         QCOMPARE(again.ok() ? QString() : again.error().code, QStringLiteral("phone_not_verified"));
     }
 

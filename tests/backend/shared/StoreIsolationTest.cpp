@@ -11,8 +11,9 @@ QString codeOf(const Result<RowList>& r)
 }
 
 // The writes of linking a customer to the portal, in the order the customers screen makes them:
-// a phone whose portal account has a code gets a pending link; otherwise the merchant sets the
-// code and the link is active at once.
+// a phone whose portal account (the merchant's own) has a code gets a pending link; otherwise the
+// merchant sets the code and asks for an active link. A phone whose account is another merchant's
+// is learnt of from the refused insert, and gets a pending link.
 Status linkToPortal(BackendClient& client, const QString& uid, const QString& customerId,
                     const QString& phone, const QString& code)
 {
@@ -22,9 +23,8 @@ Status linkToPortal(BackendClient& client, const QString& uid, const QString& cu
                            .maybeSingle());
     if (!account)
         return account.error();
-    const bool hasCode =
-        account->has_value() && !(*account)->text(QStringLiteral("password")).trimmed().isEmpty();
-    if (!hasCode) {
+    bool pending = account->has_value() && !(*account)->text(QStringLiteral("password")).trimmed().isEmpty();
+    if (!pending) {
         const QString digest = local::Passwords::sha256Hex(phone + QLatin1Char('|') + code);
         auto written = account->has_value() ? run(client.from(QStringLiteral("customer_accounts"))
                                                       .update(RowMap{{"password", digest}, {"user_id", uid}})
@@ -36,14 +36,15 @@ Status linkToPortal(BackendClient& client, const QString& uid, const QString& cu
                                                                      {"user_id", uid},
                                                                      {"customer_id", customerId}})
                                                       .execute());
-        if (!written)
+        if (!written && written.error().code != QLatin1String("23505"))
             return written.error();
+        pending = !written;
     }
     auto link = run(client.from(QStringLiteral("customer_links"))
                         .insert(RowMap{{"customer_table_id", customerId},
                                        {"user_id", uid},
                                        {"phone", phone},
-                                       {"is_active", !hasCode}})
+                                       {"is_active", !pending}})
                         .execute());
     if (!link)
         return link.error();
@@ -199,20 +200,24 @@ private slots:
                                      .order(QStringLiteral("password"))
                                      .execute());
         QCOMPARE(codeOf(ordered), QStringLiteral("42501"));
-        // Whether a code is set still reads, as the linking needs.
-        if (!caller.isEmpty())
-            QCOMPARE(must(run(who.from(QStringLiteral("customer_accounts"))
-                                  .select(QStringLiteral("id, password"))
-                                  .eq(QStringLiteral("username"), phone)
-                                  .single()),
-                          "presence")
-                         .text(QStringLiteral("password")),
-                     QString::fromLatin1(local::SecretPresenceMarker));
+        // Whether a code is set still reads for the merchant that set it, as the linking needs; to
+        // another merchant the account is not there at all.
+        if (!caller.isEmpty()) {
+            const RowList rows = must(run(who.from(QStringLiteral("customer_accounts"))
+                                              .select(QStringLiteral("id, password"))
+                                              .eq(QStringLiteral("username"), phone)
+                                              .execute()),
+                                      "presence");
+            QCOMPARE(rows.size(), caller == QLatin1String("A") ? 1 : 0);
+            if (!rows.isEmpty())
+                QCOMPARE(rows.first().text(QStringLiteral("password")),
+                         QString::fromLatin1(local::SecretPresenceMarker));
+        }
     }
 
     // A merchant writes a portal account only as linking does: it makes one, or sets the code
-    // of one that has none. Renaming, moving, clearing, re-coding and deleting are refused, the
-    // account's own merchant included.
+    // of its own that has none. Renaming, moving, clearing, re-coding, deleting and coding
+    // another's are refused, the account's own merchant included where it could.
     void portalAccountsChangeOnlyAsLinkingNeeds_data()
     {
         QTest::addColumn<QString>("caller");
@@ -237,8 +242,11 @@ private slots:
             << RowMap{{"password", QStringLiteral("mine")}, {"user_id", b}, {"username", "0750"}} << false;
         QTest::newRow("a blank code on an open one")
             << b << "open" << RowMap{{"password", QStringLiteral("  ")}, {"user_id", b}} << false;
-        QTest::newRow("code an open one, as linking does")
-            << b << "open" << RowMap{{"password", QStringLiteral("mine")}, {"user_id", b}} << true;
+        QTest::newRow("code another's open one")
+            << b << "open" << RowMap{{"password", QStringLiteral("mine")}, {"user_id", b}} << false;
+        QTest::newRow("code its own open one, as linking does")
+            << "A"
+            << "open" << RowMap{{"password", QStringLiteral("mine")}, {"user_id", "A"}} << true;
     }
     void portalAccountsChangeOnlyAsLinkingNeeds()
     {
@@ -289,26 +297,33 @@ private slots:
         QCOMPARE(codeOf(upserted), QStringLiteral("42501"));
     }
 
-    // No merchant reaches a customer who signed up to the portal alone without the customer's
-    // approval: a link to the phone of an existing portal profile starts pending, whatever the
-    // client sends and whether or not a code is set. A phone nobody signed up with gets the code
-    // the merchant sets, and its link is active at once.
-    void aLinkToASignedUpCustomerStartsPending_data()
+    // A link waits for its customer, whatever the client sends: it starts approved only where the
+    // merchant set the code of the phone's portal account itself (its own account, with a code)
+    // and nobody has signed up to the portal with the phone. No merchant reaches a customer who
+    // signed up alone without the customer's approval, code or none.
+    void aLinkStartsPendingUnlessTheMerchantSetTheCode_data()
     {
         QTest::addColumn<bool>("signedUp");
         QTest::addColumn<bool>("storedForm"); // the link's phone as "+964…" rather than "07…"
-        QTest::addColumn<bool>("setsCode");   // the merchant sets the portal code, as linking does
+        QTest::addColumn<QString>("account"); // the phone's portal account: "none", "sets" (the
+                                              // merchant sets the code, as linking does), "own
+                                              // open" (its own, without a code), "theirs" (another
+                                              // merchant's, with a code)
         QTest::addColumn<bool>("active");
-        QTest::newRow("nobody signed up, the merchant sets the code") << false << false << true << true;
-        QTest::newRow("signed up, no portal account") << true << false << false << false;
-        QTest::newRow("signed up, the merchant sets the code itself") << true << false << true << false;
-        QTest::newRow("signed up, the phone in its stored form") << true << true << false << false;
+        QTest::newRow("nobody signed up, the merchant sets the code") << false << false << "sets" << true;
+        QTest::newRow("nobody signed up, no portal account") << false << false << "none" << false;
+        QTest::newRow("nobody signed up, its own account without a code")
+            << false << false << "own open" << false;
+        QTest::newRow("nobody signed up, another merchant's account") << false << false << "theirs" << false;
+        QTest::newRow("signed up, no portal account") << true << false << "none" << false;
+        QTest::newRow("signed up, the merchant sets the code itself") << true << false << "sets" << false;
+        QTest::newRow("signed up, the phone in its stored form") << true << true << "none" << false;
     }
-    void aLinkToASignedUpCustomerStartsPending()
+    void aLinkStartsPendingUnlessTheMerchantSetTheCode()
     {
         QFETCH(bool, signedUp);
         QFETCH(bool, storedForm);
-        QFETCH(bool, setsCode);
+        QFETCH(QString, account);
         QFETCH(bool, active);
         static int serial = 0;
         const QString national = QStringLiteral("750444%1").arg(++serial, 4, 10, QLatin1Char('0'));
@@ -318,8 +333,20 @@ private slots:
             signUpPortalCustomer(*device, national);
         const QString phone = (storedForm ? QStringLiteral("+964") : QStringLiteral("0")) + national;
         const QString customer = addCustomer(*m_b, m_merchantB.id, QStringLiteral("زبون"));
+        if (account == QLatin1String("own open"))
+            must(run(m_b->from(QStringLiteral("customer_accounts"))
+                         .insert(RowMap{{"username", phone}, {"user_id", m_merchantB.id}})
+                         .execute()),
+                 "its own account");
+        if (account == QLatin1String("theirs"))
+            must(run(m_a->from(QStringLiteral("customer_accounts"))
+                         .insert(RowMap{{"username", phone},
+                                        {"password", QStringLiteral("digest")},
+                                        {"user_id", m_merchantA.id}})
+                         .execute()),
+                 "another merchant's account");
         const qint64 before = count(QStringLiteral("customer_links"));
-        if (setsCode) {
+        if (account == QLatin1String("sets") || account == QLatin1String("theirs")) {
             must(linkToPortal(*m_b, m_merchantB.id, customer, phone, QStringLiteral("5678")), "link");
         } else {
             must(run(m_b->from(QStringLiteral("customer_links"))
@@ -332,6 +359,122 @@ private slots:
         }
         QCOMPARE(count(QStringLiteral("customer_links")), before + 1);
         QCOMPARE(linkIsActive(customer), active);
+    }
+
+    // A customer who signs up to the portal after a merchant linked its phone (with the code the
+    // merchant set, so the link started approved) is bound to the link as a pending one: the
+    // merchant's contracts open to the customer once it approves.
+    void aCustomerWhoSignsUpLaterApprovesTheLink()
+    {
+        const QString national = QStringLiteral("7505550001");
+        const QString customer = addCustomer(*m_b, m_merchantB.id, QStringLiteral("زبون لاحق"));
+        addContract(*m_b, m_merchantB.id, customer, 5000);
+        must(linkToPortal(*m_b, m_merchantB.id, customer, QStringLiteral("0") + national,
+                          QStringLiteral("2468")),
+             "link");
+        QCOMPARE(linkIsActive(customer), true);
+
+        FakePreferenceStore prefs;
+        auto device = m_backend.openClient(prefs);
+        const Account later = signUpPortalCustomer(*device, national);
+        QCOMPARE(m_backend.valueOf(QStringLiteral("customer_links"), QStringLiteral("customer_profile_id"),
+                                   customer, QStringLiteral("customer_table_id")),
+                 later.id);
+        QCOMPARE(linkIsActive(customer), false);
+        QCOMPARE(fetch(device->from(QStringLiteral("installments")).select(QStringLiteral("id"))).size(), 0);
+        QCOMPARE(fetch(device->from(QStringLiteral("customer_links"))
+                           .update(RowMap{{"is_active", true}})
+                           .eq(QStringLiteral("customer_table_id"), customer)
+                           .select(QStringLiteral("id")))
+                     .size(),
+                 1);
+        QCOMPARE(fetch(device->from(QStringLiteral("installments")).select(QStringLiteral("id"))).size(), 1);
+    }
+
+    // Another merchant's portal account answers nothing, with a code or without: not its row, not
+    // its customer, not whether a code is set. Linking its phone learns of it from the refused
+    // insert, and the account stays as it was.
+    void anotherMerchantsPortalAccountIsNotThere_data()
+    {
+        QTest::addColumn<bool>("coded");
+        QTest::newRow("with a code") << true;
+        QTest::newRow("without a code") << false;
+    }
+    void anotherMerchantsPortalAccountIsNotThere()
+    {
+        QFETCH(bool, coded);
+        const QString phone = coded ? QStringLiteral("07505550010") : QStringLiteral("07505550011");
+        RowMap row{{"username", phone}, {"user_id", m_merchantA.id}, {"customer_id", m_targetsA.customer}};
+        if (coded)
+            row.insert(QStringLiteral("password"), QStringLiteral("digest"));
+        must(run(m_a->from(QStringLiteral("customer_accounts")).insert(row).execute()), "A's account");
+        const QString before = accountRow(phone);
+
+        QCOMPARE(fetch(m_b->from(QStringLiteral("customer_accounts"))
+                           .select(QStringLiteral("id, username, customer_id, password"))
+                           .eq(QStringLiteral("username"), phone))
+                     .size(),
+                 0);
+        const RowList all =
+            fetch(m_b->from(QStringLiteral("customer_accounts")).select(QStringLiteral("username")));
+        QVERIFY(!StoreFixture::texts(all, QStringLiteral("username")).contains(phone));
+        QCOMPARE(codeOf(run(m_b->from(QStringLiteral("customer_accounts"))
+                                .insert(RowMap{{"username", phone},
+                                               {"password", QStringLiteral("mine")},
+                                               {"user_id", m_merchantB.id}})
+                                .execute())),
+                 QStringLiteral("23505"));
+        const auto coding =
+            run(m_b->from(QStringLiteral("customer_accounts"))
+                    .update(RowMap{{"password", QStringLiteral("mine")}, {"user_id", m_merchantB.id}})
+                    .eq(QStringLiteral("username"), phone)
+                    .select(QStringLiteral("id"))
+                    .execute());
+        QVERIFY(!coding.ok() || coding->isEmpty());
+        QCOMPARE(accountRow(phone), before);
+        // Its own merchant reads it.
+        QCOMPARE(fetch(m_a->from(QStringLiteral("customer_accounts"))
+                           .select(QStringLiteral("id"))
+                           .eq(QStringLiteral("username"), phone))
+                     .size(),
+                 1);
+    }
+
+    // A phone's portal sessions are read by the merchants whose approved link names the phone:
+    // not through a pending link, and not by another merchant.
+    void sessionsReadThroughAnApprovedLinkOnly()
+    {
+        const QString phone = QStringLiteral("07505550020");
+        QString why;
+        QVERIFY2(
+            m_backend.plant(
+                QStringLiteral("INSERT INTO customer_sessions(id, phone, created_at) VALUES ($1, $2, $3)"),
+                {QStringLiteral("5e55105e-0000-4000-8000-000000000001"), phone,
+                 QStringLiteral("2025-03-14T10:22:05.000+00:00")},
+                &why),
+            qPrintable(why));
+        const QString customer = addCustomer(*m_a, m_merchantA.id, QStringLiteral("زبون بجلسة"));
+        must(run(m_a->from(QStringLiteral("customer_links"))
+                     .insert(RowMap{
+                         {"customer_table_id", customer}, {"user_id", m_merchantA.id}, {"phone", phone}})
+                     .execute()),
+             "a pending link");
+        const auto sessionsOf = [&](BackendClient& who) {
+            return fetch(who.from(QStringLiteral("customer_sessions"))
+                             .select(QStringLiteral("created_at"))
+                             .eq(QStringLiteral("phone"), phone))
+                .size();
+        };
+        QCOMPARE(sessionsOf(*m_a), 0);
+        QCOMPARE(sessionsOf(*m_b), 0);
+        QVERIFY2(
+            m_backend.plant(
+                QStringLiteral("UPDATE customer_links SET is_active = true WHERE CAST(customer_table_id AS "
+                               "text) = $1"),
+                {customer}, &why),
+            qPrintable(why));
+        QCOMPARE(sessionsOf(*m_a), 1);
+        QCOMPARE(sessionsOf(*m_b), 0);
     }
 
     // Consent is the portal customer's: a merchant's link to a phone whose account has a code

@@ -343,6 +343,57 @@ private slots:
             QCOMPARE(s.sent().value(QStringLiteral("p_amount_paid")).toDouble(), parseAmountOf(c.amount));
     }
 
+    // The store holds the payment rules too (another device may have paid that day, the store's
+    // day may not be the screen's): its refusal reads as the screen's own check, in the refusal
+    // dialog, for the merchant and the delegate alike.
+    void storeRuleRefusals_data()
+    {
+        QTest::addColumn<ReceiveHost>("host");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("text");
+        const struct
+        {
+            const char* error;
+            const char* text;
+        } rules[] = {
+            {"zero_amount", "لا يمكن استلام قسط بقيمة صفر .. يمكن تغيير هذه الخاصية من الاعدادات"},
+            {"one_payment_per_day",
+             "لا يمكن استلام دفعة لنفس العميل مرتين في اليوم .. يمكنك تغير هذه الخاصية من الاعدادت"},
+            {"payment_date_not_today", "لا يمكن استلام القسط لان تاريخ الاستلام لا يساوي تاريخ اليوم .. "
+                                       "يمكنك تغير هذه الخاصية من الاعدادت"},
+            {"payment_date_out_of_range", "تاريخ الدفع غير مقبول: لا يمكن أن يسبق تاريخ بداية القسط."},
+        };
+        for (const auto& rule : rules) {
+            QTest::addRow("merchant: %s", rule.error)
+                << ReceiveHost::InstallmentsWindow << QString::fromLatin1(rule.error)
+                << QString::fromUtf8(rule.text);
+            QTest::addRow("delegate: %s", rule.error)
+                << ReceiveHost::DelegateWindow << QString::fromLatin1(rule.error)
+                << QString::fromUtf8(rule.text);
+        }
+    }
+    void storeRuleRefusals()
+    {
+        QFETCH(ReceiveHost, host);
+        QFETCH(QString, error);
+        QFETCH(QString, text);
+        Shop s;
+        const bool delegate = host == ReceiveHost::DelegateWindow;
+        if (delegate)
+            QVERIFY(s.fx.prefs.setText(QStringLiteral("DelegateID"), QStringLiteral("d-1")).ok());
+        const QVariant reply = QVariantMap{{"success", false}, {"error", error}};
+        s.fx.backend.procedures[delegate ? QStringLiteral("save_payment_delegate") : kProcedure] =
+            [reply](const QVariantMap&) { return Result<QVariant>(reply); };
+        ReceiveInstallmentFlow flow(s.fx.context, host);
+        QVERIFY(test::run(flow.prepare(s.row)).ready);
+        flow.fields().monthlyAmount = QStringLiteral("1000");
+        const PaymentOutcome out = test::run(flow.savePayment());
+        QCOMPARE(s.fx.backend.rpcCalls.size(), 1);
+        QCOMPARE(out.kind, PaymentOutcome::Kind::Refused);
+        QCOMPARE(out.text, text);
+        QVERIFY(!flow.isSavingPayment());
+    }
+
     // What the procedure receives, and the receipt of the saved payment.
     void sendsTheFieldsAsTheyStand()
     {

@@ -28,6 +28,7 @@ ServerSettings roomy()
     s.writesPerAccount = plenty;
     s.signInsPerAddress = plenty;
     s.signInsPerEmail = plenty;
+    s.failedSignInsPerAddress = plenty;
     s.otpPerAddress = plenty;
     return s;
 }
@@ -155,15 +156,13 @@ class ApiTest : public QObject
     Merchant signUp(const QString& national)
     {
         const QString phone = QStringLiteral("+964") + national;
-        admin(QStringLiteral(
-                  "INSERT INTO velto_private.otp_codes(phone, salt, code_digest, created_at, expires_at, "
-                  "consumed, verified_at) VALUES ($1, '', '', now() - interval '1 hour', "
-                  "now() - interval '1 hour', true, now()) RETURNING id"),
-              {phone});
+        const QString proof = m_db->provePhone(phone);
         Merchant m;
         m.email = emailFor(national);
-        const HttpResponse r = send(
-            *m_api, Call{"POST", "/auth/v1/signup", credentials(m.email, Password), {}, freshPeer(), {}});
+        const QByteArray body =
+            QJsonDocument(QJsonObject{{"email", m.email}, {"password", Password}, {"phone_proof", proof}})
+                .toJson(QJsonDocument::Compact);
+        const HttpResponse r = send(*m_api, Call{"POST", "/auth/v1/signup", body, {}, freshPeer(), {}});
         if (r.status != 200)
             qFatal("sign-up: %d %s", r.status, r.body.constData());
         const QJsonObject session = json(r);
@@ -566,6 +565,35 @@ private slots:
                                                   freshPeer(),
                                                   {}});
         QCOMPARE(other.status, 200);
+    }
+
+    // The sign-ins an address had refused for their password, whichever accounts they name, up to
+    // a limit of their own; its right ones count nothing, and other addresses sign in as usual.
+    void failedSignInsAreRefusedPerAddress()
+    {
+        ServerSettings settings = roomy();
+        settings.failedSignInsPerAddress = RateLimiter::Rule{3, 0.001};
+        Api api(settings, *m_pool);
+        const QString guesser = QStringLiteral("10.6.0.1");
+        const auto signIn_ = [&api](const QString& email, const QString& password, const QString& peer) {
+            return send(api, Call{"POST",
+                                  "/auth/v1/token?grant_type=password",
+                                  credentials(email, password),
+                                  {},
+                                  peer,
+                                  {}});
+        };
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(signIn_(m_shop.email, Password, guesser).status, 200);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(codeOf(signIn_(emailFor(QStringLiteral("77066000%1").arg(i, 2, 10, QChar('0'))), "guess",
+                                    guesser)),
+                     QStringLiteral("invalid_credentials"));
+        const HttpResponse refused = signIn_(m_shop.email, Password, guesser);
+        QCOMPARE(refused.status, 429);
+        QCOMPARE(codeOf(refused), QStringLiteral("rate_limited"));
+        QVERIFY(header(refused, "retry-after").toInt() >= 1);
+        QCOMPARE(signIn_(m_shop.email, Password, QStringLiteral("10.6.0.2")).status, 200);
     }
 
     void oneTimeCodesAreRefusedPerAddress()

@@ -52,14 +52,12 @@ private slots:
             QFAIL(qPrintable(why));
         }
         const QString phone = QStringLiteral("+9647702000001");
-        m_db->value(QStringLiteral(
-                        "INSERT INTO velto_private.otp_codes(phone, salt, code_digest, created_at, "
-                        "expires_at, consumed, verified_at) VALUES ($1, '', '', now() - interval '1 hour', "
-                        "now() - interval '1 hour', true, now()) RETURNING id"),
-                    {phone});
+        const QString proof = m_db->provePhone(phone);
         PgPool pool(options(1));
-        const QString sql = QStringLiteral("SELECT velto.sign_up(p_email => $1, p_password => $2)::text");
-        const QVariantList params{emailFor(QStringLiteral("7702000001")), QStringLiteral("secret-123")};
+        const QString sql = QStringLiteral(
+            "SELECT velto.sign_up(p_email => $1, p_password => $2, p_phone_proof => $3)::text");
+        const QVariantList params{emailFor(QStringLiteral("7702000001")), QStringLiteral("secret-123"),
+                                  proof};
         const auto session = run(pool.asCaller(QString(), sql, params));
         QVERIFY2(session, velto::test::why(session));
         const QJsonObject o = QJsonDocument::fromJson(session->text(0, 0).toUtf8()).object();

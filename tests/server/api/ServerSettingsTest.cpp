@@ -68,6 +68,8 @@ private slots:
             << QByteArray("[limits]\nsignInsPerAddressPerMinute=0\n") << "signInsPerAddressPerMinute";
         QTest::newRow("a burst below one")
             << QByteArray("[limits]\notpPerAddressBurst=0.5\n") << "otpPerAddressBurst";
+        QTest::newRow("no failed sign-ins")
+            << QByteArray("[limits]\nfailedSignInsPerAddressBurst=0\n") << "failedSignInsPerAddressBurst";
         QTest::newRow("a port out of range") << QByteArray("[server]\nport=70000\n") << "port";
         QTest::newRow("not a flag") << QByteArray("[server]\ntrustForwardedFor=maybe\n")
                                     << "trustForwardedFor";

@@ -178,15 +178,11 @@ private:
 Merchant RealtimeHubTest::seedMerchant(const QString& name, const QString& phone)
 {
     // As the tests of db/ sign up: the phone's proof, the sign-up, then the merchant's profile.
-    m_db->value(
-        QStringLiteral("INSERT INTO velto_private.otp_codes (phone, salt, code_digest, created_at, "
-                       "expires_at, consumed, verified_at) VALUES ($1, '', '', now(), now() + interval "
-                       "'5 minutes', true, now()) RETURNING id"),
-        {phone});
+    const QString proof = m_db->provePhone(phone);
     Merchant m;
     m.email = phone.mid(1) + QStringLiteral("@velto.app");
-    const QString session = m_db->value(QStringLiteral("SELECT velto.sign_up($1, $2)::text"),
-                                        {m.email, QStringLiteral("secret-") + name});
+    const QString session = m_db->value(QStringLiteral("SELECT velto.sign_up($1, $2, $3)::text"),
+                                        {m.email, QStringLiteral("secret-") + name, proof});
     const QJsonObject o = QJsonDocument::fromJson(session.toUtf8()).object();
     m.token = o.value("access_token").toString();
     m.id = o.value("user").toObject().value("id").toString();

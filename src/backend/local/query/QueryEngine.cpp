@@ -541,6 +541,15 @@ Result<RowList> QueryEngine::insert(const TableDef& table, const Query& query, c
             if (auto allowed = RowSecurity::checkWrite(caller, table, RowSecurity::Action::Insert, row);
                 !allowed)
                 return allowed;
+            // An upsert may update what it sends: the columns no update writes are refused, as an
+            // update of them is.
+            if (upsert && !query.ignoreDuplicates) {
+                QStringList written = row.keys();
+                for (const QString& c : std::as_const(conflict))
+                    written.removeAll(c);
+                if (auto allowed = RowSecurity::checkUpdatedColumns(caller, table, written); !allowed)
+                    return allowed;
+            }
             auto values = storedValues(table, row);
             if (!values)
                 return values.error();

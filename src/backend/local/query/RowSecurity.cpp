@@ -49,6 +49,23 @@ Kind kindOf(const TableDef& t)
     return t.column(QStringLiteral("user_id")) ? Kind::MerchantOwned : Kind::Closed;
 }
 
+// The columns of a contract and of a payment that the portal's screens read: the home's lists
+// (and their order) and the payments sheet. In SQL, velto_private.portal_columns.
+bool portalShows(const TableDef& t, const QString& column)
+{
+    static const QSet<QString> contract = {QStringLiteral("id"),
+                                           QStringLiteral("customer_id"),
+                                           QStringLiteral("item_type"),
+                                           QStringLiteral("monthly_payment"),
+                                           QStringLiteral("remaining_amount"),
+                                           QStringLiteral("due_date"),
+                                           QStringLiteral("created_at")};
+    static const QSet<QString> payment = {QStringLiteral("id"),           QStringLiteral("installment_id"),
+                                          QStringLiteral("customer_id"),  QStringLiteral("amount_paid"),
+                                          QStringLiteral("payment_date"), QStringLiteral("created_at")};
+    return (t.name == QLatin1String("installments") ? contract : payment).contains(column);
+}
+
 Predicate all()
 {
     return {QStringLiteral("1"), {}};
@@ -104,6 +121,15 @@ Predicate linkedMerchant(const QString& alias, const QString& uid)
         {uid}};
 }
 
+// Merchants whose approved link names the portal customer: their phone is shown, where a pending
+// link shows only the name its request names the merchant by.
+Predicate approvedMerchant(const QString& alias, const QString& uid)
+{
+    return {col(alias, "id") + QStringLiteral(" IN (SELECT l.\"user_id\" FROM \"customer_links\" l WHERE "
+                                              "l.\"customer_profile_id\" = ? AND l.\"is_active\" = 1)"),
+            {uid}};
+}
+
 // Contract rows of the customer rows that the portal customer's active links name.
 Predicate activeLinkRows(const QString& alias, const QString& uid)
 {
@@ -153,16 +179,16 @@ Predicate selectRows(const Caller& caller, const TableDef& t, const QString& ali
     case Kind::Links:
         return either(ownedBy(alias, "user_id", uid), ownedBy(alias, "customer_profile_id", uid));
     case Kind::PortalAccounts:
-        // One portal account per phone, whichever merchant prepared it: a merchant may look
-        // one up by its phone.
-        if (context.eqColumns.contains(QStringLiteral("username")))
-            return all();
+        // One portal account per phone, read by the merchant that prepared it only: another
+        // merchant's account, with a code or without, answers nothing (linking its phone learns
+        // of it from the refused insert).
         return ownedBy(alias, "user_id", uid);
     case Kind::PortalSessions:
-        return {
-            col(alias, "phone") +
-                QStringLiteral(" IN (SELECT l.\"phone\" FROM \"customer_links\" l WHERE l.\"user_id\" = ?)"),
-            {uid}};
+        // To the merchants whose approved link names the phone.
+        return {col(alias, "phone") +
+                    QStringLiteral(" IN (SELECT l.\"phone\" FROM \"customer_links\" l WHERE "
+                                   "l.\"user_id\" = ? AND l.\"is_active\" = 1)"),
+                {uid}};
     case Kind::News:
         return {
             QStringLiteral("(%1 = 1 OR %2 = ?)").arg(col(alias, "is_public"), col(alias, "target_user_id")),
@@ -210,13 +236,14 @@ Predicate changeRows(const Caller& caller, const TableDef& t, const QString& ali
             return context.writtenColumns.size() == 1 ? ownedBy(alias, "customer_profile_id", uid) : none();
         return both(ownedBy(alias, "user_id", uid), merchantAccount(uid));
     case Kind::PortalAccounts:
-        // One portal account per phone, shared by the merchants that link it: a merchant only
-        // sets the code of an account that has none (taking it over), and changes nothing else;
-        // an account is not deleted by a client.
+        // A merchant only sets the code of its own account that has none, and changes nothing
+        // else; an account is not deleted by a client.
         if (action == Action::Update && context.writtenColumns.contains(QStringLiteral("password")) &&
             portalCodeColumns(context.writtenColumns))
-            return both({QStringLiteral("(%1 IS NULL OR trim(%1) = '')").arg(col(alias, "password")), {}},
-                        merchantAccount(uid));
+            return both(
+                both(ownedBy(alias, "user_id", uid),
+                     {QStringLiteral("(%1 IS NULL OR trim(%1) = '')").arg(col(alias, "password")), {}}),
+                merchantAccount(uid));
         return none();
     default:
         return none();
@@ -234,6 +261,15 @@ bool sameId(const RowMap& values, const char* column, const QString& uid)
 {
     const QVariant v = values.value(QString::fromLatin1(column));
     return v.isValid() && !v.isNull() && v.toString() == uid;
+}
+
+// Columns only the store changes once the row is written: a profile's password digest goes with
+// the password itself (the store's password change). In SQL, a column left out of the UPDATE grant.
+bool updateRevoked(const TableDef& t, const QString& column)
+{
+    const Kind kind = kindOf(t);
+    return (kind == Kind::MerchantProfile || kind == Kind::CustomerProfile) &&
+           column == QLatin1String("password_hash");
 }
 
 // Who may insert at all; the new row's own columns are checkWrite's.
@@ -278,10 +314,14 @@ std::optional<Predicate> columnCondition(const Caller& caller, const TableDef& t
     const Kind kind = kindOf(table);
     const QString& uid = caller.uid;
     if (kind == Kind::MerchantProfile || kind == Kind::CustomerProfile) {
-        // Another account's profile shows its phone (and, to a signed-in caller, its id); a
-        // linked merchant's also shows the name. Everything else only to its owner.
-        if (column == QLatin1String("phone"))
-            return std::nullopt;
+        // A lookup by phone shows the phones it finds (and, to a signed-in caller, their ids). A
+        // merchant's profile shows a portal customer it links the name the link's request names it
+        // by, and the phone once the customer approved. Everything else only to its owner.
+        if (column == QLatin1String("phone")) {
+            if (kind == Kind::CustomerProfile || caller.isAnonymous() || phoneLookup(context))
+                return std::nullopt;
+            return either(ownedBy(alias, "id", uid), approvedMerchant(alias, uid));
+        }
         if (caller.isAnonymous())
             return none();
         if (column == QLatin1String("id"))
@@ -290,13 +330,13 @@ std::optional<Predicate> columnCondition(const Caller& caller, const TableDef& t
             return either(ownedBy(alias, "id", uid), linkedMerchant(alias, uid));
         return ownedBy(alias, "id", uid);
     }
-    if (kind == Kind::PortalAccounts) {
-        if (column == QLatin1String("id") || column == QLatin1String("username") ||
-            column == QLatin1String("password"))
+    if (kind == Kind::ContractRows) {
+        // Of a merchant's contracts and payments, a portal customer sees what the portal shows;
+        // its own rows, and every row of a caller known to be no portal customer, read whole.
+        if (context.portalCustomer == false || portalShows(table, column))
             return std::nullopt;
         return ownedBy(alias, "user_id", uid);
     }
-    Q_UNUSED(context);
     return std::nullopt;
 }
 
@@ -312,6 +352,9 @@ Status checkWrite(const Caller& caller, const TableDef& table, Action action, co
             return Error::of(
                 errc::PermissionDenied,
                 QStringLiteral("permission denied for column %1 of table %2").arg(d.column, table.name));
+    if (action == Action::Update)
+        if (auto st = checkUpdatedColumns(caller, table, values.keys()); !st)
+            return st;
     const QString& uid = caller.uid;
     const bool insert = action == Action::Insert;
     const auto ownerColumnOk = [&](const char* column) {
@@ -348,6 +391,18 @@ Status checkWrite(const Caller& caller, const TableDef& table, Action action, co
     default:
         return denied(table);
     }
+}
+
+Status checkUpdatedColumns(const Caller& caller, const TableDef& table, const QStringList& columns)
+{
+    if (caller.service)
+        return {};
+    for (const QString& c : columns)
+        if (updateRevoked(table, c))
+            return Error::of(
+                errc::PermissionDenied,
+                QStringLiteral("permission denied for column %1 of table %2").arg(c, table.name));
+    return {};
 }
 
 Status checkInsert(Database& db, const Caller& caller, const TableDef& table)

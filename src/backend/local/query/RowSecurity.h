@@ -16,8 +16,9 @@ class Database;
 
 // Row security as the hosted backend enforces it. Merchant rows (those with `user_id`) only for
 // their merchant; a portal customer its own profile, links, the installments and payments of
-// its active links, public or targeted news and its own feedback; nothing for anonymous callers
-// except what sign-in and sign-up need.
+// its active links (the columns the portal shows), its merchants' names (and, once approved, their
+// phones), public or targeted news and its own feedback; nothing for anonymous callers except what
+// sign-in and sign-up need.
 namespace RowSecurity {
 
 enum class Action
@@ -59,6 +60,9 @@ std::optional<Predicate> columnCondition(const Caller& caller, const TableDef& t
 // The check of a written row (insert) or of written values (update): the error 42501 when the
 // caller may not write them.
 Status checkWrite(const Caller& caller, const TableDef& table, Action action, const RowMap& values);
+// The columns an update (or an upsert's update) writes that no client changes once a row is
+// written (a profile's password digest): the error 42501 naming the first.
+Status checkUpdatedColumns(const Caller& caller, const TableDef& table, const QStringList& columns);
 // Whether the caller may insert into `table` at all (a merchant table takes rows from merchant
 // accounts only): the error 42501 when not. The new row's own values are checkWrite's.
 Status checkInsert(Database& db, const Caller& caller, const TableDef& table);

@@ -219,11 +219,13 @@ const QString& captureSignature()
 
 void defineInternalTables(Schema& schema)
 {
-    schema.addTable(internalTable(internal::AuthUsers,
-                                  {col("id", ColumnType::Uuid, false), col("email", ColumnType::Text, false),
-                                   col("encrypted_password", ColumnType::Text, false, true),
-                                   col("created_at", ColumnType::TimestampTz, false),
-                                   col("updated_at", ColumnType::TimestampTz), col("phone")}));
+    schema.addTable(internalTable(
+        internal::AuthUsers,
+        {col("id", ColumnType::Uuid, false), col("email", ColumnType::Text, false),
+         col("encrypted_password", ColumnType::Text, false, true),
+         col("created_at", ColumnType::TimestampTz, false), col("updated_at", ColumnType::TimestampTz),
+         col("phone"), col("password_gate", ColumnType::Text, true, true),
+         col("failed_sign_ins", ColumnType::Integer, false), col("sign_in_wait_until", ColumnType::BigInt)}));
     schema.addTable(internalTable(
         internal::AuthSessions,
         {col("id", ColumnType::Uuid, false), col("user_id", ColumnType::Uuid, false),
@@ -241,7 +243,7 @@ void defineInternalTables(Schema& schema)
          col("salt", ColumnType::Text, false, true), col("code_digest", ColumnType::Text, false, true),
          col("created_ms", ColumnType::BigInt, false), col("expires_ms", ColumnType::BigInt, false),
          col("attempts", ColumnType::Integer, false), col("consumed", ColumnType::Boolean, false),
-         col("verified_ms", ColumnType::BigInt)}));
+         col("verified_ms", ColumnType::BigInt), col("proof_digest", ColumnType::Text, true, true)}));
     schema.addTable(internalTable(
         internal::Notices,
         {col("id", ColumnType::BigInt, false), col("sender_id", ColumnType::Uuid, false),
@@ -360,6 +362,31 @@ Status claimPhoneVerifications(Database& db)
     if (known->isValid())
         return {};
     return db.exec(QStringLiteral("ALTER TABLE otp_codes ADD COLUMN claimed_ms INTEGER"));
+}
+
+Status countWrongPasswords(Database& db)
+{
+    // Each column written again only where missing (a file taken back to an earlier version and
+    // brought forward again).
+    const struct
+    {
+        const char* name;
+        const char* definition;
+    } columns[] = {
+        {"failed_sign_ins", "ALTER TABLE auth_users ADD COLUMN failed_sign_ins INTEGER NOT NULL DEFAULT 0"},
+        {"sign_in_wait_until", "ALTER TABLE auth_users ADD COLUMN sign_in_wait_until INTEGER"},
+    };
+    for (const auto& c : columns) {
+        auto known = db.scalar(QStringLiteral("SELECT 1 FROM pragma_table_info('auth_users') WHERE name = ?"),
+                               {QString::fromLatin1(c.name)});
+        if (!known)
+            return known.error();
+        if (known->isValid())
+            continue;
+        if (auto st = db.exec(QString::fromLatin1(c.definition)); !st)
+            return st;
+    }
+    return {};
 }
 
 Status createInternalSchema(Database& db)

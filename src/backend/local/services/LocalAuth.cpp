@@ -47,6 +47,18 @@ Error invalidCredentials()
     return authError(autherr::InvalidCredentials, QStringLiteral("Invalid login credentials"));
 }
 
+Error tooManyAttempts()
+{
+    return authError(autherr::TooManyAttempts,
+                     QStringLiteral("Too many wrong passwords, try again in a while"));
+}
+
+// The refresh token of a session kept in the preferences' text, or none.
+QString storedRefreshToken(const QString& text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("refresh_token")).toString();
+}
+
 // The phone a login e-mail was made from ("964" and the national number before the "@"), in
 // its stored form, or nothing for another e-mail.
 QVariant loginPhone(const QString& email)
@@ -120,8 +132,12 @@ void LocalAuth::adopt(Stored stored)
 
 void LocalAuth::clearLocal()
 {
+    // The preferences are forgotten only when they keep this session (or none that can be read):
+    // another client sharing them may keep a newer one there.
+    const QString stored = storedRefreshToken(m_prefs.text(m_storageKey));
+    if (!m_current || stored.isEmpty() || stored == m_current->session.refreshToken)
+        (void)m_prefs.remove(m_storageKey);
     m_current.reset();
-    (void)m_prefs.remove(m_storageKey);
 }
 
 Status LocalAuth::persist() const
@@ -141,23 +157,71 @@ Status LocalAuth::persist() const
     return m_prefs.setText(m_storageKey, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
 }
 
-// A new access token for the current session. The refresh token stays, so another window that
-// restored the same session keeps working.
 bool LocalAuth::refresh()
 {
     if (!m_current)
         return false;
+    if (rotateTokens())
+        return true;
+    // Another window sharing the preferences may have renewed the session first, taking this
+    // refresh token: the tokens it kept there go on here.
+    if (!takeUpStored())
+        return false;
+    return m_current->session.expiresAt > nowSeconds() || rotateTokens();
+}
+
+// A new access token and a new refresh token for the current session, if its refresh token is
+// still the session's and was used within its lifetime; the old refresh token names nothing after.
+bool LocalAuth::rotateTokens()
+{
     const QString access = Passwords::randomToken();
+    const QString refreshToken = Passwords::randomToken();
+    const QString refreshDigest = Passwords::tokenDigest(refreshToken);
     const qint64 expires = nowSeconds() + AccessLifetimeSeconds;
-    Status st = m_db.run(
-        QStringLiteral("UPDATE auth_sessions SET access_digest = ?, access_expires_at = ?, "
-                       "refreshed_at = ? WHERE id = ? AND refresh_digest = ?"),
-        {Passwords::tokenDigest(access), expires, nowIso(), m_current->sessionId, m_current->refreshDigest});
+    // Both times are written by nowIso, so they compare as text.
+    const QString oldest = m_clock.nowUtc().addSecs(-RefreshLifetimeSeconds).toString(Qt::ISODateWithMs);
+    Status st =
+        m_db.run(QStringLiteral(
+                     "UPDATE auth_sessions SET access_digest = ?, refresh_digest = ?, access_expires_at = ?, "
+                     "refreshed_at = ? WHERE id = ? AND refresh_digest = ? "
+                     "AND COALESCE(refreshed_at, created_at) > ?"),
+                 {Passwords::tokenDigest(access), refreshDigest, expires, nowIso(), m_current->sessionId,
+                  m_current->refreshDigest, oldest});
     if (!st || m_db.changes() != 1)
         return false;
     m_current->session.accessToken = access;
+    m_current->session.refreshToken = refreshToken;
+    m_current->refreshDigest = refreshDigest;
     m_current->session.expiresAt = expires;
     (void)persist();
+    return true;
+}
+
+bool LocalAuth::takeUpStored()
+{
+    if (!m_current)
+        return false;
+    const QJsonObject o = QJsonDocument::fromJson(m_prefs.text(m_storageKey).toUtf8()).object();
+    const QString access = o.value(QStringLiteral("access_token")).toString();
+    const QString refreshToken = o.value(QStringLiteral("refresh_token")).toString();
+    if (access.isEmpty() || refreshToken.isEmpty() || refreshToken == m_current->session.refreshToken)
+        return false;
+    const QString refreshDigest = Passwords::tokenDigest(refreshToken);
+    auto stmt = m_db.prepare(QStringLiteral(
+        "SELECT access_digest, access_expires_at FROM auth_sessions WHERE id = ? AND refresh_digest = ?"));
+    if (!stmt)
+        return false;
+    stmt->bind(1, m_current->sessionId);
+    stmt->bind(2, refreshDigest);
+    if (!stmt->next())
+        return false;
+    const bool accessKnown =
+        Passwords::constantTimeEquals(Passwords::tokenDigest(access).toLatin1(), stmt->text(0).toLatin1());
+    m_current->session.accessToken = access;
+    m_current->session.refreshToken = refreshToken;
+    m_current->refreshDigest = refreshDigest;
+    // An access token the store does not know is renewed before its next use.
+    m_current->session.expiresAt = accessKnown ? stmt->int64(1) : 0;
     return true;
 }
 
@@ -219,7 +283,7 @@ Caller LocalAuth::caller()
                     {m_current->sessionId, m_current->refreshDigest});
     if (!known)
         return Caller::anonymous(); // unreadable now: refuse this request, keep the session
-    if (!known->isValid()) {
+    if (!known->isValid() && !takeUpStored()) {
         clearLocal();
         Q_EMIT authStateChanged();
         return Caller::anonymous();
@@ -257,7 +321,8 @@ std::optional<AuthSession> LocalAuth::currentSession() const
 
 // --- operations ---
 
-Result<AuthUser> LocalAuth::signUpNow(const QString& emailIn, const QString& password)
+Result<AuthUser> LocalAuth::signUpNow(const QString& emailIn, const QString& password,
+                                      const QString& phoneProof)
 {
     if (!m_db.isOpen())
         return storeNotOpen();
@@ -286,12 +351,13 @@ Result<AuthUser> LocalAuth::signUpNow(const QString& emailIn, const QString& pas
         // The phone's proof is claimed with the account: a refused sign-up leaves it for the next.
         if (!m_phoneProof)
             return authError(autherr::PhoneNotVerified, QStringLiteral("Phone sign-ups are not available"));
-        if (auto proved = m_phoneProof(phone.toString()); !proved)
+        if (auto proved = m_phoneProof(phone.toString(), phoneProof); !proved)
             return authError(autherr::PhoneNotVerified, proved.error().message);
+        // The password gate's digest, which the account's profiles take.
         return m_db.run(
-            QStringLiteral("INSERT INTO auth_users(id, email, encrypted_password, created_at, phone) "
-                           "VALUES (?, ?, ?, ?, ?)"),
-            {user.id, email, secret, user.createdAt, phone});
+            QStringLiteral("INSERT INTO auth_users(id, email, encrypted_password, created_at, phone, "
+                           "password_gate) VALUES (?, ?, ?, ?, ?, ?)"),
+            {user.id, email, secret, user.createdAt, phone, Passwords::sha256Hex(password.trimmed())});
     });
     if (!st)
         return st.error();
@@ -303,28 +369,66 @@ Result<AuthSession> LocalAuth::signInNow(const QString& emailIn, const QString& 
 {
     if (!m_db.isOpen())
         return storeNotOpen();
-    const QString email = normalizedEmail(emailIn);
-    auto stmt = m_db.prepare(
-        QStringLiteral("SELECT id, email, created_at, encrypted_password FROM auth_users WHERE email = ?"));
-    if (!stmt)
-        return stmt.error();
-    stmt->bind(1, email);
-    if (!stmt->next()) {
-        if (stmt->error())
-            return *stmt->error();
+    const auto account = findAccount("email", normalizedEmail(emailIn));
+    if (!account)
+        return account.error();
+    if (!*account) {
         // Spend the same time as for a known account, so timing does not tell which e-mails exist.
         static const QString dummy = Passwords::hash(QStringLiteral("not-a-password"));
         (void)Passwords::verify(password, dummy);
         return invalidCredentials();
     }
-    const AuthUser user{stmt->text(0), stmt->text(1), stmt->text(2)};
-    const QString secret = stmt->text(3);
-    stmt = Statement();
-    if (!Passwords::verify(password, secret))
-        return invalidCredentials();
-    if (auto st = startSession(user, {}); !st)
+    if (auto st = admitPassword(**account, password); !st)
+        return st.error();
+    const QString uid = (*account)->user.id;
+    if (auto st = startSession((*account)->user, [&]() { return clearFailures(uid); }); !st)
         return st.error();
     return m_current->session;
+}
+
+Result<std::optional<LocalAuth::Account>> LocalAuth::findAccount(const char* column, const QString& value)
+{
+    auto stmt =
+        m_db.prepare(QStringLiteral("SELECT id, email, created_at, encrypted_password, sign_in_wait_until "
+                                    "FROM auth_users WHERE %1 = ?")
+                         .arg(QLatin1String(column)));
+    if (!stmt)
+        return stmt.error();
+    stmt->bind(1, value);
+    if (!stmt->next()) {
+        if (stmt->error())
+            return *stmt->error();
+        return std::optional<Account>();
+    }
+    return std::optional<Account>(
+        Account{AuthUser{stmt->text(0), stmt->text(1), stmt->text(2)}, stmt->text(3), stmt->int64(4)});
+}
+
+Status LocalAuth::admitPassword(const Account& account, const QString& password)
+{
+    if (account.waitUntil > nowSeconds())
+        return tooManyAttempts();
+    if (Passwords::verify(password, account.secret))
+        return {};
+    // Counted from the count the store holds now, in one statement; the wait of the n-th wrong
+    // password in a row (n >= FailuresBeforeWait) is FirstWaitSeconds * 2^(n - FailuresBeforeWait).
+    Status counted = m_db.run(
+        QStringLiteral(
+            "UPDATE auth_users SET failed_sign_ins = failed_sign_ins + 1, sign_in_wait_until = "
+            "CASE WHEN failed_sign_ins + 1 >= ?1 THEN ?2 + MIN(?3, ?4 << MIN(failed_sign_ins + 1 - ?1, 10)) "
+            "ELSE sign_in_wait_until END WHERE id = ?5"),
+        {FailuresBeforeWait, nowSeconds(), LongestWaitSeconds, FirstWaitSeconds, account.user.id});
+    if (!counted)
+        return counted;
+    return invalidCredentials();
+}
+
+Status LocalAuth::clearFailures(const QString& userId)
+{
+    return m_db.run(
+        QStringLiteral("UPDATE auth_users SET failed_sign_ins = 0, sign_in_wait_until = NULL "
+                       "WHERE id = ? AND (failed_sign_ins <> 0 OR sign_in_wait_until IS NOT NULL)"),
+        {userId});
 }
 
 Status LocalAuth::signOutNow()
@@ -343,27 +447,37 @@ Status LocalAuth::signOutNow()
     return st;
 }
 
-Result<AuthUser> LocalAuth::updatePasswordNow(const QString& newPassword)
+Result<AuthUser> LocalAuth::updatePasswordNow(const QString& currentPassword, const QString& newPassword)
 {
     if (!m_db.isOpen())
         return storeNotOpen();
     if (caller().isAnonymous() || !m_current)
         return authError(autherr::SessionMissing, QStringLiteral("Auth session missing!"));
+    const QString uid = m_current->session.user.id;
+    // Only the holder of the current password changes it, at the pace of a sign-in.
+    const auto account = findAccount("id", uid);
+    if (!account)
+        return account.error();
+    if (!*account)
+        return authError(autherr::SessionMissing, QStringLiteral("Auth session missing!"));
+    if (auto st = admitPassword(**account, currentPassword); !st)
+        return st.error();
     if (auto st = checkPassword(newPassword); !st)
         return st.error();
     const QString secret = Passwords::hash(newPassword);
     const QString gateDigest = Passwords::sha256Hex(newPassword.trimmed());
-    const QString uid = m_current->session.user.id;
     Status st = m_db.transaction([&]() -> Status {
-        if (auto s = m_db.run(
-                QStringLiteral("UPDATE auth_users SET encrypted_password = ?, updated_at = ? WHERE id = ?"),
-                {secret, nowIso(), uid});
+        if (auto s =
+                m_db.run(QStringLiteral("UPDATE auth_users SET encrypted_password = ?, password_gate = ?, "
+                                        "updated_at = ?, failed_sign_ins = 0, sign_in_wait_until = NULL "
+                                        "WHERE id = ?"),
+                         {secret, gateDigest, nowIso(), uid});
             !s)
             return s;
         if (m_db.changes() != 1)
             return authError(autherr::SessionMissing, QStringLiteral("Auth session missing!"));
-        // The password gate compares with the profile's digest; it changes together with the
-        // sign-in secret or not at all.
+        // The password gate compares with the profile's digest, which the account's own gate
+        // digest gives; both change together with the sign-in secret or not at all.
         for (const char* table : ProfileTables) {
             if (!Schema::instance().table(QString::fromLatin1(table)))
                 continue;
@@ -383,9 +497,10 @@ Result<AuthUser> LocalAuth::updatePasswordNow(const QString& newPassword)
     return m_current->session.user;
 }
 
-QCoro::Task<Result<AuthUser>> LocalAuth::signUp(const QString& email, const QString& password)
+QCoro::Task<Result<AuthUser>> LocalAuth::signUp(const QString& email, const QString& password,
+                                                const QString& phoneProof)
 {
-    co_return signUpNow(email, password);
+    co_return signUpNow(email, password, phoneProof);
 }
 
 QCoro::Task<Result<AuthSession>> LocalAuth::signInWithPassword(const QString& email, const QString& password)
@@ -398,9 +513,10 @@ QCoro::Task<Status> LocalAuth::signOut()
     co_return signOutNow();
 }
 
-QCoro::Task<Result<AuthUser>> LocalAuth::updatePassword(const QString& newPassword)
+QCoro::Task<Result<AuthUser>> LocalAuth::updatePassword(const QString& currentPassword,
+                                                        const QString& newPassword)
 {
-    co_return updatePasswordNow(newPassword);
+    co_return updatePasswordNow(currentPassword, newPassword);
 }
 
 } // namespace velto::local

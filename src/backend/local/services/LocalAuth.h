@@ -23,17 +23,26 @@ inline constexpr auto WeakPassword = "weak_password";
 inline constexpr auto InvalidEmail = "email_address_invalid";
 inline constexpr auto SessionMissing = "session_not_found";
 inline constexpr auto PhoneNotVerified = "phone_not_verified";
+inline constexpr auto TooManyAttempts = "too_many_attempts";
 } // namespace autherr
 
 // E-mail + password accounts of the embedded store. Secrets are PBKDF2 digests; sessions are
 // opaque random tokens of which the store keeps digests only. The signed-in session is kept in
 // the preference store under "sb-<label>-auth-token" and restored, if the store still knows it,
-// by restore().
+// by restore(). Each renewal of the access token replaces the refresh token too (the old one
+// names nothing after it), and a refresh token unused for RefreshLifetimeSeconds ends its
+// session. After FailuresBeforeWait wrong passwords in a row an account refuses every password
+// for a wait (too_many_attempts) of FirstWaitSeconds, doubling with each further wrong one up to
+// LongestWaitSeconds; a right password clears the count.
 class LocalAuth : public AuthClient
 {
     Q_OBJECT
 public:
     static constexpr qint64 AccessLifetimeSeconds = 3600;
+    static constexpr qint64 RefreshLifetimeSeconds = 30 * 86400;
+    static constexpr int FailuresBeforeWait = 5;
+    static constexpr qint64 FirstWaitSeconds = 30;
+    static constexpr qint64 LongestWaitSeconds = 15 * 60;
 
     LocalAuth(Database& db, PreferenceStore& prefs, const Clock& clock, QString storageKey,
               QObject* parent = nullptr);
@@ -42,15 +51,18 @@ public:
     void restore();
 
     // Accounts are made for phones only, and only for a phone proved with a one-time code a
-    // moment before: `proof` claims that proof inside the sign-up's transaction, or refuses.
-    using PhoneProof = std::function<Status(const QString& phone)>;
+    // moment before: `proof` claims the proof the sign-up presents inside the sign-up's
+    // transaction, or refuses.
+    using PhoneProof = std::function<Status(const QString& phone, const QString& proof)>;
     void setPhoneProof(PhoneProof proof) { m_phoneProof = std::move(proof); }
 
-    QCoro::Task<Result<AuthUser>> signUp(const QString& email, const QString& password) override;
+    QCoro::Task<Result<AuthUser>> signUp(const QString& email, const QString& password,
+                                         const QString& phoneProof) override;
     QCoro::Task<Result<AuthSession>> signInWithPassword(const QString& email,
                                                         const QString& password) override;
     QCoro::Task<Status> signOut() override;
-    QCoro::Task<Result<AuthUser>> updatePassword(const QString& newPassword) override;
+    QCoro::Task<Result<AuthUser>> updatePassword(const QString& currentPassword,
+                                                 const QString& newPassword) override;
     std::optional<AuthUser> currentUser() const override;
     std::optional<AuthSession> currentSession() const override;
 
@@ -63,23 +75,44 @@ public:
     const QString& storageKey() const { return m_storageKey; }
 
     // The synchronous forms the coroutines wrap.
-    Result<AuthUser> signUpNow(const QString& email, const QString& password);
+    Result<AuthUser> signUpNow(const QString& email, const QString& password, const QString& phoneProof);
     Result<AuthSession> signInNow(const QString& email, const QString& password);
     Status signOutNow();
-    Result<AuthUser> updatePasswordNow(const QString& newPassword);
+    Result<AuthUser> updatePasswordNow(const QString& currentPassword, const QString& newPassword);
 
 private:
     struct Stored
     {
         QString sessionId;
         AuthSession session;
-        // The digest the store keeps of the refresh token, which stays for the session's life:
-        // every request looks the session up by it.
+        // The digest the store keeps of the refresh token: every request looks the session up
+        // by it, so a session whose refresh token was taken (renewed elsewhere) is noticed.
         QString refreshDigest;
     };
 
+    // An account as a password is checked against it.
+    struct Account
+    {
+        AuthUser user;
+        QString secret;
+        qint64 waitUntil = 0; // seconds since the Unix epoch; 0 when the account does not wait
+    };
+    // The account whose `column` ("email" or "id") is `value`, or none.
+    Result<std::optional<Account>> findAccount(const char* column, const QString& value);
+    // Whether `password` opens `account`, at the account's pace: the wait refuses it unseen, a
+    // wrong one is counted (and from the FailuresBeforeWait-th on sets the next wait). A right
+    // one leaves the count for the caller to clear with clearFailures, in its own transaction.
+    Status admitPassword(const Account& account, const QString& password);
+    Status clearFailures(const QString& userId);
+
     Status startSession(const AuthUser& user, const std::function<Status()>& first);
+    // New tokens for the current session through its refresh token, or the ones a client sharing
+    // the preferences renewed it to; false when the session has ended.
     bool refresh();
+    bool rotateTokens();
+    // Takes up the tokens kept in the preferences when they are the current session's, renewed
+    // by a client sharing them; false when they are not.
+    bool takeUpStored();
     void adopt(Stored stored);
     void clearLocal();
     Status persist() const;

@@ -154,15 +154,21 @@ FunctionResponse OtpService::verify(const QString& phone, const QString& code)
         }
         const bool match =
             Passwords::constantTimeEquals(codeDigest(code, salt).toLatin1(), digest.toLatin1());
-        Status s =
-            match
-                ? m_db.run(QStringLiteral("UPDATE otp_codes SET attempts = attempts + 1, consumed = 1, "
-                                          "verified_ms = ? WHERE id = ?"),
-                           {now, id})
-                : m_db.run(QStringLiteral("UPDATE otp_codes SET attempts = attempts + 1 WHERE id = ?"), {id});
-        if (!s)
+        if (!match) {
+            if (auto s = m_db.run(QStringLiteral("UPDATE otp_codes SET attempts = attempts + 1 WHERE id = ?"),
+                                  {id});
+                !s)
+                return s;
+            answer = jsonResponse(200, {{QStringLiteral("valid"), false}});
+            return {};
+        }
+        const QString proof = Passwords::randomToken(32);
+        if (auto s = m_db.run(QStringLiteral("UPDATE otp_codes SET attempts = attempts + 1, consumed = 1, "
+                                             "verified_ms = ?, proof_digest = ? WHERE id = ?"),
+                              {now, Passwords::tokenDigest(proof), id});
+            !s)
             return s;
-        answer = jsonResponse(200, {{QStringLiteral("valid"), match}});
+        answer = jsonResponse(200, {{QStringLiteral("valid"), true}, {QStringLiteral("proof"), proof}});
         return {};
     });
     if (!st)
@@ -170,27 +176,15 @@ FunctionResponse OtpService::verify(const QString& phone, const QString& code)
     return *answer;
 }
 
-bool OtpService::verifiedRecently(const QString& phoneIn, qint64 withinMs) const
-{
-    const QString phone = phoneKey(QJsonValue(phoneIn));
-    if (phone.isEmpty() || !m_db.isOpen())
-        return false;
-    auto v =
-        m_db.scalar(QStringLiteral("SELECT 1 FROM otp_codes WHERE phone = ? AND verified_ms >= ? LIMIT 1"),
-                    {phone, m_clock.nowMs() - withinMs});
-    return v && v->isValid();
-}
-
-Status OtpService::claimVerification(const QString& phoneIn, qint64 withinMs)
+Status OtpService::claimVerification(const QString& phoneIn, const QString& proof, qint64 withinMs)
 {
     const QString phone = phoneKey(QJsonValue(phoneIn));
     const qint64 now = m_clock.nowMs();
-    if (!phone.isEmpty()) {
+    if (!phone.isEmpty() && !proof.isEmpty()) {
         Status claimed = m_db.run(
-            QStringLiteral("UPDATE otp_codes SET claimed_ms = ? WHERE id = (SELECT id FROM otp_codes WHERE "
-                           "phone = ? AND verified_ms >= ? AND claimed_ms IS NULL ORDER BY verified_ms DESC "
-                           "LIMIT 1)"),
-            {now, phone, now - withinMs});
+            QStringLiteral("UPDATE otp_codes SET claimed_ms = ? WHERE phone = ? AND proof_digest = ? AND "
+                           "verified_ms >= ? AND claimed_ms IS NULL"),
+            {now, phone, Passwords::tokenDigest(proof), now - withinMs});
         if (!claimed)
             return claimed;
         if (m_db.changes() == 1)

@@ -15,6 +15,8 @@ class Database;
 // The one-time-code function of the embedded store: 6-digit codes kept only as salted HMAC
 // digests, valid for five minutes, a few verify tries per code and a few sends per phone.
 // A code leaves the service only through the delivery function and the "otp" debug channel.
+// A code verified answers a proof, a random token kept only as its digest, which the sign-up of
+// that phone presents.
 class OtpService
 {
 public:
@@ -32,12 +34,11 @@ public:
     // "/otp/send" {phone} and "/otp/verify" {phone, code}.
     FunctionResponse handle(const QString& subPath, const QJsonObject& body);
 
-    // Whether a code sent to `phone` was verified within the last `withinMs`.
-    bool verifiedRecently(const QString& phone, qint64 withinMs) const;
-    // Takes the newest verification of `phone` made within the last `withinMs` that no sign-up
-    // has taken yet, so that one proof of a phone opens one account. Runs inside the caller's
+    // Takes the verification of `phone` made within the last `withinMs` whose proof (what its
+    // verify answered) is `proof`, unless a sign-up took it already, so that one proof of a phone
+    // opens one account, and only in the hands of whoever typed its code. Runs inside the caller's
     // transaction; refused ("phone_not_verified") when there is none.
-    Status claimVerification(const QString& phone, qint64 withinMs);
+    Status claimVerification(const QString& phone, const QString& proof, qint64 withinMs);
 
 private:
     FunctionResponse send(const QString& phone);

@@ -4,7 +4,10 @@
 #include "backend/local/services/ProcedureRunner.h"
 #include "backend/local/store/Database.h"
 #include "core/Clock.h"
+#include "core/Dates.h"
 #include "core/Diagnostics.h"
+
+#include <QTimeZone>
 
 #include <cmath>
 #include <iterator>
@@ -27,6 +30,29 @@ double roundMoney(double v)
 }
 
 constexpr double MoneyEpsilon = 1e-6;
+
+// The earliest payment date taken: the first day the receive sheet offers. Nothing this system
+// records is older, so an earlier date is a mistyped year, not a late entry.
+QDate earliestPaymentDay()
+{
+    return QDate(2000, 1, 1);
+}
+
+// The merchants' calendar day is Iraq's, UTC+3 all year (no daylight saving since 2008), whatever
+// zone the machine is set to; the hosted database reads it as Asia/Baghdad.
+QDate merchantToday(const Clock& clock)
+{
+    static const QTimeZone iraq(3 * 3600);
+    return clock.nowUtc().toTimeZone(iraq).date();
+}
+
+// A stored day ("yyyy-MM-dd", or the day of a stored moment); nothing for no value.
+std::optional<QDate> dayOf(const QVariant& stored)
+{
+    if (stored.isNull())
+        return std::nullopt;
+    return storedDay(QStringView(stored.toString()).left(10));
+}
 
 } // namespace
 
@@ -78,8 +104,9 @@ Result<QVariant> PaymentProcedures::savePayment(const QVariantMap& p, const Call
         return installmentId.error();
 
     return m_runner.transaction([&]() -> Result<QVariantMap> {
-        auto row = m_db.prepare(QStringLiteral("SELECT user_id, customer_id, group_id, remaining_amount, "
-                                               "total_with_interest FROM installments WHERE id = ?"));
+        auto row =
+            m_db.prepare(QStringLiteral("SELECT user_id, customer_id, group_id, remaining_amount, "
+                                        "total_with_interest, start_date FROM installments WHERE id = ?"));
         if (!row)
             return row.error();
         row->bind(1, *installmentId);
@@ -97,6 +124,7 @@ Result<QVariant> PaymentProcedures::savePayment(const QVariantMap& p, const Call
             number(m_args.decoded("installments", "remaining_amount", row->raw(3)));
         const std::optional<double> total =
             number(m_args.decoded("installments", "total_with_interest", row->raw(4)));
+        const std::optional<QDate> start = dayOf(m_args.decoded("installments", "start_date", row->raw(5)));
         row = Statement();
 
         if (idText(customerId) != idText(p.value(QStringLiteral("p_customer_id"))))
@@ -132,6 +160,14 @@ Result<QVariant> PaymentProcedures::savePayment(const QVariantMap& p, const Call
             delegateId = *delegateKey;
         }
 
+        // A payment dated before its contract began, or years before any contract of this system
+        // (a mistyped year), would sit outside every report and statement. A payment without a date is
+        // taken as before.
+        const std::optional<QDate> day = dayOf(*paymentDate);
+        if (!paymentDate->isNull() &&
+            (!day || !day->isValid() || *day < earliestPaymentDay() || (start && *day < *start)))
+            return refusal("payment_date_out_of_range");
+
         // Old rows may have no remaining amount; then it is what the payments leave of the price.
         if (!stored) {
             auto paid = m_db.scalar(
@@ -144,6 +180,24 @@ Result<QVariant> PaymentProcedures::savePayment(const QVariantMap& p, const Call
         }
         if (*amount > *stored + MoneyEpsilon)
             return refusal("amount_exceeds_remaining");
+
+        auto rules = rulesOf(caller.uid);
+        if (!rules)
+            return rules.error();
+        if (rules->todayOnly && day != merchantToday(m_clock))
+            return refusal("payment_date_not_today");
+        if (rules->oneADay && !paymentDate->isNull()) {
+            auto sameDay =
+                m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM payments WHERE installment_id = ? "
+                                           "AND user_id = ? AND payment_date = ?"),
+                            {*installmentId, caller.uid, *paymentDate});
+            if (!sameDay)
+                return sameDay.error();
+            if (sameDay->toLongLong() > 0)
+                return refusal("one_payment_per_day");
+        }
+        if (rules->noZero && *amount <= 0)
+            return refusal("zero_amount");
 
         const QDateTime now = m_clock.nowUtc();
         // Only the merchant's own payments count, also in a file that holds rows from before
@@ -220,6 +274,29 @@ Result<QVariant> PaymentProcedures::savePayment(const QVariantMap& p, const Call
         return success(
             {{QStringLiteral("payment_id"), paymentId}, {QStringLiteral("remaining_amount"), remaining}});
     });
+}
+
+Result<PaymentProcedures::Rules> PaymentProcedures::rulesOf(const QString& uid)
+{
+    auto row =
+        m_db.prepare(QStringLiteral("SELECT no_past_due_date, limit_one_payment_per_day, no_zero_amount "
+                                    "FROM user_settings WHERE user_id = ?"));
+    if (!row)
+        return row.error();
+    row->bind(1, uid);
+    Rules rules;
+    if (row->next()) {
+        const auto on = [&](const char* column, int index) {
+            const QVariant value = m_args.decoded("user_settings", column, row->raw(index));
+            return value.typeId() == QMetaType::Bool && value.toBool();
+        };
+        rules.todayOnly = on("no_past_due_date", 0);
+        rules.oneADay = on("limit_one_payment_per_day", 1);
+        rules.noZero = on("no_zero_amount", 2);
+    }
+    if (row->error())
+        return *row->error();
+    return rules;
 }
 
 Result<QVariant> PaymentProcedures::restorePayment(const QVariantMap& p, const Caller& caller)

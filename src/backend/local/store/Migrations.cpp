@@ -19,6 +19,10 @@ const QList<Migration>& migrations()
         {11, "the merchant's payments are found by their day", &indexPaymentsByDay},
         {12, "the merchant's contracts are found by their due day", &indexInstallmentsByDueDate},
         {13, "the merchant's contracts are found by their first day", &indexInstallmentsByStartDay},
+        {15, "a sign-up presents its phone's proof; a profile's phone, e-mail and digest are its account's",
+         &createPhoneProofRules},
+        {16, "an account counts its wrong passwords and waits after repeated ones", &countWrongPasswords},
+        {17, "a portal account made later binds its phone's links pending", &bindLaterLinksPending},
     };
     return list;
 }

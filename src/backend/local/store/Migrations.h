@@ -27,6 +27,9 @@ Status createPublicSchema(Database& db);
 Status createInternalSchema(Database& db);
 // A verified phone is taken by one sign-up: the codes remember when a sign-up claimed them.
 Status claimPhoneVerifications(Database& db);
+// An account counts its wrong passwords in a row and, after repeated ones, when it takes the
+// next try again.
+Status countWrongPasswords(Database& db);
 // The rules every write meets, whoever makes it: references within one merchant, one account
 // per phone, a portal profile's phone from its account.
 Status createStoreRules(Database& db);
@@ -35,6 +38,12 @@ Status createStoreRules(Database& db);
 Status createDebtBookRules(Database& db);
 // A delegate's password is kept as its digest only.
 Status createDelegateRules(Database& db);
+// A sign-up claims its phone's proof by the proof itself; a merchant profile's phone and e-mail
+// are its account's, and a profile's password digest the one its account's sign-up recorded.
+Status createPhoneProofRules(Database& db);
+// A customer who signs up to the portal after a merchant linked its phone is bound to each such
+// link as a pending one, which the customer approves.
+Status bindLaterLinksPending(Database& db);
 // Rebuilds the indexes of references most rows leave empty so they hold only the rows that set them.
 Status makeReferenceIndexesSparse(Database& db);
 // Keys the archives by their merchant and the archived row's id, so one account's ids never block

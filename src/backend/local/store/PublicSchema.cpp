@@ -369,20 +369,20 @@ void definePublicTables(Schema& schema)
             DerivedColumn{QStringLiteral("customer_profile_id"), QStringLiteral("phone"),
                           QStringLiteral("(SELECT \"id\" FROM \"Customer_full_profile\" WHERE \"phone\" = "
                                          "velto_stored_phone(?) ORDER BY rowid LIMIT 1)")});
-        // Consent is the portal customer's: a link starts pending, whatever the client sends, when
-        // the phone's customer has signed up to the portal (whether or not a code is set), or when
-        // the phone's portal account has a code that someone else set (another merchant, or the
-        // customer). The merchant that has just set the code of a phone nobody signed up with
-        // hands the code to the customer itself, so its link may start active.
+        // Consent is the portal customer's: a link starts pending, whatever the client sends,
+        // unless the merchant set the code of the phone's portal account itself (its own account,
+        // with a code) and nobody has signed up to the portal with the phone: that merchant hands
+        // the code to the customer, so its link may start active.
         links.insertRules.append(InsertRule{
             QStringLiteral("is_active"),
             {QStringLiteral("is_active"), QStringLiteral("phone"), QStringLiteral("phone"),
-             QStringLiteral("phone"), QStringLiteral("user_id"), QStringLiteral("is_active")},
+             QStringLiteral("phone"), QStringLiteral("user_id"), QStringLiteral("is_active"),
+             QStringLiteral("is_active")},
             QStringLiteral(
-                "CASE WHEN ? AND (EXISTS (SELECT 1 FROM \"Customer_full_profile\" p WHERE p.\"phone\" = "
-                "velto_stored_phone(?)) OR EXISTS (SELECT 1 FROM \"customer_accounts\" a WHERE (a.\"username\" = ? "
+                "CASE WHEN ? AND NOT EXISTS (SELECT 1 FROM \"Customer_full_profile\" p WHERE p.\"phone\" = "
+                "velto_stored_phone(?)) AND EXISTS (SELECT 1 FROM \"customer_accounts\" a WHERE (a.\"username\" = ? "
                 "OR velto_stored_phone(a.\"username\") = velto_stored_phone(?)) AND trim(COALESCE(a.\"password\", "
-                "'')) <> '' AND a.\"user_id\" IS NOT ?)) THEN 0 ELSE ? END")});
+                "'')) <> '' AND a.\"user_id\" = ?) THEN 1 WHEN ? THEN 0 ELSE ? END")});
         schema.addTable(std::move(links));
     }
     schema.addTable(table("customer_accounts",

@@ -141,7 +141,85 @@ constexpr auto DelegatePasswordNotDigest =
     "NEW.\"password\" IS NOT NULL AND (length(NEW.\"password\") <> 64 OR "
     "NEW.\"password\" GLOB '*[^0-9a-f]*')";
 
+// Whether the store's `table` has `column` already (a file taken back to an earlier version and
+// brought forward again has it).
+Result<bool> hasColumn(Database& db, const char* table, const char* column)
+{
+    auto known = db.scalar(QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = ?"),
+                           {QString::fromLatin1(table), QString::fromLatin1(column)});
+    if (!known)
+        return known.error();
+    return known->isValid();
+}
+
+// A merchant profile's phone and e-mail are its account's, as a portal profile's phone is: a
+// sign-in by phone finds its e-mail through the profile's phone, and links hand a phone's
+// contracts to the profile that holds it. In SQL, triggers that compare them with auth.users.
+constexpr auto MerchantProfilePhone =
+    "NEW.\"phone\" IS NOT NULL AND EXISTS (SELECT 1 FROM auth_users u WHERE "
+    "u.id = NEW.\"id\" AND u.phone IS NOT NEW.\"phone\")";
+constexpr auto MerchantProfileEmail =
+    "NEW.\"email\" IS NOT NULL AND EXISTS (SELECT 1 FROM auth_users u WHERE "
+    "u.id = NEW.\"id\" AND lower(u.email) IS NOT lower(NEW.\"email\"))";
+
+// A profile's password digest is its account's, whatever the writer sent: the one the sign-up
+// recorded (accounts of before it keep what their profile was given). In SQL, a BEFORE INSERT
+// trigger that sets NEW.password_hash.
+QString profilePasswordOfAccount(const QString& table)
+{
+    return QStringLiteral(
+               "CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN EXISTS (SELECT 1 FROM auth_users u WHERE u.id = "
+               "NEW.\"id\" AND u.password_gate IS NOT NULL AND u.password_gate IS NOT NEW.\"password_hash\") "
+               "BEGIN UPDATE %2 SET \"password_hash\" = (SELECT u.password_gate FROM auth_users u WHERE u.id = "
+               "NEW.\"id\") WHERE rowid = NEW.rowid; END;")
+        .arg(sqlIdentifier(table + QStringLiteral("_password_of_account")), sqlIdentifier(table));
+}
+
 } // namespace
+
+Status createPhoneProofRules(Database& db)
+{
+    // The account's password gate digest, and the digest of the proof a verified code answered.
+    for (const auto& [table, column] :
+         {std::pair{"auth_users", "password_gate"}, std::pair{"otp_codes", "proof_digest"}}) {
+        auto known = hasColumn(db, table, column);
+        if (!known)
+            return known.error();
+        if (!*known)
+            if (auto st = db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT")
+                                      .arg(QLatin1String(table), QLatin1String(column)));
+                !st)
+                return st;
+    }
+    // Accounts made before keep the digest their profile holds.
+    QStringList sql{QStringLiteral(
+        "UPDATE auth_users SET password_gate = COALESCE((SELECT p.\"password_hash\" FROM \"users_full_profile\" p "
+        "WHERE p.\"id\" = auth_users.id), (SELECT p.\"password_hash\" FROM \"Customer_full_profile\" p WHERE "
+        "p.\"id\" = auth_users.id)) WHERE password_gate IS NULL")};
+    // Written again over a file that has them already.
+    const QString merchant = QStringLiteral("users_full_profile");
+    for (const QString& name : {QStringLiteral("users_full_profile_phone_of_account_ins"),
+                                QStringLiteral("users_full_profile_phone_of_account_upd"),
+                                QStringLiteral("users_full_profile_email_of_account_ins"),
+                                QStringLiteral("users_full_profile_email_of_account_upd"),
+                                QStringLiteral("users_full_profile_password_of_account"),
+                                QStringLiteral("Customer_full_profile_password_of_account")})
+        sql.append(QStringLiteral("DROP TRIGGER IF EXISTS ") + sqlIdentifier(name));
+    sql +=
+        refusal(QStringLiteral("users_full_profile_phone_of_account"), merchant,
+                {QStringLiteral("id"), QStringLiteral("phone")}, QString::fromLatin1(MerchantProfilePhone),
+                QStringLiteral("42501: the phone of a merchant profile is the phone its account was created "
+                               "with"));
+    sql += refusal(QStringLiteral("users_full_profile_email_of_account"), merchant,
+                   {QStringLiteral("id"), QStringLiteral("email")}, QString::fromLatin1(MerchantProfileEmail),
+                   QStringLiteral("42501: the e-mail of a merchant profile is its account's e-mail"));
+    sql.append(profilePasswordOfAccount(merchant));
+    sql.append(profilePasswordOfAccount(QStringLiteral("Customer_full_profile")));
+    for (const QString& statement : std::as_const(sql))
+        if (auto st = db.exec(statement); !st)
+            return st;
+    return {};
+}
 
 Status createDebtBookRules(Database& db)
 {
@@ -190,6 +268,22 @@ Status createStoreRules(Database& db)
                     QStringLiteral("23505: duplicate key value violates unique constraint "
                                    "\"profiles_phone_key\""));
     for (const QString& statement : std::as_const(sql))
+        if (auto st = db.exec(statement); !st)
+            return st;
+    return {};
+}
+
+Status bindLaterLinksPending(Database& db)
+{
+    // The trigger of the public schema, written again: the links it binds wait for the customer.
+    // In SQL, customer_profile_claims_links.
+    for (const QString& statement :
+         {QStringLiteral("DROP TRIGGER IF EXISTS \"customer_profile_claims_links\""),
+          QStringLiteral(
+              "CREATE TRIGGER \"customer_profile_claims_links\" AFTER INSERT ON \"Customer_full_profile\" "
+              "WHEN NEW.\"phone\" IS NOT NULL BEGIN UPDATE \"customer_links\" SET \"customer_profile_id\" = "
+              "NEW.\"id\", \"is_active\" = 0 WHERE \"customer_profile_id\" IS NULL AND "
+              "velto_stored_phone(\"phone\") = NEW.\"phone\"; END;")})
         if (auto st = db.exec(statement); !st)
             return st;
     return {};

@@ -332,33 +332,43 @@ private slots:
                                                .eq("password", ahmedDigest()),
                                            a);
         QCOMPARE(delegates.size(), 1);
-        // A portal account's code says only whether it is set, to whichever merchant looks the
-        // phone up.
+        // A portal account's code says only whether it is set, and only to the merchant that made
+        // the account; another merchant does not find the account at all.
         const RowMap account = w.f.rows(w.f.from("customer_accounts")
                                             .select("id, password, user_id")
                                             .eq("username", "07701112222"),
-                                        Caller::user("B"))
+                                        a)
                                    .first();
         QCOMPARE(account.text("password"), QString::fromLatin1(local::SecretPresenceMarker));
-        QVERIFY(account.value("user_id").isNull());
+        QCOMPARE(account.text("user_id"), QStringLiteral("A"));
+        QVERIFY(w.f.rows(w.f.from("customer_accounts").select("id").eq("username", "07701112222"),
+                         Caller::user("B"))
+                    .isEmpty());
         QCOMPARE(w.f.rows(w.f.from("customer_accounts").select("password").eq("username", "07705555555"), a)
                      .first()
                      .text("password"),
                  QString());
         QVERIFY(!w.f.rows(w.f.from("customer_accounts").select("*"), a).first().contains("password"));
-        // An account without a code may be given one by the linking merchant; a set one may not.
+        // The merchant may give its own account without a code one; another merchant may not, and
+        // a set code is not changed this way.
+        QVERIFY(w.f.rows(w.f.from("customer_accounts")
+                             .update(RowMap{{"password", "new"}, {"user_id", "B"}})
+                             .eq("username", "07705555555")
+                             .select("id"),
+                         Caller::user("B"))
+                    .isEmpty());
         QCOMPARE(w.f.rows(w.f.from("customer_accounts")
-                              .update(RowMap{{"password", "new"}, {"user_id", "B"}})
+                              .update(RowMap{{"password", "new"}, {"user_id", "A"}})
                               .eq("username", "07705555555")
                               .select("id"),
-                          Caller::user("B"))
+                          a)
                      .size(),
                  1);
         QVERIFY(w.f.rows(w.f.from("customer_accounts")
-                             .update(RowMap{{"password", "new"}, {"user_id", "B"}})
+                             .update(RowMap{{"password", "new"}, {"user_id", "A"}})
                              .eq("username", "07701112222")
                              .select("id"),
-                         Caller::user("B"))
+                         a)
                     .isEmpty());
     }
 
@@ -407,14 +417,13 @@ private slots:
                                                                       .column = "password_hash",
                                                                       .op = FilterOp::Like,
                                                                       .value = "digest%"};
-        QTest::newRow("merchant, another merchant's portal code")
-            << DigestProbe{.caller = "B",
-                           .table = "customer_accounts",
-                           .select = "id",
-                           .lookup = "username=07701112222",
-                           .column = "password",
-                           .op = FilterOp::Like,
-                           .value = "sha1%"};
+        QTest::newRow("merchant, its portal account's code") << DigestProbe{.caller = "A",
+                                                                            .table = "customer_accounts",
+                                                                            .select = "id",
+                                                                            .lookup = "username=07701112222",
+                                                                            .column = "password",
+                                                                            .op = FilterOp::Like,
+                                                                            .value = "sha1%"};
         QTest::newRow("linked portal customer, its merchant's") << DigestProbe{.caller = "P",
                                                                                .table = "users_full_profile",
                                                                                .select = "id",

@@ -159,15 +159,20 @@ private slots:
         QCOMPARE(onChannel, 1);
 
         const QString wrong = QStringLiteral("%1").arg((code.toInt() + 1) % 1000000, 6, 10, QLatin1Char('0'));
-        QCOMPARE(valid(verify(QStringLiteral("+9647701234567"), wrong)), QJsonValue(false));
-        QVERIFY(!m_client->phoneVerifiedRecently(QStringLiteral("+9647701234567")));
-        // The same number in another form shares the code.
-        QCOMPARE(valid(verify(QStringLiteral("07701234567"), code)), QJsonValue(true));
-        QVERIFY(m_client->phoneVerifiedRecently(QStringLiteral("+9647701234567")));
+        const QJsonObject refused{{QStringLiteral("valid"), false}};
+        QCOMPARE(verify(QStringLiteral("+9647701234567"), wrong).json(), refused);
+        // The same number in another form shares the code. Its check answers the phone's proof,
+        // which the store keeps as its digest only.
+        const QJsonObject right = verify(QStringLiteral("07701234567"), code).json();
+        QCOMPARE(right.value(QStringLiteral("valid")), QJsonValue(true));
+        const QString proof = right.value(QStringLiteral("proof")).toString();
+        QVERIFY(proof.size() >= 32);
+        const QString kept =
+            scalar(m_client->database(), QStringLiteral("SELECT group_concat(proof_digest) FROM otp_codes"))
+                .toString();
+        QCOMPARE(kept, local::Passwords::tokenDigest(proof));
         // A code serves once.
-        QCOMPARE(valid(verify(QStringLiteral("+9647701234567"), code)), QJsonValue(false));
-        m_clock.advanceMs(31 * 60'000);
-        QVERIFY(!m_client->phoneVerifiedRecently(QStringLiteral("+9647701234567")));
+        QCOMPARE(verify(QStringLiteral("+9647701234567"), code).json(), refused);
     }
 
     void codeExpiresAfterFiveMinutes_data()

@@ -16,8 +16,8 @@ namespace {
 QCoro::Task<Result<AuthUser>> signUp(local::LocalBackendClient& client, const QString& email,
                                      const QString& password)
 {
-    provePhone(client, email.trimmed().section(QLatin1Char('@'), 0, 0));
-    return client.auth().signUp(email, password);
+    const QString proof = provePhone(client, email.trimmed().section(QLatin1Char('@'), 0, 0));
+    return client.auth().signUp(email, password, proof);
 }
 
 } // namespace
@@ -173,19 +173,19 @@ private slots:
     {
         const QString email = QStringLiteral("9647701234567@velto.app");
         const QString password = QStringLiteral("Secret-123");
-        auto unproved = run(m_client->auth().signUp(email, password));
+        auto unproved = run(m_client->auth().signUp(email, password, QString()));
         QVERIFY(!unproved.ok());
         QCOMPARE(unproved.error().code, QString::fromLatin1(local::autherr::PhoneNotVerified));
         QCOMPARE(unproved.error().details, QStringLiteral("auth"));
 
-        provePhone(*m_client, QStringLiteral("7709999999"));
-        auto other = run(m_client->auth().signUp(email, password));
+        const QString otherPhone = provePhone(*m_client, QStringLiteral("7709999999"));
+        auto other = run(m_client->auth().signUp(email, password, otherPhone));
         QVERIFY(!other.ok());
         QCOMPARE(other.error().code, QString::fromLatin1(local::autherr::PhoneNotVerified));
 
-        provePhone(*m_client, QStringLiteral("7701234567"));
+        const QString old = provePhone(*m_client, QStringLiteral("7701234567"));
         m_clock.advanceMs(31 * 60 * 1000);
-        auto stale = run(m_client->auth().signUp(email, password));
+        auto stale = run(m_client->auth().signUp(email, password, old));
         QCOMPARE(stale.ok() ? QString() : stale.error().code,
                  QString::fromLatin1(local::autherr::PhoneNotVerified));
         QCOMPARE(scalar(m_client->database(), QStringLiteral("SELECT COUNT(*) FROM auth_users")).toInt(), 0);
@@ -201,13 +201,16 @@ private slots:
                  200);
         const QJsonObject verifyBody{{QStringLiteral("phone"), QStringLiteral("07701234567")},
                                      {QStringLiteral("code"), code}};
-        must(run(m_client->functions().invoke(QStringLiteral("otp"), verifyBody,
-                                              QStringLiteral("/otp/verify"))),
-             "verify");
-        QVERIFY2(run(m_client->auth().signUp(email, password)).ok(), "a proved phone signs up");
+        const QString proof = must(run(m_client->functions().invoke(QStringLiteral("otp"), verifyBody,
+                                                                    QStringLiteral("/otp/verify"))),
+                                   "verify")
+                                  .json()
+                                  .value(QStringLiteral("proof"))
+                                  .toString();
+        QVERIFY2(run(m_client->auth().signUp(email, password, proof)).ok(), "a proved phone signs up");
         must(run(m_client->auth().signOut()), "sign out");
         must(m_client->database().run(QStringLiteral("DELETE FROM auth_users")), "forget the account");
-        auto again = run(m_client->auth().signUp(email, password));
+        auto again = run(m_client->auth().signUp(email, password, proof));
         QCOMPARE(again.ok() ? QString() : again.error().code,
                  QString::fromLatin1(local::autherr::PhoneNotVerified));
     }
@@ -317,12 +320,15 @@ private slots:
         QCOMPARE(next->auth().currentUser()->id, user.id);
         const AuthSession after = *next->auth().currentSession();
         QVERIFY(after.expiresAt > m_clock.now().toSecsSinceEpoch());
-        QCOMPARE(after.refreshToken, before.refreshToken);
-        // A token that ran out or did not match was replaced, and the new one is what is kept.
-        QCOMPARE(after.accessToken == before.accessToken, laterMs < 3600'000 && tamper.isEmpty());
+        // A token that ran out or did not match was replaced, with the refresh token the renewal
+        // took, and the new ones are what is kept.
+        const bool renewed = laterMs >= 3600'000 || !tamper.isEmpty();
+        QCOMPARE(after.accessToken == before.accessToken, !renewed);
+        QCOMPARE(after.refreshToken == before.refreshToken, !renewed);
         const QJsonObject now =
             QJsonDocument::fromJson(m_prefs->text(QStringLiteral("sb-local-auth-token")).toUtf8()).object();
         QCOMPARE(now.value(QStringLiteral("access_token")).toString(), after.accessToken);
+        QCOMPARE(now.value(QStringLiteral("refresh_token")).toString(), after.refreshToken);
         // And the restored client asks as that user.
         auto profile =
             run(next->rpc(QStringLiteral("restore_payment_tx"),
@@ -346,7 +352,8 @@ private slots:
     {
         const Account merchant =
             signUpMerchant(*m_client, QStringLiteral("7701234567"), QStringLiteral("Old-pass-1"));
-        auto updated = run(m_client->auth().updatePassword(QStringLiteral("New-pass-2")));
+        auto updated =
+            run(m_client->auth().updatePassword(QStringLiteral("Old-pass-1"), QStringLiteral("New-pass-2")));
         QVERIFY2(updated.ok(), why(updated));
         QCOMPARE(updated->id, merchant.id);
         QCOMPARE(scalar(m_client->database(),
@@ -377,7 +384,7 @@ private slots:
             signUpMerchant(*m_client, QStringLiteral("7701234567"), QStringLiteral("Old-pass-1"));
         if (!signedIn)
             must(run(m_client->auth().signOut()), "sign out");
-        auto updated = run(m_client->auth().updatePassword(password));
+        auto updated = run(m_client->auth().updatePassword(QStringLiteral("Old-pass-1"), password));
         QVERIFY(!updated.ok());
         QCOMPARE(updated.error().code, code);
         QCOMPARE(scalar(m_client->database(),
@@ -397,7 +404,8 @@ private slots:
         const Account merchant =
             signUpMerchant(*m_client, QStringLiteral("7701234567"), QStringLiteral("Old-pass-1"));
         const AuthSession first = *m_client->auth().currentSession();
-        must(run(m_client->auth().updatePassword(QStringLiteral("New-pass-2"))), "update");
+        must(run(m_client->auth().updatePassword(QStringLiteral("Old-pass-1"), QStringLiteral("New-pass-2"))),
+             "update");
         must(run(m_client->auth().signOut()), "sign out");
         QVERIFY(!run(m_client->auth().signInWithPassword(merchant.email, QStringLiteral("Wrong-3"))).ok());
         must(run(m_client->auth().signInWithPassword(merchant.email, QStringLiteral("New-pass-2"))),

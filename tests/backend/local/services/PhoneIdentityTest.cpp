@@ -43,9 +43,9 @@ private slots:
     {
         FakePreferenceStore prefs;
         auto client = m_store.openClient(prefs, m_clock, QStringLiteral("intruder"));
-        provePhone(*client, QStringLiteral("7501119999"));
+        const QString proof = provePhone(*client, QStringLiteral("7501119999"));
         const Account intruder{must(run(client->auth().signUp(emailFor(QStringLiteral("7501119999")),
-                                                              QStringLiteral("Secret-123"))),
+                                                              QStringLiteral("Secret-123"), proof)),
                                     "sign up")
                                    .id,
                                {},
@@ -103,8 +103,9 @@ private slots:
                  QString());
     }
 
-    // A merchant cannot take a phone that another account holds: the store answers 23505 (the
-    // profile form's "taken" case) and a sign-in by that phone still finds its owner.
+    // A merchant cannot take a phone that another account holds, nor any phone but its account's:
+    // the store refuses (as not the account's, or as taken) and a sign-in by that phone still finds
+    // its owner.
     void aPhoneBelongsToOneAccount_data()
     {
         QTest::addColumn<QString>("holder"); // "merchant" or "portal"
@@ -124,7 +125,8 @@ private slots:
             q.upsert(RowMap{{"id", m_attackingMerchant.id}, {"phone", phone}}, QStringLiteral("id"));
         else
             q.update(RowMap{{"phone", phone}}).eq(QStringLiteral("id"), m_attackingMerchant.id);
-        QCOMPARE(codeOf(run(q.execute())), QStringLiteral("23505"));
+        const QString refused = codeOf(run(q.execute()));
+        QVERIFY2(refused == QLatin1String("42501") || refused == QLatin1String("23505"), qPrintable(refused));
         QCOMPARE(storedPhone(QStringLiteral("users_full_profile"), m_attackingMerchant.id),
                  m_attackingMerchant.phone);
 
@@ -134,17 +136,17 @@ private slots:
             QVERIFY2(email.ok(), why(email));
             QCOMPARE(email->toString(), m_victimMerchant.email);
         }
-        // A phone nobody holds may be taken.
+        // Nor a phone nobody holds; its own it keeps writing.
         QCOMPARE(codeOf(run(m_attacker->from(QStringLiteral("users_full_profile"))
                                 .update(RowMap{{"phone", QStringLiteral("+9647809870000")}})
                                 .eq(QStringLiteral("id"), m_attackingMerchant.id)
                                 .execute())),
-                 QString());
+                 QStringLiteral("42501"));
         must(run(m_attacker->from(QStringLiteral("users_full_profile"))
                      .update(RowMap{{"phone", m_attackingMerchant.phone}})
                      .eq(QStringLiteral("id"), m_attackingMerchant.id)
                      .execute()),
-             "back to its own phone");
+             "its own phone");
     }
 
     // A file from before the rule may hold one phone twice: a sign-in by it then resolves to
@@ -159,6 +161,7 @@ private slots:
         const Account second = signUpMerchant(*b, QStringLiteral("7701239999"));
         local::Database& db = a->database();
         must(db.exec(QStringLiteral("DROP TRIGGER \"users_full_profile_phone_unique_upd\"")), "old file");
+        must(db.exec(QStringLiteral("DROP TRIGGER \"users_full_profile_phone_of_account_upd\"")), "old file");
         must(db.run(QStringLiteral("UPDATE users_full_profile SET phone = ? WHERE id = ?"),
                     {first.phone, second.id}),
              "shared phone");

@@ -225,19 +225,31 @@ private slots:
     }
 
     // A portal customer linked to the merchant sees the merchant's profile changes with only
-    // what a query would show it (id, name, phone), never the rest of the profile.
+    // what a query would show it (id, name, phone), never the rest of the profile; and of the
+    // merchant's contracts only what the portal shows.
     void hiddenColumnsStayHiddenInChanges()
     {
         m_b = m_store->openClient(m_prefsB, m_clock);
         const Account portal = signUpPortalCustomer(*m_b, QStringLiteral("7501110001"));
-        insertReturningId(*m_a, QStringLiteral("customer_links"),
-                          RowMap{{"user_id", m_merchant.id},
-                                 {"customer_table_id", m_customer},
-                                 {"phone", QStringLiteral("07501110001")},
-                                 {"is_active", true}});
+        const QString link = insertReturningId(*m_a, QStringLiteral("customer_links"),
+                                               RowMap{{"user_id", m_merchant.id},
+                                                      {"customer_table_id", m_customer},
+                                                      {"phone", QStringLiteral("07501110001")},
+                                                      {"is_active", true}});
+        must(run(m_b->from(QStringLiteral("customer_links"))
+                     .update(RowMap{{"is_active", true}})
+                     .eq(QStringLiteral("id"), link)
+                     .execute()),
+             "approve");
         QObject owner;
-        QList<Seen> seen;
+        QList<Seen> seen, contracts;
         listen(*m_b, &owner, QStringLiteral("users_full_profile"), {}, seen);
+        listen(*m_b, &owner, QStringLiteral("installments"), {}, contracts);
+        addContract(*m_a, m_merchant.id, m_customer, 100000);
+        QTRY_COMPARE(contracts.size(), 1);
+        QVERIFY(contracts.at(0).newRow.contains(QStringLiteral("monthly_payment")));
+        QVERIFY(contracts.at(0).newRow.value(QStringLiteral("sale_price")).isNull());
+        QVERIFY(contracts.at(0).newRow.value(QStringLiteral("total_with_interest")).isNull());
         must(run(m_a->from(QStringLiteral("users_full_profile"))
                      .update(
                          RowMap{{"city", QStringLiteral("بغداد")}, {"display_name", QStringLiteral("متجر")}})

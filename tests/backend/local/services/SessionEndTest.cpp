@@ -68,7 +68,8 @@ private slots:
         must(run(other->auth().signInWithPassword(merchant.email, merchant.password)), "sign in elsewhere");
         addGroup(*other, merchant.id, QStringLiteral("قبل"));
 
-        must(run(changing->auth().updatePassword(QStringLiteral("New-pass-2"))), "change the password");
+        must(run(changing->auth().updatePassword(merchant.password, QStringLiteral("New-pass-2"))),
+             "change the password");
         clock.advanceMs(1000); // well within the access token's hour
 
         const auto written =

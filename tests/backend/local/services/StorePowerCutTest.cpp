@@ -67,7 +67,7 @@ private slots:
                 remaining[which] -= amount;
                 const QVariantMap params =
                     paymentParams(merchant.id, contracts.at(which), customer, {}, amount, remaining.at(which),
-                                  QDate(2025, 1, 1).addDays(i).toString(Qt::ISODate));
+                                  QDate(2025, 7, 1).addDays(i).toString(Qt::ISODate));
                 auto reply = run(client.rpc(QStringLiteral("save_payment_tx_v2"), params));
                 QVERIFY2(reply, why(reply));
                 const QVariantMap answer = reply->toMap();

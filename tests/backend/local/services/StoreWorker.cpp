@@ -81,7 +81,8 @@ int main(int argc, char** argv)
                              .execute());
     if (!contracts || contracts->isEmpty())
         return fail(QStringLiteral("no contracts"));
-    const QDate start(2020, 1, 1);
+    // From the day the fixture's contracts start: a payment before its contract is refused.
+    const QDate start(2025, 7, 1);
     for (int i = 0; i < count; ++i) {
         const RowMap& c = contracts->at(i % contracts->size());
         QVariantMap params{{"p_customer_id", c.value(QStringLiteral("customer_id"))},
