@@ -102,8 +102,12 @@ PortalInstallmentFacts portalInstallmentFacts(const RowMap& installment, const Q
     const QString item = installment.text(QStringLiteral("item_type"));
     facts.dueText = due.isEmpty() ? kUnknown : due;
     facts.item = item.isEmpty() ? kUnknown : item;
+    // A remaining amount the row does not hold (old rows) says nothing of being paid off.
+    const QVariant remaining = installment.value(QStringLiteral("remaining_amount"));
+    facts.settled = remaining.isValid() && !remaining.isNull() && amountValue(remaining) <= 0;
+    facts.askedAmount = facts.settled ? 0 : amountValue(installment.value(QStringLiteral("monthly_payment")));
     const std::optional<QDateTime> moment = due.isEmpty() ? std::nullopt : dueMoment(due.trimmed());
-    if (moment && *moment < now) {
+    if (!facts.settled && moment && *moment < now) {
         facts.late = true;
         constexpr qint64 dayMs = 24LL * 60 * 60 * 1000;
         facts.daysLate = std::clamp<qint64>(moment->msecsTo(now) / dayMs, 0, 1000000);

@@ -45,9 +45,12 @@ struct PortalInstallmentFacts
     QString item;    // the item, or "غير محدد"
     bool late = false;
     qint64 daysLate = 0;
+    // Nothing is left to pay (a remaining amount of 0 or less): never late, nothing asked for.
+    bool settled = false;
+    double askedAmount = 0; // the periodic payment, or 0 once settled
 };
 // A due date alone is its first moment in local time, so a contract due today is late by 0 days;
-// a due text that does not read is never late.
+// a due text that does not read is never late, and neither is a settled contract.
 PortalInstallmentFacts portalInstallmentFacts(const RowMap& installment, const QDateTime& now);
 // The card's badge: "متأخر " + the days in Arabic-Indic digits + " يوم", or "نشط".
 QString lateBadgeText(const PortalInstallmentFacts& facts);

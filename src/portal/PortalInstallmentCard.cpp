@@ -75,8 +75,7 @@ PortalInstallmentCard::PortalInstallmentCard(const RowMap& installment, const QD
                                QStringLiteral("paidLine"), this));
     layout->addSpacing(22);
     layout->addWidget(factLine(QStringLiteral("calendar_month"),
-                               QStringLiteral("المطلوب تسديده: ") +
-                                   portalAmountText(installment.value(QStringLiteral("monthly_payment"))),
+                               QStringLiteral("المطلوب تسديده: ") + portalAmountText(facts.askedAmount),
                                QStringLiteral("periodicLine"), this));
     layout->addSpacing(8);
     auto* details = new ui::FilledButton(QStringLiteral("عرض التفاصيل"), ui::Theme::amberDeep,

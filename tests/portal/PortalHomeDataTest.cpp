@@ -110,6 +110,33 @@ private slots:
         QCOMPARE(facts.dueText, c.dueText);
     }
 
+    // A contract with nothing left is neither late nor asks for a payment, however old its due
+    // date; one whose remaining amount is unknown (old rows) is judged by its date alone.
+    void settledContract_data()
+    {
+        QTest::addColumn<QVariant>("remaining");
+        QTest::addColumn<QString>("badge");
+        QTest::addColumn<double>("asked");
+        QTest::newRow("paid off") << QVariant(0) << "نشط" << 0.0;
+        QTest::newRow("paid off, as text") << QVariant("0.00") << "نشط" << 0.0;
+        QTest::newRow("paid past the price") << QVariant(-250) << "نشط" << 0.0;
+        QTest::newRow("something left") << QVariant(59750) << "متأخر ٣١ يوم" << 10000.0;
+        QTest::newRow("remaining unknown") << QVariant() << "متأخر ٣١ يوم" << 10000.0;
+    }
+    void settledContract()
+    {
+        QFETCH(QVariant, remaining);
+        QFETCH(QString, badge);
+        QFETCH(double, asked);
+        RowMap row = installment("i1", "c1");
+        row.insert("due_date", "2025-06-14");
+        row.insert("remaining_amount", remaining);
+        const PortalInstallmentFacts facts =
+            portalInstallmentFacts(row, QDateTime(QDate(2025, 7, 15), QTime(10, 0)));
+        QCOMPARE(lateBadgeText(facts), badge);
+        QCOMPARE(facts.askedAmount, asked);
+    }
+
     void textsOfTheCards()
     {
         QCOMPARE(toArabicIndicDigits(15), QStringLiteral("١٥"));
