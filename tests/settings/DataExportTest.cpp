@@ -122,6 +122,16 @@ QByteArray readFile(const QString& path)
     return file.readAll();
 }
 
+// An exported CSV file's text, after the UTF-8 byte-order mark a spreadsheet reads its encoding
+// from; a file without the mark reads as a text no test expects.
+QString csvText(const QString& path)
+{
+    const QByteArray bytes = readFile(path);
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return QStringLiteral("no byte-order mark");
+    return QString::fromUtf8(bytes.mid(3));
+}
+
 // A merchant's shop on the embedded store: two customers (one without an age), a contract with
 // a group and one without, a payment the merchant took and one a delegate took.
 struct ExportShop
@@ -234,7 +244,7 @@ private Q_SLOTS:
         QCOMPARE(files.at(0).path,
                  s.files.folder.path() + QStringLiteral("/customers_") + stamp + QStringLiteral(".csv"));
 
-        const QList<QStringList> customers = parseCsv(QString::fromUtf8(readFile(files.at(0).path)));
+        const QList<QStringList> customers = parseCsv(csvText(files.at(0).path));
         QCOMPARE(customers.size(), 3);
         QCOMPARE(customers.at(0).mid(0, 3), QStringList({"اسم العميل", "هاتف العميل", "العمر"}));
         QCOMPARE(customers.at(0).mid(12),
@@ -249,7 +259,7 @@ private Q_SLOTS:
         QCOMPARE(ali.at(5), QStringLiteral("زبون, قديم"));
         QCOMPARE(ali.at(11), QStringLiteral("150000"));
 
-        const QList<QStringList> contracts = parseCsv(QString::fromUtf8(readFile(files.at(1).path)));
+        const QList<QStringList> contracts = parseCsv(csvText(files.at(1).path));
         QCOMPARE(contracts.at(0),
                  QStringList({"اسم العميل", "المجموعة", "اسم الكفيل", "الصنف", "ملاحظات", "الصورة (Base64)",
                               "سعر البيع", "القسط الشهري", "المبلغ المتبقي", "تاريخ البدء", "تاريخ الاستحقاق",
@@ -259,7 +269,7 @@ private Q_SLOTS:
         groups.sort();
         QCOMPARE(groups, QStringList({QString(), QStringLiteral("السوق")})); // no group: empty, not null
 
-        const QString paymentsText = QString::fromUtf8(readFile(files.at(2).path));
+        const QString paymentsText = csvText(files.at(2).path);
         QVERIFY(paymentsText.startsWith(paymentTitles.join(QLatin1Char(',')) + QStringLiteral("\r\n")));
         QVERIFY(!paymentsText.endsWith(QStringLiteral("\r\n")));
         const QList<QStringList> payments = parseCsv(paymentsText);
@@ -343,6 +353,15 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("customers.xlsx"));
         QVERIFY(writeExportXlsx(path, QStringLiteral("customers"), rows, columns, titles, &cut).ok());
         QCOMPARE(cut, qsizetype(1));
+        // The sheet reads from the right, as the program does.
+        QProcess view;
+        view.start(python, {QStringLiteral("-c"),
+                            QStringLiteral(
+                                "import openpyxl, sys; "
+                                "print(openpyxl.load_workbook(sys.argv[1]).active.sheet_view.rightToLeft)"),
+                            path});
+        QVERIFY(view.waitForFinished(60000));
+        QCOMPARE(view.readAllStandardOutput().trimmed(), QByteArray("True"));
         const QJsonArray read = readWorkbook(python, path).value(QStringLiteral("customers")).toArray();
         QCOMPARE(cellTexts(read.at(1).toArray()), QStringList({QStringLiteral("علي"), xlsxTooLongText()}));
         QVERIFY(QString::fromUtf8(exportCsvText(rows, columns, titles)).endsWith(photo));
@@ -404,8 +423,7 @@ private Q_SLOTS:
         state.setChosen(ExportTable::Installments, false);
         state.setChosen(ExportTable::Payments, false);
         QVERIFY(test::run(state.exportData()));
-        const QList<QStringList> records =
-            parseCsv(QString::fromUtf8(readFile(fx.share.shares.first().files.first().path)));
+        const QList<QStringList> records = parseCsv(csvText(fx.share.shares.first().files.first().path));
         QCOMPARE(records.size(), 2501);
         QSet<QString> names;
         for (const QStringList& record : records.mid(1))
@@ -489,7 +507,8 @@ private Q_SLOTS:
         const auto notices = test::noticesOf(&state);
         QSignalSpy closed(&state, &DataExportState::exported);
         QVERIFY(test::run(state.exportData()));
-        QCOMPARE(*notices, QStringList({"📁 تم حفظ ملفات التصدير في المجلد: /home/m/Documents/Velto"}));
+        QCOMPARE(*notices,
+                 QStringList({"📁 تم حفظ ملفات التصدير في المجلد: \u2066/home/m/Documents/Velto\u2069"}));
         QCOMPARE(closed.size(), 1);
         QVERIFY(!state.busy());
     }

@@ -21,6 +21,12 @@ namespace velto::settings {
 
 namespace {
 
+// A path runs left to right inside the Arabic line: isolated, its slashes stay where they belong.
+QString isolatedPath(const QString& path)
+{
+    return QChar(0x2066) + path + QChar(0x2069);
+}
+
 const QString failurePrefix = QStringLiteral("فشل التصدير: ");
 
 QString mimeTypeOf(ExportFormat format)
@@ -189,7 +195,8 @@ QCoro::Task<bool> DataExportState::exportData()
     self->m_busy = false;
     Q_EMIT self->changed();
     if (!leftIn.isEmpty())
-        Q_EMIT self->notice(Notice::warning(QStringLiteral("📁 تم حفظ ملفات التصدير في المجلد: ") + leftIn));
+        Q_EMIT self->notice(
+            Notice::warning(QStringLiteral("📁 تم حفظ ملفات التصدير في المجلد: ") + isolatedPath(leftIn)));
     else
         Q_EMIT self->notice(Notice::plain(QStringLiteral("تم إنشاء ملفات التصدير بنجاح")));
     Q_EMIT self->exported();

@@ -142,6 +142,8 @@ Status writeExportXlsx(const QString& path, const QString& sheetName, const RowL
     lxw_worksheet* sheet = xlsx.workbook_add_worksheet(workbook.book, sheetName.toUtf8().constData());
     if (!sheet)
         return fileError(path, QStringLiteral("no sheet"));
+    // Arabic titles and rows: the sheet reads from the right, as the program does.
+    xlsx.worksheet_right_to_left(sheet);
 
     lxw_error failed = LXW_NO_ERROR;
     if (!rows.isEmpty()) {
@@ -205,7 +207,11 @@ Status writeExportCsv(const QString& path, const RowList& rows, const QStringLis
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fileError(path, file.errorString());
-    const QByteArray text = exportCsvText(rows, columns, titles);
+    QByteArray text = exportCsvText(rows, columns, titles);
+    // The byte-order mark is what tells a spreadsheet (Excel on Windows) that the file is UTF-8;
+    // without it the Arabic reads as the system's code page. An empty file stays empty.
+    if (!text.isEmpty())
+        text.prepend("\xEF\xBB\xBF");
     if (file.write(text) != text.size())
         return fileError(path, file.errorString());
     if (!file.commit())

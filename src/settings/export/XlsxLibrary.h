@@ -16,6 +16,7 @@ struct XlsxLibrary
     X(workbook_add_worksheet) \
     X(workbook_close) \
     X(workbook_new_opt) \
+    X(worksheet_right_to_left) \
     X(worksheet_write_boolean) \
     X(worksheet_write_number) \
     X(worksheet_write_string)
