@@ -106,7 +106,7 @@ QString formatAmount(double amount)
 qint64 parseDigits(const QString& text)
 {
     bool ok = false;
-    const qint64 value = numbertext::asciiDigits(text).toLongLong(&ok);
+    const qint64 value = numbertext::asciiDigits(numbertext::latinNumerals(text)).toLongLong(&ok);
     return ok ? value : 0;
 }
 
@@ -114,12 +114,43 @@ double parseDecimal(const QString& text)
 {
     QString kept;
     kept.reserve(text.size());
-    for (const QChar c : text) {
+    for (const QChar c : numbertext::latinNumerals(text)) {
         if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') ||
             c == QLatin1Char('-'))
             kept.append(c);
     }
     return numbertext::plainDecimalValue(kept).value_or(0);
+}
+
+namespace {
+
+// A typed number without its blanks, group separators and our own minus mark, in Latin digits.
+QString plainTyped(const QString& text)
+{
+    QString plain = numbertext::latinNumerals(text.trimmed());
+    plain.remove(QLatin1Char(',')).remove(kLeftToRightMark);
+    return plain;
+}
+
+} // namespace
+
+std::optional<double> readTypedNumber(const QString& text)
+{
+    return numbertext::plainDecimalValue(plainTyped(text));
+}
+
+std::optional<qint64> readTypedWholeNumber(const QString& text)
+{
+    const QString plain = plainTyped(text);
+    const qsizetype first = plain.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (plain.size() == first)
+        return std::nullopt;
+    for (qsizetype i = first; i < plain.size(); ++i)
+        if (plain.at(i) < QLatin1Char('0') || plain.at(i) > QLatin1Char('9'))
+            return std::nullopt;
+    bool ok = false;
+    const qint64 value = plain.toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
 double parseAmount(const QString& text)
@@ -128,6 +159,11 @@ double parseAmount(const QString& text)
     // The mark is part of our own negative amounts, so a shown amount reads back.
     cleaned.remove(QLatin1Char(',')).remove(kLeftToRightMark);
     return numbertext::plainDecimalValue(cleaned.trimmed()).value_or(0);
+}
+
+double parseTypedAmount(const QString& text)
+{
+    return readTypedNumber(text).value_or(0);
 }
 
 } // namespace velto

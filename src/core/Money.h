@@ -2,17 +2,29 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace velto {
 
 // Money on screens: rounded half away from zero, "#,##0" with Latin digits, "," between groups,
 // and U+200E before the minus sign. No currency; callers append " د.ع".
 QString formatAmount(double amount);
-// Whole amounts typed by the user: only the ASCII digits count; unreadable or too long is 0.
+// Every number a merchant types (amounts, prices, limits, days, page numbers, rates) is read here:
+// blanks around it, Latin or Arabic-Indic digits (٠-٩, ۰-۹), "," or "٬" between thousands, "." or
+// "٫" before decimals, a leading "-" (with the mark our own negative amounts carry). Nothing for
+// any other text.
+std::optional<double> readTypedNumber(const QString& text);
+// The same for a whole number, exact over the 64-bit range; a fraction does not read.
+std::optional<qint64> readTypedWholeNumber(const QString& text);
+// Whole amounts typed by the user: only the digits count (Arabic-Indic ones as theirs);
+// unreadable or too long is 0.
 qint64 parseDigits(const QString& text);
 // Decimal amounts and rates: digits, "." and "-" count; anything not a number is 0.
 double parseDecimal(const QString& text);
-// A typed amount with "," separators removed; unreadable text counts as 0.
+// An amount as the store or a screen wrote it, with "," separators; unreadable text counts as 0.
 double parseAmount(const QString& text);
+// An amount a merchant typed (readTypedNumber); unreadable text counts as 0.
+double parseTypedAmount(const QString& text);
 
 // Formats with a pattern of the "#,##0", "#,##0.##", "#,##0.###" or "#,###" family, Latin digits,
 // "," groups and "." decimals; `minusMark` puts U+200E before a minus sign (the "ar" locale).

@@ -36,7 +36,7 @@ TextEditingValue ThousandsSeparatorInputFormatter::formatEditUpdate(const TextEd
                                                                     const TextEditingValue& newValue) const
 {
     if (m_variant == Variant::WholeNumber) {
-        const QString digits = numbertext::asciiDigits(newValue.text);
+        const QString digits = numbertext::asciiDigits(numbertext::latinNumerals(newValue.text));
         if (digits.isEmpty())
             return emptied(newValue);
         bool ok = false;
@@ -46,7 +46,8 @@ TextEditingValue ThousandsSeparatorInputFormatter::formatEditUpdate(const TextEd
         return TextEditingValue::caretAtEnd(formatWholeNumber(value, m_pattern, m_minusMark));
     }
 
-    QString plain = newValue.text;
+    // Digits typed in the Arabic scripts show as the Latin ones the field keeps.
+    QString plain = numbertext::latinNumerals(newValue.text);
     // The mark is what this formatter itself writes before a minus, so it must read it back.
     plain.remove(QLatin1Char(',')).remove(QChar(0x200E));
     if (plain.isEmpty())

@@ -7,8 +7,36 @@
 
 namespace velto::numbertext {
 
+// The digit of the Arabic scripts a keyboard types (Arabic-Indic ٠-٩, Eastern Arabic-Indic ۰-۹) as
+// its ASCII digit; any other character as it is.
+inline QChar latinDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= 0x0660 && u <= 0x0669)
+        return QChar(char16_t(u'0' + (u - 0x0660)));
+    if (u >= 0x06F0 && u <= 0x06F9)
+        return QChar(char16_t(u'0' + (u - 0x06F0)));
+    return c;
+}
+
+// A typed number in Latin form: the Arabic scripts' digits as ASCII digits, the Arabic thousands
+// separator (٬) as "," and the Arabic decimal separator (٫) as ".". Everything else stays.
+inline QString latinNumerals(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        if (c == QChar(0x066C))
+            c = QLatin1Char(',');
+        else if (c == QChar(0x066B))
+            c = QLatin1Char('.');
+        else
+            c = latinDigit(c);
+    }
+    return out;
+}
+
 // Only the ASCII digits of a text: the other scripts' digits that QChar::isDigit admits are not
-// part of any amount or phone the backend stores.
+// part of any amount or phone the backend stores (a typed number goes through latinNumerals first).
 inline QString asciiDigits(const QString& text)
 {
     QString digits;

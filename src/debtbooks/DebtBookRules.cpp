@@ -313,23 +313,14 @@ QDate defaultDueDate(QDate today)
 
 qint64 parsePageNumber(const QString& typed)
 {
-    bool ok = false;
-    const qint64 n = typed.trimmed().toLongLong(&ok);
-    return ok ? n : 0;
+    return readTypedWholeNumber(typed).value_or(0);
 }
 
 std::optional<double> parseCreditLimit(const QString& typed)
 {
-    QString text = typed.trimmed();
-    if (text.isEmpty())
+    if (typed.trimmed().isEmpty())
         return 0.0;
-    text.remove(QLatin1Char(','));
-    text.remove(QChar(0x066C)); // the Arabic thousands separator
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return readTypedNumber(typed);
 }
 
 qint64 nextPageNumberAfter(const std::optional<qint64>& highest)

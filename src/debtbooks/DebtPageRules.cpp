@@ -50,7 +50,7 @@ QString formatSheetAmount(double amount)
 
 double parseDebtPaymentAmount(const QString& typed)
 {
-    return parseAmount(typed.trimmed());
+    return parseTypedAmount(typed);
 }
 
 QString formatPageAmount(double amount)
@@ -60,9 +60,7 @@ QString formatPageAmount(double amount)
 
 double parseEntryPrice(const QString& typed)
 {
-    bool ok = false;
-    const double price = typed.trimmed().toDouble(&ok);
-    return ok && std::isfinite(price) ? price : 0;
+    return readTypedNumber(typed).value_or(0);
 }
 
 bool exceedsCreditLimit(double limit, double total, double price)

@@ -144,7 +144,7 @@ QWidget* GeneralSettingsDialog::buildDaysBox(QWidget* parent)
     m_days->setPlaceholderText(QStringLiteral("مثلاً: 30 أو 15"));
     m_days->setInputMethodHints(Qt::ImhDigitsOnly);
     m_days->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_days));
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9٠-٩۰-۹]*")), m_days));
     m_days->setText(m_state->initialDaysText());
     // The keyboard's done key and the button at the field's end both leave the field.
     auto* done = new QToolButton(field->box());

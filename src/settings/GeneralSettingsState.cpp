@@ -5,9 +5,12 @@
 #include "common/Identity.h"
 #include "common/UserSettings.h"
 #include "core/Diagnostics.h"
+#include "core/Money.h"
 #include "core/ResumeGuard.h"
 #include "settings/SettingsErrors.h"
 #include "settings/SettingsState.h"
+
+#include <limits>
 
 namespace velto::settings {
 
@@ -62,9 +65,8 @@ QString GeneralSettingsState::switchTitle(const QString& column)
 
 int keepDueDaysFromText(const QString& text)
 {
-    bool ok = false;
-    const int days = text.trimmed().toInt(&ok);
-    return ok && days >= 0 ? days : -1;
+    const std::optional<qint64> days = readTypedWholeNumber(text);
+    return days && *days >= 0 && *days <= std::numeric_limits<int>::max() ? int(*days) : -1;
 }
 
 GeneralSettingsState::GeneralSettingsState(AppContext& context, SettingsState& tab, QObject* parent)

@@ -94,8 +94,10 @@ private slots:
         QTest::newRow("one past 64-bit") << "9223372036854775808" << qint64(0);
         QTest::newRow("20 digits") << "12345678901234567890" << qint64(0);
         QTest::newRow("leading zeros still fit") << "000000000000000000000042" << qint64(42);
-        QTest::newRow("Arabic-Indic digits") << QStringLiteral("١٢٥٠") << qint64(0);
-        QTest::newRow("Arabic-Indic mixed in") << QStringLiteral("1٢3") << qint64(13);
+        QTest::newRow("Arabic-Indic digits") << QStringLiteral("١٢٥٠") << qint64(1250);
+        QTest::newRow("Eastern Arabic-Indic digits") << QStringLiteral("۱۲۵۰") << qint64(1250);
+        QTest::newRow("Arabic-Indic mixed in") << QStringLiteral("1٢3") << qint64(123);
+        QTest::newRow("other scripts' digits do not count") << QStringLiteral("१२3") << qint64(3);
     }
     void parseDigits()
     {
@@ -127,6 +129,46 @@ private slots:
         QFETCH(QString, text);
         QFETCH(double, value);
         QCOMPARE(velto::parseDecimal(text), value);
+    }
+
+    // Every field's typed number: the Arabic scripts' digits and separators read as the Latin ones.
+    void readTypedNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("number"); // null: does not read
+        QTest::addColumn<QVariant>("whole");
+        QTest::newRow("Latin, grouped") << "1,500" << QVariant(1500.0) << QVariant(qint64(1500));
+        QTest::newRow("Arabic-Indic") << QStringLiteral("٥٠٠") << QVariant(500.0) << QVariant(qint64(500));
+        QTest::newRow("Eastern Arabic-Indic")
+            << QStringLiteral("۳۰") << QVariant(30.0) << QVariant(qint64(30));
+        QTest::newRow("Arabic thousands separator")
+            << QStringLiteral("١٬٢٥٠٬٠٠٠") << QVariant(1250000.0) << QVariant(qint64(1250000));
+        QTest::newRow("Arabic decimal separator") << QStringLiteral("٢٫٥") << QVariant(2.5) << QVariant();
+        QTest::newRow("mixed scripts")
+            << QStringLiteral("1٬٥00") << QVariant(1500.0) << QVariant(qint64(1500));
+        QTest::newRow("blanks around") << QStringLiteral(" ٧٥٠ ") << QVariant(750.0) << QVariant(qint64(750));
+        QTest::newRow("a shown negative amount")
+            << kMinus + "1,000" << QVariant(-1000.0) << QVariant(qint64(-1000));
+        QTest::newRow("a blank inside") << "1 500" << QVariant() << QVariant();
+        QTest::newRow("currency") << QStringLiteral("٥٠٠ د.ع") << QVariant() << QVariant();
+        QTest::newRow("empty") << "" << QVariant() << QVariant();
+        QTest::newRow("lone minus") << "-" << QVariant() << QVariant();
+        QTest::newRow("largest 64-bit") << "9,223,372,036,854,775,807" << QVariant(9223372036854775807.0)
+                                        << QVariant(std::numeric_limits<qint64>::max());
+    }
+    void readTypedNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(QVariant, number);
+        QFETCH(QVariant, whole);
+        const std::optional<double> read = velto::readTypedNumber(text);
+        QCOMPARE(read.has_value(), number.isValid());
+        if (read)
+            QCOMPARE(*read, number.toDouble());
+        const std::optional<qint64> readWhole = velto::readTypedWholeNumber(text);
+        QCOMPARE(readWhole.has_value(), whole.isValid());
+        if (readWhole)
+            QCOMPARE(*readWhole, whole.toLongLong());
     }
 
     void parseAmount_data()

@@ -73,11 +73,21 @@ private slots:
             << Edit{.variant = dec, .pattern = decimals, .before = "12", .after = "12 ", .refused = true};
         QTest::newRow("dec: exponent refused")
             << Edit{.variant = dec, .pattern = decimals, .before = "1", .after = "1e9", .refused = true};
-        QTest::newRow("dec: Arabic-Indic digit refused") << Edit{.variant = dec,
-                                                                 .pattern = decimals,
-                                                                 .before = "12",
-                                                                 .after = QStringLiteral("12٣"),
-                                                                 .refused = true};
+        QTest::newRow("dec: Arabic-Indic digit read") << Edit{.variant = dec,
+                                                              .pattern = decimals,
+                                                              .before = "12",
+                                                              .after = QStringLiteral("12٣"),
+                                                              .shown = "123"};
+        QTest::newRow("dec: Arabic separators read") << Edit{.variant = dec,
+                                                             .pattern = decimals,
+                                                             .before = QStringLiteral("١٬٢٣٤"),
+                                                             .after = QStringLiteral("١٬٢٣٤٫٥"),
+                                                             .shown = "1,234.5"};
+        QTest::newRow("dec: another script's digit refused") << Edit{.variant = dec,
+                                                                     .pattern = decimals,
+                                                                     .before = "12",
+                                                                     .after = QStringLiteral("12३"),
+                                                                     .refused = true};
         QTest::newRow("dec: beyond exact doubles refused") << Edit{.variant = dec,
                                                                    .pattern = decimals,
                                                                    .before = "9,007,199,254,740,992",
@@ -90,11 +100,11 @@ private slots:
             .variant = whole, .pattern = plain, .before = "1,234", .after = "1,2345", .shown = "12,345"};
         QTest::newRow("whole: non-digits dropped") << Edit{
             .variant = whole, .pattern = plain, .before = "1,234", .after = "1,234.5-", .shown = "12,345"};
-        QTest::newRow("whole: Arabic-Indic digit dropped") << Edit{.variant = whole,
-                                                                   .pattern = plain,
-                                                                   .before = "12",
-                                                                   .after = QStringLiteral("12٣"),
-                                                                   .shown = "12"};
+        QTest::newRow("whole: Arabic-Indic digit read") << Edit{.variant = whole,
+                                                                .pattern = plain,
+                                                                .before = "1,2",
+                                                                .after = QStringLiteral("1,2٣۴"),
+                                                                .shown = "1,234"};
         QTest::newRow("whole: only a letter typed") << Edit{.variant = whole, .pattern = plain, .after = "a"};
         QTest::newRow("whole: deleting the last digit")
             << Edit{.variant = whole, .pattern = plain, .before = "5"};

@@ -1,6 +1,7 @@
 #include "debtbooks/DebtBookRules.h"
 
 #include "debtbooks/DebtOverviewState.h"
+#include "debtbooks/DebtPageRules.h"
 #include "debtbooks/DebtShellState.h"
 
 #include <QTest>
@@ -116,6 +117,13 @@ private slots:
         QCOMPARE(parseCreditLimit(QStringLiteral("250.5")), std::optional<double>(250.5));
         QCOMPARE(parseCreditLimit(QStringLiteral("ألف")), std::nullopt);
         QCOMPARE(parseCreditLimit(QStringLiteral("12a")), std::nullopt);
+        // Typed in Arabic-Indic digits and separators, or grouped: every field reads the same number.
+        QCOMPARE(parsePageNumber(QStringLiteral("١٢")), 12);
+        QCOMPARE(parseCreditLimit(QStringLiteral("١٬٥٠٠")), std::optional<double>(1500));
+        QCOMPARE(parseEntryPrice(QStringLiteral("1,500")), 1500.0);
+        QCOMPARE(parseEntryPrice(QStringLiteral("٢٥٠٫٥")), 250.5);
+        QCOMPARE(parseEntryPrice(QStringLiteral("سعر")), 0.0);
+        QCOMPARE(parseDebtPaymentAmount(QStringLiteral("٥٠٠")), 500.0);
     }
 
     void bookColours()

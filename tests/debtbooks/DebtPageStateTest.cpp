@@ -136,6 +136,10 @@ private slots:
         QTest::newRow("up to the limit") << 1000.0 << QStringLiteral("100") << false;
         QTest::newRow("one past it") << 1000.0 << QStringLiteral("101") << true;
         QTest::newRow("no limit") << 0.0 << QStringLiteral("5000000") << false;
+        // Typed as every other amount field takes it.
+        QTest::newRow("grouped") << 0.0 << QStringLiteral("1,500") << false;
+        QTest::newRow("Arabic-Indic digits") << 0.0 << QStringLiteral("٥٠٠") << false;
+        QTest::newRow("Arabic-Indic, one past the limit") << 1000.0 << QStringLiteral("١٠١") << true;
     }
     void theCreditLimitAsksOnlyBeyondIt()
     {
@@ -168,7 +172,7 @@ private slots:
         QCOMPARE(f.stored(QStringLiteral("SELECT count(*) FROM debt_entries")).toInt(), 2);
         QCOMPARE(state.items().size(), 2);
         QCOMPARE(state.items().last().text(QStringLiteral("item_name")), QStringLiteral("سكر"));
-        QCOMPARE(state.total(), 900 + price.toDouble());
+        QCOMPARE(state.total(), 900 + parseEntryPrice(price));
     }
 
     void anItemNeedsANameAndAPrice_data()
@@ -178,7 +182,6 @@ private slots:
         QTest::newRow("no price") << QStringLiteral("سكر") << QString();
         QTest::newRow("zero") << QStringLiteral("سكر") << QStringLiteral("0");
         QTest::newRow("no number") << QStringLiteral("سكر") << QStringLiteral("abc");
-        QTest::newRow("thousands comma") << QStringLiteral("سكر") << QStringLiteral("1,000");
         QTest::newRow("negative") << QStringLiteral("سكر") << QStringLiteral("-5");
         QTest::newRow("blank name") << QStringLiteral("  ") << QStringLiteral("500");
     }

@@ -106,6 +106,8 @@ private slots:
         QTest::newRow("decimal") << true << QStringLiteral("2.5")
                                  << QStringLiteral("عدد الأيام يجب أن يكون رقمًا صحيحًا صفر أو أكبر.") << -1;
         QTest::newRow("zero") << true << QStringLiteral("0") << QString() << 0;
+        QTest::newRow("Arabic-Indic digits") << true << QStringLiteral("٣٠") << QString() << 30;
+        QTest::newRow("Eastern Arabic-Indic digits") << true << QStringLiteral("۴۵") << QString() << 45;
         QTest::newRow("off ignores the field") << false << QStringLiteral("abc") << QString() << 0;
     }
     void daysFieldRule()

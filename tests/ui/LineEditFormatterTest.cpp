@@ -61,17 +61,18 @@ private slots:
         QTest::newRow("decimal refuses a lone minus") << dec << "#,##0.##"
                                                       << "-"
                                                       << "";
-        QTest::newRow("decimal refuses Arabic digits") << dec << "#,##0.##"
-                                                       << "5" + QString::fromUtf8("٣") << "5";
+        QTest::newRow("decimal reads Arabic digits") << dec << "#,##0.##"
+                                                     << "5" + QString::fromUtf8("٣٠٠") << "5,300";
         QTest::newRow("whole groups") << whole << "#,##0"
                                       << "12345"
                                       << "12,345";
         QTest::newRow("whole drops letters and signs") << whole << "#,##0"
                                                        << "1-2x3"
                                                        << "123";
-        QTest::newRow("whole drops Arabic-Indic digits")
-            << whole << "#,##0" << QString::fromUtf8("1٢3٤5") << "135";
-        QTest::newRow("whole only Arabic-Indic digits") << whole << "#,##0" << QString::fromUtf8("١٢٣") << "";
+        QTest::newRow("whole reads Arabic-Indic digits")
+            << whole << "#,##0" << QString::fromUtf8("1٢3٤5") << "12,345";
+        QTest::newRow("whole only Eastern Arabic-Indic digits")
+            << whole << "#,##0" << QString::fromUtf8("۱۲۳۴") << "1,234";
         QTest::newRow("whole refuses a 20th digit") << whole << "#,##0"
                                                     << "12345678901234567890"
                                                     << "1,234,567,890,123,456,789";

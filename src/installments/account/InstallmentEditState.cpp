@@ -143,8 +143,8 @@ QCoro::Task<> InstallmentEditState::pickEditImage()
 
 void InstallmentEditState::recomputeTotalAndRemaining()
 {
-    const double price = parseAmount(text(Field::Price));
-    const double rate = parseAmount(text(Field::Rate));
+    const double price = parseTypedAmount(text(Field::Price));
+    const double rate = parseTypedAmount(text(Field::Rate));
     if (!(price > 0)) {
         setField(Field::Total, {});
         setField(Field::Remaining, {});
@@ -157,8 +157,8 @@ void InstallmentEditState::recomputeTotalAndRemaining()
 
 void InstallmentEditState::recomputeRateAndRemaining()
 {
-    const double price = parseAmount(text(Field::Price));
-    const double total = parseAmount(text(Field::Total));
+    const double price = parseTypedAmount(text(Field::Price));
+    const double total = parseTypedAmount(text(Field::Total));
     if (price > 0 && total > 0)
         setField(Field::Rate, QString::number((total / price - 1) * 100, 'f', 2));
     else
@@ -180,9 +180,9 @@ double InstallmentEditState::remainingWithTotal(double total) const
 
 std::optional<QString> InstallmentEditState::refusal() const
 {
-    const double price = parseAmount(text(Field::Price));
-    const double remaining = parseAmount(text(Field::Remaining));
-    const double total = parseAmount(text(Field::Total));
+    const double price = parseTypedAmount(text(Field::Price));
+    const double remaining = parseTypedAmount(text(Field::Remaining));
+    const double total = parseTypedAmount(text(Field::Total));
     if (remaining < 0)
         return QStringLiteral("لا يمكن أن يكون المبلغ المتبقي أقل من صفر");
     // An empty price or total would store a contract that owes nothing.
@@ -209,14 +209,14 @@ RowMap InstallmentEditState::changeMap() const
     changes.insert(QStringLiteral("item_type"), text(Field::Item).trimmed());
     changes.insert(QStringLiteral("sponsor_name"), text(Field::Sponsor).trimmed());
     changes.insert(QStringLiteral("group_id"), m_groupId.isEmpty() ? QVariant() : QVariant(m_groupId));
-    changes.insert(QStringLiteral("sale_price"), parseAmount(text(Field::Price)));
-    changes.insert(QStringLiteral("interest_rate"), parseAmount(text(Field::Rate)));
-    changes.insert(QStringLiteral("total_with_interest"), parseAmount(text(Field::Total)));
-    changes.insert(QStringLiteral("monthly_payment"), parseAmount(text(Field::Monthly)));
+    changes.insert(QStringLiteral("sale_price"), parseTypedAmount(text(Field::Price)));
+    changes.insert(QStringLiteral("interest_rate"), parseTypedAmount(text(Field::Rate)));
+    changes.insert(QStringLiteral("total_with_interest"), parseTypedAmount(text(Field::Total)));
+    changes.insert(QStringLiteral("monthly_payment"), parseTypedAmount(text(Field::Monthly)));
     changes.insert(QStringLiteral("start_date"), editDateValue(text(Field::StartDate)).value_or(QVariant()));
     changes.insert(QStringLiteral("due_date"), editDateValue(text(Field::DueDate)).value_or(QVariant()));
     changes.insert(QStringLiteral("notes"), text(Field::Notes).trimmed());
-    changes.insert(QStringLiteral("remaining_amount"), parseAmount(text(Field::Remaining)));
+    changes.insert(QStringLiteral("remaining_amount"), parseTypedAmount(text(Field::Remaining)));
     if (const auto& image = m_details.itemImage(); image && !image->isEmpty())
         changes.insert(QStringLiteral("image_base64"), *image);
     return changes;

@@ -19,18 +19,12 @@ constexpr int kItemPhotoQuality = 85;
 // A whole number typed with "," between thousands; 0 when it does not read.
 qint64 wholeAmount(const QString& text)
 {
-    QString plain = text.trimmed();
-    plain.remove(QLatin1Char(','));
-    bool ok = false;
-    const qint64 value = plain.toLongLong(&ok);
-    return ok ? value : 0;
+    return readTypedWholeNumber(text).value_or(0);
 }
 
 double storedRate(const QString& text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok ? value : 0;
+    return readTypedNumber(text).value_or(0);
 }
 
 // The device's local time without a zone (Qt's ISO form of a local time would add the offset).

@@ -11,11 +11,7 @@ namespace {
 // A whole number written with "," between thousands, or nothing when it does not read as one.
 std::optional<qint64> wholeNumberOf(const QString& text)
 {
-    QString plain = text;
-    plain.remove(QLatin1Char(','));
-    bool ok = false;
-    const qint64 value = plain.toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
+    return readTypedWholeNumber(text);
 }
 
 } // namespace
