@@ -52,6 +52,10 @@ MainShellState::StartupSteps shellChecks(QWidget* shell, AppContext& context)
         };
         checkForAppUpdate(context, processUpdatePromptDismissed(), std::move(show));
     };
+    // A shop whose data is on this computer works without the internet: only what needs it
+    // (WhatsApp, a one-time code) says so when it is used.
+    if (context.settings.usesEmbeddedConfig())
+        return steps;
     steps.checkConnectionAndShow = [guarded, &context] {
         return checkConnectionAndShow(processConnectivityFlags(), connectivityContext(guarded, context));
     };

@@ -69,8 +69,8 @@ private slots:
         QVERIFY(!processConnectivityFlags().watching());
     }
 
-    // With the data on this computer (the embedded store) the merchant goes on working offline:
-    // Escape closes the dialog, and so does "إعادة المحاولة".
+    // With the data on this computer (the embedded store) nothing waits for the internet: no
+    // dialog at the start offline, none when the network goes later, and no watch at all.
     void offlineOverTheEmbeddedStoreLetsTheMerchantWork()
     {
         test::FakeContext f;
@@ -82,17 +82,14 @@ private slots:
         ui::OverlayHost* host = w.host;
         QPointer<MainShell> shell = new MainShell(f.context);
         w.navigator->push(shell);
-        QTRY_COMPARE(host->modalCount(), 1);
-        QTest::keyClick(w.top.findChild<ConnectivityGuard*>(), Qt::Key_Escape);
-        QTRY_COMPARE(host->modalCount(), 0);
-        // A later loss opens it again; the retry lets the merchant go on.
-        QTRY_VERIFY(processConnectivityFlags().watching());
+        QTest::qWait(400);
+        QCOMPARE(host->modalCount(), 0);
+        QVERIFY(!w.top.findChild<ConnectivityGuard*>());
+        QVERIFY(!processConnectivityFlags().watching());
         net.goOnline();
         net.goOffline();
-        QTRY_COMPARE(host->modalCount(), 1);
-        QTest::mouseClick(w.top.findChild<QPushButton*>("connectivityRetry"), Qt::LeftButton);
-        QTRY_COMPARE(host->modalCount(), 0);
-        QTRY_VERIFY(!processConnectivityFlags().offlineDialogShowing);
+        QTest::qWait(100);
+        QCOMPARE(host->modalCount(), 0);
         delete shell;
     }
 
