@@ -1,8 +1,8 @@
 #include "settings/GroupCard.h"
 
+#include "ui/ElidedLabel.h"
 #include "ui/Icons.h"
 #include "ui/Style.h"
-#include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
 #include <QContextMenuEvent>
@@ -33,10 +33,11 @@ GroupCard::GroupCard(QWidget* parent) : QWidget(parent), m_slide(new QVariantAni
     ui::setSurface(m_face, ui::Theme::background, kRadius, ui::Theme::divider);
     auto* row = new QHBoxLayout(m_face);
     row->setContentsMargins(16, 10, 16, 10);
-    m_name = ui::textLabel(QString(), 16, QFont::Bold, m_face);
+    // One line from the list's right edge, whatever the name's script; a long one ends in "...".
+    m_name = new ui::ElidedLabel(m_face);
     m_name->setObjectName(QStringLiteral("groupName"));
-    m_name->setWordWrap(false);
-    ui::setTextColour(m_name, ui::Theme::textColor);
+    m_name->setFont(ui::Theme::pixelFont(16, QFont::Bold));
+    m_name->setColour(ui::Theme::textColor);
     row->addWidget(m_name, 1);
     row->addWidget(ui::iconLabel(QStringLiteral("folder_open"), ui::Theme::grey, 20, m_face));
     m_slide->setDuration(200);
@@ -48,14 +49,15 @@ GroupCard::GroupCard(QWidget* parent) : QWidget(parent), m_slide(new QVariantAni
 void GroupCard::setRow(const RowMap& row)
 {
     m_row = row;
-    m_name->setText(row.text(QStringLiteral("group_name")));
+    // Isolated, a Latin name keeps its own order ("VIP 😀") inside the right-to-left line.
+    m_name->setText(QChar(0x2068) + row.text(QStringLiteral("group_name")) + QChar(0x2069));
     m_slide->stop();
     setOffset(0);
 }
 
 QString GroupCard::name() const
 {
-    return m_name->text();
+    return m_row.text(QStringLiteral("group_name"));
 }
 
 int GroupCard::actionDistance() const

@@ -6,8 +6,11 @@
 
 #include <functional>
 
-class QLabel;
 class QVariantAnimation;
+
+namespace velto::ui {
+class ElidedLabel;
+}
 
 namespace velto::settings {
 
@@ -49,7 +52,7 @@ private:
 
     RowMap m_row;
     QWidget* m_face;
-    QLabel* m_name;
+    ui::ElidedLabel* m_name;
     int m_offset = 0;
     QVariantAnimation* m_slide;
     QPoint m_pressAt;

@@ -20,6 +20,7 @@
 #include "settings/export/DataExportDialog.h"
 #include "support/MerchantStore.h"
 #include "support/TestWindow.h"
+#include "ui/ElidedLabel.h"
 #include "ui/OverlayLayer.h"
 #include "ui/SnackBar.h"
 #include "ui/Theme.h"
@@ -71,6 +72,39 @@ class SettingsViewsTest : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { ui::Theme::apply(*qApp); }
+
+    // A group's name starts at the list's right edge whatever its script, keeps its own order,
+    // and a name longer than the card ends in an ellipsis rather than mid-word.
+    void groupNameInTheRightToLeftList()
+    {
+        QWidget host;
+        host.setLayoutDirection(Qt::RightToLeft);
+        host.resize(900, 80);
+        auto* card = new GroupCard(&host);
+        card->setGeometry(0, 0, 900, 60);
+        card->setRow(RowMap{{"id", "g1"}, {"group_name", QStringLiteral("VIP 😀")}});
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto* name = card->findChild<ui::ElidedLabel*>(QStringLiteral("groupName"));
+        QVERIFY(name);
+        QCOMPARE(card->name(), QStringLiteral("VIP 😀"));
+        const QImage drawn = name->grab().toImage();
+        const auto inkIn = [&drawn](int from, int to) {
+            const QColor background = drawn.pixelColor(drawn.width() / 2, 0);
+            for (int x = from; x < to; ++x)
+                for (int y = 0; y < drawn.height(); ++y)
+                    if (drawn.pixelColor(x, y) != background)
+                        return true;
+            return false;
+        };
+        QVERIFY(inkIn(drawn.width() - drawn.width() / 4, drawn.width()));
+        QVERIFY(!inkIn(0, drawn.width() / 4));
+
+        card->setRow(RowMap{{"id", "g2"}, {"group_name", QString(300, QChar(0x0645))}});
+        name->repaint();
+        QVERIFY(name->isElided());
+        QCOMPARE(card->name(), QString(300, QChar(0x0645)));
+    }
 
     void tilesInOrder()
     {
