@@ -45,6 +45,8 @@ AddDebtBookSheet::AddDebtBookSheet(DebtBooksState& books, QWidget* parent) : QWi
     m_note->setObjectName(QStringLiteral("bookNote"));
     m_note->setPlaceholderText(QStringLiteral("أي معلومات إضافية عن الدفتر"));
     m_note->setFixedHeight(64);
+    // The note is a few lines of its own: Tab leaves it for the next field rather than typing a tab.
+    m_note->setTabChangesFocus(true);
     column->addWidget(m_note);
 
     column->addWidget(ui::textLabel(QStringLiteral("اختيار لون الدفتر"), 14, QFont::Bold, this));
@@ -90,6 +92,8 @@ AddDebtBookSheet::AddDebtBookSheet(DebtBooksState& books, QWidget* parent) : QWi
     column->addLayout(buttons);
 
     connect(m_save, &QPushButton::clicked, this, &AddDebtBookSheet::save);
+    // Enter in the name finishes the sheet from the keyboard, as the button does.
+    connect(m_name, &QLineEdit::returnPressed, this, &AddDebtBookSheet::save);
     connect(m_cancel, &QPushButton::clicked, this, [this] { ui::closeOverlay(this); });
     chooseColour(0);
 }

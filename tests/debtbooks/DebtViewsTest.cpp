@@ -199,6 +199,22 @@ private slots:
         const auto* pop = qobject_cast<const ui::TransformEffect*>(fourth->graphicsEffect());
         QVERIFY(pop && pop->scale() < 1);
         QTRY_VERIFY(!fourth->graphicsEffect());
+
+        // Finished from the keyboard: Tab leaves the note rather than typing into it, and Enter
+        // in the name saves the book.
+        auto* note = sheet->findChild<QPlainTextEdit*>(QStringLiteral("bookNote"));
+        auto* name = sheet->findChild<QLineEdit*>(QStringLiteral("bookName"));
+        note->setFocus();
+        QTRY_VERIFY(note->hasFocus());
+        QTest::keyClick(note, Qt::Key_Tab);
+        QVERIFY(note->toPlainText().isEmpty());
+        QVERIFY(!note->hasFocus());
+        const qsizetype before = books->state()->shownBooks().size();
+        name->setFocus();
+        test::typeText(name, QStringLiteral("دفتر السوق"));
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_VERIFY(!w.top.findChild<AddDebtBookSheet*>());
+        QTRY_COMPARE(books->state()->shownBooks().size(), before + 1);
     }
 
     // The first figures dissolve the overview's shimmering outline, which then rests; after a reload
