@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -71,29 +72,84 @@ qint64 PreferenceStore::integer(const QString& key, qint64 fallback) const
 
 // --- FilePreferenceStore ---
 
-FilePreferenceStore::FilePreferenceStore(QString path) : m_path(std::move(path))
+namespace {
+
+// The values of a preferences file; nothing when it cannot be read as one.
+std::optional<QVariantMap> readPreferences(const QString& path, bool* damaged)
 {
-    QFile f(m_path);
+    *damaged = false;
+    QFile f(path);
     if (!f.exists() || !f.open(QIODevice::ReadOnly))
-        return;
+        return std::nullopt;
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
     f.close();
     if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-        QFile::rename(m_path, m_path + QStringLiteral(".damaged"));
-        return;
+        *damaged = true;
+        return std::nullopt;
     }
+    QVariantMap values;
     const QJsonObject obj = doc.object();
     for (auto it = obj.begin(); it != obj.end(); ++it) {
         const QJsonValue v = it.value();
         if (v.isBool())
-            m_values.insert(it.key(), v.toBool());
+            values.insert(it.key(), v.toBool());
         else if (v.isDouble())
             // Integers are kept exactly (a double holds only 53 bits); a fraction is truncated.
-            m_values.insert(it.key(), v.toInteger(qint64(v.toDouble())));
+            values.insert(it.key(), v.toInteger(qint64(v.toDouble())));
         else if (v.isString())
-            m_values.insert(it.key(), v.toString());
+            values.insert(it.key(), v.toString());
     }
+    return values;
+}
+
+} // namespace
+
+FilePreferenceStore::FilePreferenceStore(QString path) : m_path(std::move(path))
+{
+    bool damaged = false;
+    if (auto values = readPreferences(m_path, &damaged))
+        m_values = std::move(*values);
+    else if (damaged)
+        QFile::rename(m_path, m_path + QStringLiteral(".damaged"));
+    m_stamp = stampNow();
+}
+
+FilePreferenceStore::Stamp FilePreferenceStore::stampNow() const
+{
+    const QFileInfo info(m_path);
+    if (!info.exists())
+        return {};
+    return {true, info.lastModified().toMSecsSinceEpoch(), info.size()};
+}
+
+void FilePreferenceStore::refresh() const
+{
+    const Stamp now = stampNow();
+    if (now == m_stamp)
+        return;
+    m_stamp = now;
+    bool damaged = false;
+    // The other copy's file replaces this one's values; a file gone or unreadable leaves them.
+    if (auto values = readPreferences(m_path, &damaged))
+        m_values = std::move(*values);
+}
+
+template <typename Change> Status FilePreferenceStore::change(Change&& apply)
+{
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    // A moment's wait for the other copy's write; a lock left by a crashed copy goes stale.
+    QLockFile lock(m_path + QStringLiteral(".lock"));
+    lock.setStaleLockTime(5000);
+    const bool locked = lock.tryLock(2000);
+    refresh();
+    if (!apply())
+        return {};
+    Status saved = save();
+    m_stamp = stampNow();
+    if (locked)
+        lock.unlock();
+    return saved;
 }
 
 QString FilePreferenceStore::defaultPath()
@@ -104,11 +160,13 @@ QString FilePreferenceStore::defaultPath()
 
 PreferenceStore::Type FilePreferenceStore::typeOf(const QString& key) const
 {
+    refresh();
     return typeOfValue(m_values.value(key));
 }
 
 QStringList FilePreferenceStore::keys() const
 {
+    refresh();
     return m_values.keys();
 }
 
@@ -144,33 +202,39 @@ Result<std::optional<qint64>> FilePreferenceStore::getInt(const QString& key) co
 
 Status FilePreferenceStore::setText(const QString& key, const QString& value)
 {
-    m_values.insert(key, value);
-    return save();
+    return change([&] {
+        m_values.insert(key, value);
+        return true;
+    });
 }
 
 Status FilePreferenceStore::setBool(const QString& key, bool value)
 {
-    m_values.insert(key, value);
-    return save();
+    return change([&] {
+        m_values.insert(key, value);
+        return true;
+    });
 }
 
 Status FilePreferenceStore::setInt(const QString& key, qint64 value)
 {
-    m_values.insert(key, value);
-    return save();
+    return change([&] {
+        m_values.insert(key, value);
+        return true;
+    });
 }
 
 Status FilePreferenceStore::remove(const QString& key)
 {
-    if (m_values.remove(key) == 0)
-        return {};
-    return save();
+    return change([&] { return m_values.remove(key) != 0; });
 }
 
 Status FilePreferenceStore::clear()
 {
-    m_values.clear();
-    return save();
+    return change([&] {
+        m_values.clear();
+        return true;
+    });
 }
 
 Status FilePreferenceStore::save()
@@ -190,7 +254,6 @@ Status FilePreferenceStore::save()
             break;
         }
     }
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))
         return Status::failure(QStringLiteral("io"),

@@ -48,7 +48,10 @@ protected:
     static Error typeMismatch(const QString& key, Type stored, Type asked);
 };
 
-// The desktop store: one JSON file written atomically on every change.
+// The desktop store: one JSON file written atomically on every change. Two copies of the program
+// may run at once on one account's files: each reads the file again when the other changed it,
+// and a change is made to the file's newest contents under a lock, so neither writes an old
+// session back over the other's newer one.
 class FilePreferenceStore : public PreferenceStore
 {
 public:
@@ -71,9 +74,23 @@ public:
     const QString& path() const { return m_path; }
 
 private:
+    // What tells that the file changed since it was read: its time and size.
+    struct Stamp
+    {
+        bool exists = false;
+        qint64 modifiedMs = 0;
+        qint64 size = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp stampNow() const;
+    // Reads the file again when another process changed it.
+    void refresh() const;
+    template <typename Change> Status change(Change&& apply);
     Status save();
+
     QString m_path;
-    QVariantMap m_values; // QString, bool or qint64
+    mutable QVariantMap m_values; // QString, bool or qint64
+    mutable Stamp m_stamp;
 };
 
 } // namespace velto

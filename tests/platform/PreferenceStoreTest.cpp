@@ -100,6 +100,28 @@ private slots:
         QVERIFY(store.keys().isEmpty());
     }
 
+    // Two copies of the program on one account's file: each sees what the other wrote (a renewed
+    // session), and a change by one never writes its older view back over the other's newer keys.
+    void twoCopiesShareOneFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("prefs.json");
+        FilePreferenceStore first(path);
+        FilePreferenceStore second(path);
+        QVERIFY(first.setText("session", "old").ok());
+        QCOMPARE(second.text("session"), QStringLiteral("old"));
+        // The file's time may not move within the same moment: the size tells the change too.
+        QVERIFY(first.setText("session", "renewed").ok());
+        QCOMPARE(second.text("session"), QStringLiteral("renewed"));
+        QVERIFY(second.setBool("locked", true).ok());
+        QCOMPARE(first.text("session"), QStringLiteral("renewed"));
+        QVERIFY(first.flag("locked"));
+        QVERIFY(first.remove("locked").ok());
+        QVERIFY(!second.contains("locked"));
+        QCOMPARE(FilePreferenceStore(path).text("session"), QStringLiteral("renewed"));
+        QVERIFY(!QFile::exists(path + ".lock"));
+    }
+
     void typesAreKept_data()
     {
         QTest::addColumn<StoreKind>("kind");
