@@ -270,6 +270,29 @@ private slots:
         QCOMPARE(profile.size(), 1);
         QCOMPARE(profile.first().text("phone"), QStringLiteral("+9647501112222"));
         QCOMPARE(prefs.text(QStringLiteral("CustomerUserID")), session->user.id);
+        // Linked to one of the shop's customers, approved: the portal shows its contracts and
+        // payments, as the customer's own read them.
+        const RowList links = test::must(test::run(client->from("customer_links")
+                                                       .select("customer_table_id, user_id, is_active")
+                                                       .eq("customer_profile_id", session->user.id)
+                                                       .execute()),
+                                         "links");
+        QCOMPARE(links.size(), 1);
+        QVERIFY(links.first().value("is_active").toBool());
+        const RowList contracts =
+            test::must(test::run(client->from("installments")
+                                     .select("id")
+                                     .eq("customer_id", links.first().text("customer_table_id"))
+                                     .execute()),
+                       "contracts");
+        QVERIFY(!contracts.isEmpty());
+        const RowList payments =
+            test::must(test::run(client->from("payments")
+                                     .select("id")
+                                     .eq("customer_id", links.first().text("customer_table_id"))
+                                     .execute()),
+                       "payments");
+        QVERIFY(!payments.isEmpty());
     }
 
     void anExistingFileIsReplacedOnlyWhenForced()

@@ -138,8 +138,68 @@ Result<StoreSeeder::Made> StoreSeeder::seed(const QString& path, const Merchant&
     return made;
 }
 
+Status StoreSeeder::linkToMerchant(const QString& path, const QString& storedPhone, const QString& password,
+                                   const QString& merchantEmail, BackendClient& portal) const
+{
+    QTemporaryDir device;
+    if (!device.isValid())
+        return Error::of(SeedError, QStringLiteral("no temporary folder"));
+    FilePreferenceStore prefs(device.filePath(QStringLiteral("preferences.json")));
+    const SystemClock clock;
+    local::LocalBackendClient shop({path, m_settings.appKey, m_settings.configBackendKey}, prefs, clock);
+    if (Status opened = shop.open(); !opened)
+        return opened.error();
+    auto session = wait(shop.auth().signInWithPassword(merchantEmail, password));
+    if (!session)
+        return session.error();
+    const QString uid = session->user.id;
+    // A customer the merchant has taken payments from: the portal then shows contracts and payments.
+    auto paid = wait(shop.from(QStringLiteral("payments"))
+                         .select(QStringLiteral("customer_id"))
+                         .eq(QStringLiteral("user_id"), uid)
+                         .order(QStringLiteral("created_at"))
+                         .limit(1)
+                         .execute());
+    if (!paid)
+        return paid.error();
+    if (paid->isEmpty())
+        return Error::of(SeedError, QStringLiteral("the shop has no payments to show on the portal"));
+    const QString customer = paid->first().text(QStringLiteral("customer_id"));
+    const QString shownPhone = phoneForDisplay(storedPhone);
+    if (auto moved = wait(shop.from(QStringLiteral("customers"))
+                              .update(RowMap{{QStringLiteral("cust_phone"), storedPhone}})
+                              .eq(QStringLiteral("id"), customer)
+                              .eq(QStringLiteral("user_id"), uid)
+                              .execute());
+        !moved)
+        return moved.error();
+    const RowMap link{{QStringLiteral("customer_table_id"), customer},
+                      {QStringLiteral("user_id"), uid},
+                      {QStringLiteral("phone"), shownPhone},
+                      {QStringLiteral("is_active"), false}};
+    if (auto asked = wait(shop.from(QStringLiteral("customer_links")).insert(link).execute()); !asked)
+        return asked.error();
+    (void)wait(shop.auth().signOut());
+    // The customer approves the merchant's request on the portal.
+    const std::optional<AuthUser> me = portal.auth().currentUser();
+    if (!me)
+        return Error::of(SeedError, QStringLiteral("the portal customer is not signed in"));
+    auto approved = wait(portal.from(QStringLiteral("customer_links"))
+                             .update(RowMap{{QStringLiteral("is_active"), true}})
+                             .eq(QStringLiteral("customer_profile_id"), me->id)
+                             .eq(QStringLiteral("user_id"), uid)
+                             .select(QStringLiteral("id"))
+                             .execute());
+    if (!approved)
+        return approved.error();
+    if (approved->isEmpty())
+        return Error::of(SeedError, QStringLiteral("the link did not reach the portal customer"));
+    return {};
+}
+
 Result<QString> StoreSeeder::addPortalCustomer(const QString& path, const QString& phone,
-                                               const QString& password, const QString& devicePrefs) const
+                                               const QString& password, const QString& devicePrefs,
+                                               const QString& merchantEmail) const
 {
     const std::optional<QString> stored = toStoredIraqiPhone(phone);
     if (!stored)
@@ -168,6 +228,8 @@ Result<QString> StoreSeeder::addPortalCustomer(const QString& path, const QStrin
     if (auto inserted = wait(client.from(QStringLiteral("Customer_full_profile")).insert(profile).execute());
         !inserted)
         return inserted.error();
+    if (Status linked = linkToMerchant(path, *stored, password.trimmed(), merchantEmail, client); !linked)
+        return linked.error();
     if (devicePrefs.isEmpty()) {
         (void)wait(client.auth().signOut());
         return user->id;

@@ -9,6 +9,10 @@
 
 #include <array>
 
+namespace velto {
+class BackendClient;
+}
+
 namespace velto::local {
 class Database;
 }
@@ -64,16 +68,20 @@ public:
     explicit StoreSeeder(BuildSettings settings) : m_settings(std::move(settings)) {}
 
     // A portal customer on a seeded store, made as the portal's sign-up makes one (the account and
-    // its profile). With `devicePrefs`, that file becomes a device the customer is signed in on:
-    // the application opened with it starts on the portal home.
+    // its profile), and linked to one of the merchant's customers that has contracts and payments,
+    // as the merchant's link sheet asks and the customer approves. With `devicePrefs`, that file
+    // becomes a device the customer is signed in on: the application opened with it starts on the
+    // portal home. The merchant signs in with its e-mail and the same password.
     Result<QString> addPortalCustomer(const QString& path, const QString& phone, const QString& password,
-                                      const QString& devicePrefs) const;
+                                      const QString& devicePrefs, const QString& merchantEmail) const;
 
     // `path` must not hold a store yet (the caller removes an old one).
     Result<Made> seed(const QString& path, const Merchant& merchant, const Sizes& sizes,
                       SeedData& data) const;
 
 private:
+    Status linkToMerchant(const QString& path, const QString& storedPhone, const QString& password,
+                          const QString& merchantEmail, BackendClient& portal) const;
     static Status writeShop(local::Database& db, const Sizes& sizes, SeedData& data, Made& made);
     static Status writeDebtBooks(local::Database& db, const Sizes& sizes, SeedData& data,
                                  const QList<SeedData::Customer>& people, Made& made);

@@ -142,7 +142,7 @@ int main(int argc, char** argv)
     if (args.isSet(QStringLiteral("portal-phone"))) {
         const Result<QString> portal =
             seeder.addPortalCustomer(out, args.value(QStringLiteral("portal-phone")), merchant.password,
-                                     args.value(QStringLiteral("portal-prefs")));
+                                     args.value(QStringLiteral("portal-prefs")), made->email);
         if (!portal) {
             say(QStringLiteral("velto-seed: portal customer: ") + portal.error().toString(), stderr);
             return 2;
