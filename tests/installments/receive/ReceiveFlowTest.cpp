@@ -610,14 +610,6 @@ private slots:
         QCOMPARE(paymentPushMessage(row, amount, remaining), expected);
     }
 
-private:
-    static double parseAmountOf(const QString& text)
-    {
-        bool ok = false;
-        const double v = QString(text).remove(QLatin1Char(',')).toDouble(&ok);
-        return ok ? v : 0;
-    }
-
     // The saved dialog's WhatsApp action reads the note from the field map as it is now, trimmed,
     // not the one the receipt was made with.
     void savedDialogReadsTheNoteAfresh()
@@ -636,6 +628,14 @@ private:
         QCOMPARE(
             QUrlQuery(s.fx.links.opened.first()).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded),
             QStringLiteral("كتبت بعد الحفظ / 12,501"));
+    }
+
+private:
+    static double parseAmountOf(const QString& text)
+    {
+        bool ok = false;
+        const double v = QString(text).remove(QLatin1Char(',')).toDouble(&ok);
+        return ok ? v : 0;
     }
 };
 
