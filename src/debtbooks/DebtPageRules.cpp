@@ -60,7 +60,7 @@ QString formatPageAmount(double amount)
 
 double parseEntryPrice(const QString& typed)
 {
-    return readTypedNumber(typed).value_or(0);
+    return parseTypedAmount(typed);
 }
 
 bool exceedsCreditLimit(double limit, double total, double price)

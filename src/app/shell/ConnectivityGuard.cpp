@@ -14,17 +14,6 @@
 
 namespace velto::app {
 
-namespace {
-
-// The configuration read at start-up comes from the embedded store itself, whose row names the
-// embedded data backend: the merchant's data is on this computer.
-bool dataOnThisComputer(const AppContext& context)
-{
-    return context.settings.configBackendUrl.startsWith(QLatin1String("local:"));
-}
-
-} // namespace
-
 ConnectivityGuard::ConnectivityGuard(AppContext& context, QWidget* parent) : ui::DialogContent(420, parent)
 {
     setObjectName(QStringLiteral("ConnectivityGuard"));
@@ -67,19 +56,15 @@ ConnectivityGuard::ConnectivityGuard(AppContext& context, QWidget* parent) : ui:
     retry->setObjectName(QStringLiteral("connectivityRetry"));
     retry->setFixedHeight(50);
     column->addWidget(retry);
-    // With the data on this computer the merchant can work offline: the dialog only tells of
-    // the lost internet, and "إعادة المحاولة" (or Escape) lets the merchant go on.
-    if (dataOnThisComputer(context))
-        connect(retry, &QPushButton::clicked, this, [this] { ui::closeOverlay(this); });
-    else
-        connect(retry, &QPushButton::clicked, m_state, [state = m_state] { state->retry(); });
+    connect(retry, &QPushButton::clicked, m_state, [state = m_state] { state->retry(); });
 }
 
 QCoro::Task<void> ConnectivityGuard::open(QWidget* anchor, AppContext& context)
 {
+    // It guards a store on another machine (the shell asks for it only then): it holds the window
+    // until the internet is back.
     ui::DialogOptions look;
-    // Only a dialog that guards a remote store holds the window until the internet is back.
-    look.barrierDismissible = dataOnThisComputer(context);
+    look.barrierDismissible = false;
     look.cornerRadius = 20;
     look.horizontalInset = 22;
     look.verticalInset = 22;

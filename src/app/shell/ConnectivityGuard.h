@@ -12,9 +12,8 @@ namespace velto::app {
 
 class ConnectivityGuardState;
 
-// The offline dialog. Over a remote store it stays until a probe succeeds; a tap outside or Escape
-// does not close it. With the data on this computer it closes on Escape, a tap outside or
-// "إعادة المحاولة", and the merchant goes on working.
+// The offline dialog over a store on another machine: it stays until a probe succeeds; a tap
+// outside or Escape does not close it. With the data on this computer the shell never opens it.
 class ConnectivityGuard : public ui::DialogContent
 {
     Q_OBJECT

@@ -24,7 +24,7 @@ qint64 wholeAmount(const QString& text)
 
 double storedRate(const QString& text)
 {
-    return readTypedNumber(text).value_or(0);
+    return parseTypedAmount(text);
 }
 
 // The device's local time without a zone (Qt's ISO form of a local time would add the offset).

@@ -6,16 +6,6 @@
 
 namespace velto::installments {
 
-namespace {
-
-// A whole number written with "," between thousands, or nothing when it does not read as one.
-std::optional<qint64> wholeNumberOf(const QString& text)
-{
-    return readTypedWholeNumber(text);
-}
-
-} // namespace
-
 PriceCalculator::PriceCalculator(QObject* parent) : QObject(parent) {}
 
 void PriceCalculator::setText(PriceField field, const QString& text)
@@ -118,10 +108,11 @@ QString rateText(double rate)
 std::optional<QString> cappedPeriodicPayment(const QString& typed, const QString& saleText,
                                              const QString& purchaseText)
 {
-    const std::optional<qint64> amount = wholeNumberOf(typed);
+    const std::optional<qint64> amount = readTypedWholeNumber(typed);
     if (!amount)
         return std::nullopt;
-    const qint64 cap = wholeNumberOf(saleText).value_or(wholeNumberOf(purchaseText).value_or(0));
+    const qint64 cap =
+        readTypedWholeNumber(saleText).value_or(readTypedWholeNumber(purchaseText).value_or(0));
     if (cap >= *amount)
         return std::nullopt;
     return formatWholeNumber(cap, QStringLiteral("#,##0.###"));
