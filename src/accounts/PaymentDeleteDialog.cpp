@@ -12,6 +12,7 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -59,11 +60,11 @@ PaymentDeleteDialog::PaymentDeleteDialog(PaymentDeletion* deletion, QWidget* par
     }
     connect(m_trash, &QPushButton::clicked, this, [this] {
         if (m_deletion)
-            m_deletion->movePaymentToTrash();
+            ui::holdOpenWhile(this, m_deletion->movePaymentToTrash());
     });
     connect(m_refund, &QPushButton::clicked, this, [this] {
         if (m_deletion)
-            m_deletion->deletePaymentWithRefund();
+            ui::holdOpenWhile(this, m_deletion->deletePaymentWithRefund());
     });
     connect(m_close, &QPushButton::clicked, this, [this] { ui::closeOverlay(this); });
     connect(deletion, &PaymentDeletion::changed, this, &PaymentDeleteDialog::render);

@@ -22,6 +22,9 @@ struct AuthSession
     QString refreshToken;
     qint64 expiresAt = 0; // seconds since the Unix epoch
     AuthUser user;
+    // A delegate's session: the delegate it was opened for (`user` is the delegate's merchant).
+    // Empty for any other session.
+    QString delegateId;
 };
 
 // The accounts of the data backend and the session of the signed-in user on this device.
@@ -40,6 +43,13 @@ public:
     // password too ("too_many_attempts").
     virtual QCoro::Task<Result<AuthSession>> signInWithPassword(const QString& email,
                                                                 const QString& password) = 0;
+    // A delegate of the signed-in merchant signs in on the merchant's device, by its user name and
+    // password: the merchant's session ends here and the delegate's takes its place, and may do a
+    // delegate's work only. A name and password of no active delegate of the merchant are refused
+    // ("invalid_credentials"), and so is a device without a merchant's session
+    // ("session_not_found").
+    virtual QCoro::Task<Result<AuthSession>> signInDelegate(const QString& username,
+                                                            const QString& password) = 0;
     virtual QCoro::Task<Status> signOut() = 0;
     // Changes the signed-in user's password, for the holder of the current one: a wrong current
     // password is refused ("invalid_credentials") and changes nothing, and counts as a wrong

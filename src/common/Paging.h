@@ -45,6 +45,19 @@ using PageSink = std::function<bool(qint64 page, RowList rows)>;
 QCoro::Task<Status> loadPages(BackendClient& client, QString table, QString columns, QList<Filter> filters,
                               QString orderColumn, SortOrder direction, PageSink takePage);
 
+// The same paging with each page handed to a task that may take its time (a page written to a
+// file on another thread): the next page is asked for while the task runs, and handed over once
+// it has completed, so no more than two pages are held at once however fast the backend answers.
+// Its pages are sized by what the last one cost the calling thread (an embedded store reads them
+// on it): a few dozen rows of pictures, up to 1000 plain rows, each page about 8 ms of its time;
+// the rows still come in order, each page after the last. A page of fewer rows than asked is the
+// last. A false answer ends the load there, with no error; a failing page ends it with its error
+// once the page before it was taken. `takePage` is not called after the client is gone; it must
+// outlive the load.
+using PageTask = std::function<QCoro::Task<bool>(qint64 page, RowList rows)>;
+QCoro::Task<Status> streamPages(BackendClient& client, QString table, QString columns, QList<Filter> filters,
+                                QString orderColumn, SortOrder direction, PageTask takePage);
+
 // Refills `counts` (customer id → number of its installment contracts, paid-off ones included)
 // for the signed-in merchant (`UserID`). Without a stored `UserID` nothing happens. The map is
 // replaced only once every row has arrived, so a failure keeps the previous counts.

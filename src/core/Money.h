@@ -6,6 +6,26 @@
 
 namespace velto {
 
+// The store's money tolerance: two amounts this close are the same money. Sums of decimal
+// amounts carry binary noise (0.1 + 0.2 is not 0.3 in a double), so "paid", "completed", "nothing
+// owed" and the deletion checks compare through these, in the client and in the store alike.
+inline constexpr double kMoneyTolerance = 1e-6;
+// Whether `amount` is more than nothing as money (something is owed or paid).
+constexpr bool isMoneyAboveZero(double amount)
+{
+    return amount > kMoneyTolerance;
+}
+// Whether `amount` is nothing as money.
+constexpr bool isMoneyZero(double amount)
+{
+    return amount <= kMoneyTolerance && amount >= -kMoneyTolerance;
+}
+// Whether `a` and `b` are the same money.
+constexpr bool isSameMoney(double a, double b)
+{
+    return isMoneyZero(a - b);
+}
+
 // Money on screens: rounded half away from zero, "#,##0" with Latin digits, "," between groups,
 // and U+200E before the minus sign. No currency; callers append " د.ع".
 QString formatAmount(double amount);

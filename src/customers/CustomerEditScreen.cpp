@@ -6,6 +6,7 @@
 #include "customers/CustomerFormParts.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -35,7 +36,8 @@ CustomerEditScreen::CustomerEditScreen(AppContext& context, QString customerId, 
 
     connect(m_body, &CustomerFormBody::fieldEdited, m_state, &CustomerEditState::setField);
     connect(m_body, &CustomerFormBody::accountTypeChosen, m_state, &CustomerEditState::setAccountType);
-    connect(m_body, &CustomerFormBody::saveRequested, m_state, [this] { m_state->updateCustomer(); });
+    connect(m_body, &CustomerFormBody::saveRequested, m_state,
+            [this] { ui::holdOpenWhile(this, m_state->updateCustomer()); });
     connect(m_body, &CustomerFormBody::attachmentsRequested, this, &CustomerEditScreen::openAttachments);
     connect(m_state, &CustomerEditState::changed, this, &CustomerEditScreen::render);
     connect(m_state, &CustomerEditState::notice, this,

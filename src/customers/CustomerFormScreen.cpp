@@ -6,6 +6,7 @@
 #include "customers/CustomerFormState.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -29,7 +30,8 @@ CustomerFormScreen::CustomerFormScreen(AppContext& context, QWidget* parent)
 
     connect(m_body, &CustomerFormBody::fieldEdited, m_state, &CustomerFormState::setField);
     connect(m_body, &CustomerFormBody::accountTypeChosen, m_state, &CustomerFormState::setAccountType);
-    connect(m_body, &CustomerFormBody::saveRequested, m_state, [this] { m_state->saveNewCustomer(); });
+    connect(m_body, &CustomerFormBody::saveRequested, m_state,
+            [this] { ui::holdOpenWhile(this, m_state->saveNewCustomer()); });
     connect(m_body, &CustomerFormBody::attachmentsRequested, this, &CustomerFormScreen::openAttachments);
     ContactPicking* contacts = m_state->contacts();
     connect(m_body, &CustomerFormBody::contactsRequested, contacts,

@@ -12,6 +12,7 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -184,6 +185,7 @@ QWidget* CustomerPortalLinkSheet::linkedPanel()
 QCoro::Task<> CustomerPortalLinkSheet::closeWhenDone(QCoro::Task<CustomerPortalLinkState::Outcome> action)
 {
     const ui::PageGuard guard(this);
+    const ui::WriteHold hold(this);
     const auto outcome = co_await std::move(action);
     if (guard.gone())
         co_return;

@@ -11,6 +11,7 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
@@ -136,6 +137,7 @@ void AddDebtBookSheet::save()
         return;
     [](AddDebtBookSheet* self) -> QCoro::Task<void> {
         const ui::PageGuard guard(self);
+        const ui::WriteHold hold(self);
         self->setSaving(true);
         const auto outcome = co_await self->m_books.addDebtBook(
             self->m_name->text(), self->m_note->toPlainText(), addBookPalette().at(self->m_chosen).stored);

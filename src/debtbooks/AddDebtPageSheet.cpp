@@ -16,6 +16,7 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -144,6 +145,7 @@ QCoro::Task<void> AddDebtPageSheet::save()
     if (m_saving)
         co_return;
     const ui::PageGuard guard(this);
+    const ui::WriteHold hold(this);
     m_saving = true;
     render();
     DebtPageDraft draft{m_customerId, m_number->text(), m_name->text(), m_limit->text(), m_due};

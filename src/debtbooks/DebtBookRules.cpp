@@ -121,8 +121,9 @@ RowList withBookTotals(const RowList& books, const RowList& pages, const RowList
         BookSums& b = byBook[s.book];
         b.debt += s.debt;
         b.paid += s.paid;
-        // A page overpaid does not settle another page's debt.
-        b.owed += std::max(0.0, s.debt - s.paid);
+        // A page overpaid does not settle another page's debt; one paid in full owes nothing.
+        if (isMoneyAboveZero(s.debt - s.paid))
+            b.owed += s.debt - s.paid;
     }
     RowList out;
     out.reserve(books.size());
@@ -166,14 +167,14 @@ bool isCompletedDebtPage(const RowMap& page)
     const double debt = debtAmount(page.value(QStringLiteral("total_debt")));
     const double paid = debtAmount(page.value(QStringLiteral("total_paid")));
     const double remaining = debtAmount(page.value(QStringLiteral("remaining")));
-    return debt > 0 && paid == debt && remaining == 0;
+    return isMoneyAboveZero(debt) && isSameMoney(paid, debt) && isMoneyZero(remaining);
 }
 
 bool isEmptyDebtPage(const RowMap& page)
 {
-    return debtAmount(page.value(QStringLiteral("total_debt"))) == 0 &&
-           debtAmount(page.value(QStringLiteral("total_paid"))) == 0 &&
-           debtAmount(page.value(QStringLiteral("remaining"))) == 0;
+    return isMoneyZero(debtAmount(page.value(QStringLiteral("total_debt")))) &&
+           isMoneyZero(debtAmount(page.value(QStringLiteral("total_paid")))) &&
+           isMoneyZero(debtAmount(page.value(QStringLiteral("remaining"))));
 }
 
 std::optional<QDateTime> readDueMoment(const QString& text)
@@ -238,7 +239,7 @@ DebtPageStatus computeDebtPageStatus(const QString& dueDate, double paid, double
 {
     if (dueDate.isEmpty())
         return {DebtPageStatusKind::NoDate, QStringLiteral("غير محدد"), QStringLiteral("event_busy")};
-    if (paid > 0 && remaining == 0)
+    if (isMoneyAboveZero(paid) && isMoneyZero(remaining))
         return {DebtPageStatusKind::Closed, QStringLiteral("تم الإغلاق"), QStringLiteral("check_circle")};
     const auto due = readDueMoment(dueDate);
     if (!due)
@@ -320,7 +321,17 @@ std::optional<double> parseCreditLimit(const QString& typed)
 {
     if (typed.trimmed().isEmpty())
         return 0.0;
-    return readTypedNumber(typed);
+    const std::optional<double> limit = readTypedNumber(typed);
+    if (!limit || *limit < 0)
+        return std::nullopt;
+    return limit;
+}
+
+QString creditLimitText(const QVariant& stored)
+{
+    if (!stored.isValid() || stored.isNull())
+        return {};
+    return formatNumber(debtAmount(stored), QStringLiteral("#,##0.##"));
 }
 
 qint64 nextPageNumberAfter(const std::optional<qint64>& highest)

@@ -118,6 +118,9 @@ qint64 parsePageNumber(const QString& typed);
 // The credit limit typed: empty is 0; "," group separators are dropped; text that still does not
 // read as a number of at least 0 is refused (nothing).
 std::optional<double> parseCreditLimit(const QString& typed);
+// A stored limit as the edit sheet shows it back, so that it reads as typed and reads back the
+// same: "1,000,000" (never "1e+06"), "250.5"; nothing stored is an empty field.
+QString creditLimitText(const QVariant& stored);
 // The automatic number from the highest number in the book (none: 1).
 qint64 nextPageNumberAfter(const std::optional<qint64>& highest);
 // The automatic name from the number of pages in the book.

@@ -21,6 +21,7 @@
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
 #include "ui/VirtualColumn.h"
+#include "ui/WriteHold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -185,6 +186,7 @@ QCoro::Task<void> DebtBooksScreen::requestDeletion(int shownIndex)
             "سيتم حذف جميع الصفحات والتسديدات المرتبطة به نهائيًا ولا يمكن التراجع عن هذه العملية."));
     if (guard.gone() || !yes)
         co_return;
+    const ui::WriteHold hold(this);
     co_await m_state->deleteDebtBook(book);
 }
 

@@ -6,6 +6,7 @@
 #include "common/Identity.h"
 #include "common/Paging.h"
 #include "core/Diagnostics.h"
+#include "core/Money.h"
 #include "core/ResumeGuard.h"
 #include "debtbooks/DebtBookRules.h"
 
@@ -181,7 +182,7 @@ std::optional<Notice> DebtBooksState::requestDebtBookDeletion(const RowMap& book
     // What the pages that still owe add up to: a page overpaid does not hide another's debt.
     const double owed = std::max(debtAmount(book.value(QStringLiteral("owed_total"))),
                                  debtAmount(book.value(QStringLiteral("remaining_total"))));
-    if (owed > 0)
+    if (isMoneyAboveZero(owed))
         return Notice::failure(bookStillOwesText(owed));
     return std::nullopt;
 }

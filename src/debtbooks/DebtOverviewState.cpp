@@ -5,6 +5,7 @@
 #include "common/Paging.h"
 #include "core/Clock.h"
 #include "core/Diagnostics.h"
+#include "core/Money.h"
 #include "core/ResumeGuard.h"
 #include "debtbooks/DebtBookRules.h"
 
@@ -109,7 +110,7 @@ QCoro::Task<void> DebtOverviewState::loadDebtOverview()
             failure = late.error();
         else
             for (const RowMap& page : *late)
-                if (debtAmount(withPageTotals(page).value(QStringLiteral("remaining"))) > 0)
+                if (isMoneyAboveZero(debtAmount(withPageTotals(page).value(QStringLiteral("remaining")))))
                     ++f.overdue;
     }
     m_loading = false;

@@ -100,7 +100,7 @@ void DebtPageCard::setRow(const RowMap& row, const QColor& bookColour, QDate tod
     m_due->setVisible(!due.isEmpty());
     m_due->setText(QStringLiteral("تاريخ الاستحقاق :") + leftToRight(formatPageDueDate(due)));
     ui::makePill(m_due, bookColour, 10);
-    m_veiled = paid > 0 && remaining <= 0;
+    m_veiled = isMoneyAboveZero(paid) && !isMoneyAboveZero(remaining);
     update();
     updateGeometry();
 }

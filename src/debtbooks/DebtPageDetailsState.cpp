@@ -84,7 +84,7 @@ PageEditDraft DebtPageDetailsState::editDraft() const
     draft.customerName = m_page.embedded(QStringLiteral("customers")).text(QStringLiteral("cust_name"));
     draft.numberText = m_page.text(QStringLiteral("page_number"));
     draft.nameText = m_page.text(QStringLiteral("page_name"));
-    draft.creditLimitText = m_page.text(QStringLiteral("credit_limit"));
+    draft.creditLimitText = creditLimitText(m_page.value(QStringLiteral("credit_limit")));
     const auto due = readDueDate(m_page.text(QStringLiteral("due_date")));
     draft.dueDate = due ? *due : m_context.clock.today();
     return draft;

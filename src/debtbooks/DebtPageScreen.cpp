@@ -22,6 +22,7 @@
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
 #include "ui/WhatsAppMark.h"
+#include "ui/WriteHold.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -332,6 +333,7 @@ QCoro::Task<> DebtPageScreen::addItem()
     const DebtPageState::ConfirmLimit confirm = [self](double limit, double totalAfter) -> QCoro::Task<bool> {
         return confirmCreditLimitExceeded(self, limit, totalAfter);
     };
+    const ui::WriteHold hold(this);
     const DebtPageState::AddOutcome outcome =
         co_await m_state->addDebtEntry(m_item->text(), m_price->text(), confirm);
     if (guard.gone())
@@ -349,6 +351,7 @@ QCoro::Task<> DebtPageScreen::requestEntryDeletion(QString entryId)
     const bool confirmed = co_await confirmDebtPassword(this, m_context);
     if (guard.gone() || !confirmed)
         co_return;
+    const ui::WriteHold hold(this);
     co_await m_state->deleteDebtEntry(entryId);
 }
 

@@ -1,6 +1,7 @@
 #include "debtbooks/DebtPageState.h"
 
 #include "backend/BackendClient.h"
+#include "backend/ErrorCodes.h"
 #include "common/AppContext.h"
 #include "common/Identity.h"
 #include "core/Clock.h"
@@ -104,6 +105,7 @@ QCoro::Task<DebtPageState::AddOutcome> DebtPageState::addDebtEntry(QString itemT
         // The local moment of entry as written, without a zone.
         row.insert(QStringLiteral("entry_date"),
                    m_context.clock.now().toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+        row.insert(QStringLiteral("request_key"), m_requestKey.current());
         QueryBuilder request = m_context.backend.from(Entries);
         request.insert(row).select(EntryColumns);
         saved = co_await request.single();
@@ -113,11 +115,19 @@ QCoro::Task<DebtPageState::AddOutcome> DebtPageState::addDebtEntry(QString itemT
     m_adding = false;
     if (!saved.ok()) {
         diag::log(QStringLiteral("خطأ أثناء إضافة المادة: ") + saved.error().toString());
+        // The store refuses a price of 0 or less by itself: the form's own refusal.
+        if (saved.error().code == errc::CheckViolation) {
+            emit notice(Notice::failure(QStringLiteral("يرجى إدخال المادة والسعر")));
+            co_return AddOutcome::Refused;
+        }
         emit notice(Notice::failure(QStringLiteral("حدث خطأ أثناء حفظ المادة، حاول مرة أخرى")));
         co_return AddOutcome::Failed;
     }
+    m_requestKey.settle();
+    // A repeat answers the row stored first, with its own price.
+    m_total += saved->contains(QStringLiteral("amount")) ? debtAmount(saved->value(QStringLiteral("amount")))
+                                                         : price;
     m_items.append(*saved);
-    m_total += price;
     emit changed();
     co_return AddOutcome::Saved;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Notice.h"
+#include "common/RequestKey.h"
 #include "core/RowMap.h"
 #include "debtbooks/DebtInvoiceDocument.h"
 
@@ -63,6 +64,8 @@ public:
         Busy, // an add is running already
     };
     // Adds the item typed and appends the stored row; the view clears its fields on `Saved` only.
+    // The item carries a request key kept from the first press until it is saved, so a retry after
+    // a lost reply answers the first row instead of writing a second.
     QCoro::Task<AddOutcome> addDebtEntry(QString itemText, QString priceText, ConfirmLimit confirm);
     // Deletes one item (after the password was confirmed) and loads the items again.
     QCoro::Task<bool> deleteDebtEntry(QString entryId);
@@ -84,6 +87,7 @@ private:
     bool m_loadFailed = false;
     bool m_sending = false;
     bool m_adding = false;
+    RequestKey m_requestKey;
 };
 
 } // namespace velto::debtbooks

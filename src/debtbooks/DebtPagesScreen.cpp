@@ -25,6 +25,7 @@
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
 #include "ui/VirtualColumn.h"
+#include "ui/WriteHold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -238,6 +239,7 @@ QCoro::Task<void> DebtPagesScreen::requestDeletion(int shownIndex)
         QStringLiteral("سيتم حذف جميع البيانات المتعلقة بها نهائيًا."));
     if (guard.gone() || !yes)
         co_return;
+    const ui::WriteHold hold(this);
     co_await m_state->deleteDebtPage(page);
 }
 

@@ -7,6 +7,7 @@
 #include "common/Paging.h"
 #include "core/Clock.h"
 #include "core/Diagnostics.h"
+#include "core/Money.h"
 #include "core/ResumeGuard.h"
 
 namespace velto::debtbooks {
@@ -241,7 +242,7 @@ QCoro::Task<DebtPagesState::AddOutcome> DebtPagesState::addDebtPage(DebtPageDraf
 
 std::optional<Notice> DebtPagesState::requestDebtPageDeletion(const RowMap& page) const
 {
-    if (debtAmount(page.value(QStringLiteral("remaining"))) > 0)
+    if (isMoneyAboveZero(debtAmount(page.value(QStringLiteral("remaining")))))
         return Notice::failure(QStringLiteral("لا يمكن حذف الصفحة، يوجد مبلغ متبقي"));
     return std::nullopt;
 }

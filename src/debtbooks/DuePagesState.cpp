@@ -254,7 +254,8 @@ QCoro::Task<> DuePagesState::load()
     RowList kept;
     for (RowMap page : std::as_const(*rows)) {
         page = withRemainingAndDaysLate(std::move(page), today);
-        if (!overdue || (debtAmount(page.value(kRemaining)) > 0 && page.value(kDaysLate).toInt() > 0))
+        if (!overdue ||
+            (isMoneyAboveZero(debtAmount(page.value(kRemaining))) && page.value(kDaysLate).toInt() > 0))
             kept.append(std::move(page));
     }
     finishLoad(std::move(kept), failureLog, QString());

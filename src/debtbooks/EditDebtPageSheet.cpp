@@ -13,6 +13,7 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -152,6 +153,7 @@ QCoro::Task<void> EditDebtPageSheet::save()
     if (!m_details || !m_save->isEnabled())
         co_return;
     const ui::PageGuard guard(this);
+    const ui::WriteHold hold(this);
     m_draft.numberText = m_number->text();
     m_draft.nameText = m_name->text();
     m_draft.creditLimitText = m_limit->text();

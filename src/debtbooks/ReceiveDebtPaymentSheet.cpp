@@ -21,6 +21,7 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -142,6 +143,7 @@ QCoro::Task<> ReceiveDebtPaymentSheet::confirm()
 {
     const QPointer<QWidget> screen = m_screen;
     const QPointer<ReceiveDebtPaymentSheet> self(this);
+    const ui::WriteHold hold(this);
     const ReceiveDebtPaymentState::SaveOutcome outcome = co_await m_state->saveDebtPayment();
     if (!self || !screen || ui::isInClosedOverlay(self))
         co_return;

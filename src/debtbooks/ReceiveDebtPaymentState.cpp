@@ -1,6 +1,7 @@
 #include "debtbooks/ReceiveDebtPaymentState.h"
 
 #include "backend/BackendClient.h"
+#include "backend/ErrorCodes.h"
 #include "common/AppContext.h"
 #include "common/Identity.h"
 #include "core/Clock.h"
@@ -62,6 +63,7 @@ QCoro::Task<ReceiveDebtPaymentState::SaveOutcome> ReceiveDebtPaymentState::saveD
     // An empty note is no note.
     row.insert(QStringLiteral("payment_note"), note.isEmpty() ? QVariant() : QVariant(note));
     row.insert(QStringLiteral("payment_date"), paymentDate.trimmed());
+    row.insert(QStringLiteral("request_key"), m_requestKey.current());
     QueryBuilder request = m_context.backend.from(QStringLiteral("debt_payments"));
     request.insert(row);
     const Result<RowList> written = co_await request.execute();
@@ -71,8 +73,12 @@ QCoro::Task<ReceiveDebtPaymentState::SaveOutcome> ReceiveDebtPaymentState::saveD
     emit changed();
     if (!written.ok()) {
         diag::log(QStringLiteral("❌ خطأ أثناء الحفظ: ") + written.error().toString());
+        // The store refuses an amount of 0 or less by itself: the sheet's own refusal.
+        if (written.error().code == errc::CheckViolation)
+            co_return SaveOutcome::Refused;
         co_return SaveOutcome::Failed;
     }
+    m_requestKey.settle();
     co_return SaveOutcome::Saved;
 }
 

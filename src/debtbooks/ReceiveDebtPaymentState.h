@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/RequestKey.h"
 #include "core/RowMap.h"
 
 #include <QCoro/QCoroTask>
@@ -40,12 +41,16 @@ public:
     enum class SaveOutcome
     {
         Saved,
-        Refused, // the amount is 0, below 0 or no number
+        Refused, // the amount is 0, below 0 or no number (here or by the store)
         NoUser,
         Failed,
         Busy,
     };
+    // The payment carries the sheet's request key: every retry while the sheet is open sends the
+    // same one, so a save whose reply was lost is not written twice.
     QCoro::Task<SaveOutcome> saveDebtPayment();
+    // The key the sheet's save sends (made at the first press).
+    const QString& requestKey() { return m_requestKey.current(); }
 
 Q_SIGNALS:
     void changed();
@@ -58,6 +63,7 @@ private:
     QString m_pageName;
     QString m_customerName;
     bool m_saving = false;
+    RequestKey m_requestKey;
 };
 
 } // namespace velto::debtbooks

@@ -174,8 +174,10 @@ QCoro::Task<void> DelegateInstallmentsScreen::askLogout()
     options.durationMs = 700;
     options.cornerRadius = 20;
     const QVariant confirmed = co_await ui::showDialog(this, new DelegateLogoutDialog, options);
-    if (!guard.gone() && confirmed.toBool())
+    if (!guard.gone() && confirmed.toBool()) {
+        m_state->leave();
         Q_EMIT logoutConfirmed();
+    }
 }
 
 void DelegateInstallmentsScreen::showEvent(QShowEvent* event)
@@ -200,10 +202,9 @@ QCoro::Task<> DelegateInstallmentsScreen::showDisabledNotice()
     const ui::PageGuard guard(this);
     const QVariant closed = co_await ui::showBottomSheet(this, new DelegateDisabledDialog,
                                                          DelegateDisabledDialog::sheetOptions());
+    // Closing ends only this run: the preferences stay, so the next start opens this window again
+    // and its check shows the notice again.
     if (guard.gone() || !closed.toBool())
-        co_return;
-    co_await m_state->forgetDelegate();
-    if (guard.gone())
         co_return;
     Q_EMIT closeApplicationRequested();
 }

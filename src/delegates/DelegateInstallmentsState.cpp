@@ -39,6 +39,12 @@ DelegateInstallmentsState::DelegateInstallmentsState(AppContext& context, QObjec
         if (error == QLatin1String("delegate_inactive"))
             markDisabled();
     });
+    // The store ends a switched-off or removed delegate's session at once: the request that finds
+    // it ended (401) leaves the device without a session, and the window shows the notice.
+    connect(&context.backend.auth(), &AuthClient::authStateChanged, this, [this] {
+        if (!m_context.backend.auth().currentSession())
+            markDisabled();
+    });
     for (QTimer* timer : {&m_reloadTimer, &m_firstLoadTimer, &m_rangeTimer})
         timer->setSingleShot(true);
     m_reloadTimer.setInterval(ReloadDelayMs);
@@ -184,7 +190,7 @@ QCoro::Task<> DelegateInstallmentsState::checkDelegateActive()
 
 void DelegateInstallmentsState::markDisabled()
 {
-    if (m_disabled)
+    if (m_disabled || m_leaving)
         return;
     m_disabled = true;
     emit disabled();
@@ -279,22 +285,6 @@ RowList DelegateInstallmentsState::visibleRows() const
     for (qsizetype i : visibleIndexes())
         rows.append(m_rows.at(i));
     return rows;
-}
-
-QCoro::Task<> DelegateInstallmentsState::forgetDelegate()
-{
-    // Copied before the await: the window may be gone once the sign-out answers.
-    AppContext& context = m_context;
-    const Status signedOut = co_await context.backend.auth().signOut();
-    if (!signedOut)
-        diag::log(QStringLiteral("⚠️ تعذر تسجيل الخروج من الحساب: ") +
-                  signedOut.error().message);
-    // The flags first: a key left behind after a failed removal never reopens this window.
-    const QStringList keys{prefkey::isDelegate, prefkey::isLoggedIn, prefkey::DelegateID, prefkey::UserID};
-    for (const QString& key : keys) {
-        if (const Status removed = context.prefs.remove(key); !removed)
-            diag::log(QStringLiteral("❌ تعذر مسح هوية المندوب: ") + removed.error().toString());
-    }
 }
 
 } // namespace velto::delegates

@@ -57,7 +57,8 @@ public:
     const std::optional<QList<installments::GroupChoice>>& groupChoices() const { return m_groupChoices; }
     RealtimeChannel* installmentsChannel() const { return m_channel; }
     bool reloadPending() const { return m_reloadTimer.isActive(); }
-    // Set once the delegate was found switched off (at the opening or by the store at a save).
+    // Set once the delegate was found switched off: at the opening, by the store at a save, or when
+    // the store ended the delegate's session (any request of the window then finds it ended).
     bool delegateDisabled() const { return m_disabled; }
     installments::ReceiveInstallmentFlow& receiveFlow() const { return *m_receiveFlow; }
 
@@ -95,9 +96,8 @@ public:
     RowList visibleRows() const;
 
     // --- leaving
-    // The delegate leaves a disabled account: the device forgets the delegate's sign-in (and the
-    // session under it), so the next start opens the merchant's login, not this window again.
-    QCoro::Task<> forgetDelegate();
+    // The delegate's logout begins: the end of its session that follows is no switch-off.
+    void leave() { m_leaving = true; }
 
 signals:
     void changed();
@@ -118,6 +118,7 @@ private:
     std::optional<QDateTime> m_rangeTo;
     std::optional<QList<installments::GroupChoice>> m_groupChoices;
     bool m_disabled = false;
+    bool m_leaving = false;
     quint64 m_loadGeneration = 0;
     QPointer<RealtimeChannel> m_channel;
     QTimer m_reloadTimer;

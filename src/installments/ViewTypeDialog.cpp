@@ -9,6 +9,7 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -120,6 +121,7 @@ QCoro::Task<> ViewTypeDialog::choose(InstallmentsViewKind view)
     m_detailed->setSelected(view == InstallmentsViewKind::Detailed);
     m_saving = true;
     const ui::PageGuard guard(this);
+    const ui::WriteHold hold(this);
     const Status saved = co_await saveInstallmentViewPreference(m_context, view);
     if (guard.gone())
         co_return;

@@ -9,6 +9,7 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -99,7 +100,8 @@ LinkRequestDialog::LinkRequestDialog(BackendClient& backend, const QString& link
     layout->addLayout(buttons);
 
     connect(m_refuse, &QPushButton::clicked, m_state, &LinkRequestState::refuse);
-    connect(m_approve, &QPushButton::clicked, m_state, [this] { m_state->approveLinkRequest(); });
+    connect(m_approve, &QPushButton::clicked, m_state,
+            [this] { ui::holdOpenWhile(this, m_state->approveLinkRequest()); });
     connect(m_done, &QPushButton::clicked, m_state, &LinkRequestState::finish);
     connect(m_state, &LinkRequestState::changed, this, &LinkRequestDialog::render);
     connect(m_state, &LinkRequestState::closeRequested, this,

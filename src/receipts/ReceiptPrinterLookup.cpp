@@ -53,8 +53,10 @@ std::optional<SystemPrinter> findSystemPrinter(const QList<SystemPrinter>& print
 
 QCoro::Task<std::optional<QString>> loadPrintPrefs(AppContext& context, ReceiptPrinterLookup& lookup)
 {
+    // The paper and printer kept so far stay until the stored row says otherwise: a load that
+    // cannot read the row, finds none or does not find its printer leaves the choice as it was,
+    // and a receipt that reads them while the load runs prints where the merchant chose.
     const ResumeGuard guard(&lookup);
-    lookup.setFound(startingPaper, std::nullopt);
     const std::optional<QString> userId = storedUserId(context.prefs);
     if (!userId)
         co_return std::nullopt;
@@ -74,7 +76,7 @@ QCoro::Task<std::optional<QString>> loadPrintPrefs(AppContext& context, ReceiptP
             "⚠️ لا توجد تفضيلات طباعة محفوظة للمستخدم.");
     const QVariant paperValue = (*row)->value(QStringLiteral("paper"));
     const QString paper = paperValue.isNull() ? QStringLiteral("roll_58") : paperValue.toString();
-    lookup.setFound(paper, std::nullopt);
+    lookup.setFound(paper, lookup.receiptPrinter());
     const QString deviceName = (*row)->text(QStringLiteral("device_name")).trimmed();
     if (deviceName.isEmpty())
         co_return QStringLiteral("⚠️ device_name غير مُحدد في user_print_prefs.");

@@ -51,8 +51,9 @@ private:
 };
 
 // Reads the merchant's preferences row for "windows" and finds its printer among the system's
-// printers, into `lookup`. Every lookup starts afresh: a printer found earlier is forgotten and the
-// paper is "roll_80" again, so a printer unplugged or a preference removed since is never used.
+// printers, into `lookup`: the row's paper replaces the kept one, the printer found replaces the
+// kept printer. Nothing else changes what is kept (no one signed in, no row, no device name, the
+// printer not found, a failure), nor does anything change before the row has been read.
 // Gives the status line of the outcome; none when nobody is signed in.
 QCoro::Task<std::optional<QString>> loadPrintPrefs(AppContext& context, ReceiptPrinterLookup& lookup);
 

@@ -7,6 +7,7 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,6 +54,7 @@ QCoro::Task<> EditGroupDialog::confirm()
     if (m_busy)
         co_return;
     const ui::PageGuard guard(this);
+    const ui::WriteHold hold(this);
     m_busy = true;
     m_confirm->setEnabled(false);
     const bool renamed = co_await m_state.renameGroup(m_group, m_name->text());

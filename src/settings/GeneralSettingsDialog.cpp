@@ -14,6 +14,7 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -113,7 +114,7 @@ GeneralSettingsDialog::GeneralSettingsDialog(GeneralSettingsState* state, QColor
     connect(m_keepDueDays->toggle(), &QAbstractButton::clicked, m_state,
             [state = m_state] { state->setKeepDueDaysEnabled(!state->keepDueDaysEnabled()); });
     connect(m_limitOne->toggle(), &QAbstractButton::clicked, m_state,
-            [state = m_state] { state->saveLimitOnePaymentPerDay(); });
+            [this] { ui::holdOpenWhile(this, m_state->saveLimitOnePaymentPerDay()); });
     if (tabState) {
         connect(m_biometric->toggle(), &QAbstractButton::clicked, tabState,
                 [tabState] { tabState->toggleBiometricLock(); });
@@ -187,6 +188,7 @@ void GeneralSettingsDialog::render()
 QCoro::Task<> GeneralSettingsDialog::save()
 {
     const ui::PageGuard guard(this);
+    const ui::WriteHold hold(this);
     const bool saved = co_await m_state->saveUserSettings(m_days->text());
     if (guard.gone() || !saved)
         co_return;

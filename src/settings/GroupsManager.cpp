@@ -14,6 +14,7 @@
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
 #include "ui/VirtualColumn.h"
+#include "ui/WriteHold.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -75,7 +76,9 @@ GroupsManager::GroupsManager(AppContext& context, SettingsState& tab, QColor acc
     m_list->setMargins(2);
     m_list->setFactory([this](QWidget* parent) {
         auto* card = new GroupCard(parent);
-        card->onDelete = [this](const RowMap& group) { m_state->deleteGroup(group); };
+        card->onDelete = [this](const RowMap& group) {
+            ui::holdOpenWhile(this, m_state->deleteGroup(group));
+        };
         card->onEdit = [this](const RowMap& group) { EditGroupDialog::open(this, *m_state, group); };
         return card;
     });
@@ -123,6 +126,7 @@ void GroupsManager::render()
 QCoro::Task<> GroupsManager::addGroup()
 {
     const ui::PageGuard guard(this);
+    const ui::WriteHold hold(this);
     const bool added = co_await m_state->addGroup(m_name->text());
     if (guard.gone() || !added)
         co_return;

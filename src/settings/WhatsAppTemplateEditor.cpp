@@ -9,6 +9,7 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -129,6 +130,7 @@ void WhatsAppTemplateEditor::insertPlaceholder(const QString& placeholder)
 QCoro::Task<> WhatsAppTemplateEditor::save()
 {
     const ui::PageGuard guard(this);
+    const ui::WriteHold hold(this);
     const bool saved = co_await m_state->saveWhatsAppTemplate(m_text->toPlainText());
     if (guard.gone() || !saved)
         co_return;

@@ -83,7 +83,7 @@ bool OverlayLayer::close(const QVariant& result)
 
 void OverlayLayer::dismiss()
 {
-    if (m_barrierDismissible)
+    if (m_barrierDismissible && !isHeld())
         close(QVariant());
 }
 

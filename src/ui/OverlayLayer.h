@@ -7,11 +7,14 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace velto::ui {
 
 // One modal overlay inside an OverlayHost: the dim barrier over the whole host, and the content on
 // its surface. The layer takes the mouse everywhere, so nothing under it can be used while it is
-// open; a tap on the barrier or Escape dismisses it (null result) when the barrier is dismissible.
+// open; a tap on the barrier or Escape dismisses it (null result) when the barrier is dismissible
+// and no write of its content runs (see `WriteHold`).
 // Its progress runs 0 → 1 on opening and back to 0 on closing; at 0 after closing it is removed.
 class OverlayLayer : public QWidget
 {
@@ -33,6 +36,13 @@ public:
     bool close(const QVariant& result);
     // A tap on the barrier or Escape.
     void dismiss();
+
+    // While held, nothing the merchant does closes the layer (barrier, Escape, the back button, a
+    // drag): a write its content started runs to its end and the content reports it. Only close()
+    // closes it. Holds nest; `WriteHold` takes one for a scope.
+    void hold() { ++m_holds; }
+    void release() { m_holds = std::max(0, m_holds - 1); }
+    bool isHeld() const { return m_holds > 0; }
 
     // Where the content's surface lies, in layer coordinates (a tap outside it hits the barrier).
     virtual QRect surfaceRect() const = 0;
@@ -64,6 +74,7 @@ private:
     bool m_barrierDismissible;
     int m_durationMs;
     bool m_closing = false;
+    int m_holds = 0;
     qreal m_progress = 0;
     QElapsedTimer m_openedAt;
     QVariantAnimation m_animation;

@@ -2,6 +2,7 @@
 
 #include "ui/Navigator.h"
 #include "ui/Overlays.h"
+#include "ui/WriteHold.h"
 
 namespace velto::ui {
 
@@ -30,6 +31,9 @@ bool Page::finish(const QVariant& result)
 
 bool Page::goBack()
 {
+    // A page whose write runs stays until the write has told its outcome.
+    if (WriteHold::holds(this))
+        return true;
     return finish();
 }
 

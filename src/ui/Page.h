@@ -49,8 +49,9 @@ public:
     bool finish(const QVariant& result = {});
 
     // The merchant asked to go back (the back bar's arrow, Escape, Alt+Left or the mouse's back
-    // button): closes the page without a result. A page whose back first steps within itself (a
-    // wizard's earlier step) overrides it. False when nothing was left.
+    // button): closes the page without a result, unless a write started on it (or on the dialog or
+    // sheet that shows it) has not ended: the page then stays (see WriteHold). A page whose back
+    // first steps within itself (a wizard's earlier step) overrides it. False when nothing was left.
     virtual bool goBack();
 
     // The page that holds `widget` (the widget itself or its nearest Page ancestor), or null.
@@ -62,7 +63,10 @@ signals:
 private:
     friend class Navigator;
     friend class OverlayHost;
+    friend class WriteHold;
     Navigator* m_navigator = nullptr;
+    // Writes started on the page that have not ended (see WriteHold).
+    int m_writeHolds = 0;
     QString m_title;
     bool m_unmounted = false;
     QElapsedTimer m_mountedAt;

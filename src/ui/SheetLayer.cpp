@@ -125,8 +125,9 @@ qreal SheetLayer::settleFraction(qreal fraction) const
 
 void SheetLayer::settle()
 {
+    // A held sheet springs back to its place: its write has not ended.
     if (!m_options.draggable) {
-        if (m_dragOffset * 3 > surfaceHeight()) {
+        if (m_dragOffset * 3 > surfaceHeight() && !isHeld()) {
             close(QVariant());
             return;
         }
@@ -136,7 +137,9 @@ void SheetLayer::settle()
         m_settle.start();
         return;
     }
-    const qreal target = settleFraction(m_fraction);
+    qreal target = settleFraction(m_fraction);
+    if (target < 0 && isHeld())
+        target = m_dragStartFraction;
     if (target < 0) {
         close(QVariant());
         return;

@@ -17,7 +17,8 @@ namespace {
 
 // A table of `rowCount` rows numbered 0, 1, … that answers a page after a turn of the event loop
 // (or at once, after `workMs` of work, as the embedded store does) and records every query it is
-// sent. One offset can be made to fail.
+// sent. One offset, or the request of one number, can be made to fail. `workUsPerRow` adds work
+// for each row answered (rows carrying pictures).
 class PagedFakeBackend : public BackendClient
 {
 public:
@@ -26,18 +27,20 @@ public:
     QCoro::Task<Result<RowList>> executeQuery(Query query) override
     {
         queries.append(query);
-        if (workMs > 0) {
+        const qint64 from = query.offset.value_or(0);
+        const qint64 to = query.limit ? std::min<qint64>(m_rowCount, from + *query.limit) : m_rowCount;
+        const qint64 workNs =
+            qint64(workMs) * 1'000'000 + std::max<qint64>(0, to - from) * workUsPerRow * 1000;
+        if (workNs > 0) {
             QElapsedTimer work;
             work.start();
-            while (work.elapsed() < workMs) {
+            while (work.nsecsElapsed() < workNs) {
             }
         } else {
             co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         }
-        if (query.offset && *query.offset == failOffset)
+        if ((query.offset && *query.offset == failOffset) || queries.size() - 1 == failQuery)
             co_return Error{QLatin1String("network"), QLatin1String("connection reset"), {}};
-        const qint64 from = query.offset.value_or(0);
-        const qint64 to = query.limit ? std::min<qint64>(m_rowCount, from + *query.limit) : m_rowCount;
         RowList rows;
         auto columns = std::make_shared<const RowColumns>(QStringList{"n", "customer_id"});
         for (qint64 n = from; n < to; ++n)
@@ -50,7 +53,9 @@ public:
 
     QList<Query> queries;
     qint64 failOffset = -1;
+    qsizetype failQuery = -1;
     int workMs = 0;
+    int workUsPerRow = 0;
     std::function<QVariant(qint64)> customerOf;
 
 private:
@@ -262,6 +267,104 @@ private slots:
         const Result<RowList> rows = test::run(loadAllPages(backend, "customers", "id", {}));
         QVERIFY(!rows.ok());
         QCOMPARE(backend.queries.size(), 1);
+    }
+
+    // A page handed to a task that takes its time (written to a file on another thread): the
+    // next page is read while it runs and handed over only once it is done, so however fast the
+    // backend answers no more than two pages are held, and every row arrives once, in order.
+    void streamHoldsTwoPagesAtMost_data()
+    {
+        QTest::addColumn<int>("workMs");
+        QTest::newRow("a store answering at once") << 1;
+        QTest::newRow("a backend answering later") << 0;
+    }
+    void streamHoldsTwoPagesAtMost()
+    {
+        QFETCH(int, workMs);
+        PagedFakeBackend backend(6500);
+        backend.workMs = workMs;
+        QList<qint64> rows;
+        int done = 0, mostHeld = 0;
+        const PageTask write = [&](qint64, RowList page) -> QCoro::Task<bool> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            // Asked for and not yet written: this page and those read since it was handed over.
+            mostHeld = std::max(mostHeld, int(backend.queries.size()) - done);
+            rows.append(numbers(page));
+            ++done;
+            co_return true;
+        };
+        const Status loaded =
+            test::run(streamPages(backend, "payments", "n", {}, "created_at", SortOrder::Desc, write));
+        QVERIFY(loaded.ok());
+        QCOMPARE(rows, range(6500));
+        QCOMPARE(done, int(backend.queries.size())); // every page's task completed before the stream
+        QCOMPARE(mostHeld, 2);                       // the next page is read while one is written
+    }
+
+    // Pages cost what they carry: a store that reads rows of pictures on the calling thread is asked
+    // for fewer rows a page, so that no page holds the thread for long; cheap rows come a thousand
+    // at a time.
+    void streamSizesPagesByTheirCost_data()
+    {
+        QTest::addColumn<int>("workUsPerRow");
+        QTest::addColumn<int>("fewestFullPages");
+        QTest::addColumn<int>("mostRowsAPage");
+        QTest::newRow("rows of pictures (100 us each)") << 100 << 0 << 200;
+        QTest::newRow("plain rows") << 0 << 5 << 1000;
+    }
+    void streamSizesPagesByTheirCost()
+    {
+        QFETCH(int, workUsPerRow);
+        QFETCH(int, fewestFullPages);
+        QFETCH(int, mostRowsAPage);
+        PagedFakeBackend backend(12000);
+        backend.workMs = workUsPerRow > 0 ? 0 : 1;
+        backend.workUsPerRow = workUsPerRow;
+        QList<qint64> rows;
+        const PageTask take = [&rows](qint64, RowList page) -> QCoro::Task<bool> {
+            rows.append(numbers(page));
+            co_return true;
+        };
+        QVERIFY(
+            test::run(streamPages(backend, "customers", "n", {}, "created_at", SortOrder::Desc, take)).ok());
+        QCOMPARE(rows, range(12000));
+        qint64 offset = 0;
+        int fullPages = 0;
+        for (const Query& q : std::as_const(backend.queries)) {
+            QCOMPARE(q.offset, std::optional<qint64>(offset)); // each page after the last
+            QVERIFY2(*q.limit <= mostRowsAPage, qPrintable(QString::number(*q.limit)));
+            offset += *q.limit;
+            fullPages += *q.limit == kPageSize ? 1 : 0;
+        }
+        QVERIFY2(fullPages >= fewestFullPages, qPrintable(QString::number(fullPages)));
+    }
+
+    // A page that fails mid-stream ends it with its error once the page before it is written:
+    // nothing of the stream runs on after it, and nothing more is asked.
+    void streamFailingMidwayEndsWithTheError()
+    {
+        PagedFakeBackend backend(8000);
+        backend.failQuery = 3;
+        int started = 0, done = 0;
+        const PageTask write = [&](qint64, RowList) -> QCoro::Task<bool> {
+            ++started;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            ++done;
+            co_return true;
+        };
+        const Status loaded =
+            test::run(streamPages(backend, "payments", "n", {}, "created_at", SortOrder::Desc, write));
+        QVERIFY(!loaded.ok());
+        QCOMPARE(loaded.error().code, QStringLiteral("network"));
+        QCOMPARE(started, 3);
+        QCOMPARE(done, 3);
+        QCOMPARE(backend.queries.size(), 4);
+        // A task told to stop ends the stream there without an error.
+        PagedFakeBackend again(8000);
+        int pages = 0;
+        const PageTask stop = [&pages](qint64, RowList) -> QCoro::Task<bool> { co_return ++pages < 2; };
+        QVERIFY(test::run(streamPages(again, "payments", "n", {}, "created_at", SortOrder::Desc, stop)).ok());
+        QCOMPARE(pages, 2);
     }
 
     void countsPerCustomer()

@@ -117,6 +117,8 @@ private slots:
         QCOMPARE(parseCreditLimit(QStringLiteral("250.5")), std::optional<double>(250.5));
         QCOMPARE(parseCreditLimit(QStringLiteral("ألف")), std::nullopt);
         QCOMPARE(parseCreditLimit(QStringLiteral("12a")), std::nullopt);
+        QCOMPARE(parseCreditLimit(QStringLiteral("-1")), std::nullopt);
+        QCOMPARE(parseCreditLimit(QStringLiteral("0")), std::optional<double>(0));
         // Typed in Arabic-Indic digits and separators, or grouped: every field reads the same number.
         QCOMPARE(parsePageNumber(QStringLiteral("١٢")), 12);
         QCOMPARE(parseCreditLimit(QStringLiteral("١٬٥٠٠")), std::optional<double>(1500));

@@ -126,6 +126,26 @@ private slots:
         QVERIFY(!notices.isEmpty());
     }
 
+    // A book whose pages were paid in full in decimal amounts owes nothing, and goes.
+    void aBookPaidInDecimalsGoes()
+    {
+        BookFixture f;
+        const QString first = f.addPage(f.book, 1);
+        f.addEntry(first, 0.3);
+        f.addPayment(first, 0.1);
+        f.addPayment(first, 0.2);
+        const QString second = f.addPage(f.book, 2);
+        f.addEntry(second, 0.1);
+        f.addEntry(second, 0.2);
+        f.addPayment(second, 0.3);
+        DebtBooksState state(f.m.fx.context);
+        test::run(state.loadDebtBooks());
+        const RowMap book = f.loadedBook(state, f.book);
+        QVERIFY(!state.requestDebtBookDeletion(book));
+        QVERIFY(test::run(state.deleteDebtBook(book)));
+        QCOMPARE(f.count("debt_books"), 0);
+    }
+
     void aSettledBookGoesWithEverythingOnIt()
     {
         BookFixture f;
@@ -155,8 +175,8 @@ private slots:
         for (int n = 1; n <= 3; ++n) {
             const QString p = f.addPage(f.book, n);
             f.addEntry(p, 300);
-            f.addPayment(p, n == 3 ? 7 : 300);
-            f.addPayment(p, n == 3 ? 293 : 0);
+            f.addPayment(p, n == 3 ? 7 : 150);
+            f.addPayment(p, n == 3 ? 293 : 150);
         }
         // The store fails while it removes the third page's payments.
         test::must(f.m.store.client().database().exec(QStringLiteral(

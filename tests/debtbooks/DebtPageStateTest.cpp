@@ -3,6 +3,7 @@
 #include "backend/ErrorCodes.h"
 #include "backend/local/LocalBackendClient.h"
 #include "common/PreferenceKeys.h"
+#include "debtbooks/DebtBookRules.h"
 #include "debtbooks/DebtInvoiceDocument.h"
 #include "debtbooks/DebtPageDetailsState.h"
 #include "debtbooks/DebtPageRules.h"
@@ -13,6 +14,7 @@
 #include "support/PdfText.h"
 
 #include <QTest>
+#include <QUuid>
 
 using namespace velto;
 using namespace velto::debtbooks;
@@ -313,6 +315,91 @@ private slots:
         QCOMPARE(written.first().value(QStringLiteral("amount_paid")).toDouble(), saved);
     }
 
+    // A save whose reply was lost is retried from the same sheet with the same request key, so the
+    // store answers the first write; a new sheet (or, on the page screen, the next item once one is
+    // saved) is a new press with a new key.
+    void aRetrySendsTheSameKey_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("debt payment") << QStringLiteral("debt_payments");
+        QTest::newRow("debt item") << QStringLiteral("debt_entries");
+    }
+    void aRetrySendsTheSameKey()
+    {
+        QFETCH(QString, table);
+        test::FakeContext fx;
+        QVERIFY(fx.prefs.setText(prefkey::UserID, QStringLiteral("m1")));
+        const RowMap page{{"id", QStringLiteral("p1")},
+                          {"client_id", QStringLiteral("c1")},
+                          {"total_debt", 1000},
+                          {"remaining", 1000}};
+        const bool payment = table == QLatin1String("debt_payments");
+        // One press of the sheet's (or the item form's) save: true when saved.
+        const auto press = [&](QObject& sheet) {
+            if (payment)
+                return test::run(static_cast<ReceiveDebtPaymentState&>(sheet).saveDebtPayment()) ==
+                       ReceiveDebtPaymentState::SaveOutcome::Saved;
+            return test::run(static_cast<DebtPageState&>(sheet).addDebtEntry(
+                       QStringLiteral("سكر"), QStringLiteral("250"), {})) == DebtPageState::AddOutcome::Saved;
+        };
+        const auto open = [&]() -> std::unique_ptr<QObject> {
+            if (payment)
+                return std::make_unique<ReceiveDebtPaymentState>(fx.context, page);
+            auto form = std::make_unique<DebtPageState>(
+                fx.context, DebtPageArgs{QStringLiteral("p1"), {}, {}, QStringLiteral("c1"), 0});
+            form->loadDebtPageUserId();
+            return form;
+        };
+        const auto sentKeys = [&] {
+            QStringList keys;
+            for (const Query& q : fx.backend.queriesOn(table, QueryKind::Insert))
+                keys.append(q.rows.first().text(QStringLiteral("request_key")));
+            return keys;
+        };
+
+        auto sheet = open();
+        fx.backend.failNext.insert(
+            table + QStringLiteral(":insert"),
+            Error::of(QLatin1StringView("network"), QStringLiteral("the reply was lost")));
+        QVERIFY(!press(*sheet));
+        QVERIFY(press(*sheet));
+        QStringList keys = sentKeys();
+        QCOMPARE(keys.size(), 2);
+        QVERIFY(!QUuid::fromString(keys.first()).isNull());
+        QCOMPARE(keys.at(1), keys.first());
+
+        // The next write: a new sheet, or the page screen's next item after a saved one.
+        if (payment)
+            sheet = open();
+        QVERIFY(press(*sheet));
+        keys = sentKeys();
+        QCOMPARE(keys.size(), 3);
+        QVERIFY(!QUuid::fromString(keys.at(2)).isNull());
+        QVERIFY(keys.at(2) != keys.first());
+    }
+
+    // The store refuses an amount of 0 or less by itself; the sheet tells it as its own refusal.
+    void theStoresAmountRefusalIsTheSheets()
+    {
+        test::FakeContext fx;
+        QVERIFY(fx.prefs.setText(prefkey::UserID, QStringLiteral("m1")));
+        ReceiveDebtPaymentState pay(fx.context, RowMap{{"id", QStringLiteral("p1")}, {"remaining", 1000}});
+        fx.backend.failNext.insert(
+            QStringLiteral("debt_payments:insert"),
+            Error::of(errc::CheckViolation, QStringLiteral("violates check constraint")));
+        QCOMPARE(test::run(pay.saveDebtPayment()), ReceiveDebtPaymentState::SaveOutcome::Refused);
+
+        DebtPageState items(fx.context, DebtPageArgs{QStringLiteral("p1"), {}, {}, QStringLiteral("c1"), 0});
+        items.loadDebtPageUserId();
+        const auto notices = test::noticesOf(&items);
+        fx.backend.failNext.insert(
+            QStringLiteral("debt_entries:insert"),
+            Error::of(errc::CheckViolation, QStringLiteral("violates check constraint")));
+        QCOMPARE(test::run(items.addDebtEntry(QStringLiteral("سكر"), QStringLiteral("5"), {})),
+                 DebtPageState::AddOutcome::Refused);
+        QCOMPARE(*notices, QStringList{QStringLiteral("يرجى إدخال المادة والسعر")});
+    }
+
     void aPaymentIsWrittenInCash()
     {
         PageFixture f;
@@ -388,6 +475,11 @@ private slots:
                                  << int(O::Incomplete);
         QTest::newRow("a limit that is no number")
             << QStringLiteral("4") << QStringLiteral("x") << QStringLiteral("abc") << int(O::BadCreditLimit);
+        QTest::newRow("a negative limit")
+            << QStringLiteral("4") << QStringLiteral("x") << QStringLiteral("-500") << int(O::BadCreditLimit);
+        QTest::newRow("a negative limit in Arabic-Indic digits")
+            << QStringLiteral("4") << QStringLiteral("x") << QStringLiteral("-١٬٠٠٠")
+            << int(O::BadCreditLimit);
     }
     void anEditIsCheckedAndWrittenIntoThePage()
     {
@@ -402,6 +494,8 @@ private slots:
         std::optional<RowMap> edited;
         connect(&state, &DebtPageDetailsState::pageEdited, this,
                 [&edited](const RowMap& row) { edited = row; });
+        QList<Notice> told;
+        connect(&state, &DebtPageDetailsState::notice, this, [&told](const Notice& n) { told.append(n); });
         PageEditDraft draft = state.editDraft();
         QCOMPARE(draft.numberText, QStringLiteral("4"));
         QCOMPARE(draft.dueDate, QDate(2025, 8, 1));
@@ -414,6 +508,10 @@ private slots:
         QCOMPARE(int(test::run(state.updateDebtPage(draft))), outcome);
         const QString stored =
             f.stored(QStringLiteral("SELECT page_name FROM debt_pages WHERE id = ?"), {f.page}).toString();
+        if (outcome == int(DebtPageDetailsState::UpdateOutcome::BadCreditLimit)) {
+            QCOMPARE(told.size(), 1);
+            QCOMPARE(told.first().text(), QStringLiteral("السقف المالي غير صالح، أدخل رقمًا صحيحًا"));
+        }
         if (outcome != int(DebtPageDetailsState::UpdateOutcome::Saved)) {
             QVERIFY(!edited);
             QCOMPARE(stored, QStringLiteral("صفحة 4"));
@@ -434,6 +532,35 @@ private slots:
             QCOMPARE(f.stored(QStringLiteral("SELECT credit_limit FROM debt_pages WHERE id = ?"), {f.page})
                          .toDouble(),
                      1500.0);
+    }
+
+    void theEditReopensTheStoredLimitAsTyped_data()
+    {
+        QTest::addColumn<QVariant>("stored"); // the page row's credit_limit as a backend gives it
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<double>("readBack");
+        QTest::newRow("a million as a double") << QVariant(1000000.0) << QStringLiteral("1,000,000") << 1e6;
+        QTest::newRow("ten million as a whole number")
+            << QVariant(qint64(10000000)) << QStringLiteral("10,000,000") << 1e7;
+        QTest::newRow("a million as numeric text")
+            << QVariant(QStringLiteral("1000000.00")) << QStringLiteral("1,000,000") << 1e6;
+        QTest::newRow("with a fraction") << QVariant(250.5) << QStringLiteral("250.5") << 250.5;
+        QTest::newRow("no limit") << QVariant(0) << QStringLiteral("0") << 0.0;
+        QTest::newRow("none stored") << QVariant() << QString() << 0.0;
+    }
+    void theEditReopensTheStoredLimitAsTyped()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, shown);
+        QFETCH(double, readBack);
+        PageFixture f;
+        RowMap row = f.listRow(1000, 1000);
+        row.insert(QStringLiteral("credit_limit"), stored);
+        const DebtPageDetailsState state(f.m.fx.context, row);
+        const PageEditDraft draft = state.editDraft();
+        QCOMPARE(draft.creditLimitText, shown);
+        // Saved again untouched, it is the same limit.
+        QCOMPARE(parseCreditLimit(draft.creditLimitText), std::optional<double>(readBack));
     }
 
     void theAutomaticNumberCountsThePageItself()

@@ -16,10 +16,14 @@
 #include "installments/receive/ReceiveAmountCard.h"
 #include "installments/receive/ReceiveNoteFields.h"
 #include "support/Await.h"
+#include "support/HeldReplies.h"
 #include "support/MerchantStore.h"
 #include "support/TestWindow.h"
 #include "ui/BusyButton.h"
 #include "ui/BusyIndicator.h"
+#include "ui/OverlayLayer.h"
+#include "ui/Overlays.h"
+#include "ui/SheetLayer.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -27,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTest>
@@ -96,10 +101,11 @@ struct ShopWithAPage
         [&] { QTRY_VERIFY(!screen->state()->isLoading()); }();
         return screen;
     }
-    DebtPagesScreen* openBook(test::TestWindow& w)
+    DebtPagesScreen* openBook(test::TestWindow& w) { return openBook(w, m.fx.context); }
+    DebtPagesScreen* openBook(test::TestWindow& w, AppContext& context)
     {
-        auto* shell = new DebtBookShell(m.fx.context, book, QStringLiteral("دفتر السوق"),
-                                        QStringLiteral("#3b82f6"), {});
+        auto* shell =
+            new DebtBookShell(context, book, QStringLiteral("دفتر السوق"), QStringLiteral("#3b82f6"), {});
         w.navigator->push(shell);
         auto* pages = qobject_cast<DebtPagesScreen*>(shell->currentScreen());
         [&] { QTRY_VERIFY(pages && !pages->state()->isLoading()); }();
@@ -280,6 +286,57 @@ private slots:
         // The list read the page again: 900 bought, 1,500 paid.
         QTRY_COMPARE(pages->state()->allPages().first().value(QStringLiteral("remaining")).toDouble(),
                      -600.0);
+    }
+
+    // The merchant tries to close the receive sheet while its payment is being written.
+    void aReceiveSheetStaysOpenUntilItsPaymentIsWritten()
+    {
+        ShopWithAPage f;
+        test::HeldReplies held(f.m.store.client());
+        test::FakeContext fx(held, f.m.store.prefs, f.m.store.clock);
+        test::TestWindow w;
+        DebtPagesScreen* pages = f.openBook(w, fx.context);
+        pages->openReceiveDebtPayment(0);
+        const QPointer<ReceiveDebtPaymentSheet> sheet = waitFor<ReceiveDebtPaymentSheet>(w.top);
+        const QPointer<ui::SheetLayer> layer =
+            qobject_cast<ui::SheetLayer*>(ui::OverlayHost::of(sheet)->layerOf(sheet));
+        QVERIFY(layer);
+        QTRY_COMPARE(layer->progress(), 1.0);
+        sheet->amountCard()->edit()->setText(QStringLiteral("150"));
+        held.hold(QStringLiteral("debt_payments"), QueryKind::Insert);
+        sheet->confirmButton()->click();
+        // The row is in the store; its reply has not come back.
+        QTRY_COMPARE(held.waiting(), 1);
+        QCOMPARE(f.stored(QStringLiteral("debt_payments")), 2);
+
+        // A tap on the barrier, Escape, the back button and a pull on the handle.
+        const QRect surface = layer->surfaceRect();
+        QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(surface.center().x(), 5));
+        QTest::keyClick(layer, Qt::Key_Escape);
+        QTest::mouseClick(layer, Qt::BackButton, {}, surface.center());
+        const QPoint handle(surface.center().x(), surface.top() + 8);
+        const QPoint down = handle + QPoint(0, surface.height() - 20);
+        QTest::mousePress(layer, Qt::LeftButton, {}, handle);
+        QTest::mouseMove(layer, (handle + down) / 2);
+        QTest::mouseMove(layer, down);
+        QTest::mouseRelease(layer, Qt::LeftButton, {}, down);
+        QTest::qWait(400);
+        QVERIFY(sheet && layer);
+        QVERIFY(!layer->isClosing());
+        QVERIFY(sheet->confirmButton()->isBusy());
+
+        held.release();
+        auto* saved = waitFor<DebtPaymentSavedDialog>(w.top);
+        QVERIFY(saved->findChild<QLabel*>() != nullptr);
+        QStringList texts;
+        for (const QLabel* label : saved->findChildren<QLabel*>())
+            texts.append(label->text());
+        QVERIFY2(texts.contains(QStringLiteral("تم حفظ الدفعة بنجاح")), qPrintable(texts.join(u'|')));
+        QTRY_VERIFY(!w.top.findChild<ReceiveDebtPaymentSheet*>());
+        QCOMPARE(f.stored(QStringLiteral("debt_payments")), 2);
+        saved->closeButton()->click();
+        // The list shows the page's new balance: 900 bought, 250 + 150 paid.
+        QTRY_COMPARE(pages->state()->allPages().first().value(QStringLiteral("remaining")).toDouble(), 500.0);
     }
 
     void theDetailsShowThePageAndItsEdit()

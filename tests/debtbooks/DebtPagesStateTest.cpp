@@ -3,6 +3,7 @@
 #include "backend/ErrorCodes.h"
 #include "backend/local/LocalBackendClient.h"
 #include "common/PreferenceKeys.h"
+#include "debtbooks/DebtBookRules.h"
 #include "support/Await.h"
 #include "support/FakeContext.h"
 #include "support/MerchantStore.h"
@@ -187,6 +188,42 @@ private slots:
         QCOMPARE(test::run(state.autoDebtPageName()).value_or(QString()), QStringLiteral("صفحة رقم 4"));
         QVERIFY(!state.numberingBusy());
         QVERIFY(!state.namingBusy());
+    }
+
+    // Sums of decimal amounts carry binary noise (0.1 + 0.2 is not 0.3 in a double): a page paid in
+    // full is completed and closed, and goes, whichever way its amounts add up.
+    void aPagePaidInFullWithDecimalsCloses_data()
+    {
+        QTest::addColumn<QList<double>>("items");
+        QTest::addColumn<QList<double>>("payments");
+        QTest::newRow("0.3 paid by 0.1 and 0.2") << QList<double>{0.3} << QList<double>{0.1, 0.2};
+        QTest::newRow("0.1 and 0.2 paid by 0.3") << QList<double>{0.1, 0.2} << QList<double>{0.3};
+        QTest::newRow("0.7 paid by 0.1, 0.2 and 0.4") << QList<double>{0.7} << QList<double>{0.1, 0.2, 0.4};
+    }
+    void aPagePaidInFullWithDecimalsCloses()
+    {
+        QFETCH(QList<double>, items);
+        QFETCH(QList<double>, payments);
+        PagesFixture f;
+        const QString page = f.addPage(f.book, 1);
+        for (const double amount : items)
+            f.addEntry(page, amount);
+        for (const double amount : payments)
+            f.addPayment(page, amount);
+        DebtPagesState state(f.m.fx.context, f.book);
+        test::run(state.loadDebtPages());
+        const RowMap loaded = f.loaded(state, page);
+        QVERIFY(isCompletedDebtPage(loaded));
+        QVERIFY(
+            pagePassesFilter(loaded, DebtPageFilter::Completed, QDateTime(QDate(2025, 7, 15), QTime(10, 0))));
+        QCOMPARE(computeDebtPageStatus(
+                     QStringLiteral("2025-07-01"), debtAmount(loaded.value(QStringLiteral("total_paid"))),
+                     debtAmount(loaded.value(QStringLiteral("remaining"))), QDate(2025, 7, 15))
+                     .kind,
+                 DebtPageStatusKind::Closed);
+        QVERIFY(!state.requestDebtPageDeletion(loaded));
+        QVERIFY(test::run(state.deleteDebtPage(loaded)));
+        QCOMPARE(f.stored(QStringLiteral("SELECT count(*) FROM debt_pages")).toInt(), 0);
     }
 
     void deletionGuardedByWhatThePageOwes()

@@ -271,19 +271,6 @@ private Q_SLOTS:
         QVERIFY(!flow.isSavingPayment());
         QCOMPARE(test::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM payments")).toInt(), 0);
     }
-
-    void leavingADisabledAccountForgetsTheDelegateOnly()
-    {
-        DelegateShop s;
-        test::must(s.shop.store.prefs.setBool(prefkey::onboardingComplete, true), "onboarded");
-        DelegateInstallmentsState state(s.context());
-        test::run(state.forgetDelegate());
-        for (const QString& key :
-             {prefkey::isDelegate, prefkey::DelegateID, prefkey::isLoggedIn, prefkey::UserID})
-            QVERIFY2(!s.shop.store.prefs.keys().contains(key), qPrintable(key));
-        // The device is not reset: the next start goes to the merchant's login, not the onboarding.
-        QVERIFY(s.shop.store.prefs.flag(prefkey::onboardingComplete, false));
-    }
 };
 
 QTEST_GUILESS_MAIN(DelegateInstallmentsStateTest)

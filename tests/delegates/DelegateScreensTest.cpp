@@ -1,6 +1,8 @@
 // The delegate's window and the merchant's delegates' report on screen over the embedded store:
 // a payment received through the card, the notice of a switched-off delegate, the report's cards
 // in both widths, and its print preview.
+#include "app/account/DelegateLoginState.h"
+#include "backend/ErrorCodes.h"
 #include "common/PreferenceKeys.h"
 #include "delegates/DelegateDisabledDialog.h"
 #include "delegates/DelegateFilterBar.h"
@@ -22,6 +24,7 @@
 #include "ui/Theme.h"
 #include "ui/VirtualColumn.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -124,8 +127,83 @@ private Q_SLOTS:
         QVERIFY(shown<DelegateDisabledDialog>(s.window.top));
         notice->closeAppButton()->click();
         QTRY_COMPARE(closing.count(), 1);
-        QVERIFY(!s.shop.store.prefs.keys().contains(prefkey::isDelegate));
-        QVERIFY(!s.shop.store.prefs.keys().contains(prefkey::DelegateID));
+        // Only the run ends: the next start opens the window again, whose check shows the notice.
+        QVERIFY(s.shop.store.prefs.flag(prefkey::isDelegate));
+        QCOMPARE(s.shop.store.prefs.text(prefkey::DelegateID), s.delegate);
+    }
+
+    // The delegate's road on one device: the merchant is signed in, the delegate signs in there
+    // (the merchant's session on it ends), takes a payment; the merchant switches it off from
+    // another client; the delegate's next request finds its session ended and the window shows
+    // the notice.
+    void theDelegatesRoad()
+    {
+        Shop s;
+        local::LocalBackendClient& device = s.shop.store.client();
+        QVERIFY(device.auth().currentSession());
+        QVERIFY(device.auth().currentSession()->delegateId.isEmpty());
+        const auto merchantSessions = [&s] {
+            return test::scalar(s.shop.store.client().database(),
+                                QStringLiteral("SELECT COUNT(*) FROM auth_sessions WHERE user_id = ? AND "
+                                               "delegate_id IS NULL"),
+                                {s.shop.merchant.id})
+                .toLongLong();
+        };
+        const qint64 before = merchantSessions();
+        app::DelegateLoginState login(s.shop.fx.context);
+        QCOMPARE(test::run(login.signInDelegate(QStringLiteral("ahmad"), QStringLiteral("delegate-pw"))),
+                 app::DelegateLoginState::Outcome::SignedIn);
+        QCOMPARE(device.auth().currentSession()->delegateId, s.delegate);
+        QCOMPARE(merchantSessions(), before - 1);
+
+        auto* screen = new DelegateInstallmentsScreen(s.shop.fx.context);
+        s.window.navigator->push(screen);
+        QTRY_COMPARE(screen->list()->rowCount(), 2);
+        QTest::qWait(900);
+        QTest::mouseClick(screen->cardAt(1), Qt::LeftButton, {}, QPoint(screen->cardAt(1)->width() / 2, 8));
+        QTRY_VERIFY(screen->cardAt(1) && screen->cardAt(1)->isExpanded());
+        screen->cardAt(1)->receiveButton()->click();
+        installments::ReceiveInstallmentSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = shown<installments::ReceiveInstallmentSheet>(s.window.top)));
+        sheet->amountCard()->findChild<QLineEdit*>()->setText(QStringLiteral("15000"));
+        sheet->confirmButton()->click();
+        installments::PaymentSavedDialog* saved = nullptr;
+        QTRY_VERIFY((saved = shown<installments::PaymentSavedDialog>(s.window.top)));
+        QCOMPARE(test::scalar(device.database(),
+                              QStringLiteral("SELECT delegate_id FROM payments WHERE installment_id = ?"),
+                              {s.contract})
+                     .toString(),
+                 s.delegate);
+        saved->closeButton()->click();
+        QTRY_COMPARE(screen->currentBody(), static_cast<QWidget*>(screen->list()));
+        QVERIFY(!shown<DelegateDisabledDialog>(s.window.top));
+
+        // The merchant, in another window, switches the delegate off.
+        test::FakePreferenceStore otherPrefs;
+        auto other = s.shop.store.openClient(otherPrefs, s.shop.store.clock);
+        QVERIFY(test::run(other->auth().signInWithPassword(s.shop.merchant.email, s.shop.merchant.password))
+                    .ok());
+        const auto off = test::run(other->from(QStringLiteral("delegates"))
+                                       .update(RowMap{{"isactive", false}})
+                                       .eq(QStringLiteral("id"), s.delegate)
+                                       .select(QStringLiteral("id"))
+                                       .execute());
+        QVERIFY(off.ok() && off->size() == 1);
+
+        // The delegate's next request.
+        const auto next =
+            test::run(device.from(QStringLiteral("installments")).select(QStringLiteral("id")).execute());
+        QVERIFY(!next.ok());
+        QCOMPARE(next.error().code, QString(errc::Unauthorized));
+        QVERIFY(!device.auth().currentSession());
+        DelegateDisabledDialog* notice = nullptr;
+        QTRY_VERIFY((notice = shown<DelegateDisabledDialog>(s.window.top)));
+        const QList<QLabel*> labels = notice->findChildren<QLabel*>();
+        QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [](const QLabel* l) {
+            return l->text().contains(QStringLiteral("تم تعطيل حساب المندوب"));
+        }));
+        QTest::qWait(400);
+        test::shoot(&s.window.top, QStringLiteral("delegate-road-disabled"));
     }
 
     void reportShowsCardsInBothWidthsAndPreviewsThem()

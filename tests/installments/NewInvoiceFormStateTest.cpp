@@ -14,6 +14,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QUuid>
 
 using namespace velto;
 using namespace velto::installments;
@@ -193,6 +194,51 @@ private Q_SLOTS:
         QCOMPARE(form.installmentType(), std::optional<QString>(QStringLiteral("monthly")));
         QCOMPARE(form.startDate(), w.store.clock.now());
         QCOMPARE(form.dueDate(), w.store.clock.now());
+    }
+
+    // A save whose reply was lost is retried with the same request key (the store answers the
+    // contract stored first); the form opened again, or the next contract after a saved one, is a
+    // new press with a new key.
+    void aRetrySendsTheSameKey()
+    {
+        test::FakeContext fx;
+        fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret-123"));
+        InstallmentsWindowState window(fx.context, InstallmentsViewKind::Simple);
+        NewInvoiceFormState& form = window.invoiceForm();
+        const auto fill = [&] {
+            test::run(form.prepareOpening());
+            form.chooseCustomer(RowMap{{"id", QStringLiteral("c-1")}, {"cust_name", QStringLiteral("علي")}});
+            form.setItem(QStringLiteral("ثلاجة"));
+            form.chooseInstallmentType(QStringLiteral("monthly"));
+            form.calculator().setText(PriceField::Purchase, QStringLiteral("1,000"));
+            form.calculator().setText(PriceField::Sale, QStringLiteral("1,200"));
+            form.calculator().onSalePriceChanged();
+            form.setPeriodicText(QStringLiteral("100"));
+        };
+        const auto keys = [&] {
+            QStringList sent;
+            for (const Query& q : fx.backend.queriesOn(QStringLiteral("installments"), QueryKind::Insert))
+                sent.append(q.rows.first().text(QStringLiteral("request_key")));
+            return sent;
+        };
+        const Error lost = Error::of(QLatin1StringView("network"), QStringLiteral("the reply was lost"));
+        fill();
+        fx.backend.failNext.insert(QStringLiteral("installments:insert"), lost);
+        QCOMPARE(test::run(form.save()), InstallmentSaveOutcome::refusal(refusal::connection));
+        QCOMPARE(test::run(form.save()), InstallmentSaveOutcome::saved());
+        QCOMPARE(keys().size(), 2);
+        QVERIFY(!QUuid::fromString(keys().first()).isNull());
+        QCOMPARE(keys().at(1), keys().first());
+
+        QCOMPARE(test::run(form.save()), InstallmentSaveOutcome::saved());
+        QVERIFY(keys().at(2) != keys().at(1));
+
+        fx.backend.failNext.insert(QStringLiteral("installments:insert"), lost);
+        QCOMPARE(test::run(form.save()), InstallmentSaveOutcome::refusal(refusal::connection));
+        fill();
+        QCOMPARE(test::run(form.save()), InstallmentSaveOutcome::saved());
+        QCOMPARE(keys().size(), 5);
+        QVERIFY(keys().at(4) != keys().at(3));
     }
 
     // The simple view has no change feed: the contract the merchant just added is loaded at once,

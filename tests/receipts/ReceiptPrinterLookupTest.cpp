@@ -1,6 +1,7 @@
 // The receipt printer a screen keeps: the name stored in the merchant's desktop preferences matched
-// against the machine's printers, the paper it names, and a lookup that never keeps a printer or a
-// paper of an earlier lookup. Over a real store, so another merchant's row stays out of reach.
+// against the machine's printers, the paper it names, and a lookup that keeps the choice found
+// earlier until the stored row names another. Over a real store, so another merchant's row stays
+// out of reach.
 #include "receipts/ReceiptPrinterLookup.h"
 
 #include "common/PreferenceKeys.h"
@@ -60,7 +61,8 @@ private slots:
     void tellsTheOutcome_data();
     void tellsTheOutcome();
     void readsThePaperAndPrinterOfTheWindowsRow();
-    void everyLookupStartsAfresh();
+    void aKeptChoiceSurvivesALoad_data();
+    void aKeptChoiceSurvivesALoad();
     void anotherMerchantsRowIsNotRead();
 };
 
@@ -242,9 +244,59 @@ void ReceiptPrinterLookupTest::readsThePaperAndPrinterOfTheWindowsRow()
     QCOMPARE(printerName(prefs), QStringLiteral("EPSON TM-T20"));
 }
 
-void ReceiptPrinterLookupTest::everyLookupStartsAfresh()
+namespace {
+
+// What happened between the load that found the merchant's choice and the next one.
+enum class Since
 {
+    Nothing,
+    PrinterUnplugged,
+    PrintServiceFailing,
+    DeviceNameCleared,
+    PreferencesRemoved,
+    SignedOut,
+};
+
+// A later load of a stored choice: what changed since the choice was found, who is signed in
+// on the device (the merchant or a delegate working for it), and what is kept after it.
+struct Reload
+{
+    Since since;
+    bool delegate;
+    QString keptPaper;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Reload)
+
+void ReceiptPrinterLookupTest::aKeptChoiceSurvivesALoad_data()
+{
+    QTest::addColumn<Reload>("r");
+    const QString a5 = QStringLiteral("a5");
+    for (const bool delegate : {false, true}) {
+        const QByteArray who = delegate ? "delegate: " : "merchant: ";
+        QTest::newRow(who + "the same row again") << Reload{Since::Nothing, delegate, a5};
+        QTest::newRow(who + "the printer unplugged") << Reload{Since::PrinterUnplugged, delegate, a5};
+        QTest::newRow(who + "the print service fails") << Reload{Since::PrintServiceFailing, delegate, a5};
+        // The row's paper is read anew; the printer stays.
+        QTest::newRow(who + "the device name cleared")
+            << Reload{Since::DeviceNameCleared, delegate, QStringLiteral("roll_58")};
+        QTest::newRow(who + "the row removed") << Reload{Since::PreferencesRemoved, delegate, a5};
+        QTest::newRow(who + "signed out") << Reload{Since::SignedOut, delegate, a5};
+    }
+}
+
+void ReceiptPrinterLookupTest::aKeptChoiceSurvivesALoad()
+{
+    QFETCH(Reload, r);
     Shop shop;
+    if (r.delegate) {
+        const QString delegate =
+            test::addDelegate(shop.store.client(), shop.merchant.id, QStringLiteral("ali"), true);
+        test::must(shop.store.prefs.setText(prefkey::DelegateID, delegate), "store the delegate");
+        test::must(shop.store.prefs.setBool(prefkey::isDelegate, true), "mark the delegate");
+    }
     // The screen's state keeps one for all its receipts.
     QObject screenState;
     ReceiptPrinterLookup& prefs = ReceiptPrinterLookup::heldBy(screenState);
@@ -255,27 +307,34 @@ void ReceiptPrinterLookupTest::everyLookupStartsAfresh()
     QCOMPARE(prefs.receiptPaper(), QStringLiteral("a5"));
     QCOMPARE(printerName(prefs), QStringLiteral("XP-58"));
 
-    // The printer was unplugged: the printer found before is not used again.
-    shop.lookUp(prefs, QStringList{QStringLiteral("Microsoft Print to PDF")});
-    QCOMPARE(printerName(prefs), std::nullopt);
-    QCOMPARE(prefs.receiptPaper(), QStringLiteral("a5"));
-
-    // The preferences were removed: neither the printer nor the paper stays.
-    shop.lookUp(prefs, machinePrinters);
+    QStringList printers = machinePrinters;
+    switch (r.since) {
+    case Since::Nothing:
+        break;
+    case Since::PrinterUnplugged:
+        printers = QStringList{QStringLiteral("Microsoft Print to PDF")};
+        break;
+    case Since::PrintServiceFailing:
+        shop.fx.printService.failure = QStringLiteral("spooler stopped");
+        break;
+    case Since::DeviceNameCleared:
+        shop.clearPrefs();
+        shop.savePrefs(shop.merchant.id, QStringLiteral("windows"), QStringLiteral("roll_58"), QVariant());
+        break;
+    case Since::PreferencesRemoved:
+        shop.clearPrefs();
+        break;
+    case Since::SignedOut:
+        test::must(shop.store.prefs.remove(prefkey::UserID), "forget the merchant");
+        break;
+    }
+    shop.fx.printService.setNames(printers);
+    auto load = loadPrintPrefs(shop.fx.context, prefs);
+    // While the load runs, a receipt still finds the merchant's printer.
     QCOMPARE(printerName(prefs), QStringLiteral("XP-58"));
-    shop.clearPrefs();
-    shop.lookUp(prefs, machinePrinters);
-    QCOMPARE(printerName(prefs), std::nullopt);
-    QCOMPARE(prefs.receiptPaper(), QStringLiteral("roll_80"));
-
-    // Signed out: nothing is read and nothing is kept.
-    shop.savePrefs(shop.merchant.id, QStringLiteral("windows"), QStringLiteral("roll_58"),
-                   QStringLiteral("XP-58"));
-    shop.lookUp(prefs, machinePrinters);
+    test::run(std::move(load));
+    QCOMPARE(prefs.receiptPaper(), r.keptPaper);
     QCOMPARE(printerName(prefs), QStringLiteral("XP-58"));
-    test::must(shop.store.prefs.remove(prefkey::UserID), "forget the merchant");
-    shop.lookUp(prefs, machinePrinters);
-    QCOMPARE(printerName(prefs), std::nullopt);
 }
 
 void ReceiptPrinterLookupTest::anotherMerchantsRowIsNotRead()

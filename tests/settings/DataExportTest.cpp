@@ -5,6 +5,7 @@
 #include "support/FakeContext.h"
 #include "support/MerchantStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -15,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace velto;
 using namespace velto::settings;
@@ -186,6 +188,36 @@ QStringList cellKinds(const QJsonArray& row)
     QStringList out;
     for (const QJsonValue& cell : row)
         out.append(cell.toArray().at(0).toString());
+    return out;
+}
+
+// `count` customers of the merchant `uid` in the fake backend, each with a photo of `photoSize`
+// characters, answered 1000 rows a page.
+void seedCustomersWithPhotos(test::FakeContext& fx, const QString& uid, int count, int photoSize)
+{
+    RowList& customers = fx.backend.tables[QStringLiteral("customers")];
+    for (int i = 0; i < count; ++i)
+        customers.append(
+            RowMap{{"user_id", uid},
+                   {"cust_name", QStringLiteral("زبون %1").arg(i)},
+                   {"image1", QString(photoSize, QLatin1Char('A' + i % 26))},
+                   {"created_at", QStringLiteral("2025-07-15T10:00:00.%1").arg(i, 4, 10, QLatin1Char('0'))}});
+}
+
+// The rows a progress line says were written ("…: 2,500 صف" gives 2500).
+qsizetype rowsShown(const QString& detail)
+{
+    QString number = detail.section(QStringLiteral(": "), -1).section(QLatin1Char(' '), 0, 0);
+    return number.remove(QLatin1Char(',')).toLongLong();
+}
+
+// The files in an export folder that are not yet whole (written under a name of their own).
+QStringList partialFiles(const QString& folder)
+{
+    QStringList out;
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files))
+        if (file.fileName().endsWith(QStringLiteral(".part")))
+            out.append(file.fileName());
     return out;
 }
 
@@ -511,6 +543,136 @@ private Q_SLOTS:
                  QStringList({"📁 تم حفظ ملفات التصدير في المجلد: \u2066/home/m/Documents/Velto\u2069"}));
         QCOMPARE(closed.size(), 1);
         QVERIFY(!state.busy());
+    }
+
+    // A workbook whose cells could not hold some pictures says so in the success message and
+    // names the CSV copy, which keeps them whole; a picture that fits, or a CSV copy, gives the
+    // plain message.
+    void picturesLeftOutAreNamed_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("photoSize");
+        QTest::addColumn<QString>("leftIn");
+        QTest::addColumn<QString>("message");
+        const QString leftOut = QStringLiteral(
+            "\nبعض الصور أطول مما تحمله خلية Excel فلم تُحفظ في ملف Excel، صدّر بصيغة CSV للاحتفاظ بها كاملة.");
+        QTest::newRow("a workbook drops a picture")
+            << int(ExportFormat::Excel) << 40000 << QString()
+            << QStringLiteral("تم إنشاء ملفات التصدير بنجاح") + leftOut;
+        QTest::newRow("a workbook left in its folder drops a picture")
+            << int(ExportFormat::Excel) << 40000 << QStringLiteral("/home/m/Documents/Velto")
+            << QStringLiteral("📁 تم حفظ ملفات التصدير في المجلد: \u2066/home/m/Documents/Velto\u2069") +
+                   leftOut;
+        QTest::newRow("every picture fits its cell") << int(ExportFormat::Excel) << 30000 << QString()
+                                                     << QStringLiteral("تم إنشاء ملفات التصدير بنجاح");
+        QTest::newRow("the CSV copy keeps the picture")
+            << int(ExportFormat::Csv) << 40000 << QString() << QStringLiteral("تم إنشاء ملفات التصدير بنجاح");
+    }
+    void picturesLeftOutAreNamed()
+    {
+        QFETCH(int, format);
+        QFETCH(int, photoSize);
+        QFETCH(QString, leftIn);
+        QFETCH(QString, message);
+        test::FakeContext fx;
+        const QString uid = fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
+        ExportFolderFiles files;
+        fx.context.files = &files;
+        if (!leftIn.isEmpty())
+            fx.share.leftIn = leftIn;
+        seedCustomersWithPhotos(fx, uid, 3, photoSize);
+        DataExportState state(fx.context);
+        state.setFormat(ExportFormat(format));
+        state.setChosen(ExportTable::Installments, false);
+        state.setChosen(ExportTable::Payments, false);
+        const auto notices = test::noticesOf(&state);
+        QVERIFY(test::run(state.exportData()));
+        QCOMPARE(*notices, QStringList({message}));
+        if (ExportFormat(format) == ExportFormat::Csv) {
+            const QList<QStringList> records = parseCsv(csvText(fx.share.shares.first().files.first().path));
+            QCOMPARE(records.size(), 4);
+            QCOMPARE(records.at(1).at(records.first().indexOf(QStringLiteral("صورة 1"))).size(), photoSize);
+        }
+    }
+
+    // The rows go to the file on a thread of their own, page after page: the window's event loop
+    // turns while the file grows, and the sheet's line tells the table and the rows written so far.
+    void writtenWhileTheEventLoopTurns()
+    {
+        test::FakeContext fx;
+        const QString uid = fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
+        ExportFolderFiles files;
+        fx.context.files = &files;
+        seedCustomersWithPhotos(fx, uid, 3000, 20000);
+        DataExportState state(fx.context);
+        state.setFormat(ExportFormat::Csv);
+        state.setChosen(ExportTable::Installments, false);
+        state.setChosen(ExportTable::Payments, false);
+        QStringList details;
+        connect(&state, &DataExportState::changed, &state, [&] {
+            if (!state.progressDetail().isEmpty() && !details.contains(state.progressDetail()))
+                details.append(state.progressDetail());
+        });
+        // What the event loop saw of the file while it was written: its sizes under its partial name.
+        QSet<qint64> partialSizes;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, &state, [&] {
+            for (const QString& name : partialFiles(files.folder.path()))
+                partialSizes.insert(QFileInfo(files.folder.filePath(name)).size());
+        });
+        watch.start();
+        QVERIFY(test::run(state.exportData()));
+        watch.stop();
+        QVERIFY2(partialSizes.size() >= 2, qPrintable(QString::number(partialSizes.size())));
+        // The rows written so far after each page, rising page by page to the whole table.
+        QVERIFY2(details.size() >= 4, qPrintable(details.join(QLatin1Char('\n'))));
+        QCOMPARE(details.first(), QStringLiteral("جارٍ كتابة بيانات العملاء والموردين: 0 صف"));
+        QCOMPARE(details.last(), QStringLiteral("جارٍ كتابة بيانات العملاء والموردين: 3,000 صف"));
+        for (qsizetype i = 1; i < details.size(); ++i)
+            QVERIFY2(rowsShown(details.at(i)) > rowsShown(details.at(i - 1)), qPrintable(details.at(i)));
+        QVERIFY(partialFiles(files.folder.path()).isEmpty());
+        const QList<QStringList> records = parseCsv(csvText(fx.share.shares.first().files.first().path));
+        QCOMPARE(records.size(), 3001);
+        QCOMPARE(records.last().at(records.first().indexOf(QStringLiteral("صورة 1"))).size(), 20000);
+    }
+
+    // A read that fails after pages were already written (the connection lost, the store closed)
+    // ends the export with no file of that table at all, neither whole nor cut.
+    void failureAfterWrittenPagesLeavesNoFile_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("csv") << int(ExportFormat::Csv);
+        QTest::newRow("xlsx") << int(ExportFormat::Excel);
+    }
+    void failureAfterWrittenPagesLeavesNoFile()
+    {
+        QFETCH(int, format);
+        test::FakeContext fx;
+        const QString uid = fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
+        ExportFolderFiles files;
+        fx.context.files = &files;
+        seedCustomersWithPhotos(fx, uid, 3500, 100);
+        fx.backend.intercept = [](const Query& query) -> std::optional<Result<RowList>> {
+            if (query.table == QStringLiteral("customers") && query.offset.value_or(0) >= 3000)
+                return Result<RowList>(Error{QStringLiteral("network"), QStringLiteral("offline"), {}});
+            return std::nullopt;
+        };
+        DataExportState state(fx.context);
+        state.setFormat(ExportFormat(format));
+        state.setChosen(ExportTable::Installments, false);
+        state.setChosen(ExportTable::Payments, false);
+        QStringList details;
+        connect(&state, &DataExportState::changed, &state, [&] { details.append(state.progressDetail()); });
+        const auto notices = test::noticesOf(&state);
+        QVERIFY(!test::run(state.exportData()));
+        QCOMPARE(*notices, QStringList({"فشل التصدير: تعذر قراءة البيانات"}));
+        qsizetype mostShown = 0;
+        for (const QString& detail : std::as_const(details))
+            mostShown = std::max(mostShown, rowsShown(detail));
+        QVERIFY2(mostShown >= 2000, qPrintable(QString::number(mostShown))); // written before it failed
+        QCOMPARE(QDir(files.folder.path()).entryList(QDir::Files), QStringList());
+        QVERIFY(fx.share.shares.isEmpty());
     }
 
     // The sheet closed while the export ran: the files are still written and shared.

@@ -212,6 +212,9 @@ private Q_SLOTS:
         QCOMPARE(s.store.prefs.text(prefkey::DelegateID), id);
         test::must(s.store.prefs.remove(prefkey::isDelegate), "back to the merchant");
         test::must(s.store.prefs.remove(prefkey::DelegateID), "back to the merchant");
+        // The delegate's session took the merchant's place on the device: the merchant signs in again.
+        QVERIFY(test::run(s.store.client().auth().signInWithPassword(s.merchant.email, s.merchant.password))
+                    .ok());
 
         QList<Notice> shown;
         connect(&state, &DelegatesState::switchNotice, &state,

@@ -153,9 +153,11 @@ private Q_SLOTS:
         QCOMPARE(sheet->state()->format(), ExportFormat::Csv);
         sheet->tableBox(ExportTable::Installments)->click();
         QVERIFY(!sheet->state()->isChosen(ExportTable::Installments));
-        s.fx.share.answerAfterMs = 200;
+        // The share sheet stays open past the picture, so it shows the running export.
+        s.fx.share.answerAfterMs = 1000;
         sheet->exportButton()->click();
         QTRY_VERIFY(sheet->progressLabel()->isVisible());
+        QTRY_VERIFY(sheet->progressDetailLabel()->isVisible());
         QVERIFY(!sheet->exportButton()->isEnabled());
         QVERIFY(!sheet->formatButton(ExportFormat::Excel)->isEnabled());
         QTest::qWait(400); // the opening transitions

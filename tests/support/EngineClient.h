@@ -28,6 +28,10 @@ class EngineClient : public BackendClient
         {
             co_return none();
         }
+        QCoro::Task<Result<AuthSession>> signInDelegate(const QString&, const QString&) override
+        {
+            co_return none();
+        }
         QCoro::Task<Status> signOut() override { co_return Status{}; }
         QCoro::Task<Result<AuthUser>> updatePassword(const QString&, const QString&) override
         {

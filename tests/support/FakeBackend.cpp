@@ -3,6 +3,7 @@
 #include "core/ResumeGuard.h"
 
 #include <QCoro/QCoroTimer>
+#include <QCryptographicHash>
 #include <QTimer>
 #include <QUuid>
 
@@ -119,6 +120,39 @@ QCoro::Task<Result<AuthSession>> FakeAuth::signInWithPassword(const QString& ema
         co_return Result<AuthSession>::failure(QStringLiteral("invalid_credentials"),
                                                QStringLiteral("Invalid login credentials"));
     startSession(it->id, email);
+    const AuthSession copy = *session;
+    co_return copy;
+}
+
+QCoro::Task<Result<AuthSession>> FakeAuth::signInDelegate(const QString& username, const QString& password)
+{
+    delegateSignIns.append(username);
+    // It answers later, as a store does.
+    QTimer later;
+    later.setSingleShot(true);
+    later.start(1);
+    co_await later;
+    if (signInRefusal)
+        co_return *signInRefusal;
+    if (!session || !session->delegateId.isEmpty())
+        co_return Result<AuthSession>::failure(QStringLiteral("session_not_found"),
+                                               QStringLiteral("Auth session missing!"));
+    // As the store looks: the merchant's active delegate of that name and password digest.
+    const QByteArray digest =
+        QCryptographicHash::hash(password.trimmed().toUtf8(), QCryptographicHash::Sha256).toHex();
+    QStringList found;
+    const RowList rows = tables ? tables->value(QStringLiteral("delegates")) : RowList();
+    for (const RowMap& row : rows)
+        if (row.text(QStringLiteral("username")) == username.trimmed() &&
+            row.text(QStringLiteral("password")) == QString::fromLatin1(digest) &&
+            row.text(QStringLiteral("user_id")) == session->user.id &&
+            row.value(QStringLiteral("isactive")).toBool())
+            found.append(row.text(QStringLiteral("id")));
+    if (found.size() != 1)
+        co_return Result<AuthSession>::failure(QStringLiteral("invalid_credentials"),
+                                               QStringLiteral("Invalid login credentials"));
+    startSession(session->user.id, session->user.email);
+    session->delegateId = found.first();
     const AuthSession copy = *session;
     co_return copy;
 }

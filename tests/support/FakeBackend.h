@@ -17,11 +17,17 @@ public:
                                          const QString& phoneProof) override;
     QCoro::Task<Result<AuthSession>> signInWithPassword(const QString& email,
                                                         const QString& password) override;
+    QCoro::Task<Result<AuthSession>> signInDelegate(const QString& username,
+                                                    const QString& password) override;
     QCoro::Task<Status> signOut() override;
     QCoro::Task<Result<AuthUser>> updatePassword(const QString& currentPassword,
                                                  const QString& newPassword) override;
     std::optional<AuthUser> currentUser() const override;
     std::optional<AuthSession> currentSession() const override;
+
+    // The tables whose "delegates" a delegate's sign-in looks in (FakeBackend's).
+    const QHash<QString, RowList>* tables = nullptr;
+    QStringList delegateSignIns; // the user names tried
 
     struct Account
     {
@@ -78,6 +84,8 @@ public:
 
     FakeAuth m_auth;
     FakeFunctions m_functions;
+
+    FakeBackend() { m_auth.tables = &tables; }
     // Each query and procedure waits this long on the event loop before it answers.
     int latencyMs = 0;
 

@@ -4,6 +4,7 @@
 #include "support/TestWindow.h"
 #include "ui/Overlays.h"
 #include "ui/Page.h"
+#include "ui/WriteHold.h"
 
 #include <QCoro/QCoroTask>
 #include <QLineEdit>
@@ -284,6 +285,38 @@ private slots:
         make(gesture, window.navigator->top());
         QCOMPARE(window.navigator->depth(), pops ? 1 : 2);
         QVERIFY(window.home->isMounted());
+    }
+
+    void aPageStaysWhileItsWriteRuns_data()
+    {
+        QTest::addColumn<Gesture>("gesture");
+        QTest::newRow("Escape") << Gesture::Escape;
+        QTest::newRow("Alt+Left") << Gesture::AltLeft;
+        QTest::newRow("mouse back button") << Gesture::MouseBack;
+    }
+    void aPageStaysWhileItsWriteRuns()
+    {
+        QFETCH(Gesture, gesture);
+        velto::test::TestWindow window(velto::test::toolkitWindowOptions());
+        QLineEdit* field = nullptr;
+        Page* top = pageWithField("top", &field);
+        auto result = watch(window.navigator->push(top));
+        field->setFocus();
+        {
+            const WriteHold hold(field);
+            make(gesture, field);
+            // The back bar's arrow too.
+            QVERIFY(top->goBack());
+            QTest::qWait(10);
+            QVERIFY(!result->done);
+            QCOMPARE(window.navigator->top(), top);
+            // The page itself may still close once its write has told its outcome.
+            QVERIFY(WriteHold::holds(field));
+        }
+        QVERIFY(!WriteHold::holds(field));
+        make(gesture, field);
+        QVERIFY(completes(result));
+        QCOMPARE(window.navigator->top(), window.home);
     }
 
     void backGesturesCloseAnOpenOverlayFirst_data()

@@ -8,6 +8,7 @@
 #include "ui/SheetLayer.h"
 #include "ui/SnackBar.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using namespace velto::ui;
 using velto::ui::test::completes;
@@ -68,7 +71,20 @@ QWidget* block(int height)
     return w;
 }
 
+// The ways the merchant closes a dialog or sheet.
+enum class Dismissal
+{
+    Barrier,
+    Escape,
+    MouseBack,
+    DragHandle,
+    DragDown,
+    PageBackBar,
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Dismissal)
 
 class OverlaysTest : public QObject
 {
@@ -349,6 +365,110 @@ private slots:
         QTRY_COMPARE(sheet->dragOffset(), 0);
         QCOMPARE(sheet->surfaceRect(), resting);
         QVERIFY(!result->done);
+    }
+
+    // Every way the merchant closes a dialog or sheet, tried while a write of its content runs
+    // and again once it has ended.
+    void aHeldOverlayStaysOpenUntilItsWriteEnds_data()
+    {
+        QTest::addColumn<Dismissal>("way");
+        QTest::addColumn<bool>("sheet");
+        QTest::newRow("dialog: a tap on the barrier") << Dismissal::Barrier << false;
+        QTest::newRow("dialog: escape") << Dismissal::Escape << false;
+        QTest::newRow("sheet: a tap on the barrier") << Dismissal::Barrier << true;
+        QTest::newRow("sheet: escape") << Dismissal::Escape << true;
+        QTest::newRow("sheet: the mouse's back button") << Dismissal::MouseBack << true;
+        QTest::newRow("sheet: dragged below its smallest size") << Dismissal::DragHandle << true;
+        QTest::newRow("sheet: pulled down past a third") << Dismissal::DragDown << true;
+        QTest::newRow("sheet: the back bar of a page inside") << Dismissal::PageBackBar << true;
+    }
+    void aHeldOverlayStaysOpenUntilItsWriteEnds()
+    {
+        QFETCH(Dismissal, way);
+        QFETCH(bool, sheet);
+        TestWindow w;
+        auto* page = new Page;
+        auto* inside = new QLineEdit(page);
+        page->setMinimumHeight(180);
+        std::shared_ptr<velto::ui::test::Outcome<QVariant>> result;
+        if (sheet) {
+            SheetOptions options;
+            options.durationMs = 0;
+            options.draggable = way != Dismissal::DragDown;
+            options.dragDownToClose = way == Dismissal::DragDown;
+            options.initial = 0.5;
+            options.min = 0.4;
+            result = watch(w.host->showBottomSheet(page, options));
+        } else {
+            DialogOptions options;
+            options.durationMs = 0;
+            result = watch(w.host->showDialog(page, options));
+        }
+        auto* layer = w.host->topLayer();
+        QTRY_COMPARE(layer->progress(), 1.0);
+        const QRect resting = layer->surfaceRect();
+
+        const auto tryToClose = [&] {
+            const QRect surface = layer->surfaceRect();
+            switch (way) {
+            case Dismissal::Barrier:
+                QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
+                break;
+            case Dismissal::Escape:
+                QTest::keyClick(layer, Qt::Key_Escape);
+                break;
+            case Dismissal::MouseBack:
+                QTest::mouseClick(layer, Qt::BackButton, {}, surface.center());
+                break;
+            case Dismissal::DragHandle:
+            case Dismissal::DragDown: {
+                const QPoint start = qobject_cast<SheetLayer*>(layer)->handleRect().center();
+                const QPoint end = start + QPoint(0, surface.height() - 10);
+                QTest::mousePress(layer, Qt::LeftButton, {}, start);
+                QTest::mouseMove(layer, (start + end) / 2);
+                QTest::mouseMove(layer, end);
+                QTest::mouseRelease(layer, Qt::LeftButton, {}, end);
+                break;
+            }
+            case Dismissal::PageBackBar:
+                page->goBack();
+                break;
+            }
+        };
+
+        {
+            const WriteHold hold(inside);
+            QVERIFY(WriteHold::holds(inside));
+            tryToClose();
+            QTest::qWait(250);
+            QVERIFY(!result->done);
+            QCOMPARE(w.host->modalCount(), 1);
+            // A dragged sheet springs back to where it was.
+            QTRY_COMPARE(layer->surfaceRect(), resting);
+        }
+        QVERIFY(!WriteHold::holds(inside));
+        tryToClose();
+        QVERIFY(completes(result));
+        QVERIFY(result->value.isNull());
+        QTRY_COMPARE(w.host->modalCount(), 0);
+    }
+
+    void aHeldOverlayClosesWithTheResultItsContentGives()
+    {
+        TestWindow w;
+        QPushButton* yes = nullptr;
+        auto result = watch(w.host->showDialog(confirmContent(&yes)));
+        auto hold = std::make_unique<WriteHold>(yes);
+        yes->click();
+        QVERIFY(completes(result));
+        QCOMPARE(result->value.toString(), QStringLiteral("yes"));
+        // The layer goes while the hold still stands: ending the hold then is harmless.
+        QTRY_COMPARE(w.host->modalCount(), 0);
+        hold.reset();
+        // Outside any dialog, sheet or page the hold does nothing.
+        QWidget loose;
+        const WriteHold none(&loose);
+        QVERIFY(!WriteHold::holds(&loose));
     }
 
     void aPageShownInASheetClosesItWithFinish()

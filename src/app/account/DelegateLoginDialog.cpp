@@ -107,7 +107,7 @@ ui::Page* makeDelegateWindow(AppContext& context)
     auto* window = new delegates::DelegateInstallmentsScreen(context);
     QObject::connect(window, &delegates::DelegateInstallmentsScreen::logoutConfirmed, window,
                      [window, &context] { logoutDelegate(window, context); });
-    // A switched-off delegate's notice ends the run; the window has forgotten the delegate first.
+    // A switched-off delegate's notice ends the run and leaves the device's preferences as they are.
     QObject::connect(window, &delegates::DelegateInstallmentsScreen::closeApplicationRequested, qApp,
                      &QCoreApplication::quit, Qt::QueuedConnection);
     return window;

@@ -35,35 +35,34 @@ QCoro::Task<DelegateLoginState::Outcome> DelegateLoginState::signInDelegate(QStr
     const ResumeGuard guard(this);
     m_busy = true;
     Q_EMIT changed();
-    // Two rows are enough to tell "exactly one" from "ambiguous".
-    auto rows = co_await m_context.backend.from(QStringLiteral("delegates"))
-                    .select(QStringLiteral("id, username, user_id"))
-                    .eq(QStringLiteral("username"), name)
-                    .eq(QStringLiteral("password"), passwordDigest(secret))
-                    .eq(QStringLiteral("user_id"), *merchantId)
-                    .eq(QStringLiteral("isactive"), true)
-                    .limit(2)
-                    .execute();
+    // The store checks the name and password among this merchant's active delegates and answers
+    // the delegate's own session, which takes the merchant's place on this device.
+    AppContext& context = m_context;
+    const Result<AuthSession> session = co_await context.backend.auth().signInDelegate(name, secret);
     if (guard.gone())
         co_return Outcome::Failed;
     m_busy = false;
     Q_EMIT changed();
 
-    if (!rows || rows->size() > 1) {
-        diag::log(!rows ? QStringLiteral("❌ فشل البحث عن المندوب: ") + rows.error().toString()
-                        : QStringLiteral("❌ أكثر من مندوب بنفس البيانات"));
+    if (!session) {
+        if (session.error().code == QLatin1String("invalid_credentials")) {
+            Q_EMIT notice(Notice::failure(QStringLiteral("❌ اسم المستخدم أو كلمة المرور خاطئة")));
+            co_return Outcome::Refused;
+        }
+        diag::log(QStringLiteral("❌ فشل تسجيل دخول المندوب: ") + session.error().toString());
         Q_EMIT notice(Notice::failure(QStringLiteral("❌ تعذر تسجيل دخول المندوب، حاول مرة أخرى")));
         co_return Outcome::Failed;
     }
-    if (rows->isEmpty()) {
-        Q_EMIT notice(Notice::failure(QStringLiteral("❌ اسم المستخدم أو كلمة المرور خاطئة")));
-        co_return Outcome::Refused;
-    }
-    const RowMap& row = rows->first();
-    const Status written = storeSignedInIdentity(m_context.prefs, row.text(QStringLiteral("user_id")),
-                                                 row.text(QStringLiteral("id")));
+    const Status written = storeSignedInIdentity(m_context.prefs, session->user.id, session->delegateId);
     if (!written) {
         diag::log(QStringLiteral("❌ تعذر حفظ هوية المندوب: ") + written.error().toString());
+        // The device keeps no session it could not name: the delegate's ends here too.
+        const Status ended = co_await context.backend.auth().signOut();
+        if (!ended)
+            diag::log(QStringLiteral("⚠️ تعذر إنهاء جلسة المندوب: ") +
+                      ended.error().toString());
+        if (guard.gone())
+            co_return Outcome::Failed;
         Q_EMIT notice(Notice::failure(QStringLiteral("❌ تعذر تسجيل دخول المندوب، حاول مرة أخرى")));
         co_return Outcome::Failed;
     }

@@ -11,9 +11,9 @@ struct AppContext;
 
 namespace velto::app {
 
-// The delegate's sign-in on the merchant's device. Only the signed-in merchant's own active
-// delegates are looked up, so a delegate of another merchant can never switch this device to
-// that merchant's data, and a name shared by two delegates is never guessed at.
+// The delegate's sign-in on the merchant's device. The store looks among the signed-in merchant's
+// own active delegates only, so a delegate of another merchant can never switch this device to
+// that merchant's data; the delegate's session it answers replaces the merchant's on the device.
 class DelegateLoginState : public QObject
 {
     Q_OBJECT
@@ -23,7 +23,7 @@ public:
         Busy,         // a sign-in is already running
         MissingInput, // a field is empty; the sheet stays open
         Refused,      // no such delegate: the sheet closes and the message shows
-        Failed,       // the lookup failed or was ambiguous; nothing was written, the sheet stays
+        Failed,       // the sign-in failed; nothing was written, the sheet stays
         SignedIn,     // the identity is a delegate's now
     };
 

@@ -10,6 +10,7 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,6 +84,7 @@ FeedbackSheet::FeedbackSheet(AppContext& context, IdentityKind identity, QWidget
     ui::makeFilled(m_send, ui::Theme::green, 12, ui::Theme::green);
     m_send->setAction([this]() -> QCoro::Task<> {
         const ui::PageGuard guard(this);
+        const ui::WriteHold hold(this);
         const auto outcome = co_await m_state->sendFeedback();
         if (!guard.gone() && outcome == FeedbackState::SendOutcome::Sent)
             ui::closeOverlay(this, true);

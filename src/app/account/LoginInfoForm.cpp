@@ -8,6 +8,7 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -51,7 +52,10 @@ LoginInfoForm::LoginInfoForm(AppContext& context, IdentityKind identity, std::fu
     ui::setTextColour(hint, ui::Theme::grey);
     layout->addWidget(hint);
     m_save = makeSaveButton(m_form);
-    m_save->setAction([this]() -> QCoro::Task<> { co_await m_state->saveLoginInfo(); });
+    m_save->setAction([this]() -> QCoro::Task<> {
+        const ui::WriteHold hold(this);
+        co_await m_state->saveLoginInfo();
+    });
     layout->addWidget(m_save);
     layout->addStretch();
 

@@ -11,6 +11,7 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -90,7 +91,10 @@ ProfileForm::ProfileForm(AppContext& context, IdentityKind identity, std::functi
     layout->addWidget(m_district);
     layout->addStretch();
     m_save = makeSaveButton(m_form);
-    m_save->setAction([this]() -> QCoro::Task<> { co_await m_state->saveProfile(); });
+    m_save->setAction([this]() -> QCoro::Task<> {
+        const ui::WriteHold hold(this);
+        co_await m_state->saveProfile();
+    });
     formColumn->addWidget(m_save);
 
     connect(m_state, &ProfileFormState::changed, this, &ProfileForm::render);

@@ -1,5 +1,6 @@
 #include "backend/local/LocalBackendClient.h"
 
+#include "backend/ErrorCodes.h"
 #include "backend/local/query/QueryEngine.h"
 #include "backend/local/query/RowSecurity.h"
 #include "backend/local/services/InternalSchema.h"
@@ -19,6 +20,13 @@
 namespace velto::local {
 
 namespace {
+
+// A request of a session the store has ended (a delegate switched off), refused as the server
+// refuses a token it no longer knows.
+Error endedSession()
+{
+    return Error::of(errc::Unauthorized, QStringLiteral("the session is unknown or has run out"));
+}
 
 // Everything opening a store does to its file: open and migrate, bring the change capture up to
 // date, name the public key in the configuration row. No state of a client is touched.
@@ -145,7 +153,10 @@ QCoro::Task<Result<RowList>> LocalBackendClient::executeQuery(Query query)
 {
     if (!d->engine)
         co_return storeNotOpen();
-    co_return d->engine->execute(query, d->auth.caller());
+    const Caller caller = d->auth.caller();
+    if (caller.ended)
+        co_return endedSession();
+    co_return d->engine->execute(query, caller);
 }
 
 QCoro::Task<Result<QVariant>> LocalBackendClient::rpc(const QString& name, const QVariantMap& params)
@@ -157,7 +168,9 @@ QCoro::Task<Result<QVariant>> LocalBackendClient::rpc(const QString& name, const
     // the check and the work, and the lookup starts no read of its own.
     Result<QVariant> reply = QVariant();
     if (Status st = d->db.transaction([&]() -> Status {
-            reply = d->procedures->call(name, params, d->auth.caller());
+            const Caller caller = d->auth.caller();
+            reply =
+                caller.ended ? Result<QVariant>(endedSession()) : d->procedures->call(name, params, caller);
             return {};
         });
         !st)

@@ -33,6 +33,7 @@ Result<AuthSession> sessionFrom(const QByteArray& body)
     s.refreshToken = o.value(QLatin1String("refresh_token")).toString();
     s.expiresAt = qint64(o.value(QLatin1String("expires_at")).toDouble());
     s.user = userFrom(o.value(QLatin1String("user")).toObject());
+    s.delegateId = o.value(QLatin1String("delegate_id")).toString();
     if (s.accessToken.isEmpty() || s.refreshToken.isEmpty() || s.user.id.isEmpty())
         return Error::of(errc::Internal, QStringLiteral("the server answered an incomplete session"));
     return s;
@@ -81,13 +82,14 @@ void RemoteAuth::adopt(const AuthSession& session)
     const QJsonObject user{{QStringLiteral("id"), session.user.id},
                            {QStringLiteral("email"), session.user.email},
                            {QStringLiteral("created_at"), session.user.createdAt}};
-    const QJsonObject o{
-        {QStringLiteral("access_token"), session.accessToken},
-        {QStringLiteral("token_type"), QStringLiteral("bearer")},
-        {QStringLiteral("expires_in"), session.expiresAt - QDateTime::currentSecsSinceEpoch()},
-        {QStringLiteral("expires_at"), session.expiresAt},
-        {QStringLiteral("refresh_token"), session.refreshToken},
-        {QStringLiteral("user"), user}};
+    QJsonObject o{{QStringLiteral("access_token"), session.accessToken},
+                  {QStringLiteral("token_type"), QStringLiteral("bearer")},
+                  {QStringLiteral("expires_in"), session.expiresAt - QDateTime::currentSecsSinceEpoch()},
+                  {QStringLiteral("expires_at"), session.expiresAt},
+                  {QStringLiteral("refresh_token"), session.refreshToken},
+                  {QStringLiteral("user"), user}};
+    if (!session.delegateId.isEmpty())
+        o.insert(QStringLiteral("delegate_id"), session.delegateId);
     if (auto st = m_prefs.setText(m_storageKey, QString::fromUtf8(jsonText(o))); !st)
         diag::log(QStringLiteral("⚠️ تعذر حفظ جلسة الدخول: ") + st.error().message);
 }
@@ -145,6 +147,18 @@ std::optional<AuthSession> RemoteAuth::currentSession() const
     return m_session;
 }
 
+Result<AuthSession> RemoteAuth::takeSession(const Result<net::HttpReply>& reply)
+{
+    if (!reply)
+        return reply.error();
+    Result<AuthSession> session = sessionFrom(reply->body);
+    if (!session)
+        return session.error();
+    adopt(*session);
+    Q_EMIT authStateChanged();
+    return session;
+}
+
 QCoro::Task<Result<AuthSession>> RemoteAuth::startSession(QString path, QString query,
                                                           QJsonObject credentials)
 {
@@ -155,14 +169,7 @@ QCoro::Task<Result<AuthSession>> RemoteAuth::startSession(QString path, QString 
     const Result<net::HttpReply> reply = co_await m_transport.send(method, path, QString(), body, query);
     if (!self)
         co_return closedClient();
-    if (!reply)
-        co_return reply.error();
-    Result<AuthSession> session = sessionFrom(reply->body);
-    if (!session)
-        co_return session.error();
-    adopt(*session);
-    Q_EMIT authStateChanged();
-    co_return session;
+    co_return takeSession(reply);
 }
 
 QCoro::Task<Result<AuthUser>> RemoteAuth::signUp(const QString& email, const QString& password,
@@ -183,6 +190,24 @@ QCoro::Task<Result<AuthSession>> RemoteAuth::signInWithPassword(const QString& e
     const QJsonObject credentials{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
     co_return co_await startSession(QStringLiteral("/auth/v1/token"), QStringLiteral("grant_type=password"),
                                     credentials);
+}
+
+QCoro::Task<Result<AuthSession>> RemoteAuth::signInDelegate(const QString& username, const QString& password)
+{
+    if (!m_session)
+        co_return Error::of(QLatin1StringView("session_not_found"), QStringLiteral("Auth session missing!"),
+                            QStringLiteral("auth"));
+    QPointer<RemoteAuth> self(this);
+    const QJsonObject credentials{{QStringLiteral("username"), username},
+                                  {QStringLiteral("password"), password}};
+    const QByteArray body = jsonText(credentials);
+    const QByteArray method("POST");
+    // As the merchant: the server looks among this merchant's delegates and ends its session here.
+    const Result<net::HttpReply> reply = co_await asCaller(method, QStringLiteral("/auth/v1/token"), body,
+                                                           QStringLiteral("grant_type=delegate"));
+    if (!self)
+        co_return closedClient();
+    co_return takeSession(reply);
 }
 
 QCoro::Task<Status> RemoteAuth::signOut()
@@ -341,14 +366,15 @@ QCoro::Task<QString> RemoteAuth::usableToken()
     co_return accessToken();
 }
 
-QCoro::Task<Result<net::HttpReply>> RemoteAuth::asCaller(QByteArray method, QString path, QByteArray body)
+QCoro::Task<Result<net::HttpReply>> RemoteAuth::asCaller(QByteArray method, QString path, QByteArray body,
+                                                         QString query)
 {
     QPointer<RemoteAuth> self(this);
     co_await prepare();
     if (!self)
         co_return closedClient();
     const QString token = accessToken();
-    Result<net::HttpReply> reply = co_await m_transport.send(method, path, token, body);
+    Result<net::HttpReply> reply = co_await m_transport.send(method, path, token, body, query);
     if (!self)
         co_return closedClient();
     if (reply || token.isEmpty() || reply.error().code != errc::Unauthorized)
@@ -363,7 +389,7 @@ QCoro::Task<Result<net::HttpReply>> RemoteAuth::asCaller(QByteArray method, QStr
     if (renewal == Renewal::Ended)
         co_return reply;
     const QString renewed = accessToken();
-    Result<net::HttpReply> again = co_await m_transport.send(method, path, renewed, body);
+    Result<net::HttpReply> again = co_await m_transport.send(method, path, renewed, body, query);
     if (!self)
         co_return closedClient();
     if (!again && again.error().code == errc::Unauthorized && accessToken() == renewed)

@@ -30,6 +30,8 @@ public:
                                          const QString& phoneProof) override;
     QCoro::Task<Result<AuthSession>> signInWithPassword(const QString& email,
                                                         const QString& password) override;
+    QCoro::Task<Result<AuthSession>> signInDelegate(const QString& username,
+                                                    const QString& password) override;
     QCoro::Task<Status> signOut() override;
     QCoro::Task<Result<AuthUser>> updatePassword(const QString& currentPassword,
                                                  const QString& newPassword) override;
@@ -61,7 +63,8 @@ public:
 
     // One request as the signed-in caller (RemoteTransport::send). An answer 401 to a token is
     // followed by one renewal and one more try; when that fails too, the session ends.
-    QCoro::Task<Result<net::HttpReply>> asCaller(QByteArray method, QString path, QByteArray body = {});
+    QCoro::Task<Result<net::HttpReply>> asCaller(QByteArray method, QString path, QByteArray body = {},
+                                                 QString query = {});
 
     // Forgets the session on this device (the account itself was removed).
     void forgetSession();
@@ -79,6 +82,8 @@ private:
     // `credentials` is the request's body.
     QCoro::Task<Result<AuthSession>> startSession(QString path, QString query, QJsonObject credentials);
     void adopt(const AuthSession& session);
+    // The session a sign-in's reply answers, now this client's.
+    Result<AuthSession> takeSession(const Result<net::HttpReply>& reply);
     // Takes up the session kept in the preferences when it is this one's account with another
     // refresh token (renewed by a client sharing them); false when there is none such.
     bool takeUpStored();

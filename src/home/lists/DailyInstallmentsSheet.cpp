@@ -19,6 +19,7 @@
 #include "ui/Theme.h"
 #include "ui/ToggleSwitch.h"
 #include "ui/VirtualColumn.h"
+#include "ui/WriteHold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -339,6 +340,7 @@ QCoro::Task<> DailyInstallmentsSheet::print()
 QCoro::Task<> DailyInstallmentsSheet::sendReminders()
 {
     const QPointer<DailyInstallmentsSheet> self(this);
+    const ui::WriteHold hold(this);
     const std::optional<int> reminded = co_await m_state->sendInstallmentReminders();
     if (!self || !reminded)
         co_return;

@@ -15,6 +15,7 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -175,7 +176,8 @@ InstallmentEditDialog::InstallmentEditDialog(InstallmentDetailsState& details, Q
     column->addLayout(ui::readableColumn(buttonsBox));
 
     connect(m_cancel, &QPushButton::clicked, this, [this] { ui::closeOverlay(this); });
-    connect(m_save, &QPushButton::clicked, this, [this] { m_state->saveInstallmentEdit(); });
+    connect(m_save, &QPushButton::clicked, this,
+            [this] { ui::holdOpenWhile(this, m_state->saveInstallmentEdit()); });
     connect(m_group, &QComboBox::activated, this,
             [this](int index) { m_state->setGroupId(m_group->itemData(index).toString()); });
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {

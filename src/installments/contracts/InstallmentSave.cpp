@@ -144,6 +144,8 @@ RowMap newInstallmentRow(const InvoiceDraft& draft, const QString& userId,
     row.insert(QStringLiteral("due_date"), draft.dueDate ? QVariant(localIso(*draft.dueDate)) : QVariant());
     row.insert(QStringLiteral("user_id"), userId);
     row.insert(QStringLiteral("installment_type"), textOrNull(draft.installmentType));
+    if (!draft.requestKey.isEmpty())
+        row.insert(QStringLiteral("request_key"), draft.requestKey);
     return row;
 }
 

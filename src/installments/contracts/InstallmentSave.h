@@ -33,6 +33,8 @@ struct InvoiceDraft
     QString periodic;
     std::optional<QDateTime> startDate;
     std::optional<QDateTime> dueDate;
+    // The press's request key (empty: none is sent).
+    QString requestKey;
 };
 
 // How a save ended, for the form to show: a short snack bar, the refusal dialog with its reason,

@@ -20,6 +20,7 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QHBoxLayout>
 #include <QProgressBar>
@@ -167,6 +168,7 @@ QCoro::Task<> NewInvoiceForm::advanceOrSaveInvoice()
     // The save goes on when the sheet is dismissed meanwhile; its messages then go to the window.
     const QPointer<QWidget> screen = m_screen;
     const QPointer<NewInvoiceForm> sheet(this);
+    const ui::WriteHold hold(this);
     const std::optional<InstallmentSaveOutcome> outcome = co_await m_form->save();
     if (!outcome || !screen)
         co_return;

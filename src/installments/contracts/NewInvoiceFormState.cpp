@@ -147,6 +147,8 @@ void NewInvoiceFormState::chooseGroup(const std::optional<QString>& name)
 QCoro::Task<> NewInvoiceFormState::prepareOpening()
 {
     const ResumeGuard guard(this);
+    // The form opened anew is a new press's.
+    m_requestKey.settle();
     m_customersLoading = true;
     emit changed();
     // Loaded once per window: a customer added elsewhere shows once the window opens anew.
@@ -213,14 +215,17 @@ QCoro::Task<std::optional<InstallmentSaveOutcome>> NewInvoiceFormState::save()
     m_saving = true;
     emit changed();
     InvoiceDraft values = draft();
+    values.requestKey = m_requestKey.current();
     const InstallmentSaveOutcome outcome =
         co_await saveInstallment(m_context.backend, m_context.prefs, m_context.files, std::move(values));
     if (guard.gone())
         co_return std::nullopt;
     m_saving = false;
     emit changed();
-    if (outcome.kind == InstallmentSaveOutcome::Kind::Saved)
+    if (outcome.kind == InstallmentSaveOutcome::Kind::Saved) {
+        m_requestKey.settle();
         emit saved();
+    }
     co_return outcome;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/RequestKey.h"
 #include "core/RowMap.h"
 #include "installments/InstallmentsViewKind.h"
 #include "installments/contracts/InstallmentSave.h"
@@ -118,6 +119,9 @@ private:
     QString m_notes;
     std::optional<QString> m_image;
     std::optional<QString> m_type;
+    // The contract's request key, from the first press of "حفظ القسط" until it is saved: a retry
+    // after a lost reply answers the contract stored first.
+    RequestKey m_requestKey;
     QString m_periodic;
     std::optional<QDateTime> m_startDate;
     std::optional<QDateTime> m_dueDate;

@@ -252,6 +252,8 @@ QCoro::Task<SheetOpening> ReceiveInstallmentFlow::prepare(RowMap row)
 {
     const ResumeGuard guard(this);
     AppContext& context = m_context;
+    // A sheet opened anew is a new press's.
+    m_requestKey.settle();
     const auto step = [](const QString& line) { diag::log(QStringLiteral("🔵 ") + line); };
     step(QStringLiteral("_showReceiveInstallmentSheet START"));
     step(QStringLiteral("row: ") + rowText(row));
@@ -329,6 +331,8 @@ QCoro::Task<PaymentOutcome> ReceiveInstallmentFlow::runSave(const ResumeGuard& g
     BackendClient& backend = context.backend;
     const RowMap row = m_row;
     ReceiveFields sent = m_fields;
+    // The press's key, the same for every retry while the sheet is open.
+    const QString requestKey = m_requestKey.current();
 
     const double amount = parseAmount(sent.monthlyAmount);
     const double remaining = parseAmount(sent.remainingAmount);
@@ -397,6 +401,8 @@ QCoro::Task<PaymentOutcome> ReceiveInstallmentFlow::runSave(const ResumeGuard& g
         params.insert(QStringLiteral("p_delegate_id"), *delegateId);
     params.insert(QStringLiteral("p_remaining_amount"), remainingAfter);
     params.insert(QStringLiteral("p_due_date"), sent.dueDate);
+    if (!byDelegate)
+        params.insert(QStringLiteral("p_request_key"), requestKey);
     const QString procedure =
         byDelegate ? QStringLiteral("save_payment_delegate") : QStringLiteral("save_payment_tx_v2");
     const Result<QVariant> reply = co_await backend.rpc(procedure, params);
@@ -425,6 +431,9 @@ QCoro::Task<PaymentOutcome> ReceiveInstallmentFlow::runSave(const ResumeGuard& g
         co_return notice(error == QLatin1String("duplicate") ? kDuplicate : kRefusedByStore);
     }
 
+    // The next press is a new payment.
+    if (!guard.gone())
+        m_requestKey.settle();
     // Saved: nothing after this point turns it into a failure. The store works the remaining
     // out from the contract as it stands (a payment taken elsewhere since the list was loaded
     // counts), so the customer is told its figure when the reply carries one.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Notice.h"
+#include "common/RequestKey.h"
 #include "core/Result.h"
 #include "core/RowMap.h"
 #include "receipts/PaymentReceiptData.h"
@@ -144,6 +145,10 @@ private:
     bool m_saving = false;
     ReceiveFields m_fields;
     RowMap m_row;
+    // The key of the payment being saved: made at the sheet's first press, sent again with each
+    // retry (a reply lost after the store committed answers the first payment), renewed when the
+    // sheet opens again or the payment is saved.
+    RequestKey m_requestKey;
 };
 
 } // namespace velto::installments

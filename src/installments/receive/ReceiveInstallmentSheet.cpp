@@ -20,6 +20,7 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -193,6 +194,7 @@ QCoro::Task<> ReceiveInstallmentSheet::confirm()
     const QPointer<QWidget> screen = m_screen;
     const QPointer<ReceiveInstallmentFlow> flow = m_flow;
     const QPointer<ReceiveInstallmentSheet> self(this);
+    const ui::WriteHold hold(this);
     const PaymentOutcome outcome = co_await flow->savePayment();
     if (!screen || !flow)
         co_return;

@@ -11,6 +11,7 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -270,6 +271,7 @@ QCoro::Task<> DesktopPrinterPicker::save()
     const QString ip = m_ip ? m_ip->text() : QString();
     const QString port = m_port ? m_port->text() : QString();
     const ui::PageGuard guard(this);
+    const ui::WriteHold hold(this);
     const bool saved = co_await m_state->save(ip, port);
     if (guard.gone() || !saved)
         co_return;

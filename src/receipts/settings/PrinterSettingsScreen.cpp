@@ -11,6 +11,7 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -279,6 +280,7 @@ QCoro::Task<> PrinterSettingsScreen::openNetworkSheet()
 QCoro::Task<> PrinterSettingsScreen::chooseA5()
 {
     const ui::PageGuard guard(this);
+    const ui::WriteHold hold(this);
     const Status saved = co_await m_state->chooseA5();
     if (guard.gone() || !saved)
         co_return;
@@ -302,6 +304,7 @@ QCoro::Task<> PrinterSettingsScreen::chooseBluetoothPrinter()
     if (guard.gone() || !paper)
         co_return;
     const QString label = paperLabels().at(*paper);
+    const ui::WriteHold hold(this);
     co_await m_state->saveBluetoothPrinter(devices.at(*printer), label);
 }
 

@@ -17,6 +17,7 @@
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
 #include "ui/WhatsAppMark.h"
+#include "ui/WriteHold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -159,6 +160,7 @@ void WifiPrinterSetupSheet::render()
 QCoro::Task<> WifiPrinterSetupSheet::save()
 {
     const ui::PageGuard guard(this);
+    const ui::WriteHold hold(this);
     const bool saved = co_await m_state->saveWifiPrinter(m_ip->text(), m_port->text());
     if (guard.gone() || !saved)
         co_return;

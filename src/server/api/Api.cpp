@@ -175,8 +175,15 @@ QCoro::Task<Result<HttpResponse>> Api::dispatch(HttpRequest request)
             co_return notFound();
         }
         const QString grant = request.queryItem(QStringLiteral("grant_type"));
-        if (tokenGrant && grant != QLatin1String("password") && grant != QLatin1String("refresh_token"))
+        if (tokenGrant && grant != QLatin1String("password") && grant != QLatin1String("refresh_token") &&
+            grant != QLatin1String("delegate"))
             co_return Error::of(errc::ParseError, QStringLiteral("unsupported grant_type"));
+        if (tokenGrant && grant == QLatin1String("delegate")) {
+            // A delegate's password is tried at the pace of any sign-in from the address.
+            if (refuse(QStringLiteral("s:") + address, limits.signInsPerAddress, &retry))
+                co_return limited(retry);
+            co_return co_await auth::signInDelegate(pool, token, std::move(request.body));
+        }
         if (signUp || (tokenGrant && grant == QLatin1String("password"))) {
             // Password guessing: attempts per address, and per account whatever the address.
             if (refuse(QStringLiteral("s:") + address, limits.signInsPerAddress, &retry))

@@ -121,6 +121,22 @@ QCoro::Task<Result<HttpResponse>> signIn(PgPool& pool, QString token, QByteArray
     co_return co_await startSession(pool, function, std::move(token), std::move(body));
 }
 
+QCoro::Task<Result<HttpResponse>> signInDelegate(PgPool& pool, QString token, QByteArray body)
+{
+    const Result<QJsonObject> fields = bodyObject(body);
+    if (!fields)
+        co_return fields.error();
+    // Only from the merchant's own session: without it there is no merchant to look in.
+    if (token.isEmpty())
+        co_return Error{QStringLiteral("session_not_found"), QStringLiteral("Auth session missing!"),
+                        QStringLiteral("auth")};
+    const QString sql =
+        QStringLiteral("SELECT velto.sign_in_delegate(p_username => $1, p_password => $2)::text");
+    const QVariantList params{member(*fields, "username"), member(*fields, "password")};
+    const Result<pg::PgResult> reply = co_await pool.asCaller(token, sql, params);
+    co_return jsonReply(reply, "session");
+}
+
 QCoro::Task<Result<HttpResponse>> refresh(PgPool& pool, QByteArray body)
 {
     const Result<QJsonObject> fields = bodyObject(body);

@@ -21,6 +21,10 @@ namespace auth {
 // account refuses every sign-in for a while (too_many_attempts).
 QCoro::Task<Result<HttpResponse>> signUp(PgPool& pool, QString token, QByteArray body);
 QCoro::Task<Result<HttpResponse>> signIn(PgPool& pool, QString token, QByteArray body);
+// POST /auth/v1/token?grant_type=delegate: {"username","password"} of one of the signed-in
+// merchant's active delegates, with the merchant's `token`. The merchant's session of the device
+// ends; the delegate's session answered names the merchant and, as "delegate_id", the delegate.
+QCoro::Task<Result<HttpResponse>> signInDelegate(PgPool& pool, QString token, QByteArray body);
 // POST /auth/v1/token?grant_type=refresh_token: {"refresh_token"}. The session answered holds a
 // new refresh token; the one sent names nothing from now on.
 QCoro::Task<Result<HttpResponse>> refresh(PgPool& pool, QByteArray body);

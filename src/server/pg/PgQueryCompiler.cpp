@@ -533,7 +533,8 @@ Result<PgStatement> PgQueryCompiler::compileSelect(Context& ctx, const TableDef&
     return out;
 }
 
-Result<PgStatement> PgQueryCompiler::wrapReturning(Context& ctx, const TableDef& table, const QString& write)
+Result<PgStatement> PgQueryCompiler::wrapReturning(Context& ctx, const TableDef& table, const QString& write,
+                                                   const QString& alsoRead)
 {
     PgStatement out;
     if (!ctx.query->returning) {
@@ -549,10 +550,16 @@ Result<PgStatement> PgQueryCompiler::wrapReturning(Context& ctx, const TableDef&
     auto list = selectList(ctx, table, QStringLiteral("t0"), *items, {}, 0, true);
     if (!list)
         return list.error();
-    out.sql =
-        QStringLiteral("WITH t0 AS (%1 RETURNING %2) SELECT %3 FROM t0%4")
-            .arg(write, readableColumns(table),
-                 list->isEmpty() ? QStringLiteral("NULL") : list->join(QStringLiteral(", ")), ctx.joins);
+    const QString listed = list->isEmpty() ? QStringLiteral("NULL") : list->join(QStringLiteral(", "));
+    if (alsoRead.isEmpty())
+        out.sql = QStringLiteral("WITH t0 AS (%1 RETURNING %2) SELECT %3 FROM t0%4")
+                      .arg(write, readableColumns(table), listed, ctx.joins);
+    else
+        out.sql =
+            QStringLiteral("WITH w0 AS (%1 RETURNING %2), t0 AS (SELECT * FROM w0 UNION ALL SELECT %2 FROM "
+                           "%3 e WHERE %4) SELECT %5 FROM t0%6")
+                .arg(write, readableColumns(table), local::sqlIdentifier(table.name), alsoRead, listed,
+                     ctx.joins);
     out.params = std::move(ctx.params);
     out.shapes = std::move(ctx.shapes);
     return out;
@@ -631,6 +638,22 @@ Result<PgStatement> PgQueryCompiler::compileInsert(Context& ctx, const TableDef&
                 assignments.append(QStringLiteral("%1 = EXCLUDED.%1").arg(quotedConflict.first()));
             sql += QStringLiteral(" DO UPDATE SET ") + assignments.join(QStringLiteral(", "));
         }
+    }
+    // A repeat of a request the merchant's rows hold already writes nothing: its row answers.
+    QStringList repeated;
+    if (!upsert && !table.requestKey.isEmpty() && columns.contains(table.requestKey) &&
+        columns.contains(QStringLiteral("user_id"))) {
+        const QString key = local::sqlIdentifier(table.requestKey);
+        sql += QStringLiteral(" ON CONFLICT (\"user_id\", %1) WHERE %1 IS NOT NULL DO NOTHING").arg(key);
+        if (ctx.query->returning)
+            for (const RowMap& row : rows)
+                if (!row.value(table.requestKey).isNull())
+                    repeated.append(QStringLiteral("(e.\"user_id\" = %1 AND e.%2 = %3)")
+                                        .arg(ctx.param(row.value(QStringLiteral("user_id"))), key,
+                                             ctx.param(row.value(table.requestKey))));
+        // The statement's snapshot holds the rows from before it: never one it writes itself.
+        if (!repeated.isEmpty())
+            return wrapReturning(ctx, table, sql, repeated.join(QStringLiteral(" OR ")));
     }
     return wrapReturning(ctx, table, sql);
 }

@@ -72,7 +72,9 @@ private:
     Result<PgStatement> compileUpdate(Context& ctx, const local::TableDef& table);
     Result<PgStatement> compileDelete(Context& ctx, const local::TableDef& table);
     // The rows a write answers with: the select text over the written rows, named "t0".
-    Result<PgStatement> wrapReturning(Context& ctx, const local::TableDef& table, const QString& write);
+    // `alsoRead`: a select of the table's rows (alias "e") the answer holds besides the written ones.
+    Result<PgStatement> wrapReturning(Context& ctx, const local::TableDef& table, const QString& write,
+                                      const QString& alsoRead = {});
 
     // The select list of `table` at `path` as the shape `shape` (its expressions in order).
     // `flat`: the values are columns of the statement's rows, where a to-one embed is joined;

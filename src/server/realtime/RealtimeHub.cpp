@@ -297,7 +297,12 @@ QCoro::Task<> RealtimeHub::resolve(quint64 id, QString token)
         co_return;
     const int resolution = ++s->resolution;
     QPointer<RealtimeHub> self(this);
-    const QString sql = QStringLiteral("SELECT velto.uid()::text, array_to_json(velto.my_channels())");
+    // A delegate's session also names the tables its role reads.
+    const QString sql = QStringLiteral(
+        "SELECT velto.uid()::text, array_to_json(velto.my_channels()), "
+        "CASE WHEN current_user = 'velto_delegate' THEN array_to_json(ARRAY("
+        "SELECT c.relname::text FROM pg_catalog.pg_class c WHERE c.relnamespace = 'public'::pg_catalog.regnamespace "
+        "AND c.relkind = 'r' AND pg_catalog.has_any_column_privilege(c.oid, 'SELECT'))) END");
     const Result<pg::PgResult> who = co_await m_pool.asCaller(token, sql);
     if (!self)
         co_return;
@@ -311,14 +316,22 @@ QCoro::Task<> RealtimeHub::resolve(quint64 id, QString token)
             end(id, Unavailable, QStringLiteral("the database cannot be reached"));
         co_return;
     }
-    const QString account = who->rows() == 1 ? who->text(0, 0) : QString();
+    const QString uid = who->rows() == 1 ? who->text(0, 0) : QString();
     QStringList channels;
     if (who->rows() == 1)
         for (const QJsonValue& name : QJsonDocument::fromJson(who->text(0, 1).toUtf8()).array())
             channels.append(name.toString());
-    if (account.isEmpty() || channels.size() != 2 || channels.contains(QString())) {
+    if (uid.isEmpty() || channels.size() != 2 || channels.contains(QString())) {
         end(id, errc::Unauthorized, QStringLiteral("the token is unknown or has run out"));
         co_return;
+    }
+    // A socket speaks for the channel its session hears: an account's own, or a delegate's of it.
+    const QString account = channels.first();
+    std::optional<QSet<QString>> tables;
+    if (who->rows() == 1 && !who->isNull(0, 2)) {
+        tables.emplace();
+        for (const QJsonValue& name : QJsonDocument::fromJson(who->text(0, 2).toUtf8()).array())
+            tables->insert(name.toString());
     }
     if (s->account.isEmpty()) {
         if (m_accounts.value(account).sockets.size() >= m_limits.socketsPerAccount) {
@@ -326,6 +339,7 @@ QCoro::Task<> RealtimeHub::resolve(quint64 id, QString token)
             co_return;
         }
         s->token = token;
+        s->tables = tables;
         attach(*s, account, channels);
     } else if (s->account != account) {
         end(id, errc::Unauthorized, QStringLiteral("the token names another account"));
@@ -344,6 +358,11 @@ void RealtimeHub::attach(Socket& s, const QString& account, const QStringList& c
     m_broadcast = channels.last();
     goLive();
     sync();
+}
+
+bool RealtimeHub::reads(const Socket& s, const QString& table)
+{
+    return !s.tables || s.tables->contains(table);
 }
 
 void RealtimeHub::detach(Socket& s)
@@ -566,7 +585,7 @@ void RealtimeHub::deliver(const QList<quint64>& targets, const ChangePayload& ch
 {
     for (const quint64 id : targets) {
         Socket* s = find(id);
-        if (!s || s->closing)
+        if (!s || s->closing || !reads(*s, change.table))
             continue;
         // Once per topic: the device hands it to each of the topic's bindings it matches.
         for (const Topic& topic : std::as_const(s->topics)) {
@@ -584,7 +603,8 @@ void RealtimeHub::announceMissed(Socket& s)
     // For each binding, a change of its table naming its filter's row: its screen loads again.
     for (const Topic& topic : std::as_const(s.topics)) {
         for (const RealtimeChannel::Binding& b : topic.bindings) {
-            send(s, changeMessage(topic.name, RealtimeChannel::missedChange(b)));
+            if (reads(s, b.table))
+                send(s, changeMessage(topic.name, RealtimeChannel::missedChange(b)));
         }
     }
 }

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class QJsonObject;
 class QWebSocket;
@@ -62,7 +63,9 @@ private:
         quint64 id = 0;
         QWebSocket* socket = nullptr; // a child of the hub
         QString token;
-        QString account;     // empty until the token is resolved
+        QString account; // empty until the token is resolved
+        // A delegate's socket: the tables its session reads (a broadcast names a table only).
+        std::optional<QSet<QString>> tables;
         bool live = false;   // the account's channels are listened on
         bool missed = false; // the listener dropped while this socket was open
         bool closing = false;
@@ -81,6 +84,7 @@ private:
     void subscribe(Socket& s, const QJsonObject& message);
     QCoro::Task<> resolve(quint64 id, QString token);
     void attach(Socket& s, const QString& account, const QStringList& channels);
+    static bool reads(const Socket& s, const QString& table);
     void detach(Socket& s);
     // Sends an error and ends the socket.
     void end(quint64 id, const QString& code, const QString& message);

@@ -14,6 +14,7 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -134,8 +135,9 @@ void DelegatesManager::renderList()
         const QString id = card->delegateId();
         const QString name = card->username();
         connect(card, &DelegateCard::activeToggled, this,
-                [this, id](bool on) { m_state->setDelegateActive(id, on); });
-        connect(card, &DelegateCard::deleteRequested, this, [this, id] { m_state->deleteDelegate(id); });
+                [this, id](bool on) { ui::holdOpenWhile(this, m_state->setDelegateActive(id, on)); });
+        connect(card, &DelegateCard::deleteRequested, this,
+                [this, id] { ui::holdOpenWhile(this, m_state->deleteDelegate(id)); });
         connect(card, &DelegateCard::editRequested, this, [this, id, name] { edit(id, name); });
         m_cards.append(card);
     }
@@ -145,6 +147,7 @@ void DelegatesManager::renderList()
 QCoro::Task<> DelegatesManager::add()
 {
     const ui::PageGuard guard(this);
+    const ui::WriteHold hold(this);
     const DelegatesState::Outcome outcome =
         co_await m_state->addDelegate(m_username->text(), m_password->text());
     if (guard.gone() || outcome != DelegatesState::Outcome::Done)

@@ -8,6 +8,7 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,6 +67,7 @@ void EditDelegateDialog::save()
 {
     [](EditDelegateDialog* self) -> QCoro::Task<> {
         const ui::PageGuard guard(self);
+        const ui::WriteHold hold(self);
         const auto outcome = co_await self->m_state->updateDelegate(self->m_id, self->m_username->text(),
                                                                     self->m_password->text());
         if (guard.gone() || outcome != DelegatesState::Outcome::Done)

@@ -102,6 +102,11 @@ DataExportDialog::DataExportDialog(AppContext& context, QColor accent, QWidget* 
     m_progressText = ui::centredLabel(QString(), 14, QFont::Medium, this);
     ui::setTextColour(m_progressText, ui::Theme::secondaryText);
     column->addWidget(m_progressText);
+    m_progressDetail = ui::centredLabel(QString(), 13, QFont::Normal, this);
+    m_progressDetail->setObjectName(QStringLiteral("progressDetail"));
+    m_progressDetail->setWordWrap(true);
+    ui::setTextColour(m_progressDetail, ui::Theme::secondaryText);
+    column->addWidget(m_progressDetail);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
@@ -164,6 +169,8 @@ void DataExportDialog::render()
     m_progressText->setVisible(busy);
     m_progress->setValue(int(std::lround(m_state->progress() * 100)));
     m_progressText->setText(m_state->progressText());
+    m_progressDetail->setVisible(busy && !m_state->progressDetail().isEmpty());
+    m_progressDetail->setText(m_state->progressDetail());
 }
 
 QCoro::Task<> openDataExport(QWidget* anchor, AppContext& context, QColor accent)

@@ -38,6 +38,8 @@ public:
     QPushButton* exportButton() const { return m_export; }
     QPushButton* cancelButton() const { return m_cancel; }
     QLabel* progressLabel() const { return m_progressText; }
+    // The table being written and its rows so far.
+    QLabel* progressDetailLabel() const { return m_progressDetail; }
 
 private:
     void render();
@@ -48,6 +50,7 @@ private:
     QList<QCheckBox*> m_tables;
     QProgressBar* m_progress;
     QLabel* m_progressText;
+    QLabel* m_progressDetail;
     QPushButton* m_cancel;
     QPushButton* m_export;
 };

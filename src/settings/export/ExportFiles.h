@@ -2,10 +2,13 @@
 
 #include "core/Result.h"
 #include "core/RowMap.h"
+#include "settings/export/ExportTables.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace velto::settings {
 
@@ -29,8 +32,54 @@ Status writeExportXlsx(const QString& path, const QString& sheet, const RowList&
 // doubled. UTF-8 without a byte-order mark. No columns give no text at all.
 QByteArray exportCsvText(const RowList& rows, const QStringList& columns, const QStringList& titles);
 
-// Writes `exportCsvText` to `path`, replacing the file only once the whole text is on disk.
+// Writes `exportCsvText` to `path` after a UTF-8 byte-order mark (none in an empty file),
+// replacing the file only once the whole text is on disk.
 Status writeExportCsv(const QString& path, const RowList& rows, const QStringList& columns,
                       const QStringList& titles);
+
+// One table's file written a page of the store's rows at a time, so that no more than a page is
+// held however long the table: each page reshaped (ExportShape), the columns ordered and titled
+// from the first row (orderExportColumns, exportHeaderTitles), then written on in the file's
+// format (an xlsx workbook whose only sheet is named after the table, or the CSV text with its
+// byte-order mark). The file grows under a name of its own beside `path` and takes `path` only
+// in `finish`; a writer destroyed before that removes it, so a failed or abandoned export leaves
+// no cut file. Not tied to a thread: its calls may come from any one thread at a time.
+class ExportFileWriter
+{
+public:
+    ExportFileWriter(ExportTable table, ExportFormat format, QString path);
+    ~ExportFileWriter();
+    ExportFileWriter(const ExportFileWriter&) = delete;
+    ExportFileWriter& operator=(const ExportFileWriter&) = delete;
+
+    // Writes the rows of the next page. After a failure every call fails.
+    Status append(RowList rows);
+    // Completes the file and gives it its name.
+    Status finish();
+
+    const QString& path() const { return m_path; }
+    // The file's name while it is written.
+    QString partialPath() const;
+    qsizetype rowsWritten() const { return m_rows; }
+    // Texts too long for a spreadsheet cell (pictures, mostly) left out of the workbook.
+    qsizetype cellsCut() const { return m_cut; }
+
+    // The file as it grows: the titles, then rows.
+    class Sink;
+
+private:
+    Status start(const QStringList& columns);
+
+    ExportTable m_table;
+    ExportFormat m_format;
+    QString m_path;
+    ExportShape m_shape;
+    std::unique_ptr<Sink> m_sink;
+    QStringList m_columns;
+    qsizetype m_rows = 0;
+    qsizetype m_cut = 0;
+    std::optional<Error> m_failure;
+    bool m_finished = false;
+};
 
 } // namespace velto::settings

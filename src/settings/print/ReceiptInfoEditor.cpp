@@ -13,6 +13,7 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
+#include "ui/WriteHold.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -207,6 +208,7 @@ bool ReceiptInfoEditor::eventFilter(QObject* watched, QEvent* event)
 QCoro::Task<> ReceiptInfoEditor::save()
 {
     const ui::PageGuard guard(this);
+    const ui::WriteHold hold(this);
     const bool saved = co_await m_state->savePrintSettings(m_storeName->text(), m_phone1->text(),
                                                            m_phone2->text(), m_notes->toPlainText());
     if (guard.gone() || !saved)

@@ -52,9 +52,9 @@ private Q_SLOTS:
         QTest::newRow("password of blanks")
             << "ali"
             << "   " << Outcome::MissingInput << "⚠️ الرجاء إدخال جميع الحقول";
-        QTest::newRow("ambiguous name")
-            << "twin"
-            << "pass1234" << Outcome::Failed << "❌ تعذر تسجيل دخول المندوب، حاول مرة أخرى";
+        // The store opens no session for a name it cannot tell apart.
+        QTest::newRow("ambiguous name") << "twin"
+                                        << "pass1234" << Outcome::Refused << wrong;
     }
     void signIn()
     {
@@ -89,19 +89,20 @@ private Q_SLOTS:
             QVERIFY(!fx.prefs.contains(prefkey::DelegateID));
             QCOMPARE(fx.prefs.text(prefkey::UserID), merchant);
         }
-        if (outcome != Outcome::MissingInput) {
-            // The digest is only filtered on, never asked for.
-            const Query q = fx.backend.queriesOn(QStringLiteral("delegates")).first();
-            QCOMPARE(q.columns, QStringLiteral("id, username, user_id"));
-        }
+        // The store checks the name and password and answers the delegate's own session; the
+        // device reads no delegate's row (nor its digest) itself.
+        if (outcome == Outcome::SignedIn)
+            QCOMPARE(fx.backend.m_auth.session->delegateId, QStringLiteral("7"));
+        else if (fx.backend.m_auth.session)
+            QVERIFY(fx.backend.m_auth.session->delegateId.isEmpty()); // the merchant's stays
+        QVERIFY(fx.backend.queriesOn(QStringLiteral("delegates")).isEmpty());
     }
 
     void lookupFailureWritesNothing()
     {
         test::FakeContext fx;
         fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret123"));
-        fx.backend.failNext.insert(QStringLiteral("delegates:select"),
-                                   Error{QStringLiteral("network"), QStringLiteral("offline"), {}});
+        fx.backend.m_auth.signInRefusal = Error{QStringLiteral("network"), QStringLiteral("offline"), {}};
         DelegateLoginState signIn(fx.context);
         QCOMPARE(test::run(signIn.signInDelegate(QStringLiteral("ali"), QStringLiteral("pass1234"))),
                  Outcome::Failed);
@@ -120,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(test::run(signIn.signInDelegate(QStringLiteral("ali"), QStringLiteral("pass1234"))),
                  Outcome::Busy);
         QCOMPARE(test::run(std::move(first)), Outcome::SignedIn);
-        QCOMPARE(fx.backend.queriesOn(QStringLiteral("delegates")).size(), 1);
+        QCOMPARE(fx.backend.m_auth.delegateSignIns.size(), 1);
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QUuid>
 
 using namespace velto;
 using namespace velto::installments;
@@ -441,6 +442,38 @@ private slots:
         QCOMPARE(all.receipt.customerName, QStringLiteral("غير معروف"));
         QCOMPARE(all.receipt.item, QString());
         QCOMPARE(s.sent().value(QStringLiteral("p_notes")).toString(), QString());
+    }
+
+    // A save whose reply was lost is retried from the same sheet with the same request key (the
+    // store answers the first payment); the sheet opened again, or the next payment after a saved
+    // one, is a new press with a new key.
+    void aRetrySendsTheSameKey()
+    {
+        Shop s;
+        int calls = 0;
+        s.fx.backend.procedures[kProcedure] = [&calls](const QVariantMap&) {
+            return ++calls == 1 ? Result<QVariant>(down()) : Result<QVariant>(QVariantMap{{"success", true}});
+        };
+        const auto keyOf = [&](int call) {
+            return s.fx.backend.rpcCalls.at(call).second.value(QStringLiteral("p_request_key")).toString();
+        };
+        QVERIFY(test::run(s.flow.prepare(s.row)).ready);
+        s.flow.fields().monthlyAmount = QStringLiteral("1000");
+        QCOMPARE(test::run(s.flow.savePayment()).kind, PaymentOutcome::Kind::Failed);
+        QCOMPARE(test::run(s.flow.savePayment()).kind, PaymentOutcome::Kind::Saved);
+        QVERIFY(!QUuid::fromString(keyOf(0)).isNull());
+        QCOMPARE(keyOf(1), keyOf(0));
+
+        QCOMPARE(test::run(s.flow.savePayment()).kind, PaymentOutcome::Kind::Saved);
+        QVERIFY(!QUuid::fromString(keyOf(2)).isNull());
+        QVERIFY(keyOf(2) != keyOf(1));
+
+        calls = 0;
+        QCOMPARE(test::run(s.flow.savePayment()).kind, PaymentOutcome::Kind::Failed);
+        QVERIFY(test::run(s.flow.prepare(s.row)).ready);
+        s.flow.fields().monthlyAmount = QStringLiteral("1000");
+        QCOMPARE(test::run(s.flow.savePayment()).kind, PaymentOutcome::Kind::Saved);
+        QVERIFY(keyOf(4) != keyOf(3));
     }
 
     void secondSaveWhileBusyDoesNothing()

@@ -613,6 +613,13 @@ Result<RowList> QueryEngine::insert(const TableDef& table, const Query& query, c
                                rule.params);
                 }
             }
+            // A repeat of a request the merchant's rows hold already writes nothing: its row answers.
+            const int keyAt = table.requestKey.isEmpty() ? -1 : int(row.keys().indexOf(table.requestKey));
+            const int ownerAt = int(row.keys().indexOf(QStringLiteral("user_id")));
+            const bool keyed = !upsert && keyAt >= 0 && ownerAt >= 0 && !values->at(keyAt).second.isNull();
+            if (keyed)
+                sql.append(QStringLiteral(" ON CONFLICT (\"user_id\", %1) WHERE %1 IS NOT NULL DO NOTHING")
+                               .arg(sqlIdentifier(table.requestKey)));
             sql.append(QStringLiteral(" RETURNING rowid"));
             auto stmt = m_db.prepare(sql.sql);
             if (!stmt)
@@ -625,6 +632,17 @@ Result<RowList> QueryEngine::insert(const TableDef& table, const Query& query, c
             }
             if (stmt->error())
                 return *stmt->error();
+            if (!written && keyed) {
+                auto first =
+                    m_db.scalar(QStringLiteral("SELECT rowid FROM %1 WHERE \"user_id\" = ? AND %2 = ?")
+                                    .arg(sqlIdentifier(table.name), sqlIdentifier(table.requestKey)),
+                                {values->at(ownerAt).second, values->at(keyAt).second});
+                if (!first)
+                    return first.error();
+                if (first->isValid())
+                    rowids.append(first->toLongLong());
+                continue;
+            }
             if (!written && upsert && !query.ignoreDuplicates)
                 return Error::of(
                     errc::PermissionDenied,

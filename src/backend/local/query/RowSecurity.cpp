@@ -207,6 +207,40 @@ Predicate selectRows(const Caller& caller, const TableDef& t, const QString& ali
     return none();
 }
 
+// A delegate's session reads what the delegate's window, its payment and its receipt read: its
+// merchant's contracts with their customers, groups and payments (a contract's details list them
+// all, and the one-payment-a-day rule counts them), the payment rules, the portal links its payment
+// notifies through, the payment message, the store header and print settings, its own row; and what
+// everyone reads. It writes no table (its payment goes through its procedure). In SQL, the policies
+// of velto_delegate.
+Predicate delegateRows(const Caller& caller, const TableDef& t, const QString& alias, Action action,
+                       const Context& context)
+{
+    if (action != Action::Select)
+        return none();
+    static const QSet<QString> merchantRows = {QStringLiteral("installments"),
+                                               QStringLiteral("customers"),
+                                               QStringLiteral("groups"),
+                                               QStringLiteral("payments"),
+                                               QStringLiteral("user_settings"),
+                                               QStringLiteral("customer_links"),
+                                               QStringLiteral("WhatsappMesseges_tasded"),
+                                               QStringLiteral("print_settings"),
+                                               QStringLiteral("user_print_prefs")};
+    if (merchantRows.contains(t.name))
+        return ownedBy(alias, "user_id", caller.uid);
+    if (t.name == QLatin1String("delegates"))
+        return both(ownedBy(alias, "id", caller.delegateId), ownedBy(alias, "user_id", caller.uid));
+    switch (kindOf(t)) {
+    case Kind::AppConfig:
+        return context.appKeyValid ? all() : none();
+    case Kind::AppUpdates:
+        return all();
+    default:
+        return none();
+    }
+}
+
 // What setting a portal account's code writes: the code and the merchant that set it.
 bool portalCodeColumns(const QStringList& written)
 {
@@ -299,6 +333,8 @@ Predicate predicate(const Caller& caller, const TableDef& table, const QString& 
 {
     if (caller.service)
         return all();
+    if (caller.isDelegate())
+        return delegateRows(caller, table, alias, action, context);
     if (action == Action::Select)
         return selectRows(caller, table, alias, context);
     if (action == Action::Insert)
@@ -309,7 +345,7 @@ Predicate predicate(const Caller& caller, const TableDef& table, const QString& 
 std::optional<Predicate> columnCondition(const Caller& caller, const TableDef& table, const QString& alias,
                                          const QString& column, const Context& context)
 {
-    if (caller.service)
+    if (caller.service || caller.isDelegate())
         return std::nullopt;
     const Kind kind = kindOf(table);
     const QString& uid = caller.uid;
@@ -344,7 +380,7 @@ Status checkWrite(const Caller& caller, const TableDef& table, Action action, co
 {
     if (caller.service)
         return {};
-    if (caller.isAnonymous())
+    if (caller.isAnonymous() || caller.isDelegate())
         return denied(table);
     // What the backend derives itself is not the client's to write.
     for (const DerivedColumn& d : table.derivedOnInsert)

@@ -389,6 +389,33 @@ Status countWrongPasswords(Database& db)
     return {};
 }
 
+Status createDelegateSessions(Database& db)
+{
+    auto known = db.scalar(
+        QStringLiteral("SELECT 1 FROM pragma_table_info('auth_sessions') WHERE name = 'delegate_id'"));
+    if (!known)
+        return known.error();
+    QStringList sql;
+    if (!known->isValid())
+        sql << QStringLiteral("ALTER TABLE auth_sessions ADD COLUMN delegate_id TEXT");
+    // In SQL, the trigger delegate_switched_off and the foreign key of sessions.delegate_id.
+    sql << QStringLiteral(
+               "CREATE INDEX IF NOT EXISTS auth_sessions_delegate_idx ON auth_sessions(delegate_id) "
+               "WHERE delegate_id IS NOT NULL")
+        << QStringLiteral("DROP TRIGGER IF EXISTS \"delegate_switched_off\"")
+        << QStringLiteral("DROP TRIGGER IF EXISTS \"delegate_removed\"")
+        << QStringLiteral(
+               "CREATE TRIGGER \"delegate_switched_off\" AFTER UPDATE OF \"isactive\" ON \"delegates\" "
+               "WHEN NEW.\"isactive\" IS NOT 1 BEGIN "
+               "DELETE FROM auth_sessions WHERE delegate_id = NEW.\"id\"; END")
+        << QStringLiteral("CREATE TRIGGER \"delegate_removed\" AFTER DELETE ON \"delegates\" BEGIN "
+                          "DELETE FROM auth_sessions WHERE delegate_id = OLD.\"id\"; END");
+    for (const QString& statement : sql)
+        if (auto st = db.exec(statement); !st)
+            return st;
+    return {};
+}
+
 Status createInternalSchema(Database& db)
 {
     if (auto st = db.exec(QString::fromLatin1(InternalDdl)); !st)

@@ -92,7 +92,8 @@ qint64 LocalAuth::nowSeconds() const
 
 // A new session for `user`, replacing this device's previous one, in one transaction with
 // `first`; then it is the current session.
-Status LocalAuth::startSession(const AuthUser& user, const std::function<Status()>& first)
+Status LocalAuth::startSession(const AuthUser& user, const std::function<Status()>& first,
+                               const QString& delegateId)
 {
     Stored s;
     s.sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -101,6 +102,7 @@ Status LocalAuth::startSession(const AuthUser& user, const std::function<Status(
     s.refreshDigest = Passwords::tokenDigest(s.session.refreshToken);
     s.session.expiresAt = nowSeconds() + AccessLifetimeSeconds;
     s.session.user = user;
+    s.session.delegateId = delegateId;
     Status st = m_db.transaction([&]() -> Status {
         if (first)
             if (auto done = first(); !done)
@@ -112,9 +114,9 @@ Status LocalAuth::startSession(const AuthUser& user, const std::function<Status(
                 return done;
         return m_db.run(
             QStringLiteral("INSERT INTO auth_sessions(id, user_id, access_digest, refresh_digest, "
-                           "access_expires_at, created_at) VALUES (?, ?, ?, ?, ?, ?)"),
+                           "access_expires_at, created_at, delegate_id) VALUES (?, ?, ?, ?, ?, ?, ?)"),
             {s.sessionId, user.id, Passwords::tokenDigest(s.session.accessToken), s.refreshDigest,
-             s.session.expiresAt, nowIso()});
+             s.session.expiresAt, nowIso(), delegateId.isEmpty() ? QVariant() : QVariant(delegateId)});
     });
     if (!st)
         return st;
@@ -125,6 +127,7 @@ Status LocalAuth::startSession(const AuthUser& user, const std::function<Status(
 
 void LocalAuth::adopt(Stored stored)
 {
+    m_delegateEnded = false;
     m_current = std::move(stored);
     if (auto st = persist(); !st)
         diag::log(QStringLiteral("⚠️ تعذر حفظ جلسة الدخول: ") + st.error().message);
@@ -154,6 +157,8 @@ Status LocalAuth::persist() const
                   {QStringLiteral("expires_at"), s.expiresAt},
                   {QStringLiteral("refresh_token"), s.refreshToken},
                   {QStringLiteral("user"), user}};
+    if (!s.delegateId.isEmpty())
+        o.insert(QStringLiteral("delegate_id"), s.delegateId);
     return m_prefs.setText(m_storageKey, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
 }
 
@@ -228,6 +233,7 @@ bool LocalAuth::takeUpStored()
 void LocalAuth::restore()
 {
     m_current.reset();
+    m_delegateEnded = false;
     const QString text = m_prefs.text(m_storageKey);
     if (text.isEmpty())
         return;
@@ -239,8 +245,8 @@ void LocalAuth::restore()
         return;
     }
     auto stmt = m_db.prepare(QStringLiteral(
-        "SELECT s.id, s.access_digest, s.access_expires_at, u.id, u.email, u.created_at FROM auth_sessions s "
-        "JOIN auth_users u ON u.id = s.user_id WHERE s.refresh_digest = ?"));
+        "SELECT s.id, s.access_digest, s.access_expires_at, u.id, u.email, u.created_at, s.delegate_id "
+        "FROM auth_sessions s JOIN auth_users u ON u.id = s.user_id WHERE s.refresh_digest = ?"));
     if (!stmt) {
         m_current.reset();
         return;
@@ -260,6 +266,7 @@ void LocalAuth::restore()
     s.session.accessToken = access;
     s.session.expiresAt = stmt->int64(2);
     s.session.user = AuthUser{stmt->text(3), stmt->text(4), stmt->text(5)};
+    s.session.delegateId = stmt->text(6);
     const bool accessValid =
         Passwords::constantTimeEquals(Passwords::tokenDigest(access).toLatin1(), stmt->text(1).toLatin1()) &&
         s.session.expiresAt > nowSeconds();
@@ -275,7 +282,7 @@ void LocalAuth::restore()
 Caller LocalAuth::caller()
 {
     if (!m_current)
-        return Caller::anonymous();
+        return m_delegateEnded ? Caller::endedSession() : Caller::anonymous();
     // Another window may have signed the session out, or the account may be gone: every request
     // asks the store (one lookup by key), so a session ends everywhere at once.
     auto known =
@@ -283,17 +290,24 @@ Caller LocalAuth::caller()
                     {m_current->sessionId, m_current->refreshDigest});
     if (!known)
         return Caller::anonymous(); // unreadable now: refuse this request, keep the session
+    // A delegate's session that the store ended (the delegate switched off or removed) refuses
+    // the request that finds it so, as the server refuses a token it no longer knows.
+    const bool delegate = !m_current->session.delegateId.isEmpty();
     if (!known->isValid() && !takeUpStored()) {
         clearLocal();
         Q_EMIT authStateChanged();
-        return Caller::anonymous();
+        m_delegateEnded = delegate;
+        return delegate ? Caller::endedSession() : Caller::anonymous();
     }
     if (m_current->session.expiresAt <= nowSeconds() && !refresh()) {
         // The store no longer knows the session (signed out or removed elsewhere).
         clearLocal();
         Q_EMIT authStateChanged();
-        return Caller::anonymous();
+        m_delegateEnded = delegate;
+        return delegate ? Caller::endedSession() : Caller::anonymous();
     }
+    if (delegate)
+        return Caller::delegate(m_current->session.user.id, m_current->session.delegateId);
     return Caller::user(m_current->session.user.id);
 }
 
@@ -386,6 +400,40 @@ Result<AuthSession> LocalAuth::signInNow(const QString& emailIn, const QString& 
     return m_current->session;
 }
 
+Result<AuthSession> LocalAuth::signInDelegateNow(const QString& username, const QString& password)
+{
+    if (!m_db.isOpen())
+        return storeNotOpen();
+    // From the merchant's own session only: it names the merchant whose delegates are looked in.
+    const Caller asking = caller();
+    if (asking.isAnonymous() || asking.ended || asking.isDelegate() || !m_current)
+        return authError(autherr::SessionMissing, QStringLiteral("Auth session missing!"));
+    const AuthUser merchant = m_current->session.user;
+    auto isMerchant =
+        m_db.scalar(QStringLiteral("SELECT 1 FROM users_full_profile WHERE id = ?"), {merchant.id});
+    if (!isMerchant)
+        return isMerchant.error();
+    if (!isMerchant->isValid())
+        return authError(autherr::SessionMissing, QStringLiteral("Auth session missing!"));
+    // The delegate's password is kept as the SHA-256 digest of the trimmed password.
+    auto stmt = m_db.prepare(QStringLiteral(
+        "SELECT id FROM delegates WHERE user_id = ? AND username = ? AND password = ? AND isactive = 1"));
+    if (!stmt)
+        return stmt.error();
+    stmt->bindAll({merchant.id, username.trimmed(), Passwords::sha256Hex(password.trimmed())});
+    QStringList found;
+    while (stmt->next())
+        found.append(stmt->text(0));
+    if (stmt->error())
+        return *stmt->error();
+    stmt = Statement();
+    if (found.size() != 1)
+        return invalidCredentials();
+    if (auto st = startSession(merchant, {}, found.first()); !st)
+        return st.error();
+    return m_current->session;
+}
+
 Result<std::optional<LocalAuth::Account>> LocalAuth::findAccount(const char* column, const QString& value)
 {
     auto stmt =
@@ -433,6 +481,7 @@ Status LocalAuth::clearFailures(const QString& userId)
 
 Status LocalAuth::signOutNow()
 {
+    m_delegateEnded = false;
     if (!m_current)
         return {};
     if (!m_db.isOpen()) {
@@ -451,7 +500,9 @@ Result<AuthUser> LocalAuth::updatePasswordNow(const QString& currentPassword, co
 {
     if (!m_db.isOpen())
         return storeNotOpen();
-    if (caller().isAnonymous() || !m_current)
+    // A delegate's session changes no password: it is the merchant's account, not the delegate's.
+    const Caller asking = caller();
+    if (asking.isAnonymous() || asking.ended || asking.isDelegate() || !m_current)
         return authError(autherr::SessionMissing, QStringLiteral("Auth session missing!"));
     const QString uid = m_current->session.user.id;
     // Only the holder of the current password changes it, at the pace of a sign-in.
@@ -506,6 +557,11 @@ QCoro::Task<Result<AuthUser>> LocalAuth::signUp(const QString& email, const QStr
 QCoro::Task<Result<AuthSession>> LocalAuth::signInWithPassword(const QString& email, const QString& password)
 {
     co_return signInNow(email, password);
+}
+
+QCoro::Task<Result<AuthSession>> LocalAuth::signInDelegate(const QString& username, const QString& password)
+{
+    co_return signInDelegateNow(username, password);
 }
 
 QCoro::Task<Status> LocalAuth::signOut()

@@ -60,6 +60,8 @@ public:
                                          const QString& phoneProof) override;
     QCoro::Task<Result<AuthSession>> signInWithPassword(const QString& email,
                                                         const QString& password) override;
+    QCoro::Task<Result<AuthSession>> signInDelegate(const QString& username,
+                                                    const QString& password) override;
     QCoro::Task<Status> signOut() override;
     QCoro::Task<Result<AuthUser>> updatePassword(const QString& currentPassword,
                                                  const QString& newPassword) override;
@@ -77,6 +79,7 @@ public:
     // The synchronous forms the coroutines wrap.
     Result<AuthUser> signUpNow(const QString& email, const QString& password, const QString& phoneProof);
     Result<AuthSession> signInNow(const QString& email, const QString& password);
+    Result<AuthSession> signInDelegateNow(const QString& username, const QString& password);
     Status signOutNow();
     Result<AuthUser> updatePasswordNow(const QString& currentPassword, const QString& newPassword);
 
@@ -105,7 +108,9 @@ private:
     Status admitPassword(const Account& account, const QString& password);
     Status clearFailures(const QString& userId);
 
-    Status startSession(const AuthUser& user, const std::function<Status()>& first);
+    // `delegateId`: a delegate's session, for that delegate of `user`.
+    Status startSession(const AuthUser& user, const std::function<Status()>& first,
+                        const QString& delegateId = QString());
     // New tokens for the current session through its refresh token, or the ones a client sharing
     // the preferences renewed it to; false when the session has ended.
     bool refresh();
@@ -124,6 +129,9 @@ private:
     const Clock& m_clock;
     QString m_storageKey;
     std::optional<Stored> m_current;
+    // This device's delegate session was ended by the store: its requests are refused as
+    // unauthorized until the next sign-in or sign-out here.
+    bool m_delegateEnded = false;
     PhoneProof m_phoneProof;
 };
 

@@ -6,6 +6,7 @@
 #include "core/Clock.h"
 #include "core/Dates.h"
 #include "core/Diagnostics.h"
+#include "core/Money.h"
 
 #include <QTimeZone>
 
@@ -29,7 +30,7 @@ double roundMoney(double v)
     return std::round(v * 1e6) / 1e6;
 }
 
-constexpr double MoneyEpsilon = 1e-6;
+constexpr double MoneyEpsilon = kMoneyTolerance;
 
 // The earliest payment date taken: the first day the receive sheet offers. Nothing this system
 // records is older, so an earlier date is a mistyped year, not a late entry.
@@ -102,8 +103,16 @@ Result<QVariant> PaymentProcedures::savePayment(const QVariantMap& p, const Call
     auto installmentId = m_args.coerced("installments", "id", p.value(QStringLiteral("p_installment_id")));
     if (!installmentId)
         return installmentId.error();
+    // The merchant's press, named by its request key: a repeat answers the first call's reply.
+    std::optional<QString> requestKey;
+    if (!delegate) {
+        auto key = ProcedureRunner::requestKey(p, m_args);
+        if (!key)
+            return key.error();
+        requestKey = *key;
+    }
 
-    return m_runner.transaction([&]() -> Result<QVariantMap> {
+    return m_runner.transaction(caller.uid, requestKey, [&]() -> Result<QVariantMap> {
         auto row =
             m_db.prepare(QStringLiteral("SELECT user_id, customer_id, group_id, remaining_amount, "
                                         "total_with_interest, start_date FROM installments WHERE id = ?"));

@@ -12,6 +12,7 @@
 namespace velto::local {
 
 class Database;
+class ProcedureArguments;
 
 // The steps every procedure of the store takes around its own work, in one place, so that a
 // function of a SQL backend mirrors them one by one:
@@ -35,6 +36,17 @@ public:
     // Step 3.
     using Work = std::function<Result<QVariantMap>()>;
     Result<QVariant> transaction(const Work& work) const;
+
+    // A call that adds money names its press by a request key (`p_request_key`, a UUID the device
+    // makes once per press): the key, or nothing when the call names none; a key that is no UUID
+    // is the error of a value its type does not take.
+    static Result<std::optional<QString>> requestKey(const QVariantMap& params,
+                                                     const ProcedureArguments& args);
+    // Step 3 for a call named by a request key of `uid`: when an earlier call of that key
+    // succeeded, its reply is the answer and nothing runs; else the work runs and its success is
+    // kept for the repeats (a refusal wrote nothing, so a repeat may try again).
+    Result<QVariant> transaction(const QString& uid, const std::optional<QString>& key,
+                                 const Work& work) const;
 
 private:
     Database& m_db;

@@ -23,6 +23,12 @@ const QList<Migration>& migrations()
          &createPhoneProofRules},
         {16, "an account counts its wrong passwords and waits after repeated ones", &countWrongPasswords},
         {17, "a portal account made later binds its phone's links pending", &bindLaterLinksPending},
+        {18, "a delegate signs in as itself; switched off or removed, its sessions end",
+         &createDelegateSessions},
+        {19,
+         "a repeated write is known by its request key; debts take amounts above 0; money compares within "
+         "its tolerance",
+         &keepRequestKeys},
     };
     return list;
 }

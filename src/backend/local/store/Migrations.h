@@ -44,6 +44,13 @@ Status createPhoneProofRules(Database& db);
 // A customer who signs up to the portal after a merchant linked its phone is bound to each such
 // link as a pending one, which the customer approves.
 Status bindLaterLinksPending(Database& db);
+// A session may be a delegate's (auth_sessions.delegate_id); a delegate switched off or removed
+// ends its sessions at once.
+Status createDelegateSessions(Database& db);
+// A write that adds money is named by its request key (unique per merchant, written once, its
+// procedures' replies kept); a debt's item or payment of 0 or less is refused; the debt books'
+// deletion checks compare with the money tolerance.
+Status keepRequestKeys(Database& db);
 // Rebuilds the indexes of references most rows leave empty so they hold only the rows that set them.
 Status makeReferenceIndexesSparse(Database& db);
 // Keys the archives by their merchant and the archived row's id, so one account's ids never block

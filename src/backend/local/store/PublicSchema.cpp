@@ -76,6 +76,14 @@ TableDef table(const char* name, QList<ColumnDef> columns, QList<ForeignKeyDef> 
     return t;
 }
 
+// A table whose inserts a device names by a request key (its last column).
+TableDef keyedByRequest(TableDef t)
+{
+    t.columns.append(col("request_key", T::Uuid));
+    t.requestKey = QStringLiteral("request_key");
+    return t;
+}
+
 QStringList key(std::initializer_list<const char*> columns)
 {
     QStringList k;
@@ -250,7 +258,7 @@ void definePublicTables(Schema& schema)
         // too. The group relation is embedded under two constraint names.
         ForeignKeyDef group = fk("fk_installments_group", "group_id", "groups", OnDelete::Restrict);
         group.aliases = {QStringLiteral("installments_group_id_fkey")};
-        schema.addTable(table(
+        schema.addTable(keyedByRequest(table(
             "installments",
             {
                 idColumn(),
@@ -271,7 +279,7 @@ void definePublicTables(Schema& schema)
                 owner(),
                 createdAt(),
             },
-            {fk("installments_customer_id_fkey", "customer_id", "customers", OnDelete::Restrict), group}));
+            {fk("installments_customer_id_fkey", "customer_id", "customers", OnDelete::Restrict), group})));
     }
     {
         // A payment names its contract's group for embedding only: it must not keep a group
@@ -457,34 +465,36 @@ void definePublicTables(Schema& schema)
                           },
                           {fk("debt_pages_book_id_fkey", "book_id", "debt_books", OnDelete::Cascade),
                            fk("debt_pages_client_id_fkey", "client_id", "customers")}));
-    schema.addTable(table("debt_entries",
-                          {
-                              idColumn(),
-                              owner(),
-                              col("page_id", T::Uuid),
-                              col("client_id", T::Uuid),
-                              col("item_name"),
-                              col("amount", T::Numeric),
-                              // local time as written, no zone
-                              col("entry_date", T::Timestamp),
-                              createdAt(),
-                          },
-                          {fk("debt_entries_page_id_fkey", "page_id", "debt_pages", OnDelete::Cascade),
-                           fk("debt_entries_client_id_fkey", "client_id", "customers")}));
-    schema.addTable(table("debt_payments",
-                          {
-                              idColumn(),
-                              owner(),
-                              col("page_id", T::Uuid),
-                              col("client_id", T::Uuid),
-                              col("amount_paid", T::Numeric),
-                              col("payment_method"),
-                              col("payment_note"),
-                              col("payment_date", T::Date),
-                              createdAt(),
-                          },
-                          {fk("debt_payments_page_id_fkey", "page_id", "debt_pages", OnDelete::Cascade),
-                           fk("debt_payments_client_id_fkey", "client_id", "customers")}));
+    schema.addTable(
+        keyedByRequest(table("debt_entries",
+                             {
+                                 idColumn(),
+                                 owner(),
+                                 col("page_id", T::Uuid),
+                                 col("client_id", T::Uuid),
+                                 col("item_name"),
+                                 col("amount", T::Numeric),
+                                 // local time as written, no zone
+                                 col("entry_date", T::Timestamp),
+                                 createdAt(),
+                             },
+                             {fk("debt_entries_page_id_fkey", "page_id", "debt_pages", OnDelete::Cascade),
+                              fk("debt_entries_client_id_fkey", "client_id", "customers")})));
+    schema.addTable(
+        keyedByRequest(table("debt_payments",
+                             {
+                                 idColumn(),
+                                 owner(),
+                                 col("page_id", T::Uuid),
+                                 col("client_id", T::Uuid),
+                                 col("amount_paid", T::Numeric),
+                                 col("payment_method"),
+                                 col("payment_note"),
+                                 col("payment_date", T::Date),
+                                 createdAt(),
+                             },
+                             {fk("debt_payments_page_id_fkey", "page_id", "debt_pages", OnDelete::Cascade),
+                              fk("debt_payments_client_id_fkey", "client_id", "customers")})));
 }
 
 Status createTables(Database& db, const Schema& schema, bool internal)

@@ -112,6 +112,10 @@ struct TableDef
     QList<DerivedColumn> derivedOnInsert;
     QList<InsertRule> insertRules;
     bool internal = false; // the store's own tables: never reachable by queries
+    // The column a device names its write by, made once per press (`request_key`), or empty.
+    // Unique per merchant; an insert whose key the merchant's rows hold already writes nothing and
+    // answers that row, so a retry after a lost reply gets the first request's row.
+    QString requestKey;
 
     const ColumnDef* column(const QString& name) const;
     int columnIndex(const QString& name) const;

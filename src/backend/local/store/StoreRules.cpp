@@ -1,6 +1,7 @@
 #include "backend/local/store/Database.h"
 #include "backend/local/store/Migrations.h"
 #include "backend/local/store/Schema.h"
+#include "core/Money.h"
 
 // The rules that hold whoever writes: a client through the query engine, a procedure or a
 // second process on the file. Each is a trigger on one table whose error names its code the way
@@ -94,11 +95,12 @@ QString phoneTaken()
         "NEW.\"id\"))");
 }
 
-// What a debt page still owes: its items less its payments.
+// What a debt page still owes: its items less its payments, beyond the money tolerance (sums of
+// decimal amounts carry binary noise: items of 0.3 paid by 0.1 and 0.2 owe nothing).
 constexpr auto PageOwes =
     "(SELECT COALESCE(SUM(e.\"amount\"), 0) FROM \"debt_entries\" e WHERE e.\"page_id\" = %1) - "
     "(SELECT COALESCE(SUM(p.\"amount_paid\"), 0) FROM \"debt_payments\" p WHERE "
-    "p.\"page_id\" = %1) > 0";
+    "p.\"page_id\" = %1) > %2";
 
 // A book or a page goes only once nothing is owed on it: a page that owes is never wiped with
 // its book, however the book's other pages stand (one overpaid does not settle another). The
@@ -106,10 +108,11 @@ constexpr auto PageOwes =
 // triggers of the same test.
 QStringList debtDeletionGuards()
 {
-    const QString pageOwes = QString::fromLatin1(PageOwes).arg(QStringLiteral("OLD.\"id\""));
+    const QString tolerance = QString::number(kMoneyTolerance, 'f', 6);
+    const QString pageOwes = QString::fromLatin1(PageOwes).arg(QStringLiteral("OLD.\"id\""), tolerance);
     const QString anyPageOwes =
         QStringLiteral("EXISTS (SELECT 1 FROM \"debt_pages\" dp WHERE dp.\"book_id\" = OLD.\"id\" AND ") +
-        QString::fromLatin1(PageOwes).arg(QStringLiteral("dp.\"id\"")) + QLatin1Char(')');
+        QString::fromLatin1(PageOwes).arg(QStringLiteral("dp.\"id\""), tolerance) + QLatin1Char(')');
     return {QStringLiteral(
                 "CREATE TRIGGER \"debt_books_keep_owed_del\" BEFORE DELETE ON \"debt_books\" WHEN %1 BEGIN "
                 "SELECT RAISE(ABORT, '23514: a page of the book still owes money "
@@ -287,6 +290,65 @@ Status bindLaterLinksPending(Database& db)
         if (auto st = db.exec(statement); !st)
             return st;
     return {};
+}
+
+Status keepRequestKeys(Database& db)
+{
+    // A write that adds money names its press by a key, unique per merchant; the key is the
+    // insert's to write, never an update's (a key set free would let a retry write again). In
+    // SQL, a partial unique index and a trigger.
+    QStringList sql;
+    for (const char* name : {"installments", "debt_entries", "debt_payments"}) {
+        const QString table = QString::fromLatin1(name);
+        // A file taken back to an earlier version and brought forward again has the column.
+        auto known = hasColumn(db, name, "request_key");
+        if (!known)
+            return known.error();
+        if (!*known)
+            sql.append(
+                QStringLiteral("ALTER TABLE %1 ADD COLUMN \"request_key\" TEXT").arg(sqlIdentifier(table)));
+        sql.append(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (\"user_id\", \"request_key\") "
+                                  "WHERE \"request_key\" IS NOT NULL")
+                       .arg(sqlIdentifier(table + QStringLiteral("_user_id_request_key_key")),
+                            sqlIdentifier(table)));
+        const QString kept = table + QStringLiteral("_request_key_kept");
+        sql.append(
+            QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(sqlIdentifier(kept + QStringLiteral("_upd"))));
+        sql.append(
+            QStringLiteral(
+                "CREATE TRIGGER %1 BEFORE UPDATE OF \"request_key\" ON %2 WHEN NEW.\"request_key\" "
+                "IS NOT OLD.\"request_key\" BEGIN SELECT RAISE(ABORT, %3); END;")
+                .arg(sqlIdentifier(kept + QStringLiteral("_upd")), sqlIdentifier(table),
+                     sqlLiteral(QStringLiteral("42501: the request key of a \"%1\" row is written once "
+                                               "(%2)")
+                                    .arg(table, kept))));
+    }
+    // A debt's item and payment add money: an amount of 0 or less is refused whoever writes it.
+    // In SQL, check constraints (not validated over older rows).
+    for (const auto& [table, column] :
+         {std::pair{"debt_entries", "amount"}, std::pair{"debt_payments", "amount_paid"}}) {
+        const QString name =
+            QStringLiteral("%1_%2_positive").arg(QLatin1String(table), QLatin1String(column));
+        sql.append(
+            QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(sqlIdentifier(name + QStringLiteral("_ins"))));
+        sql.append(
+            QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(sqlIdentifier(name + QStringLiteral("_upd"))));
+        sql += refusal(name, QString::fromLatin1(table), {QString::fromLatin1(column)},
+                       QStringLiteral("NEW.%1 <= 0").arg(sqlIdentifier(QString::fromLatin1(column))),
+                       QStringLiteral("23514: new row for relation \"%1\" violates check constraint \"%2\"")
+                           .arg(QLatin1String(table), name));
+    }
+    // The replies of the procedures a device names by a key: the first call's success, which a
+    // repeat answers again. The store's own table, out of every client's reach.
+    sql.append(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS request_replies (user_id TEXT NOT NULL, request_key TEXT "
+                       "NOT NULL, reply TEXT NOT NULL, created_at TEXT NOT NULL, PRIMARY KEY (user_id, "
+                       "request_key))"));
+    for (const QString& statement : std::as_const(sql))
+        if (auto st = db.exec(statement); !st)
+            return st;
+    // The debt books' deletion checks, written again with the money tolerance.
+    return createDebtBookRules(db);
 }
 
 } // namespace velto::local

@@ -1,4 +1,6 @@
+#include "backend/local/services/InternalSchema.h"
 #include "backend/local/store/Database.h"
+#include "backend/local/store/Migrations.h"
 #include "backend/local/store/Schema.h"
 #include "support/StoreFixture.h"
 
@@ -15,6 +17,17 @@ class StoreSchemaTest : public QObject
 {
     Q_OBJECT
 private slots:
+    // A store runs the migrations above its own number in the list's order and keeps the number
+    // of the last it ran: listed out of order, a later one would run again at the next opening.
+    void theMigrationsAreListedInTheOrderOfTheirNumbers()
+    {
+        int last = 0;
+        for (const local::Migration& m : local::migrations()) {
+            QVERIFY2(m.version > last, m.name);
+            last = m.version;
+        }
+    }
+
     void sparseReferenceIndexesServeLookupsAndKeys_data()
     {
         QTest::addColumn<bool>("fromBefore");
@@ -68,6 +81,77 @@ private slots:
         must(db.exec(QStringLiteral(
                  "DELETE FROM payments WHERE id = 'p1'; DELETE FROM delegates WHERE id = 'd1'")),
              "delete a delegate without payments");
+    }
+
+    // A file from before the request keys gets the schema a new file has: the key columns, their
+    // indexes and rules, the debts' amount rules, the kept replies and the deletion checks.
+    void aFileFromBeforeRequestKeysMatchesANewOne()
+    {
+        const auto describe = [](Database& db) {
+            QStringList out;
+            for (const char* table : {"installments", "debt_entries", "debt_payments"}) {
+                auto columns = must(db.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?)")),
+                                    "read the columns");
+                columns.bind(1, QString::fromLatin1(table));
+                while (columns.next())
+                    out.append(QLatin1String(table) + QLatin1Char('.') + columns.text(0) + QLatin1Char(' ') +
+                               columns.text(1));
+            }
+            auto objects =
+                must(db.prepare(QStringLiteral(
+                         "SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' AND "
+                         "type IN ('index', 'trigger') AND tbl_name IN ('installments', 'debt_entries', "
+                         "'debt_payments', 'debt_pages', 'debt_books') OR name = 'request_replies' "
+                         "ORDER BY type, name")),
+                     "read the objects");
+            while (objects.next())
+                out.append(objects.text(0) + QLatin1Char(' ') + objects.text(1) + QLatin1Char(' ') +
+                           objects.text(2));
+            return out;
+        };
+        QTemporaryDir dir;
+        QStringList fresh;
+        {
+            Database db;
+            must(db.open(dir.filePath(QStringLiteral("new.db"))), "open a new store");
+            fresh = describe(db);
+        }
+        QVERIFY(fresh.contains(QStringLiteral("installments.request_key TEXT")));
+        const QString path = dir.filePath(QStringLiteral("old.db"));
+        {
+            Database old;
+            must(old.open(path), "open the store");
+            // The change capture of a file from before knew no key (it is written again on opening).
+            QString sql = QStringLiteral("DROP TABLE request_replies; DELETE FROM store_meta WHERE key = "
+                                         "'change_capture';");
+            auto capture =
+                must(old.prepare(QStringLiteral(
+                         "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
+                         "'velto_rt_%' AND tbl_name IN ('installments', 'debt_entries', 'debt_payments')")),
+                     "read the change capture");
+            while (capture.next())
+                sql += QStringLiteral("DROP TRIGGER %1;").arg(capture.text(0));
+            capture = {};
+            for (const char* table : {"installments", "debt_entries", "debt_payments"})
+                sql += QStringLiteral(
+                           "DROP INDEX %1_user_id_request_key_key; DROP TRIGGER %1_request_key_kept_upd; "
+                           "ALTER TABLE %1 DROP COLUMN request_key;")
+                           .arg(QLatin1String(table));
+            for (const char* name : {"debt_entries_amount_positive", "debt_payments_amount_paid_positive"})
+                sql += QStringLiteral("DROP TRIGGER %1_ins; DROP TRIGGER %1_upd;").arg(QLatin1String(name));
+            sql += QStringLiteral(
+                "DROP TRIGGER debt_pages_keep_owed_del; CREATE TRIGGER debt_pages_keep_owed_del "
+                "BEFORE DELETE ON debt_pages BEGIN SELECT 1; END; PRAGMA user_version = 17;");
+            must(old.exec(sql), "make the file as it was");
+        }
+        Database db;
+        must(db.open(path), "open the store again");
+        // As a client's opening does.
+        must(local::installChangeCapture(db), "bring the change capture up to date");
+        const QStringList upgraded = describe(db);
+        for (const QString& line : fresh)
+            QVERIFY2(upgraded.contains(line), qPrintable(line));
+        QCOMPARE(upgraded, fresh);
     }
 
     // The home lists find a merchant's rows of one day by an index instead of walking every row
