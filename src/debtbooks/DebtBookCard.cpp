@@ -85,10 +85,16 @@ DebtBookCard::DebtBookCard(QWidget* parent) : QWidget(parent)
 void DebtBookCard::setRow(const RowMap& row)
 {
     m_row = row;
-    const double remaining = debtAmount(row.value(QStringLiteral("remaining_total")));
+    // The figures its pages show, added up: what the pages that still owe owe (a page paid past
+    // what it owes settles no other page), all that was paid, and all its items, so that a page
+    // paid past its items shows here as more paid than sold, never as a book settled to the dinar.
+    const QString owedKey = QStringLiteral("owed_total");
+    const QString debtKey = QStringLiteral("debt_total");
     const double paid = debtAmount(row.value(QStringLiteral("paid_total")));
-    const double total = remaining + paid;
-    const double share = total > 0 ? paid / total : 0;
+    const double remaining =
+        debtAmount(row.value(row.contains(owedKey) ? owedKey : QStringLiteral("remaining_total")));
+    const double total = row.contains(debtKey) ? debtAmount(row.value(debtKey)) : remaining + paid;
+    const double share = total > 0 ? paid / total : (paid > 0 ? 1.0 : 0.0);
     bool isInt = false;
     int pages = row.value(QStringLiteral("pages_count")).toInt(&isInt);
     if (!isInt)

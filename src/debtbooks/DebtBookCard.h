@@ -26,6 +26,9 @@ public:
     ui::ClampedLabel* nameLabel() const { return m_name; }
     ui::ClampedLabel* noteLabel() const { return m_note; }
     QLabel* shareLabel() const { return m_share; }
+    QLabel* amountsLabel() const { return m_amounts; }
+    QLabel* remainingLabel() const { return m_remaining; }
+    QLabel* paidLabel() const { return m_paid; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

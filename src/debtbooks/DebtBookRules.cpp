@@ -134,6 +134,7 @@ RowList withBookTotals(const RowList& books, const RowList& pages, const RowList
         book.insert(QStringLiteral("paid_total"), s.paid);
         book.insert(QStringLiteral("pages_count"), pagesPerBook.value(id));
         book.insert(QStringLiteral("owed_total"), s.owed);
+        book.insert(QStringLiteral("debt_total"), s.debt);
         out.append(std::move(book));
     }
     return out;

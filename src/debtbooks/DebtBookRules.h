@@ -46,8 +46,8 @@ QString storedColourText(const QColor& colour);
 
 // ---- the books list ----
 
-// `remaining_total`, `paid_total`, `pages_count` and `owed_total` (what the pages that still owe
-// add up to, whatever other pages were overpaid) of each book, from its pages' rows (`id`,
+// `remaining_total`, `paid_total`, `pages_count`, `owed_total` (what the pages that still owe
+// add up to, whatever other pages were overpaid) and `debt_total` (its items) of each book, from its pages' rows (`id`,
 // `book_id`) and their entries (`page_id`, `amount`) and payments (`page_id`, `amount_paid`).
 RowList withBookTotals(const RowList& books, const RowList& pages, const RowList& entries,
                        const RowList& payments);

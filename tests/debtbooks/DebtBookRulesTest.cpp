@@ -162,6 +162,7 @@ private slots:
         QCOMPARE(out.at(0).value(QStringLiteral("paid_total")).toDouble(), 200.0);
         QCOMPARE(out.at(0).value(QStringLiteral("pages_count")).toInt(), 2);
         QCOMPARE(out.at(0).value(QStringLiteral("owed_total")).toDouble(), 100.0);
+        QCOMPARE(out.at(0).value(QStringLiteral("debt_total")).toDouble(), 200.0);
         QCOMPARE(out.at(1).value(QStringLiteral("pages_count")).toInt(), 0);
         QCOMPARE(out.at(1).value(QStringLiteral("remaining_total")).toDouble(), 0.0);
     }

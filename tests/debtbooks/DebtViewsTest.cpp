@@ -4,6 +4,8 @@
 #include "debtbooks/AddDebtPageSheet.h"
 #include "debtbooks/CustomerSearchDialog.h"
 #include "debtbooks/DailyDebtPaymentsSheet.h"
+#include "debtbooks/DebtBookCard.h"
+#include "debtbooks/DebtBookRules.h"
 #include "debtbooks/DebtBookShell.h"
 #include "debtbooks/DebtBooksHomeShell.h"
 #include "debtbooks/DebtBooksScreen.h"
@@ -20,6 +22,8 @@
 #include "ui/CrossFade.h"
 #include "ui/FloatingButton.h"
 #include "ui/GrowInPicture.h"
+#include "ui/OverlayLayer.h"
+#include "ui/Overlays.h"
 #include "ui/PressScale.h"
 #include "ui/PullToRefresh.h"
 #include "ui/RowEntrance.h"
@@ -34,6 +38,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -432,6 +438,103 @@ private slots:
         QTRY_VERIFY(w.top.findChild<AddDebtPageSheet*>());
     }
 
+    // A book's card gives the figures of its pages added up: a page paid past its items shows as
+    // more paid than sold, and it settles no other page's debt.
+    void theBookCardAddsUpItsPages_data()
+    {
+        QTest::addColumn<QList<int>>("items");
+        QTest::addColumn<QList<int>>("paid");
+        QTest::addColumn<QString>("amounts");
+        QTest::addColumn<QString>("remaining");
+        QTest::addColumn<QString>("share");
+        QTest::newRow("part paid") << QList<int>{1000} << QList<int>{250} << QStringLiteral("250 / 1,000 د.ع")
+                                   << QStringLiteral("750 د.ع") << QStringLiteral("25.0%");
+        QTest::newRow("paid past its items")
+            << QList<int>{600} << QList<int>{1000} << QStringLiteral("1,000 / 600 د.ع")
+            << QStringLiteral("0 د.ع") << QStringLiteral("166.7%");
+        QTest::newRow("one page paid past, another owing")
+            << QList<int>{100, 100} << QList<int>{0, 200} << QStringLiteral("200 / 200 د.ع")
+            << QStringLiteral("100 د.ع") << QStringLiteral("100.0%");
+    }
+    void theBookCardAddsUpItsPages()
+    {
+        QFETCH(QList<int>, items);
+        QFETCH(QList<int>, paid);
+        QFETCH(QString, amounts);
+        QFETCH(QString, remaining);
+        QFETCH(QString, share);
+        const auto row = [](std::initializer_list<std::pair<const char*, QVariant>> cells) {
+            RowMap r;
+            for (const auto& [key, value] : cells)
+                r.insert(QString::fromLatin1(key), value);
+            return r;
+        };
+        RowList pages, entries, payments;
+        for (int i = 0; i < items.size(); ++i) {
+            const QString id = QStringLiteral("p") + QString::number(i);
+            pages.append(row({{"id", id}, {"book_id", QStringLiteral("b")}}));
+            entries.append(row({{"page_id", id}, {"amount", items.at(i)}}));
+            payments.append(row({{"page_id", id}, {"amount_paid", paid.at(i)}}));
+        }
+        const RowList books = withBookTotals({row({{"id", QStringLiteral("b")}})}, pages, entries, payments);
+        DebtBookCard card;
+        card.setRow(books.at(0));
+        const auto plain = [](QString text) {
+            text.remove(QRegularExpression(
+                QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]")));
+            return text;
+        };
+        QCOMPARE(plain(card.amountsLabel()->text()), amounts);
+        QCOMPARE(plain(card.remainingLabel()->text()), remaining);
+        QCOMPARE(card.shareLabel()->text(), share);
+    }
+
+    // Scrolled to its end, the list of books shows its last card whole above the add button, at the
+    // wide and the narrow frame alike.
+    void theLastBookClearsTheAddButton_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1600;
+        QTest::newRow("narrow") << test::narrowShotWidth;
+    }
+    void theLastBookClearsTheAddButton()
+    {
+        QFETCH(int, width);
+        ShopWithBooks f;
+        for (int n = 0; n < 11; ++n)
+            test::insertReturningId(f.m.store.client(), QStringLiteral("debt_books"),
+                                    RowMap{{"user_id", f.m.merchant.id},
+                                           {"name", QStringLiteral("دفتر ") + QString::number(n + 2)},
+                                           {"color", QStringLiteral("#3b82f6")}});
+        test::TestWindow w(QSize(width, 1000));
+        auto* shell = new DebtBooksHomeShell(f.m.fx.context);
+        w.navigator->push(shell);
+        shell->selectTab(0);
+        auto* books = qobject_cast<DebtBooksScreen*>(shell->currentScreen());
+        QTRY_COMPARE(books->state()->shownBooks().size(), 12);
+        auto* list = books->findChild<ui::VirtualColumn*>(QStringLiteral("bookList"));
+        QTRY_VERIFY(nothingMoves(&w.top));
+        QScrollBar* bar = list->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        QTRY_VERIFY(list->widgetFor(11) && list->widgetFor(11)->isVisible());
+        QTRY_VERIFY(nothingMoves(&w.top));
+        QWidget* last = list->widgetFor(11);
+        const QRect card(last->mapTo(&w.top, QPoint(0, 0)), last->size());
+        QAbstractButton* add = books->addButton();
+        const QRect button(add->mapTo(&w.top, QPoint(0, 0)), add->size());
+        QVERIFY2(!card.intersects(button), qPrintable(QStringLiteral("card %1,%2 %3x%4, button at %5,%6")
+                                                          .arg(card.x())
+                                                          .arg(card.y())
+                                                          .arg(card.width())
+                                                          .arg(card.height())
+                                                          .arg(button.x())
+                                                          .arg(button.y())));
+        const QRect viewport(list->viewport()->mapTo(&w.top, QPoint(0, 0)), list->viewport()->size());
+        QVERIFY(viewport.contains(card));
+        test::shoot(&w.top, QStringLiteral("debt-books-end-") + QString::number(width));
+    }
+
     void theNarrowShellHasTheBottomBar()
     {
         ShopWithBooks f;
@@ -503,6 +606,8 @@ private slots:
         addBook->nameEdit()->setText(QStringLiteral("دفتر الجملة"));
         addBook->noteEdit()->setPlainText(QStringLiteral("تجار الجملة في المنطقة الصناعية"));
         addBook->chooseColour(7);
+        // The sheet's opening starts a turn of the event loop after it is asked for.
+        QTRY_COMPARE(ui::OverlayHost::of(addBook)->layerOf(addBook)->progress(), 1.0);
         QTRY_VERIFY(nothingMoves(&w.top));
         test::shoot(&w.top, QStringLiteral("round-4-add-book"));
         addBook->save();
