@@ -125,6 +125,7 @@ QCoro::Task<> CustomerInvoicesDialog::open(QWidget* screen, AppContext& context,
     const ui::PageGuard guard(screen);
     ui::DialogOptions look;
     look.barrierDismissible = false;
+    look.escapeDismissible = true;
     look.durationMs = 700;
     // A dialog covers every page, so it closes while its preview is shown and opens again (its
     // buttons free) when the merchant leaves the preview.

@@ -107,6 +107,7 @@ QCoro::Task<> PaymentDeleteDialog::startPaymentDeletion(QWidget* screen, AppCont
     auto* dialog = new PaymentDeleteDialog(deletion);
     ui::DialogOptions look;
     look.barrierDismissible = false;
+    look.escapeDismissible = true;
     look.durationMs = 700;
     co_await ui::showDialog(screen, dialog, look);
     if (guard.gone())

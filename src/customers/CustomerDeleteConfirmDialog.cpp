@@ -53,6 +53,7 @@ QCoro::Task<bool> CustomerDeleteConfirmDialog::ask(const QWidget* anchor)
 {
     ui::DialogOptions options;
     options.barrierDismissible = false;
+    options.escapeDismissible = true;
     options.cornerRadius = 20;
     options.durationMs = 600;
     auto* dialog = new CustomerDeleteConfirmDialog;

@@ -146,6 +146,7 @@ QCoro::Task<std::optional<QString>> CustomerPortalLinkDialog::ask(QPointer<QWidg
         co_return std::nullopt;
     ui::DialogOptions options;
     options.barrierDismissible = false;
+    options.escapeDismissible = true;
     options.cornerRadius = 22;
     auto* dialog = new CustomerPortalLinkDialog;
     const QVariant result = co_await ui::showDialog(anchor, dialog, options);

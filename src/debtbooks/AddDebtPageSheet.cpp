@@ -177,6 +177,7 @@ QCoro::Task<void> showDuplicatePageNumberDialog(const QWidget* anchor, QString t
     column->addWidget(close, 0, Qt::AlignHCenter);
     ui::DialogOptions options;
     options.barrierDismissible = false;
+    options.escapeDismissible = true;
     options.durationMs = 700;
     co_await ui::showDialog(anchor, content, options);
 }

@@ -171,6 +171,7 @@ QCoro::Task<void> DelegateInstallmentsScreen::askLogout()
     const ui::PageGuard guard(this);
     ui::DialogOptions options;
     options.barrierDismissible = false;
+    options.escapeDismissible = true;
     options.durationMs = 700;
     options.cornerRadius = 20;
     const QVariant confirmed = co_await ui::showDialog(this, new DelegateLogoutDialog, options);

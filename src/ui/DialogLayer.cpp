@@ -27,6 +27,7 @@ DialogLayer::DialogLayer(QWidget* content, const DialogOptions& options, QWidget
                    options.transition == DialogTransition::None ? 0 : options.durationMs, host),
       m_options(options)
 {
+    setEscapable(options.escapeDismissible.value_or(options.barrierDismissible));
     if (m_options.surface)
         m_content->setAutoFillBackground(false);
     // These two draw their own curves over the plain passing of time.

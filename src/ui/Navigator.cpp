@@ -202,7 +202,7 @@ bool Navigator::goBackFromTop()
     // stays); nothing goes back under one that is still closing.
     if (const OverlayHost* host = OverlayHost::of(this); host && host->modalCount() > 0) {
         if (OverlayLayer* layer = host->topLayer())
-            layer->dismiss();
+            layer->escape();
         return true;
     }
     if (!canPop())

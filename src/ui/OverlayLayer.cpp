@@ -1,6 +1,7 @@
 #include "ui/OverlayLayer.h"
 
 #include "ui/Navigator.h"
+#include "ui/Page.h"
 
 #include <QEasingCurve>
 #include <QKeyEvent>
@@ -14,7 +15,8 @@ namespace velto::ui {
 OverlayLayer::OverlayLayer(QWidget* content, QColor barrierColor, bool barrierDismissible, int durationMs,
                            QWidget* host)
     : QWidget(host), m_content(content), m_barrierColor(barrierColor),
-      m_barrierDismissible(barrierDismissible), m_durationMs(std::max(0, durationMs))
+      m_barrierDismissible(barrierDismissible), m_escapable(barrierDismissible),
+      m_durationMs(std::max(0, durationMs))
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_NoMousePropagation);
@@ -87,6 +89,19 @@ void OverlayLayer::dismiss()
         close(QVariant());
 }
 
+void OverlayLayer::escape()
+{
+    if (isHeld())
+        return;
+    if (auto* page = qobject_cast<Page*>(m_content)) {
+        if (!m_closing)
+            page->goBack();
+        return;
+    }
+    if (m_escapable)
+        close(QVariant());
+}
+
 void OverlayLayer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -101,7 +116,9 @@ void OverlayLayer::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
     // The mouse's back button closes the overlay as Escape does, wherever it is pressed.
-    if (Navigator::isBackRequest(event) || !surfaceRect().contains(event->position().toPoint()))
+    if (Navigator::isBackRequest(event))
+        escape();
+    else if (!surfaceRect().contains(event->position().toPoint()))
         dismiss();
 }
 
@@ -109,7 +126,7 @@ void OverlayLayer::keyPressEvent(QKeyEvent* event)
 {
     event->accept();
     if (Navigator::isBackRequest(event))
-        dismiss();
+        escape();
 }
 
 void OverlayLayer::resizeEvent(QResizeEvent*)

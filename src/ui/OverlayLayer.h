@@ -13,8 +13,9 @@ namespace velto::ui {
 
 // One modal overlay inside an OverlayHost: the dim barrier over the whole host, and the content on
 // its surface. The layer takes the mouse everywhere, so nothing under it can be used while it is
-// open; a tap on the barrier or Escape dismisses it (null result) when the barrier is dismissible
-// and no write of its content runs (see `WriteHold`).
+// open; a tap on the barrier dismisses it (null result) when the barrier is dismissible, and
+// Escape or the mouse's back button when it is escapable (by default, when the barrier is); neither
+// while a write of its content runs (see `WriteHold`).
 // Its progress runs 0 → 1 on opening and back to 0 on closing; at 0 after closing it is removed.
 class OverlayLayer : public QWidget
 {
@@ -34,8 +35,13 @@ public:
     void open();
     // Completes the result at once and runs the closing transition; false when already closing.
     bool close(const QVariant& result);
-    // A tap on the barrier or Escape.
+    // A tap on the barrier.
     void dismiss();
+    // Escape, Alt+Left or the mouse's back button: a page shown in the layer goes back as its back
+    // arrow would; other content closes with a null result when the layer is escapable.
+    void escape();
+    void setEscapable(bool escapable) { m_escapable = escapable; }
+    bool isEscapable() const { return m_escapable; }
 
     // While held, nothing the merchant does closes the layer (barrier, Escape, the back button, a
     // drag): a write its content started runs to its end and the content reports it. Only close()
@@ -72,6 +78,7 @@ protected:
 private:
     QColor m_barrierColor;
     bool m_barrierDismissible;
+    bool m_escapable;
     int m_durationMs;
     bool m_closing = false;
     int m_holds = 0;

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace velto::ui {
 
@@ -37,6 +38,9 @@ enum class DialogTransition
 struct DialogOptions
 {
     bool barrierDismissible = true;
+    // Escape and the mouse's back button close it (null result) as its own cancel would; unset,
+    // they do what a tap on the barrier does. A page shown in an overlay goes back on them instead.
+    std::optional<bool> escapeDismissible;
     QColor barrierColor = defaultBarrierColor;
     DialogTransition transition = DialogTransition::FadeScale;
     int durationMs = 150;
@@ -66,6 +70,9 @@ struct SheetOptions
     bool dismissBelowMin = true;
     bool dragDownToClose = false;
     bool barrierDismissible = true;
+    // Escape and the mouse's back button close it (null result) as its own cancel would; unset,
+    // they do what a tap on the barrier does. A page shown in an overlay goes back on them instead.
+    std::optional<bool> escapeDismissible;
     QColor barrierColor = defaultBarrierColor;
     // A white panel with rounded top corners and a grey handle bar at its top; off for content that
     // draws its own panel (a "transparent background" sheet).

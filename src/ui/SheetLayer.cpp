@@ -18,6 +18,7 @@ SheetLayer::SheetLayer(QWidget* content, const SheetOptions& options, QWidget* h
     : OverlayLayer(content, options.barrierColor, options.barrierDismissible, options.durationMs, host),
       m_options(options)
 {
+    setEscapable(options.escapeDismissible.value_or(options.barrierDismissible));
     m_options.max = std::clamp(m_options.max, 0.0, 1.0);
     m_options.min = std::clamp(m_options.min, 0.0, m_options.max);
     m_options.initial = std::clamp(m_options.initial, m_options.min, m_options.max);

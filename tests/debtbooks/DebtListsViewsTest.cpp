@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -291,7 +292,11 @@ private slots:
         QVERIFY(text.contains(test::flatPdfText(QStringLiteral("تاريخ ووقت الطباعة"))));
         QVERIFY2(text.contains(test::flatPdfText(c.stamp)), qPrintable(text));
         QVERIFY(!text.contains(test::flatPdfText(c.otherStamp)));
-        QVERIFY(preview->finish());
+        // Escape leaves the preview for its list, as the preview's back arrow does.
+        const QPointer<receipts::ReportPreviewScreen> shown(preview);
+        QTest::keyClick(preview, Qt::Key_Escape);
+        QTRY_VERIFY(!shown || !shown->isVisible());
+        QVERIFY(sheet->isVisible());
     }
 
     void theDueTodaySheet()

@@ -17,6 +17,7 @@
 #include "ui/SnackBar.h"
 #include "ui/Theme.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -119,6 +120,7 @@ private slots:
     void onlyASavedNetworkPrinterIsMarked();
     void theSheetsButtonsWaitForATest();
     void aBluetoothPrinterIsChosenInTwoDialogs();
+    void escapeAndTheBackButtonLeaveTheChoiceAndTheScreen();
 };
 
 void PrinterSettingsScreensTest::showsThePlatformsAndTheStoredChoice()
@@ -388,6 +390,28 @@ void PrinterSettingsScreensTest::aBluetoothPrinterIsChosenInTwoDialogs()
     QCOMPARE(row.text(QStringLiteral("device_addr")), QStringLiteral("C3"));
     // The choice keeps the screen open.
     QCOMPARE(s.window.navigator->top(), s.screen);
+}
+
+// The merchant leaves the printer's choice by Escape and the screen by the mouse's back button,
+// as by their own back arrows.
+void PrinterSettingsScreensTest::escapeAndTheBackButtonLeaveTheChoiceAndTheScreen()
+{
+    Settings s;
+    s.fx.bluetooth.connected = {{QStringLiteral("A1"), QStringLiteral("P-58")}};
+    s.open();
+    s.screen->state()->setScanDuration(std::chrono::milliseconds(50));
+    click(s.screen->platformCard(DevicePlatform::Android));
+    click(s.option(QStringLiteral("طباعة بالبلوتوث")));
+    const QPointer<PrinterChoiceDialog> printers(s.waitFor<PrinterChoiceDialog>());
+    settle();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &s.window.top,
+                    Qt::Key_Escape);
+    QTRY_VERIFY(!printers);
+    QTRY_COMPARE(s.window.host->modalCount(), 0);
+    QCOMPARE(s.window.navigator->top(), s.screen);
+    QTest::mouseClick(s.screen, Qt::BackButton);
+    QCOMPARE(s.result(), std::nullopt);
+    QTRY_COMPARE(s.window.navigator->top(), s.window.home);
 }
 
 QTEST_MAIN(PrinterSettingsScreensTest)

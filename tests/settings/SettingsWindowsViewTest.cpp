@@ -106,6 +106,26 @@ private Q_SLOTS:
         QTRY_COMPARE(s.window.host->modalCount(), 0);
     }
 
+    // Escape leaves the print settings dialog, and the mouse's back button the receipt data editor,
+    // as their own close and back buttons do.
+    void printSettingsAndTheReceiptEditorLeaveByEscape()
+    {
+        Screen s;
+        QCoro::Task<> first = openPrintSettings(s.window.home, s.fx.context, accent);
+        const QPointer<PrintSettingsSheet> sheet(s.open<PrintSettingsSheet>());
+        QTest::keyClick(sheet->receiptRow(), Qt::Key_Escape);
+        test::run(std::move(first));
+        QTRY_COMPARE(s.window.host->modalCount(), 0);
+
+        QCoro::Task<> second = openPrintSettings(s.window.home, s.fx.context, accent);
+        s.open<PrintSettingsSheet>()->receiptRow()->click();
+        ReceiptInfoEditor* editor = s.open<ReceiptInfoEditor>();
+        QTest::mouseClick(editor->storeNameField(), Qt::BackButton);
+        test::run(std::move(second));
+        QTRY_COMPARE(s.window.host->modalCount(), 0);
+        QCOMPARE(s.window.navigator->top(), s.window.home);
+    }
+
     void receiptEditorSavesAndCloses()
     {
         Screen s;

@@ -119,21 +119,32 @@ private slots:
     void barrierDismissal_data()
     {
         QTest::addColumn<bool>("dismissible");
-        QTest::addColumn<bool>("useEscape");
-        QTest::newRow("tap outside closes") << true << false;
-        QTest::newRow("escape closes") << true << true;
-        QTest::newRow("tap outside ignored") << false << false;
-        QTest::newRow("escape ignored") << false << true;
+        QTest::addColumn<int>("escapable"); // -1: unset, else the option's value
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("tap outside closes") << true << -1 << "tap" << true;
+        QTest::newRow("escape closes") << true << -1 << "escape" << true;
+        QTest::newRow("back button closes") << true << -1 << "back" << true;
+        QTest::newRow("tap outside ignored") << false << -1 << "tap" << false;
+        QTest::newRow("escape ignored") << false << -1 << "escape" << false;
+        QTest::newRow("escape closes what a tap does not") << false << 1 << "escape" << true;
+        QTest::newRow("back button closes what a tap does not") << false << 1 << "back" << true;
+        QTest::newRow("a tap stays ignored where escape closes") << false << 1 << "tap" << false;
+        QTest::newRow("escape held where a tap closes") << true << 0 << "escape" << false;
     }
 
     void barrierDismissal()
     {
         QFETCH(bool, dismissible);
-        QFETCH(bool, useEscape);
+        QFETCH(int, escapable);
+        QFETCH(QString, input);
+        QFETCH(bool, closes);
         TestWindow w;
         QSignalSpy pageClicks(w.pageButton, &QPushButton::clicked);
         DialogOptions options;
         options.barrierDismissible = dismissible;
+        if (escapable >= 0)
+            options.escapeDismissible = escapable == 1;
         options.durationMs = 0;
         auto result = watch(w.host->showDialog(confirmContent(), options));
         auto* layer = w.host->topLayer();
@@ -143,13 +154,15 @@ private slots:
         // The page's button lies under the barrier: a tap on it reaches the barrier only.
         const QPoint onPageButton = w.pageButton->mapTo(&w.top, w.pageButton->rect().center());
         QVERIFY(!layer->surfaceRect().contains(onPageButton));
-        if (useEscape)
-            QTest::keyClick(layer, Qt::Key_Escape);
+        if (input == QLatin1String("escape"))
+            QTest::keyClick(layer->content(), Qt::Key_Escape);
+        else if (input == QLatin1String("back"))
+            QTest::mouseClick(layer->content(), Qt::BackButton);
         else
             clickThroughWindow(w.pageButton);
         QCOMPARE(pageClicks.count(), 0);
 
-        if (dismissible) {
+        if (closes) {
             QVERIFY(completes(result));
             QVERIFY(result->value.isNull());
             QTRY_COMPARE(w.host->modalCount(), 0);
@@ -158,6 +171,33 @@ private slots:
             QVERIFY(!result->done);
             QCOMPARE(w.host->modalCount(), 1);
         }
+    }
+
+    // A page shown in a sheet no tap closes goes back on Escape and on the mouse's back button,
+    // as by its own back arrow.
+    void aPageInASheetGoesBackOnEscape_data()
+    {
+        QTest::addColumn<bool>("useBackButton");
+        QTest::newRow("escape") << false;
+        QTest::newRow("back button") << true;
+    }
+    void aPageInASheetGoesBackOnEscape()
+    {
+        QFETCH(bool, useBackButton);
+        TestWindow w;
+        SheetOptions options;
+        options.barrierDismissible = false;
+        options.durationMs = 0;
+        auto* page = new Page;
+        auto* inside = new QPushButton(QStringLiteral("زر"), page);
+        auto result = watch(w.host->showBottomSheet(page, options));
+        QTRY_VERIFY(page->isVisible());
+        if (useBackButton)
+            QTest::mouseClick(inside, Qt::BackButton);
+        else
+            QTest::keyClick(inside, Qt::Key_Escape);
+        QVERIFY(completes(result));
+        QTRY_COMPARE(w.host->modalCount(), 0);
     }
 
     void entranceTransitions_data()

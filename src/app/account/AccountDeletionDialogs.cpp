@@ -17,6 +17,7 @@ ui::DialogOptions deletionDialogOptions()
 {
     ui::DialogOptions options;
     options.barrierDismissible = false;
+    options.escapeDismissible = true;
     options.cornerRadius = 20;
     options.durationMs = 500;
     return options;

@@ -150,6 +150,7 @@ QCoro::Task<void> FeedbackSheet::open(QWidget* anchor, AppContext& context, Iden
     auto* thanks = new FeedbackSentDialog;
     ui::DialogOptions dialog;
     dialog.barrierDismissible = false;
+    dialog.escapeDismissible = true;
     dialog.cornerRadius = 20;
     dialog.durationMs = 700;
     co_await ui::showDialog(anchor, thanks, dialog);

@@ -48,6 +48,7 @@ QCoro::Task<void> LoginErrorDialog::open(QWidget* anchor, QString text)
 {
     ui::DialogOptions look;
     look.barrierDismissible = false;
+    look.escapeDismissible = true;
     look.durationMs = 700;
     look.transition = ui::DialogTransition::FadeScale;
     auto* dialog = new LoginErrorDialog(nullptr, text);

@@ -98,6 +98,7 @@ QCoro::Task<bool> DeleteCountdownDialog::ask(const QWidget* anchor, const QStrin
 {
     ui::DialogOptions options;
     options.barrierDismissible = false;
+    options.escapeDismissible = true;
     // It grows from nothing, as the password dialog before it does.
     options.transition = ui::DialogTransition::ZoomIn;
     options.durationMs = 600;

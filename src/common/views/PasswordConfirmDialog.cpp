@@ -109,6 +109,7 @@ QCoro::Task<void> PasswordConfirmDialog::open(QWidget* anchor, AppContext& conte
 {
     ui::DialogOptions look;
     look.barrierDismissible = false;
+    look.escapeDismissible = true;
     look.cornerRadius = 20;
     look.durationMs = 600;
     look.transition = options.transition;

@@ -254,6 +254,7 @@ QCoro::Task<> InstallmentEditDialog::showEditDialog(QWidget* anchor, Installment
     auto* dialog = new InstallmentEditDialog(details);
     ui::DialogOptions options;
     options.barrierDismissible = false;
+    options.escapeDismissible = true;
     options.cornerRadius = 20;
     options.horizontalInset = 10;
     options.verticalInset = 20;

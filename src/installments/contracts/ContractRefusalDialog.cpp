@@ -50,6 +50,7 @@ QCoro::Task<> showContractRefusal(const QWidget* anchor, const QString& reason)
     auto* dialog = new ContractRefusalDialog(reason);
     ui::DialogOptions options;
     options.barrierDismissible = false;
+    options.escapeDismissible = true;
     options.cornerRadius = 20;
     options.transition = ui::DialogTransition::None;
     // The bounce of its entrance: it overshoots its size a little and settles.

@@ -35,6 +35,7 @@ QCoro::Task<QVariant> showPaymentDialog(const QWidget* screen, QWidget* content)
 {
     ui::DialogOptions options;
     options.barrierDismissible = false;
+    options.escapeDismissible = true;
     options.surface = false;
     options.transition = ui::DialogTransition::None;
     options.cornerRadius = 20;

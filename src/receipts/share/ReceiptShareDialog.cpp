@@ -274,6 +274,7 @@ QCoro::Task<> ReceiptShareDialog::show(QWidget* screen, AppContext& context, QSt
 {
     ui::DialogOptions options;
     options.barrierDismissible = false;
+    options.escapeDismissible = true;
     options.barrierColor = ui::defaultBarrierColor;
     options.cornerRadius = 20;
     auto* dialog = new ReceiptShareDialog(screen, context, std::move(customerId), boundary, pixelRatio);

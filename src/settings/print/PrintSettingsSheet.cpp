@@ -193,6 +193,7 @@ QCoro::Task<> showPrintSettingsSheet(QWidget* anchor, AppContext& context, QColo
     const QPointer<QWidget> on(anchor);
     ui::DialogOptions options;
     options.barrierDismissible = false;
+    options.escapeDismissible = true;
     for (;;) {
         if (!on)
             co_return;

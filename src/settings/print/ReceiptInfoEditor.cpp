@@ -239,6 +239,7 @@ QCoro::Task<> loadPrintSettings(QWidget* anchor, AppContext& context, QColor acc
     }
     ui::DialogOptions options;
     options.barrierDismissible = false;
+    options.escapeDismissible = true;
     options.horizontalInset = 24;
     co_await ui::showDialog(on, new ReceiptInfoEditor(state, accent), options);
 }

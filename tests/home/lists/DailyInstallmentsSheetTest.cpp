@@ -11,6 +11,7 @@
 #include "installments/receive/ReceiveInstallmentSheet.h"
 #include "support/TestWindow.h"
 #include "ui/DropDown.h"
+#include "ui/OverlayLayer.h"
 #include "ui/Theme.h"
 #include "ui/ToggleSwitch.h"
 #include "ui/VirtualColumn.h"
@@ -155,7 +156,10 @@ private slots:
         QVERIFY(o.sheet->printButton()->isEnabled());
         QTest::qWait(400);
         shoot(&o.window.top, QStringLiteral("late-print-preview"));
-        QVERIFY(o.window.host->closeTop());
+        // Escape leaves the preview for the list, as its back arrow does.
+        QTest::keyClick(o.window.host->topLayer()->content(), Qt::Key_Escape);
+        QTRY_COMPARE(o.window.host->modalCount(), 1);
+        QVERIFY(o.sheet->isVisible());
         QTest::qWait(400);
 
         // Reminders: the progress replaces the count, the button is busy until the end.
