@@ -14,6 +14,9 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <cmath>
+#include <utility>
+
 namespace velto::home {
 
 namespace {
@@ -23,9 +26,10 @@ constexpr int kShadowRoom = 12;
 constexpr int kShadowBelow = 24;
 constexpr int kRadius = 24;
 constexpr int kPeriodMs = 2000;
-// The card pulses three times when it comes into view or the pointer comes over it, then rests:
-// an endless pulse kept the window repainting (and a core busy) while nobody looked.
-constexpr int kLegsPerShowing = 6;
+// The card pulses once (out and back) when it comes into view or the pointer comes over it, then
+// rests: an endless pulse kept the window repainting (and a core busy) while nobody looked, and
+// each frame draws the card and its picture again.
+constexpr int kLegsPerShowing = 2;
 
 // The round badge with the book, its own glow and the small dot that moves with the pulse.
 class PromoBadge : public QWidget
@@ -116,6 +120,14 @@ DebtBooksPromoCard::DebtBooksPromoCard(const QString& title, const QString& subt
     m_controller->setDuration(kPeriodMs);
     connect(m_controller, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_pulse = v.toReal();
+        // A frame is drawn only when the pulse shows a change: the card two pixels wider or
+        // narrower, its glow a step darker or lighter. At the timer's every tick the card and its
+        // picture were drawn again some sixty times a second for changes no eye sees.
+        const std::pair<int, int> look{int(std::lround(width() * scale())) / 2,
+                                       int(std::lround(255 * glow())) / 4};
+        if (look == m_drawnLook)
+            return;
+        m_drawnLook = look;
         m_scale->setScale(scale());
         m_badge->update();
         update();

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class QLabel;
 class QVariantAnimation;
@@ -47,6 +48,8 @@ private:
     qreal m_pulse = 0;
     // Legs (one way or back) still to run before the card rests.
     int m_legsLeft = 0;
+    // The card's drawn width and glow step at the last frame drawn.
+    std::pair<int, int> m_drawnLook{-1, -1};
     QVariantAnimation* m_controller;
     ui::TransformEffect* m_scale;
     QWidget* m_badge;

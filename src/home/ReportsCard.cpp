@@ -15,6 +15,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velto::home {
 
@@ -109,7 +110,12 @@ DocumentAnimation::DocumentAnimation(int size, QWidget* parent)
     m_run->setDuration(2400);
     m_run->setLoopCount(3);
     connect(m_run, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        m_progress = v.toReal();
+        // In 64 steps a run: each step grows the lines by a pixel or two, and the card behind is
+        // not drawn again at every tick of the timer for less.
+        const qreal stepped = std::floor(v.toReal() * 64) / 64;
+        if (stepped == m_progress)
+            return;
+        m_progress = stepped;
         update();
     });
     m_run->start();

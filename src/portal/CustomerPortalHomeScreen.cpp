@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <array>
 #include <cmath>
 
 namespace velto::portal {
@@ -52,36 +53,88 @@ public:
         m_drift->setStartValue(0.0);
         m_drift->setEndValue(1.0);
         m_drift->setDuration(9000);
-        m_drift->setLoopCount(-1);
-        connect(m_drift, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        connect(m_drift, &QVariantAnimation::valueChanged, this, [this] { drift(); });
     }
 
 protected:
+    // The lights cross the bar once when it shows and when the pointer comes over it, then rest
+    // where they started: a light drifting for as long as the bar showed kept the window drawing
+    // (and a processor busy) while nobody looked.
     void showEvent(QShowEvent*) override { m_drift->start(); }
+    void enterEvent(QEnterEvent*) override
+    {
+        if (m_drift->state() == QAbstractAnimation::Stopped)
+            m_drift->start();
+    }
     void hideEvent(QHideEvent*) override { m_drift->stop(); }
+    void resizeEvent(QResizeEvent*) override
+    {
+        m_background = QPixmap();
+        for (int i = 0; i < kLights; ++i)
+            m_lights[i] = lightX(i);
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient diagonal(rect().topLeft(), rect().bottomRight());
-        diagonal.setColorAt(0, ui::PortalPalette::skyBlue);
-        diagonal.setColorAt(1, ui::PortalPalette::freshGreen);
-        p.fillRect(rect(), diagonal);
-        const qreal t = m_drift->currentValue().toReal();
-        for (int i = 0; i < 3; ++i) {
-            const qreal phase = std::fmod(t + i / 3.0, 1.0);
-            const qreal x = -120 + phase * (width() + 240);
-            const qreal y = height() * (0.2 + 0.3 * i);
-            QRadialGradient glow(QPointF(x, y), 90);
-            glow.setColorAt(0, ui::Theme::tint(ui::Theme::white, 46));
-            glow.setColorAt(1, ui::Theme::tint(ui::Theme::white, 0));
-            p.fillRect(rect(), glow);
+        const qreal ratio = devicePixelRatioF();
+        if (m_background.isNull() || m_background.size() != (QSizeF(size()) * ratio).toSize()) {
+            // The bar's colours do not move: drawn once per size, under the moving lights.
+            m_background = QPixmap((QSizeF(size()) * ratio).toSize());
+            m_background.setDevicePixelRatio(ratio);
+            QPainter still(&m_background);
+            QLinearGradient diagonal(rect().topLeft(), rect().bottomRight());
+            diagonal.setColorAt(0, ui::PortalPalette::skyBlue);
+            diagonal.setColorAt(1, ui::PortalPalette::freshGreen);
+            still.fillRect(rect(), diagonal);
+            still.fillRect(rect(), ui::Theme::shade(kShade));
         }
-        p.fillRect(rect(), ui::Theme::shade(64));
+        p.drawPixmap(0, 0, m_background);
+        p.setRenderHint(QPainter::Antialiasing);
+        // Each light as it shows under the bar's shade: white darkened by the shade, over the
+        // shaded colours, gives what the shade laid over the lit colours gives.
+        const int lit = 255 - kShade;
+        for (int i = 0; i < kLights; ++i) {
+            const QRect area = lightArea(i, m_lights[i]);
+            QRadialGradient glow(QPointF(area.center()) + QPointF(0.5, 0.5), kLightRadius);
+            glow.setColorAt(0, QColor(lit, lit, lit, 46));
+            glow.setColorAt(1, QColor(lit, lit, lit, 0));
+            p.fillRect(area & rect(), glow);
+        }
     }
 
 private:
+    static constexpr int kLights = 3;
+    static constexpr int kLightRadius = 90;
+    static constexpr int kShade = 64;
+
+    // Where the light `i` stands at `x`, and what it covers.
+    QRect lightArea(int i, int x) const
+    {
+        const int y = int(std::lround(height() * (0.2 + 0.3 * i)));
+        return QRect(x - kLightRadius, y - kLightRadius, 2 * kLightRadius, 2 * kLightRadius);
+    }
+    int lightX(int i) const
+    {
+        const qreal t = m_drift->currentValue().toReal();
+        const qreal phase = std::fmod(t + i / 3.0, 1.0);
+        return int(std::lround(-120 + phase * (width() + 240)));
+    }
+    // The lights move a few pixels a frame; only what they leave and reach is drawn again, and
+    // nothing while none has moved a whole step.
+    void drift()
+    {
+        for (int i = 0; i < kLights; ++i) {
+            const int x = lightX(i);
+            if (std::abs(x - m_lights[i]) < 2)
+                continue;
+            update(lightArea(i, m_lights[i]) | lightArea(i, x));
+            m_lights[i] = x;
+        }
+    }
+
     QVariantAnimation* m_drift;
+    QPixmap m_background;
+    std::array<int, kLights> m_lights{-1000, -1000, -1000};
 };
 
 // The account button: the settings wheel on amber.
