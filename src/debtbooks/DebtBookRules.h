@@ -47,8 +47,8 @@ QString storedColourText(const QColor& colour);
 // ---- the books list ----
 
 // `remaining_total`, `paid_total`, `pages_count`, `owed_total` (what the pages that still owe
-// add up to, whatever other pages were overpaid) and `debt_total` (its items) of each book, from its pages' rows (`id`,
-// `book_id`) and their entries (`page_id`, `amount`) and payments (`page_id`, `amount_paid`).
+// add up to, whatever other pages were overpaid) and `debt_total` (its items) of each book, from its pages'
+// rows (`id`, `book_id`) and their entries (`page_id`, `amount`) and payments (`page_id`, `amount_paid`).
 RowList withBookTotals(const RowList& books, const RowList& pages, const RowList& entries,
                        const RowList& payments);
 // Whether a book passes the search (name or note contains the text, letter case ignored, the text

@@ -5,11 +5,11 @@
 #include "support/FakePlatform.h"
 
 #include <QCoro/QCoroTimer>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
 #include <chrono>
+#include <time.h>
 
 using namespace velto;
 
@@ -19,6 +19,13 @@ namespace {
 // (or at once, after `workMs` of work, as the embedded store does) and records every query it is
 // sent. One offset, or the request of one number, can be made to fail. `workUsPerRow` adds work
 // for each row answered (rows carrying pictures).
+qint64 threadNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 class PagedFakeBackend : public BackendClient
 {
 public:
@@ -32,9 +39,10 @@ public:
         const qint64 workNs =
             qint64(workMs) * 1'000'000 + std::max<qint64>(0, to - from) * workUsPerRow * 1000;
         if (workNs > 0) {
-            QElapsedTimer work;
-            work.start();
-            while (work.nsecsElapsed() < workNs) {
+            // Work the thread does itself, measured as the stream measures it: a busy machine that
+            // takes the processor away meanwhile makes it last longer, not cost less.
+            const qint64 start = threadNs();
+            while (threadNs() - start < workNs) {
             }
         } else {
             co_await QCoro::sleepFor(std::chrono::milliseconds(1));
