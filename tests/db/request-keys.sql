@@ -76,3 +76,33 @@ BEGIN
                   '%written once (installments_request_key_kept)', true, 'a contract''s key set free');
 END
 $$;
+
+-- A delegate's payment is named by its key too: a repeat answers the first reply, another key pays again.
+RESET ROLE;
+INSERT INTO delegates (id, user_id, username, password, isactive)
+VALUES ('00000000-0000-4000-8000-0000000000d1', test.id('a'), 'collector', pg_catalog.repeat('0', 64), true);
+CREATE FUNCTION test.pay_by_delegate(p_amount numeric, p_key uuid) RETURNS jsonb LANGUAGE sql AS $$
+  SELECT public.save_payment_delegate(
+    p_customer_id => '00000000-0000-4000-8000-00000000000a', p_installment_id => '00000000-0000-4000-8000-0000000000c1',
+    p_payment_date => '2026-12-16', p_amount_paid => p_amount, p_user_id => test.id('a')::text,
+    p_due_date => '2027-01-16', p_delegate_id => '00000000-0000-4000-8000-0000000000d1', p_request_key => p_key)
+$$;
+GRANT EXECUTE ON FUNCTION test.pay_by_delegate(numeric, uuid) TO velto_server;
+SET ROLE velto_server;
+SELECT test.as_('a');
+DO $$
+DECLARE
+  v_first jsonb;
+BEGIN
+  v_first := test.pay_by_delegate(100, '33333333-3333-4333-8333-333333333333');
+  PERFORM test.eq(v_first ->> 'success', 'true', 'the delegate''s press');
+  PERFORM test.eq(test.pay_by_delegate(100, '33333333-3333-4333-8333-333333333333'), v_first,
+                  'the delegate''s repeat answers the first reply');
+  PERFORM test.eq(test.rows('SELECT 1 FROM payments WHERE delegate_id IS NOT NULL'), 1::bigint,
+                  'one payment of the delegate''s');
+  PERFORM test.eq(test.pay_by_delegate(50, '44444444-4444-4444-8444-444444444444') ->> 'success', 'true',
+                  'the delegate''s next press');
+  PERFORM test.eq((SELECT remaining_amount FROM installments), 550::numeric, 'each taken once');
+END
+$$;
+RESET ROLE;

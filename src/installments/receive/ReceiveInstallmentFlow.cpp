@@ -401,8 +401,7 @@ QCoro::Task<PaymentOutcome> ReceiveInstallmentFlow::runSave(const ResumeGuard& g
         params.insert(QStringLiteral("p_delegate_id"), *delegateId);
     params.insert(QStringLiteral("p_remaining_amount"), remainingAfter);
     params.insert(QStringLiteral("p_due_date"), sent.dueDate);
-    if (!byDelegate)
-        params.insert(QStringLiteral("p_request_key"), requestKey);
+    params.insert(QStringLiteral("p_request_key"), requestKey);
     const QString procedure =
         byDelegate ? QStringLiteral("save_payment_delegate") : QStringLiteral("save_payment_tx_v2");
     const Result<QVariant> reply = co_await backend.rpc(procedure, params);

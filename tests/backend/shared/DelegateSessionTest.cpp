@@ -9,6 +9,7 @@
 #include "support/SharedBackend.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace velto;
 using namespace velto::test;
@@ -458,8 +459,85 @@ private slots:
             QVERIFY(c.newRow.value(QStringLiteral("password")).isNull());
     }
 
+    // After its payment the delegate's window tells the merchant's approved portal customer, as the
+    // merchant's own flow does: the delegate's session may, to that customer only, and calls no
+    // other function.
+    void itsPaymentNoticeReachesItsMerchantsCustomerOnly_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("status"); // the function's answer, or 0 for a refused request
+        QTest::newRow("its merchant's approved customer") << "ours" << 200;
+        QTest::newRow("another merchant's approved customer") << "theirs" << 403;
+        QTest::newRow("a one-time code") << "otp" << 0;
+    }
+    void itsPaymentNoticeReachesItsMerchantsCustomerOnly()
+    {
+        QFETCH(QString, to);
+        QFETCH(int, status);
+        if (m_portal.isEmpty()) {
+            // A portal customer of each merchant's, each with its link approved.
+            int n = 0;
+            for (Shopkeeper* merchant : {m_merchant.get(), m_stranger.get()}) {
+                const QString national = QStringLiteral("750222000") + QString::number(++n);
+                auto device = std::make_unique<Device>();
+                device->client = m_backend.openClient(device->prefs);
+                const Account customer = signUpPortalCustomer(*device->client, national);
+                const QString row =
+                    merchant->seed(QStringLiteral("customers"), RowMap{{"cust_name", "زبون"}});
+                insertReturningId(*merchant->client, QStringLiteral("customer_links"),
+                                  RowMap{{"customer_table_id", row},
+                                         {"user_id", merchant->uid()},
+                                         {"phone", QStringLiteral("0") + national}});
+                QCOMPARE(fetch(device->client->from(QStringLiteral("customer_links"))
+                                   .update(RowMap{{"is_active", true}})
+                                   .eq(QStringLiteral("customer_table_id"), row)
+                                   .select(QStringLiteral("id")))
+                             .size(),
+                         1);
+                m_portal.append(customer.id);
+                m_portalDevices.push_back(std::move(device));
+            }
+        }
+        const auto notices = [this](const QString& target) {
+            return m_backend
+                .scalar(embedded()
+                            ? QStringLiteral("SELECT COUNT(*) FROM function_notices WHERE target_id = $1")
+                            : QStringLiteral("SELECT count(*) FROM velto_private.function_notices "
+                                             "WHERE target_id = CAST($1 AS uuid)"),
+                        {target})
+                .toLongLong();
+        };
+        auto device = delegateDevice(QStringLiteral("ali"));
+        QVERIFY(device->client->auth().currentSession());
+        QJsonObject body;
+        QString name = QStringLiteral("send_notification");
+        QString subPath;
+        const QString target = to == QLatin1String("theirs") ? m_portal.at(1) : m_portal.at(0);
+        if (to == QLatin1String("otp")) {
+            name = QStringLiteral("otp");
+            subPath = QStringLiteral("/otp/send");
+            body.insert(QStringLiteral("phone"), QStringLiteral("07502220009"));
+        } else {
+            body.insert(QStringLiteral("user_id"), target);
+            body.insert(QStringLiteral("title"), QStringLiteral("تم الدفع بنجاح 💸"));
+            body.insert(QStringLiteral("message"), QStringLiteral("لقد تم دفع مبلغ : 10 د.ع"));
+        }
+        const qint64 before = notices(target);
+        const Result<FunctionResponse> sent = run(device->client->functions().invoke(name, body, subPath));
+        if (status == 0) {
+            QVERIFY(!sent.ok());
+            QCOMPARE(sent.error().code, QString(errc::PermissionDenied));
+        } else {
+            QVERIFY2(sent.ok(), qPrintable(sent.ok() ? QString() : sent.error().toString()));
+            QCOMPARE(sent->status, status);
+        }
+        QCOMPARE(notices(target), before + (status == 200 ? 1 : 0));
+    }
+
 private:
     int m_changes = 0;
+    QStringList m_portal; // the portal customers: the merchant's, the stranger's
+    std::vector<std::unique_ptr<Device>> m_portalDevices;
 };
 
 VELTO_SHARED_BACKEND_MAIN(DelegateSessionTest)

@@ -3,6 +3,8 @@
 
 #include <QUuid>
 
+#include <map>
+
 using namespace velto;
 using namespace velto::test;
 
@@ -37,6 +39,16 @@ QString newKey()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+const QString MerchantsPayment = QStringLiteral("save_payment_tx_v2");
+// A delegate's payment, through the merchant's session and through the delegate's own.
+const QString DelegatesPayment = QStringLiteral("save_payment_delegate");
+const QString DelegatesSession = QStringLiteral("save_payment_delegate, the delegate's session");
+
+bool isPayment(const QString& write)
+{
+    return write == MerchantsPayment || write == DelegatesPayment || write == DelegatesSession;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(RepeatCase)
@@ -55,18 +67,43 @@ public:
     explicit RequestKeysTest(BackendKind kind) : m_backend(kind) {}
 
 private:
+    // A device of `who`'s on which the delegate of its rows signed in, opened once.
+    BackendClient& delegateSession(const Shopkeeper& who)
+    {
+        auto& device = m_delegateDevices[who.uid()];
+        if (!device) {
+            device = std::make_unique<Device>();
+            device->client = m_backend.openClient(device->prefs);
+            must(run(device->client->auth().signInWithPassword(who.account.email, who.account.password)),
+                 "the merchant's sign-in");
+            must(run(device->client->auth().signInDelegate(QStringLiteral("collector"),
+                                                           QStringLiteral("delegate-pw"))),
+                 "the delegate's sign-in");
+        }
+        return *device->client;
+    }
+
     // Writes one of `write` for `who` under `key` and answers the written row's id (the payment's
     // for the procedure) with the whole answer; an error fails the test.
     QString writeOnce(Shopkeeper& who, const MerchantRows& rows, const QString& write, const QString& key,
                       double amount, QVariant* answer)
     {
-        if (write == QLatin1String("save_payment_tx_v2")) {
+        if (isPayment(write)) {
             QVariantMap params =
                 paymentParams(who.uid(), rows.contract, rows.customer, {}, amount, 10000 - amount);
             params.insert(QStringLiteral("p_request_key"), key);
-            const QVariant reply = must(run(who.client->rpc(write, params)), "save the payment");
+            if (write != MerchantsPayment)
+                params.insert(QStringLiteral("p_delegate_id"), rows.delegate);
+            BackendClient& client = write == DelegatesSession ? delegateSession(who) : *who.client;
+            const QString procedure = write == MerchantsPayment ? MerchantsPayment : DelegatesPayment;
+            const QVariant reply = must(run(client.rpc(procedure, params)), "save the payment");
             *answer = reply;
-            return reply.toMap().value(QStringLiteral("payment_id")).toString();
+            const QString id = reply.toMap().value(QStringLiteral("payment_id")).toString();
+            if (write != MerchantsPayment && !id.isEmpty() &&
+                m_backend.valueOf(QStringLiteral("payments"), QStringLiteral("delegate_id"), id) !=
+                    rows.delegate)
+                QTest::qFail("the payment is not in the delegate's name", __FILE__, __LINE__);
+            return id;
         }
         RowMap row{{"user_id", who.uid()}, {"request_key", key}};
         if (write == QLatin1String("debt_payments")) {
@@ -93,7 +130,7 @@ private:
     // What `who` holds of `write`: its rows, or its payments on its contract.
     qint64 stored(const Shopkeeper& who, const MerchantRows& rows, const QString& write)
     {
-        if (write == QLatin1String("save_payment_tx_v2"))
+        if (isPayment(write))
             return m_backend.count(QStringLiteral("payments"), QStringLiteral("installment_id"),
                                    rows.contract);
         const qint64 all = m_backend.count(write, QStringLiteral("user_id"), who.uid());
@@ -107,11 +144,16 @@ private slots:
     void repeatedWrite_data()
     {
         QTest::addColumn<RepeatCase>("c");
-        for (const char* write : {"debt_payments", "debt_entries", "installments", "save_payment_tx_v2"})
+        const QStringList writes{QStringLiteral("debt_payments"),
+                                 QStringLiteral("debt_entries"),
+                                 QStringLiteral("installments"),
+                                 MerchantsPayment,
+                                 DelegatesPayment,
+                                 DelegatesSession};
+        for (const QString& write : writes)
             for (const char* second : {"same key", "other key", "other merchant"})
-                QTest::newRow(
-                    qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(write), QLatin1String(second))))
-                    << RepeatCase{QString::fromLatin1(write), QString::fromLatin1(second)};
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(write, QLatin1String(second))))
+                    << RepeatCase{write, QString::fromLatin1(second)};
     }
 
     void repeatedWrite()
@@ -144,7 +186,7 @@ private slots:
             QCOMPARE(stored(*a, rowsA, c.write), 1);
             QCOMPARE(stored(*b, rowsB, c.write), 1);
         }
-        if (c.write == QLatin1String("save_payment_tx_v2"))
+        if (isPayment(c.write))
             QCOMPARE(m_backend
                          .valueOf(QStringLiteral("installments"), QStringLiteral("remaining_amount"),
                                   rowsA.contract)
@@ -257,7 +299,13 @@ private slots:
     }
 
 private:
+    struct Device
+    {
+        FakePreferenceStore prefs;
+        std::unique_ptr<BackendClient> client;
+    };
     SharedBackend m_backend;
+    std::map<QString, std::unique_ptr<Device>> m_delegateDevices; // by merchant
 };
 
 VELTO_SHARED_BACKEND_MAIN(RequestKeysTest)

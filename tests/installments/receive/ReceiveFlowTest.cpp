@@ -447,32 +447,49 @@ private slots:
     // A save whose reply was lost is retried from the same sheet with the same request key (the
     // store answers the first payment); the sheet opened again, or the next payment after a saved
     // one, is a new press with a new key.
+    // The merchant's press and the delegate's alike: a retry after a failure sends the press's key
+    // again, a press after a success or on a sheet opened anew a new one.
+    void aRetrySendsTheSameKey_data()
+    {
+        QTest::addColumn<ReceiveHost>("host");
+        QTest::newRow("merchant") << ReceiveHost::InstallmentsWindow;
+        QTest::newRow("delegate") << ReceiveHost::DelegateWindow;
+    }
     void aRetrySendsTheSameKey()
     {
+        QFETCH(ReceiveHost, host);
         Shop s;
+        const bool delegate = host == ReceiveHost::DelegateWindow;
+        if (delegate)
+            QVERIFY(s.fx.prefs.setText(QStringLiteral("DelegateID"), QStringLiteral("d-1")).ok());
+        // A failed call reads as the delegate's notice in the delegate's window.
+        const PaymentOutcome::Kind failed =
+            delegate ? PaymentOutcome::Kind::Notice : PaymentOutcome::Kind::Failed;
         int calls = 0;
-        s.fx.backend.procedures[kProcedure] = [&calls](const QVariantMap&) {
+        s.fx.backend.procedures[delegate ? QStringLiteral("save_payment_delegate")
+                                         : kProcedure] = [&calls](const QVariantMap&) {
             return ++calls == 1 ? Result<QVariant>(down()) : Result<QVariant>(QVariantMap{{"success", true}});
         };
         const auto keyOf = [&](int call) {
             return s.fx.backend.rpcCalls.at(call).second.value(QStringLiteral("p_request_key")).toString();
         };
-        QVERIFY(test::run(s.flow.prepare(s.row)).ready);
-        s.flow.fields().monthlyAmount = QStringLiteral("1000");
-        QCOMPARE(test::run(s.flow.savePayment()).kind, PaymentOutcome::Kind::Failed);
-        QCOMPARE(test::run(s.flow.savePayment()).kind, PaymentOutcome::Kind::Saved);
+        ReceiveInstallmentFlow flow(s.fx.context, host);
+        QVERIFY(test::run(flow.prepare(s.row)).ready);
+        flow.fields().monthlyAmount = QStringLiteral("1000");
+        QCOMPARE(test::run(flow.savePayment()).kind, failed);
+        QCOMPARE(test::run(flow.savePayment()).kind, PaymentOutcome::Kind::Saved);
         QVERIFY(!QUuid::fromString(keyOf(0)).isNull());
         QCOMPARE(keyOf(1), keyOf(0));
 
-        QCOMPARE(test::run(s.flow.savePayment()).kind, PaymentOutcome::Kind::Saved);
+        QCOMPARE(test::run(flow.savePayment()).kind, PaymentOutcome::Kind::Saved);
         QVERIFY(!QUuid::fromString(keyOf(2)).isNull());
         QVERIFY(keyOf(2) != keyOf(1));
 
         calls = 0;
-        QCOMPARE(test::run(s.flow.savePayment()).kind, PaymentOutcome::Kind::Failed);
-        QVERIFY(test::run(s.flow.prepare(s.row)).ready);
-        s.flow.fields().monthlyAmount = QStringLiteral("1000");
-        QCOMPARE(test::run(s.flow.savePayment()).kind, PaymentOutcome::Kind::Saved);
+        QCOMPARE(test::run(flow.savePayment()).kind, failed);
+        QVERIFY(test::run(flow.prepare(s.row)).ready);
+        flow.fields().monthlyAmount = QStringLiteral("1000");
+        QCOMPARE(test::run(flow.savePayment()).kind, PaymentOutcome::Kind::Saved);
         QVERIFY(keyOf(4) != keyOf(3));
     }
 

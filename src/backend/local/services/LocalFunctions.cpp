@@ -1,5 +1,6 @@
 #include "backend/local/services/LocalFunctions.h"
 
+#include "backend/ErrorCodes.h"
 #include "backend/local/query/ValueCodec.h"
 #include "backend/local/services/OtpService.h"
 #include "backend/local/store/Database.h"
@@ -34,6 +35,11 @@ Result<FunctionResponse> LocalFunctions::invokeNow(const QString& name, const QJ
 {
     if (!m_db.isOpen())
         return storeNotOpen();
+    // A delegate's session tells its merchant's linked customer of a payment, and calls nothing
+    // else. In SQL, the check at the top of velto.invoke_function.
+    if (name != QLatin1String("send_notification") && m_caller().isDelegate())
+        return Error::of(errc::PermissionDenied,
+                         QStringLiteral("permission denied for function %1").arg(name));
     if (name == QLatin1String("send_notification"))
         return sendNotification(body);
     if (name == QLatin1String("otp"))

@@ -103,14 +103,12 @@ Result<QVariant> PaymentProcedures::savePayment(const QVariantMap& p, const Call
     auto installmentId = m_args.coerced("installments", "id", p.value(QStringLiteral("p_installment_id")));
     if (!installmentId)
         return installmentId.error();
-    // The merchant's press, named by its request key: a repeat answers the first call's reply.
-    std::optional<QString> requestKey;
-    if (!delegate) {
-        auto key = ProcedureRunner::requestKey(p, m_args);
-        if (!key)
-            return key.error();
-        requestKey = *key;
-    }
+    // The press (the merchant's or the delegate's), named by its request key: a repeat answers the
+    // first call's reply.
+    auto key = ProcedureRunner::requestKey(p, m_args);
+    if (!key)
+        return key.error();
+    const std::optional<QString> requestKey = *key;
 
     return m_runner.transaction(caller.uid, requestKey, [&]() -> Result<QVariantMap> {
         auto row =
