@@ -69,6 +69,12 @@ QCoro::Task<Result<QString>> LoginState::signIn(AppContext& context, IdentityKin
 
     AuthClient& auth = context.backend.auth();
     auto session = co_await auth.signInWithPassword(*email, password);
+    // The sign-up keeps the password it was given without the blanks around it: typed again with
+    // them, it is the account's own password as the sign-up took it.
+    const QString trimmed = password.trimmed();
+    if (!session && session.error().code == QLatin1String("invalid_credentials") && trimmed != password &&
+        !trimmed.isEmpty())
+        session = co_await auth.signInWithPassword(*email, trimmed);
     if (!session)
         co_return session.error();
     const QString userId = session->user.id;
@@ -114,7 +120,7 @@ QCoro::Task<LoginState::Outcome> LoginState::loginWithPhone()
 
     const ResumeGuard guard(this);
     const QString phone = m_phone.trimmed();
-    const QString password = m_password; // sent exactly as typed
+    const QString password = m_password; // as typed; `signIn` also tries it as the sign-up kept it
     const Result<QString> signedIn = co_await signIn(m_context, m_kind, m_pushLogin, phone, password);
     if (!signedIn)
         diag::log(QStringLiteral("❌ login failed: ") + signedIn.error().toString());

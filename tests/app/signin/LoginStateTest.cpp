@@ -133,6 +133,37 @@ private slots:
         QVERIFY(!state.busy());
     }
 
+    // The sign-up keeps a password without the blanks around it: typed again with them, it opens
+    // the account (as typed first, so a password kept with blanks opens it as typed too).
+    void aPasswordOpensTheAccountWithTheBlanksTheSignUpTookOff_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("tried");
+        QTest::newRow("a blank after it") << "secret"
+                                          << "secret " << QStringList{"secret ", "secret"};
+        QTest::newRow("blanks around it") << "secret"
+                                          << "  secret\t" << QStringList{"  secret\t", "secret"};
+        QTest::newRow("kept with its blanks") << " secret "
+                                              << " secret " << QStringList{" secret "};
+        QTest::newRow("as kept") << "secret"
+                                 << "secret" << QStringList{"secret"};
+    }
+    void aPasswordOpensTheAccountWithTheBlanksTheSignUpTookOff()
+    {
+        QFETCH(QString, kept);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, tried);
+        Backend b;
+        const QString id = b.addMerchant("7701234567", kept);
+        LoginState state(b.context);
+        state.setPhone("7701234567");
+        state.setPassword(typed);
+        QCOMPARE(test::run(state.loginWithPhone()), Outcome::SignedIn);
+        QCOMPARE(b.prefs.text("UserID"), id);
+        QCOMPARE(b.backend.m_auth.signInPasswords, tried);
+    }
+
     // Every refusal ends the same way for the merchant; the log keeps the reason.
     void refusals_data()
     {
@@ -145,9 +176,9 @@ private slots:
         QTest::newRow("wrong password") << "7701234567"
                                         << "Secret"
                                         << "Invalid login credentials";
-        QTest::newRow("password with a trailing space") << "7701234567"
-                                                        << "secret "
-                                                        << "Invalid login credentials";
+        QTest::newRow("a wrong password with blanks") << "7701234567"
+                                                      << " Secret "
+                                                      << "Invalid login credentials";
         QTest::newRow("not a merchant") << "7509999999"
                                         << "portal-pass"
                                         << "هذا الحساب غير مسجل كتاجر.";
