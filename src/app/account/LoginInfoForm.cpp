@@ -30,8 +30,11 @@ LoginInfoForm::LoginInfoForm(AppContext& context, IdentityKind identity, std::fu
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     layout->addLayout(formHeader(QStringLiteral("تعديل معلومات الدخول"), close, m_form));
-    m_email =
-        new ui::LabelledField(QStringLiteral("البريد الإلكتروني الافتراضي"), QStringLiteral("email"), m_form);
+    // The merchant's form names the e-mail the account was given, the portal's the one it has.
+    const QString emailLabel = identity == IdentityKind::PortalCustomer
+                                   ? QStringLiteral("البريد الإلكتروني الحالي")
+                                   : QStringLiteral("البريد الإلكتروني الافتراضي");
+    m_email = new ui::LabelledField(emailLabel, QStringLiteral("email"), m_form);
     m_email->edit()->setReadOnly(true);
     m_email->setMuted(true);
     layout->addWidget(m_email);

@@ -61,8 +61,16 @@ ProfileForm::ProfileForm(AppContext& context, IdentityKind identity, std::functi
     connect(m_name->edit(), &QLineEdit::textEdited, m_state,
             [this](const QString& t) { m_state->setName(t); });
     layout->addWidget(m_name);
-    m_phone = new ui::LabelledField(QStringLiteral("رقم الهاتف"), QString(), body);
-    ui::makePhoneField(m_phone);
+    const bool customer = identity == IdentityKind::PortalCustomer;
+    m_phone = new ui::LabelledField(QStringLiteral("رقم الهاتف"),
+                                    customer ? QStringLiteral("phone") : QString(), body);
+    if (customer) {
+        // The customer's phone as the account keeps it ("+964…"), read left to right.
+        m_phone->edit()->setLayoutDirection(Qt::LeftToRight);
+        m_phone->edit()->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    } else {
+        ui::makePhoneField(m_phone);
+    }
     m_phone->edit()->setReadOnly(true);
     m_phone->setEnabled(false);
     layout->addWidget(m_phone);

@@ -58,7 +58,11 @@ QCoro::Task<void> ProfileFormState::loadProfile()
         m_gender = g.isNull() ? std::nullopt : std::optional<QString>(g.toString());
         const QVariant phone = r.value(QStringLiteral("phone"));
         m_loadedPhone = phone.isNull() ? std::nullopt : std::optional<QString>(phone.toString());
-        m_phoneText = normalizeIraqiPhone(m_loadedPhone.value_or(QString()));
+        // The customer's form shows the phone as its account keeps it; the merchant's the
+        // national number.
+        m_phoneText = m_identity == IdentityKind::PortalCustomer
+                          ? m_loadedPhone.value_or(QString())
+                          : normalizeIraqiPhone(m_loadedPhone.value_or(QString()));
         m_governorate.reset();
         if (governorates().contains(m_cityText))
             m_governorate = m_cityText;
@@ -90,7 +94,10 @@ QCoro::Task<bool> ProfileFormState::saveProfile()
         Q_EMIT notice(Notice::failure(QStringLiteral("يرجى ملء جميع الحقول المطلوبة")));
         co_return false;
     }
-    const auto stored = toStoredIraqiPhone(p);
+    // The customer's phone is its account's: shown, never changed here, so no rule applies to it.
+    const std::optional<QString> stored = m_identity == IdentityKind::PortalCustomer
+                                              ? std::optional<QString>(m_loadedPhone.value_or(QString()))
+                                              : toStoredIraqiPhone(p);
     if (!stored) {
         Q_EMIT notice(Notice::failure(QStringLiteral("رقم الهاتف غير صالح. اكتب 10 خانات تبدأ بـ 7.")));
         co_return false;

@@ -1,6 +1,7 @@
 #include "app/account/AccountIdentity.h"
 #include "app/account/LoginInfoFormState.h"
 #include "app/account/ProfileFormState.h"
+#include "common/Identity.h"
 #include "common/PasswordGate.h"
 #include "support/FakeContext.h"
 
@@ -159,6 +160,39 @@ private Q_SLOTS:
         QVERIFY(!update.values.contains(QStringLiteral("phone")));
         QVERIFY(!update.values.contains(QStringLiteral("profile_image_base64")));
         QCOMPARE(fx.backend.queriesOn(QStringLiteral("Customer_full_profile")).size(), 0);
+    }
+
+    // The customer's phone is its account's: the form shows it as kept, tests it against no rule,
+    // and writes no other.
+    void aCustomersPhoneIsShownAsKeptAndSavedUntested_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("the stored form") << QStringLiteral("+9647501112222");
+        QTest::newRow("a form the phone rule refuses") << QStringLiteral("0750 111 2222");
+    }
+    void aCustomersPhoneIsShownAsKeptAndSavedUntested()
+    {
+        QFETCH(QString, kept);
+        test::FakeContext fx;
+        const QString id = QStringLiteral("customer-1");
+        fx.backend.tables[QStringLiteral("Customer_full_profile")].append(
+            RowMap{{QStringLiteral("id"), id},
+                   {QStringLiteral("phone"), kept},
+                   {QStringLiteral("display_name"), QStringLiteral("زبون")},
+                   {QStringLiteral("city"), QStringLiteral("بغداد")},
+                   {QStringLiteral("district"), QStringLiteral("الكرادة")}});
+        QVERIFY(storeCustomerIdentity(fx.prefs, id).ok());
+        ProfileFormState form(fx.context, IdentityKind::PortalCustomer);
+        const auto notices = test::noticesOf(&form);
+        test::run(form.loadProfile());
+        QCOMPARE(form.phoneText(), kept);
+        form.setName(QStringLiteral("زبون جديد"));
+        QVERIFY(test::run(form.saveProfile()));
+        QCOMPARE(notices->value(0), QStringLiteral("تم تحديث الملف الشخصي بنجاح"));
+        const Query update =
+            fx.backend.queriesOn(QStringLiteral("Customer_full_profile"), QueryKind::Update).first();
+        QCOMPARE(update.values.text(QStringLiteral("display_name")), QStringLiteral("زبون جديد"));
+        QVERIFY(!update.values.contains(QStringLiteral("phone")));
     }
 
     void oldFormPhoneIsRewrittenAfterTheUniquenessTest_data()
