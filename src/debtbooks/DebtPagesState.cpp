@@ -173,7 +173,7 @@ QCoro::Task<DebtPagesState::AddOutcome> DebtPagesState::addDebtPage(DebtPageDraf
     const qint64 number = parsePageNumber(draft.numberText);
     const QString name = draft.nameText.trimmed();
     if (!draft.customerId || draft.customerId->isEmpty() || number == 0 || name.isEmpty()) {
-        emit notice(Notice::failure(QStringLiteral("يرجى تعبئة جميع الحقول المطلوبة")));
+        emit notice(Notice::failure(QStringLiteral("يرجى تعبئة جميع الحقول المطلوبة")).lasting(2));
         co_return AddOutcome::Incomplete;
     }
     // "1,500" is one thousand five hundred, not nothing; a text that is no number at all is
@@ -236,7 +236,7 @@ QCoro::Task<DebtPagesState::AddOutcome> DebtPagesState::addDebtPage(DebtPageDraf
     co_await loadDebtPages();
     if (guard.gone())
         co_return AddOutcome::Saved;
-    emit notice(Notice::success(QStringLiteral("تم إضافة الصفحة بنجاح")));
+    emit notice(Notice::success(QStringLiteral("تم إضافة الصفحة بنجاح")).lasting(3));
     co_return AddOutcome::Saved;
 }
 

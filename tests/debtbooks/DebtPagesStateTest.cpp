@@ -132,10 +132,16 @@ private slots:
     {
         PagesFixture f;
         DebtPagesState state(f.m.fx.context, f.book);
+        QList<std::pair<QString, int>> told;
+        connect(&state, &DebtPagesState::notice, this, [&told](const Notice& n) {
+            told.append({n.text(), n.seconds()});
+        });
         test::run(state.loadDebtPages());
         QCOMPARE(state.defaultDueDate(), QDate(2025, 8, 15));
         QCOMPARE(test::run(state.addDebtPage(f.draft(QStringLiteral("0")))),
                  DebtPagesState::AddOutcome::Incomplete);
+        // The required fields' reminder is short; the saved page's news stays a little longer.
+        QCOMPARE(told.value(0), std::make_pair(QStringLiteral("يرجى تعبئة جميع الحقول المطلوبة"), 2));
         QCOMPARE(test::run(state.addDebtPage(f.draft(QStringLiteral("1.5")))),
                  DebtPagesState::AddOutcome::Incomplete);
         QCOMPARE(test::run(state.addDebtPage(f.draft(QStringLiteral("4"), QStringLiteral("ألف")))),
@@ -148,6 +154,7 @@ private slots:
                 .toString(),
             QStringLiteral("7|صفحة أحمد|1500|2025-08-15"));
         QCOMPARE(state.allPages().size(), 1);
+        QCOMPARE(told.last(), std::make_pair(QStringLiteral("تم إضافة الصفحة بنجاح"), 3));
     }
 
     void aPageNumberIsUniqueInItsBook()
