@@ -163,6 +163,12 @@ RowMap withPageTotals(RowMap page)
     return page;
 }
 
+QString pageCustomerName(const RowMap& page)
+{
+    const QString name = page.embedded(QStringLiteral("customers")).text(QStringLiteral("cust_name"));
+    return name.isEmpty() ? QStringLiteral("بدون اسم") : name;
+}
+
 bool isCompletedDebtPage(const RowMap& page)
 {
     const double debt = debtAmount(page.value(QStringLiteral("total_debt")));

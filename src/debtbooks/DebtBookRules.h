@@ -60,6 +60,9 @@ bool bookMatches(const RowMap& book, const QString& search, const std::optional<
 // `client_name`, `total_debt`, `total_paid` and `remaining` (not clamped) from the page's embedded
 // customer and its `entries`/`payments` lists.
 RowMap withPageTotals(RowMap page);
+// The page's customer as its card, its screen and its invoice name it: the embedded customer's
+// name, "بدون اسم" when the page has no customer or the customer no name.
+QString pageCustomerName(const RowMap& page);
 // Items bought and all of them paid, nothing left: the page is settled.
 bool isCompletedDebtPage(const RowMap& page);
 // Nothing bought and nothing paid.

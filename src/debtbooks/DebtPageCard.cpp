@@ -90,9 +90,7 @@ void DebtPageCard::setRow(const RowMap& row, const QColor& bookColour, QDate tod
     const QColor colour = statusColour(status.kind);
     m_badge->setText(status.text);
     ui::makePill(m_badge, colour, 12);
-    const QString customer = row.embedded(QStringLiteral("customers")).text(QStringLiteral("cust_name"));
-    m_customer->setText(QStringLiteral("اسم الزبون :") +
-                        (customer.isEmpty() ? QStringLiteral("بدون اسم") : customer));
+    m_customer->setText(QStringLiteral("اسم الزبون :") + pageCustomerName(row));
     m_paid->setText(QStringLiteral("المدفوع: ") + pageMoney(paid));
     ui::makePill(m_paid, ui::Theme::blue, 10);
     m_remaining->setText(QStringLiteral("المتبقي: ") + pageMoney(remaining));

@@ -251,7 +251,7 @@ QCoro::Task<void> DebtPagesScreen::openDebtPage(int shownIndex)
         co_return;
     const ui::PageGuard guard(this);
     DebtPageArgs args{page.text(QStringLiteral("id")), page.text(QStringLiteral("page_name")),
-                      page.text(QStringLiteral("client_name")), page.text(QStringLiteral("client_id")),
+                      pageCustomerName(page), page.text(QStringLiteral("client_id")),
                       debtAmount(page.value(QStringLiteral("credit_limit")))};
     co_await navigator->push(new DebtPageScreen(m_context, std::move(args)));
     if (guard.gone())

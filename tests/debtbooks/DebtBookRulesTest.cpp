@@ -167,6 +167,25 @@ private slots:
         QCOMPARE(out.at(1).value(QStringLiteral("remaining_total")).toDouble(), 0.0);
     }
 
+    // The name a page's card, screen and invoice give its customer.
+    void aPageNamesItsCustomer_data()
+    {
+        QTest::addColumn<QVariant>("customer");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("named") << QVariant::fromValue(
+                                      row({{QStringLiteral("cust_name"), QStringLiteral("علي")}}))
+                               << QStringLiteral("علي");
+        QTest::newRow("no name") << QVariant::fromValue(row({{QStringLiteral("cust_name"), QVariant()}}))
+                                 << QStringLiteral("بدون اسم");
+        QTest::newRow("no customer") << QVariant() << QStringLiteral("بدون اسم");
+    }
+    void aPageNamesItsCustomer()
+    {
+        QFETCH(QVariant, customer);
+        QFETCH(QString, named);
+        QCOMPARE(pageCustomerName(row({{QStringLiteral("customers"), customer}})), named);
+    }
+
     void bookSearchAndColourFilter()
     {
         const RowMap book = row({{QStringLiteral("name"), QStringLiteral("Market")},
