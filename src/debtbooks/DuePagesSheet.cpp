@@ -97,11 +97,15 @@ QCoro::Task<> DuePagesSheet::remindDebtPageCustomer(RowMap page)
     // A customer without a phone: nothing to open and nothing to say.
     if (!link)
         co_return;
-    const Status opened = openExternalUrl(context().links, link->toString(QUrl::FullyEncoded));
+    const QString address = link->toString(QUrl::FullyEncoded);
+    const Status opened = openExternalUrl(context().links, address);
     if (!opened.ok()) {
         diag::log(QStringLiteral("❌ خطأ في فتح واتساب: ") + opened.error().message);
-        showDebtPageError(this,
-                          QStringLiteral("حدث خطأ أثناء فتح واتساب: ") + errorDescription(opened.error()));
+        // The reminder names a link nothing opened in its own words.
+        const QString why = opened.error().code == kLinkNotOpened
+                                ? QStringLiteral("تعذّر فتح الرابط: ") + address
+                                : errorDescription(opened.error());
+        showDebtPageError(this, QStringLiteral("حدث خطأ أثناء فتح واتساب: ") + why);
         co_return;
     }
     ui::SnackBarOptions options;

@@ -234,7 +234,8 @@ private slots:
         sheet->remindDebtPageCustomer(sheet->state().rows().at(1));
         QTRY_VERIFY(s.find<views::SendConfirmDialog>());
         QTest::mouseClick(s.find<views::SendConfirmDialog>()->yesButton(), Qt::LeftButton);
-        QTRY_VERIFY(s.snack().startsWith(QStringLiteral("حدث خطأ أثناء فتح واتساب: ")));
+        QTRY_VERIFY(
+            s.snack().startsWith(QStringLiteral("حدث خطأ أثناء فتح واتساب: تعذّر فتح الرابط: https://")));
         s.m.fx.links.accept = true;
 
         // No phone: confirmed, and nothing opens or shows.
