@@ -50,6 +50,7 @@ QCoro::Task<bool> confirmDebtPassword(QWidget* anchor, AppContext& context)
         return QStringLiteral("حدث خطأ أثناء التحقق: ") + debtErrorText(error);
     };
     options.noIdentityMessage = QStringLiteral("تعذر العثور على المستخدم الحالي");
+    options.cancelWaitsForTheCheck = true;
     // Built before the await: g++ 12 destroys a lambda made inside a co_await expression twice.
     const std::function<void()> confirm = [confirmed] { *confirmed = true; };
     co_await PasswordConfirmDialog::open(anchor, context, confirm, options);

@@ -10,6 +10,7 @@
 #include "debtbooks/DebtPagesScreen.h"
 #include "debtbooks/DebtPagesState.h"
 #include "debtbooks/DebtPaymentSavedDialog.h"
+#include "debtbooks/DebtViews.h"
 #include "debtbooks/EditDebtPageSheet.h"
 #include "debtbooks/ReceiveDebtPaymentSheet.h"
 #include "debtbooks/ReceiveDebtPaymentState.h"
@@ -204,6 +205,30 @@ private slots:
         QTRY_COMPARE(screen->tiles().size(), 2);
         QVERIFY(!screen->tiles().first()->isExpanded());
         QVERIFY(screen->totalLabel()->text().contains(QStringLiteral("600")));
+    }
+
+    // While the password is checked, neither of the dialog's buttons nor Escape does anything;
+    // the check's answer goes on as before.
+    void thePasswordDialogWaitsForItsCheck()
+    {
+        ShopWithAPage f;
+        test::HeldReplies held(f.m.store.client());
+        test::FakeContext fx(held, f.m.store.prefs, f.m.store.clock);
+        test::TestWindow w{test::TestWindowOptions{.homePage = true}};
+        QCoro::Task<bool> asked = confirmDebtPassword(w.home, fx.context);
+        auto* gate = waitFor<PasswordConfirmDialog>(w.top);
+        test::typeText(gate->passwordField(), f.m.merchant.password);
+        held.hold(QStringLiteral("users_full_profile"), QueryKind::Select);
+        gate->checkButton()->click();
+        QTRY_COMPARE(held.waiting(), 1);
+        QVERIFY(gate->busy());
+        QVERIFY(!gate->cancelButton()->isEnabled());
+        QTest::keyClick(gate->passwordField(), Qt::Key_Escape);
+        QTest::qWait(50);
+        QCOMPARE(w.host->modalCount(), 1);
+        held.release();
+        QVERIFY(test::run(std::move(asked)));
+        QTRY_COMPARE(w.host->modalCount(), 0);
     }
 
     void theInvoiceIsPreviewedOnA4OrLetter()

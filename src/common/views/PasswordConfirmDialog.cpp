@@ -122,6 +122,13 @@ void PasswordConfirmDialog::setBusy(bool busy)
     m_busy = busy;
     m_check->setVisible(!busy);
     m_ring->setVisible(busy);
+    if (m_options.cancelWaitsForTheCheck) {
+        m_cancel->setEnabled(!busy);
+        if (busy)
+            m_checking.emplace(this);
+        else
+            m_checking.reset();
+    }
 }
 
 void PasswordConfirmDialog::say(const QString& message)

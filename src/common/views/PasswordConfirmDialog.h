@@ -2,12 +2,14 @@
 
 #include "common/PasswordGate.h"
 #include "ui/Overlays.h"
+#include "ui/WriteHold.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -44,6 +46,9 @@ public:
         QString noIdentityMessage;
         // How the dialog enters (600 ms).
         ui::DialogTransition transition = ui::DialogTransition::FadeScale;
+        // The cancel button, Escape and the back button wait, as the check button does, until the
+        // password's check has answered.
+        bool cancelWaitsForTheCheck = false;
     };
 
     PasswordConfirmDialog(AppContext& context, std::function<void()> action, Options options,
@@ -81,6 +86,8 @@ private:
     QPushButton* m_forgot = nullptr;
     ProgressRing* m_ring;
     bool m_busy = false;
+    // While the check runs, when the cancel waits for it: nothing but its answer closes the dialog.
+    std::optional<ui::WriteHold> m_checking;
 };
 
 } // namespace velto
