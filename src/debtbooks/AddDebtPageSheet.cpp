@@ -5,6 +5,7 @@
 #include "debtbooks/DebtPageForm.h"
 #include "debtbooks/DebtPagesState.h"
 #include "installments/contracts/PickerDialogFrame.h"
+#include "ui/BusyIndicator.h"
 #include "ui/DatePicker.h"
 #include "ui/DialogContent.h"
 #include "ui/FilledButton.h"
@@ -25,6 +26,8 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace velto::debtbooks {
 
@@ -149,7 +152,9 @@ QCoro::Task<void> AddDebtPageSheet::save()
     m_saving = true;
     render();
     DebtPageDraft draft{m_customerId, m_number->text(), m_name->text(), m_limit->text(), m_due};
+    auto spinner = std::make_unique<SavingSpinner>(this);
     const auto outcome = co_await m_pages.addDebtPage(draft);
+    spinner.reset();
     if (guard.gone() || ui::isInClosedOverlay(this))
         co_return;
     m_saving = false;
@@ -158,6 +163,22 @@ QCoro::Task<void> AddDebtPageSheet::save()
         ui::closeOverlay(this);
     else if (outcome == DebtPagesState::AddOutcome::NumberTaken)
         co_await showDuplicatePageNumberDialog(this);
+}
+
+SavingSpinner::SavingSpinner(QWidget* sheet)
+{
+    auto* spinner = new ui::BusyIndicator;
+    spinner->setFixedSize(48, 48);
+    m_spinner = spinner;
+    ui::DialogOptions cover;
+    cover.barrierDismissible = false;
+    ui::showDialog(sheet, spinner, cover);
+}
+
+SavingSpinner::~SavingSpinner()
+{
+    if (m_spinner)
+        ui::closeOverlay(m_spinner);
 }
 
 QCoro::Task<void> showDuplicatePageNumberDialog(const QWidget* anchor, QString title, QString message)

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDate>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -63,6 +64,20 @@ private:
     std::optional<QString> m_customerId;
     QDate m_due;
     bool m_saving = false;
+};
+
+// The spinner that covers a page's sheet while the page is written: shown at once over `sheet`,
+// closed when it goes; no tap, Escape or back button closes it.
+class SavingSpinner
+{
+public:
+    explicit SavingSpinner(QWidget* sheet);
+    ~SavingSpinner();
+    SavingSpinner(const SavingSpinner&) = delete;
+    SavingSpinner& operator=(const SavingSpinner&) = delete;
+
+private:
+    QPointer<QWidget> m_spinner;
 };
 
 // The refusal of a page number another page of the book has (the add sheet's words unless given).

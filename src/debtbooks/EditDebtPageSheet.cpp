@@ -4,7 +4,6 @@
 #include "debtbooks/DebtPageForm.h"
 #include "installments/contracts/PickerDialogFrame.h"
 #include "ui/BusyButton.h"
-#include "ui/BusyIndicator.h"
 #include "ui/FadingDivider.h"
 #include "ui/FilledButton.h"
 #include "ui/LabelledField.h"
@@ -19,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace velto::debtbooks {
 
@@ -159,15 +160,9 @@ QCoro::Task<void> EditDebtPageSheet::save()
     m_draft.creditLimitText = m_limit->text();
     m_save->setEnabled(false);
     // The sheet stays covered while the edit is written.
-    auto* spinner = new ui::BusyIndicator;
-    spinner->setFixedSize(48, 48);
-    ui::DialogOptions cover;
-    cover.barrierDismissible = false;
-    ui::showDialog(this, spinner, cover);
-    const QPointer<QWidget> spin(spinner);
+    auto spinner = std::make_unique<SavingSpinner>(this);
     const DebtPageDetailsState::UpdateOutcome outcome = co_await m_details->updateDebtPage(m_draft);
-    if (spin)
-        ui::closeOverlay(spin);
+    spinner.reset();
     if (guard.gone() || ui::isInClosedOverlay(this))
         co_return;
     m_save->setEnabled(true);

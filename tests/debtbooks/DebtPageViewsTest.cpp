@@ -1,5 +1,6 @@
 #include "backend/local/LocalBackendClient.h"
 #include "common/views/PasswordConfirmDialog.h"
+#include "debtbooks/AddDebtPageSheet.h"
 #include "debtbooks/CreditLimitExceededDialog.h"
 #include "debtbooks/DebtBookShell.h"
 #include "debtbooks/DebtEntryTile.h"
@@ -126,6 +127,15 @@ template <typename T> T* waitFor(QWidget& top)
     T* found = nullptr;
     [&] { QTRY_VERIFY((found = top.findChild<T*>())); }();
     return found;
+}
+
+// The spinner shown on its own over a sheet, not one inside a button.
+ui::BusyIndicator* coverSpinner(const QWidget& top)
+{
+    for (auto* spinner : top.findChildren<ui::BusyIndicator*>())
+        if (spinner->isVisible() && !qobject_cast<ui::BusyButton*>(spinner->parentWidget()))
+            return spinner;
+    return nullptr;
 }
 
 } // namespace
@@ -362,6 +372,35 @@ private slots:
         saved->closeButton()->click();
         // The list shows the page's new balance: 900 bought, 250 + 150 paid.
         QTRY_COMPARE(pages->state()->allPages().first().value(QStringLiteral("remaining")).toDouble(), 500.0);
+    }
+
+    // A new page's sheet is covered by a spinner while the page is written: neither Escape nor
+    // another press of its button sends the page twice, and the cover goes with the reply.
+    void anAddedPagesSheetIsCoveredUntilThePageIsWritten()
+    {
+        ShopWithAPage f;
+        test::HeldReplies held(f.m.store.client());
+        test::FakeContext fx(held, f.m.store.prefs, f.m.store.clock);
+        test::TestWindow w;
+        DebtPagesScreen* pages = f.openBook(w, fx.context);
+        pages->openAddDebtPageSheet();
+        const QPointer<AddDebtPageSheet> sheet = waitFor<AddDebtPageSheet>(w.top);
+        sheet->chooseCustomer(f.customer, QStringLiteral("أحمد علي"));
+        sheet->numberEdit()->setText(QStringLiteral("7"));
+        sheet->nameEdit()->setText(QStringLiteral("صفحة رقم 7"));
+        held.hold(QStringLiteral("debt_pages"), QueryKind::Insert);
+        sheet->saveButton()->click();
+        QTRY_COMPARE(held.waiting(), 1);
+        QTRY_VERIFY(coverSpinner(w.top));
+        QTest::keyClick(coverSpinner(w.top), Qt::Key_Escape);
+        sheet->saveButton()->click();
+        QTest::qWait(50);
+        QVERIFY(sheet && coverSpinner(w.top));
+        QCOMPARE(f.stored(QStringLiteral("debt_pages")), 2);
+        held.release();
+        QTRY_VERIFY(!sheet);
+        QTRY_VERIFY(!coverSpinner(w.top));
+        QCOMPARE(f.stored(QStringLiteral("debt_pages")), 2);
     }
 
     void theDetailsShowThePageAndItsEdit()
