@@ -7,6 +7,7 @@
 #include "common/AppContext.h"
 #include "common/ErrorText.h"
 #include "common/views/ProgressRing.h"
+#include "core/Diagnostics.h"
 #include "ui/BackBar.h"
 #include "ui/FilledButton.h"
 #include "ui/FittedScrollArea.h"
@@ -209,8 +210,12 @@ QCoro::Task<void> LoginScreen::submit()
 {
     if (m_state->busy())
         co_return;
+    diag::log(QStringLiteral("🔵 [BTN] pressed"));
     showErrors();
-    if (!m_state->validate()) {
+    const bool valid = m_state->validate();
+    diag::log(QStringLiteral("🟡 [FORM] validate=") +
+              (valid ? QStringLiteral("true") : QStringLiteral("false")));
+    if (!valid) {
         ui::SnackBarOptions snack;
         snack.text = LoginState::checkFieldsMessage();
         snack.durationSeconds = 4;
@@ -218,14 +223,21 @@ QCoro::Task<void> LoginScreen::submit()
         co_return;
     }
     const ui::PageGuard guard(this);
+    diag::log(QStringLiteral("🟣 [LOGIN] calling _login()..."));
     const LoginState::Outcome outcome = co_await m_state->loginWithPhone();
+    diag::log(QStringLiteral("🟢 [LOGIN] _login() done"));
     if (guard.gone())
         co_return;
     if (outcome == LoginState::Outcome::SignedIn) {
-        if (ui::Navigator* nav = navigator())
+        if (ui::Navigator* nav = navigator()) {
+            diag::log(QStringLiteral("➡️ الانتقال إلى الصفحة الرئيسية..."));
             nav->replaceAll(m_state->kind() == IdentityKind::Merchant
                                 ? static_cast<ui::Page*>(new MainShell(m_context))
                                 : makeStartScreen(StartScreen::PortalHome, m_context));
+            diag::log(QStringLiteral("✅ العملية اكتملت بنجاح."));
+        }
+    } else if (outcome == LoginState::Outcome::EmptyFields) {
+        co_await LoginErrorDialog::open(this, LoginState::emptyFieldsMessage());
     } else if (outcome == LoginState::Outcome::Failed) {
         co_await LoginErrorDialog::open(this);
     } else if (outcome == LoginState::Outcome::TooManyAttempts) {

@@ -63,9 +63,15 @@ QCoro::Task<Result<QString>> LoginState::signIn(AppContext& context, IdentityKin
 {
     auto fail = [](const QString& reason) { return Error{QStringLiteral("login"), reason, {}}; };
 
+    diag::log(QStringLiteral("📞 [STEP 2] البحث عن الإيميل بواسطة رقم الهاتف..."));
     const std::optional<QString> email = co_await emailByPhone(context, kind, phone);
-    if (!email)
+    if (!email) {
+        diag::log(QStringLiteral("❌ لم يتم العثور على أي إيميل لهذا الرقم."));
         co_return fail(noAccountReason());
+    }
+    diag::log(QStringLiteral("✅ تم العثور على الإيميل من قاعدة البيانات: ") + *email);
+    diag::log(QStringLiteral("🔐 [STEP 3] تسجيل الدخول باستخدام:"));
+    diag::log(QStringLiteral("   Email: ") + *email);
 
     AuthClient& auth = context.backend.auth();
     auto session = co_await auth.signInWithPassword(*email, password);
@@ -78,8 +84,13 @@ QCoro::Task<Result<QString>> LoginState::signIn(AppContext& context, IdentityKin
     if (!session)
         co_return session.error();
     const QString userId = session->user.id;
-    if (userId.isEmpty())
+    if (userId.isEmpty()) {
+        diag::log(QStringLiteral("❌ فشل تسجيل الدخول: authRes.user = null"));
         co_return fail(noUserReason());
+    }
+    diag::log(QStringLiteral("✅ تسجيل الدخول ناجح. UserID=") + userId);
+    diag::log(QStringLiteral("🗂️ [STEP 4] التحقق من وجود بيانات إضافية في ") +
+              profileTable(kind) + QStringLiteral("..."));
 
     auto profile = co_await context.backend.from(profileTable(kind))
                        .select(QStringLiteral("id"))
@@ -92,13 +103,22 @@ QCoro::Task<Result<QString>> LoginState::signIn(AppContext& context, IdentityKin
             diag::log(QStringLiteral("⚠️ signOut: ") + out.error().toString());
         if (!profile)
             co_return profile.error();
+        diag::log(QStringLiteral("❌ لم يتم العثور على أي بيانات في جدول ") + profileTable(kind) +
+                  QStringLiteral("."));
         co_return fail(kind == IdentityKind::Merchant ? notMerchantReason() : notCustomerReason());
     }
+    diag::log(QStringLiteral("✅ تم العثور على السجل في ") + profileTable(kind) + QStringLiteral(": ") +
+              (*profile)->text(QStringLiteral("id")));
 
     if (pushLogin) {
         if (Status pushed = co_await pushLogin(userId); !pushed)
-            diag::log(QStringLiteral("⚠️ push login: ") + pushed.error().toString());
+            diag::log(QStringLiteral("⚠️ خطأ في OneSignal login (تم تجاهله): ") +
+                      pushed.error().toString());
+        else
+            diag::log(QStringLiteral("🔔 OneSignal login ناجح."));
     }
+
+    diag::log(QStringLiteral("💾 [STEP 6] حفظ حالة تسجيل الدخول محلياً..."));
 
     const Status stored = kind == IdentityKind::Merchant ? storeSignedInIdentity(context.prefs, userId)
                                                          : storeCustomerIdentity(context.prefs, userId);
@@ -117,17 +137,29 @@ QCoro::Task<LoginState::Outcome> LoginState::loginWithPhone()
         co_return Outcome::AlreadyBusy;
     m_busy = true;
     Q_EMIT changed();
+    diag::log(QStringLiteral("🚀 بدء عملية تسجيل الدخول..."));
 
     const ResumeGuard guard(this);
     const QString phone = m_phone.trimmed();
     const QString password = m_password; // as typed; `signIn` also tries it as the sign-up kept it
+    // The phone as the customer typed it; the password never reaches the log.
+    diag::log(QStringLiteral("📥 [STEP 1] البيانات المدخلة:"));
+    diag::log(QStringLiteral("   رقم الهاتف (raw): \"") + phone + QLatin1Char('"'));
+    if (phone.isEmpty() || password.isEmpty()) {
+        diag::log(QStringLiteral("⚠️ خطأ: واحد من الحقول فارغ."));
+        m_busy = false;
+        Q_EMIT changed();
+        diag::log(QStringLiteral("🏁 تسجيل الدخول انتهى."));
+        co_return Outcome::EmptyFields;
+    }
     const Result<QString> signedIn = co_await signIn(m_context, m_kind, m_pushLogin, phone, password);
     if (!signedIn)
-        diag::log(QStringLiteral("❌ login failed: ") + signedIn.error().toString());
+        diag::log(QStringLiteral("🔴 [ERROR] حدث خطأ أثناء تسجيل الدخول: ") + signedIn.error().toString());
     if (!guard.gone()) {
         m_busy = false;
         Q_EMIT changed();
     }
+    diag::log(QStringLiteral("🏁 تسجيل الدخول انتهى."));
     if (signedIn)
         co_return Outcome::SignedIn;
     co_return isTooManyAttempts(signedIn.error()) ? Outcome::TooManyAttempts : Outcome::Failed;

@@ -30,6 +30,10 @@ public:
     static QString notCustomerReason() { return QStringLiteral("لا يوجد ملف عميل لهذا الحساب."); }
     static QString checkFieldsMessage() { return QStringLiteral("تحقق من الحقول"); }
     static QString passwordRequiredMessage() { return QStringLiteral("أدخل كلمة المرور"); }
+    static QString emptyFieldsMessage()
+    {
+        return QStringLiteral("يرجى ادخال جميع الحقول المطلوبة : البريد الالكتروني و كلمة المرور");
+    }
 
     // Signs the device in to the push service under the user id (by default the context's push
     // service); a failure is only logged.
@@ -61,6 +65,7 @@ public:
         SignedIn,
         Failed,
         TooManyAttempts, // refused for a while after repeated tries (common/ErrorText.h)
+        EmptyFields,     // the phone or the password is empty: nothing was looked up
         AlreadyBusy
     };
     // Never raises: a failure is logged (reason and code, never the password) and answered as

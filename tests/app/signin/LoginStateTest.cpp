@@ -133,6 +133,66 @@ private slots:
         QVERIFY(!state.busy());
     }
 
+    // The log follows the sign-in step by step, with the phone as typed and never the password.
+    void theLogFollowsTheStepsWithoutThePassword()
+    {
+        Backend b;
+        const QString id = b.addMerchant("7701234567", "Secret-77");
+        LoginState state(b.context);
+        state.setPushLogin([](const QString&) -> QCoro::Task<Status> { co_return Status{}; });
+        state.setPhone(" 07701234567 ");
+        state.setPassword("Secret-77");
+        QCOMPARE(test::run(state.loginWithPhone()), Outcome::SignedIn);
+        const QString email = phoneToLoginEmail("+9647701234567", domain);
+        const QStringList expected{
+            "🚀 بدء عملية تسجيل الدخول...",
+            "📥 [STEP 1] البيانات المدخلة:",
+            "   رقم الهاتف (raw): \"07701234567\"",
+            "📞 [STEP 2] البحث عن الإيميل بواسطة رقم الهاتف...",
+            "✅ تم العثور على الإيميل من قاعدة البيانات: " + email,
+            "🔐 [STEP 3] تسجيل الدخول باستخدام:",
+            "   Email: " + email,
+            "✅ تسجيل الدخول ناجح. UserID=" + id,
+            "🗂️ [STEP 4] التحقق من وجود بيانات إضافية في users_full_profile...",
+            "✅ تم العثور على السجل في users_full_profile: " + id,
+            "🔔 OneSignal login ناجح.",
+            "💾 [STEP 6] حفظ حالة تسجيل الدخول محلياً...",
+            "🏁 تسجيل الدخول انتهى."};
+        QStringList steps;
+        for (const QString& line : m_diag->lines) {
+            QVERIFY2(!line.contains("Secret"), qPrintable(line));
+            if (!line.startsWith(QStringLiteral("⚠️")))
+                steps.append(line);
+        }
+        QCOMPARE(steps, expected);
+    }
+
+    // A field left empty is refused before anything is looked up.
+    void anEmptyFieldIsRefusedBeforeAnyLookup_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("no phone") << "   "
+                                  << "secret";
+        QTest::newRow("no password") << "7701234567"
+                                     << "";
+    }
+    void anEmptyFieldIsRefusedBeforeAnyLookup()
+    {
+        QFETCH(QString, phone);
+        QFETCH(QString, password);
+        Backend b;
+        b.addMerchant("7701234567", "secret");
+        LoginState state(b.context);
+        state.setPhone(phone);
+        state.setPassword(password);
+        QCOMPARE(test::run(state.loginWithPhone()), Outcome::EmptyFields);
+        QVERIFY(b.backend.rpcCalls.isEmpty());
+        QVERIFY(b.backend.m_auth.signInEmails.isEmpty());
+        QVERIFY(!state.busy());
+        QVERIFY(m_diag->lines.contains("⚠️ خطأ: واحد من الحقول فارغ."));
+    }
+
     // The sign-up keeps a password without the blanks around it: typed again with them, it opens
     // the account (as typed first, so a password kept with blanks opens it as typed too).
     void aPasswordOpensTheAccountWithTheBlanksTheSignUpTookOff_data()
