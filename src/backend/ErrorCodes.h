@@ -31,6 +31,7 @@ inline constexpr Code Unauthorized{"401"};
 inline constexpr Code TooManyAttempts{"too_many_attempts"};
 inline constexpr Code RateLimited{"rate_limited"};
 inline constexpr Code Network{"network"};
+inline constexpr Code Timeout{"timeout"}; // no answer within the request's time
 inline constexpr Code Internal{"internal"};
 
 } // namespace velto::errc

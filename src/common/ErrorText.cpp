@@ -26,6 +26,8 @@ QString errorDescription(const Error& error)
         return error.message;
     if (error.code == errc::Network)
         return QStringLiteral("لا يوجد اتصال بالإنترنت");
+    if (error.code == errc::Timeout)
+        return QStringLiteral("انتهت مهلة الاتصال، تحقق من الإنترنت وحاول مرة أخرى");
     if (error.code == errc::Unauthorized)
         return QStringLiteral("المستخدم غير مسجل دخول");
     if (error.code == errc::PermissionDenied)

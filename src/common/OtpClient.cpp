@@ -17,6 +17,13 @@ QString failureText(const char* prefix, const OtpClient::Answer& answer)
            QString::fromUtf8(answer.body);
 }
 
+// A refusal for too many codes or tries is named as such, so that the screens say "try again in a
+// while"; any other status is its own code.
+QString failureCode(const OtpClient::Answer& answer)
+{
+    return answer.status == 429 ? QString(errc::RateLimited) : QString::number(answer.status);
+}
+
 } // namespace
 
 OtpClient::OtpClient(QString baseAddress, QString bearerKey)
@@ -68,7 +75,7 @@ QCoro::Task<Status> OtpClient::sendOtp(QString phone) const
     if (!answer)
         co_return answer.error();
     if (answer->status != 200)
-        co_return Status::failure(QString::number(answer->status), failureText("Send OTP failed: ", *answer));
+        co_return Status::failure(failureCode(*answer), failureText("Send OTP failed: ", *answer));
     co_return Status{};
 }
 
@@ -82,7 +89,7 @@ QCoro::Task<Result<OtpVerification>> OtpClient::verifyOtp(QString phone, QString
     if (!answer)
         co_return answer.error();
     if (answer->status != 200)
-        co_return Result<OtpVerification>::failure(QString::number(answer->status),
+        co_return Result<OtpVerification>::failure(failureCode(*answer),
                                                    failureText("Verify OTP failed: ", *answer));
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(answer->body, &parseError);

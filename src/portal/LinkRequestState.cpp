@@ -1,6 +1,7 @@
 #include "portal/LinkRequestState.h"
 
 #include "backend/BackendClient.h"
+#include "common/ErrorText.h"
 #include "core/Diagnostics.h"
 #include "core/ResumeGuard.h"
 
@@ -12,18 +13,6 @@ namespace velto::portal {
 namespace {
 
 const QString kFailurePrefix = QStringLiteral("فشل في ربط الحساب: ");
-
-// What went wrong, in Arabic: the customer never sees the store's English text.
-QString describe(const Error& error)
-{
-    if (error.code == errc::Network)
-        return QStringLiteral("تعذر الاتصال بالخادم، تحقق من الاتصال بالإنترنت");
-    if (error.code == errc::Unauthorized)
-        return QStringLiteral("انتهت الجلسة، سجّل الدخول من جديد");
-    if (error.code == errc::PermissionDenied)
-        return QStringLiteral("لا تملك صلاحية لهذا الطلب");
-    return QStringLiteral("تعذر إتمام العملية");
-}
 
 } // namespace
 
@@ -67,8 +56,8 @@ QCoro::Task<> LinkRequestState::approveLinkRequest()
     if (!updated || !switchedOn) {
         if (!updated)
             diag::log(QStringLiteral("❌ فشل تفعيل الربط: ") + updated.error().message);
-        m_failureText = kFailurePrefix +
-                        (updated ? QStringLiteral("لم يعد طلب الربط هذا متاحاً") : describe(updated.error()));
+        m_failureText = kFailurePrefix + (updated ? QStringLiteral("لم يعد طلب الربط هذا متاحاً")
+                                                  : errorDescription(updated.error()));
         emit changed();
         co_return;
     }

@@ -43,6 +43,9 @@ private Q_SLOTS:
         QTest::newRow("no connection")
             << ErrorCase{Error::of(errc::Network, QStringLiteral("Connection refused")),
                          QStringLiteral("لا يوجد اتصال بالإنترنت")};
+        QTest::newRow("no answer in time")
+            << ErrorCase{Error::of(errc::Timeout, QStringLiteral("no answer within 15000 ms")),
+                         QStringLiteral("انتهت مهلة الاتصال، تحقق من الإنترنت وحاول مرة أخرى")};
         QTest::newRow("no session") << ErrorCase{Error::of(errc::Unauthorized, QStringLiteral("JWT expired")),
                                                  QStringLiteral("المستخدم غير مسجل دخول")};
         QTest::newRow("a row of another merchant") << ErrorCase{

@@ -219,8 +219,10 @@ private Q_SLOTS:
             << "Customer_full_profile" << QString() << 200 << "رقم الهاتف مستخدم مسبقًا من قبل عميل أو تاجر!";
         QTest::newRow("read fails") << QString() << kProfiles << 200
                                     << "حدث خطأ أثناء التحقق: لا يوجد اتصال بالإنترنت";
-        QTest::newRow("send refused") << QString() << QString() << 429
+        QTest::newRow("send refused") << QString() << QString() << 500
                                       << "فشل إرسال رمز التحقق: تعذر إتمام العملية، يرجى المحاولة مرة أخرى";
+        QTest::newRow("too many codes")
+            << QString() << QString() << 429 << "فشل إرسال رمز التحقق: محاولات كثيرة، حاول مرة أخرى بعد قليل";
     }
     void sendRefusals()
     {
@@ -262,6 +264,12 @@ private Q_SLOTS:
                                                  .page = SignUpStep::Code,
                                                  .message = "رمز التحقق غير صحيح أو منتهي",
                                                  .verifyCalls = 1};
+        QTest::newRow("too many tries")
+            << CodeCheck{.code = "123456",
+                         .verifyStatus = 429,
+                         .page = SignUpStep::Code,
+                         .message = "فشل التحقق: محاولات كثيرة، حاول مرة أخرى بعد قليل",
+                         .verifyCalls = 1};
         QTest::newRow("function fails")
             << CodeCheck{.code = "123456",
                          .verifyStatus = 500,
