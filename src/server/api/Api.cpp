@@ -75,7 +75,7 @@ Api::Api(const ServerSettings& settings, PgPool& pool, QObject* parent)
 
 QHostAddress Api::clientAddress(const HttpRequest& request) const
 {
-    if (m_settings.trustForwardedFor) {
+    if (m_settings.trustForwardedFor && m_settings.trustedProxies.contains(request.peer)) {
         // The proxy appends the address it saw to what the device sent: only the last is its own.
         QByteArray forwarded;
         for (const auto& [name, value] : request.headers)

@@ -24,7 +24,7 @@ public:
 
 private:
     QCoro::Task<Result<HttpResponse>> dispatch(HttpRequest request);
-    // The device's address: the peer, or behind a trusted proxy the last of X-Forwarded-For.
+    // The device's address: the peer, or from a trusted proxy the last of X-Forwarded-For.
     QHostAddress clientAddress(const HttpRequest& request) const;
     // Takes one token from the bucket of `key`: true (with the seconds to wait) when it is empty.
     bool refuse(const QString& key, const RateLimiter::Rule& rule, int* retryAfter);

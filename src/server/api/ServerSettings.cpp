@@ -35,6 +35,23 @@ public:
             fail(key, QStringLiteral("true or false"));
     }
 
+    // A comma-separated list of IP addresses, none of them left empty or misspelt.
+    void addresses(const QString& key, QList<QHostAddress>& out)
+    {
+        if (!m_settings.contains(key))
+            return;
+        QList<QHostAddress> read;
+        for (const QString& part : value(key).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QHostAddress address(part.trimmed());
+            if (address.isNull()) {
+                fail(key, QStringLiteral("a list of IP addresses"));
+                return;
+            }
+            read.append(address);
+        }
+        out = read;
+    }
+
     // A whole number from `least` up to `most`.
     template <typename Int>
     void number(const QString& key, Int& out, qint64 least = 1, qint64 most = std::numeric_limits<int>::max())
@@ -114,6 +131,7 @@ Result<ServerSettings> ServerSettings::load(const QString& path)
     read.text(QStringLiteral("certFile"), s.certFile);
     read.text(QStringLiteral("keyFile"), s.keyFile);
     read.flag(QStringLiteral("trustForwardedFor"), s.trustForwardedFor);
+    read.addresses(QStringLiteral("trustedProxies"), s.trustedProxies);
     read.flag(QStringLiteral("logRequests"), s.logRequests);
     file.endGroup();
 

@@ -3,6 +3,8 @@
 #include "core/Result.h"
 #include "server/http/RateLimiter.h"
 
+#include <QHostAddress>
+#include <QList>
 #include <QString>
 
 namespace velto::server {
@@ -11,7 +13,7 @@ namespace velto::server {
 // below; a value that is not a number where one belongs, or a limit of zero or less, is refused,
 // so a typing error never lifts a limit.
 //
-//   [server]   listen, port, certFile, keyFile, trustForwardedFor, logRequests
+//   [server]   listen, port, certFile, keyFile, trustForwardedFor, trustedProxies, logRequests
 //   [postgres] conninfo, poolSize
 //   [limits]   statementTimeoutMs, transactionTimeoutMs, maxRows, maxBodyBytes, maxHeaderBytes, idleSeconds,
 //              requestSeconds, streamSeconds, streamBacklogBytes, connectionsPerAddress, maxConnections,
@@ -26,8 +28,12 @@ struct ServerSettings
     int port = 8080;
     QString certFile; // TLS when set, with keyFile; plain HTTP behind a TLS proxy otherwise
     QString keyFile;
-    // Behind the repository's nginx: the device's address is the last one of X-Forwarded-For.
+    // Behind the repository's nginx: the device's address is the last one of X-Forwarded-For,
+    // taken only from a connection of one of `trustedProxies` (comma-separated addresses); anyone
+    // else could write the header himself.
     bool trustForwardedFor = false;
+    QList<QHostAddress> trustedProxies{QHostAddress(QHostAddress::LocalHost),
+                                       QHostAddress(QHostAddress::LocalHostIPv6)};
     // One line per request (method, path, status, milliseconds) on the server's log.
     bool logRequests = false;
 

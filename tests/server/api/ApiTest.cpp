@@ -658,6 +658,15 @@ private slots:
             QCOMPARE(send(proxied, health("127.0.0.1", QByteArray::number(i) + ".8.8.8, 3.3.3.3")).status,
                      200);
         QCOMPARE(send(proxied, health("127.0.0.1", "7.8.8.8, 3.3.3.3")).status, 429);
+
+        // A device that reaches the server past the proxy writes the header for nothing.
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(send(proxied, health("10.3.0.2", "4.4.4." + QByteArray::number(i))).status, 200);
+        QCOMPARE(send(proxied, health("10.3.0.2", "4.4.4.9")).status, 429);
+        settings.trustedProxies = {QHostAddress(QStringLiteral("10.3.0.2"))};
+        Api farProxy(settings, *m_pool);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(send(farProxy, health("10.3.0.2", "5.5.5." + QByteArray::number(i))).status, 200);
     }
 
     void aStatementPastItsTimeIsCut()

@@ -31,6 +31,8 @@ private slots:
         QVERIFY(s);
         QCOMPARE(s->listen, QStringLiteral("127.0.0.1"));
         QCOMPARE(s->trustForwardedFor, false);
+        QCOMPARE(s->trustedProxies, (QList<QHostAddress>{QHostAddress(QHostAddress::LocalHost),
+                                                         QHostAddress(QHostAddress::LocalHostIPv6)}));
         QCOMPARE(s->statementTimeoutMs, 5000);
         QCOMPARE(s->signInsPerAddress.burst, 10.0);
         QCOMPARE(s->signInsPerAddress.perSecond, 1.0 / 6);
@@ -40,6 +42,7 @@ private slots:
     {
         const auto s =
             ServerSettings::load(write("[server]\nlisten=0.0.0.0\nport=9443\ntrustForwardedFor=true\n"
+                                       "trustedProxies=10.0.0.5, fd00::1\n"
                                        "[postgres]\nconninfo=host=/run/pg dbname=velto "
                                        "options='-c a=1,b'\npoolSize=16\n"
                                        "[limits]\nmaxRows=250\nsignInsPerEmailBurst=3\n"
@@ -48,6 +51,8 @@ private slots:
         QCOMPARE(s->listen, QStringLiteral("0.0.0.0"));
         QCOMPARE(s->port, 9443);
         QCOMPARE(s->trustForwardedFor, true);
+        QCOMPARE(s->trustedProxies, (QList<QHostAddress>{QHostAddress(QStringLiteral("10.0.0.5")),
+                                                         QHostAddress(QStringLiteral("fd00::1"))}));
         QCOMPARE(s->conninfo, QStringLiteral("host=/run/pg dbname=velto options='-c a=1,b'"));
         QCOMPARE(s->poolSize, 16);
         QCOMPARE(s->maxRows, 250);
@@ -73,6 +78,8 @@ private slots:
         QTest::newRow("a port out of range") << QByteArray("[server]\nport=70000\n") << "port";
         QTest::newRow("not a flag") << QByteArray("[server]\ntrustForwardedFor=maybe\n")
                                     << "trustForwardedFor";
+        QTest::newRow("a proxy that is no address")
+            << QByteArray("[server]\ntrustedProxies=127.0.0.1,nginx.local\n") << "trustedProxies";
         QTest::newRow("a certificate without its key")
             << QByteArray("[server]\ncertFile=/etc/velto/cert.pem\n") << "keyFile";
     }
