@@ -120,6 +120,8 @@ int main(int argc, char** argv)
     limits.streamBacklogBytes = settings.streamBacklogBytes;
     limits.maxConnectionsPerAddress = settings.connectionsPerAddress;
     limits.maxConnections = settings.maxConnections;
+    if (settings.trustForwardedFor)
+        limits.proxies = settings.trustedProxies;
     HttpServer server(limits, [&api](HttpRequest request) { return api.handle(std::move(request)); });
     server.setWebSocketHandler(
         QStringLiteral("/realtime/v1/websocket"),

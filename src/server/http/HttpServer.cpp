@@ -598,15 +598,20 @@ void HttpServer::onNewConnections()
 void HttpServer::admit(QTcpSocket* socket)
 {
     const QHostAddress peer = normalized(socket->peerAddress());
-    if (m_total >= m_limits.maxConnections || m_perAddress.value(peer) >= m_limits.maxConnectionsPerAddress) {
+    const bool proxy = m_limits.proxies.contains(peer);
+    if (m_total >= m_limits.maxConnections ||
+        (!proxy && m_perAddress.value(peer) >= m_limits.maxConnectionsPerAddress)) {
         refuse(socket);
         return;
     }
     ++m_total;
-    ++m_perAddress[peer];
+    if (!proxy)
+        ++m_perAddress[peer];
     // Counted until the socket goes, through an upgrade too.
-    connect(socket, &QObject::destroyed, this, [this, peer] {
+    connect(socket, &QObject::destroyed, this, [this, peer, proxy] {
         --m_total;
+        if (proxy)
+            return;
         auto it = m_perAddress.find(peer);
         if (it != m_perAddress.end() && --*it <= 0)
             m_perAddress.erase(it);

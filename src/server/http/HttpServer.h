@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -27,6 +28,9 @@ struct HttpLimits
     int requestSeconds = 30; // from a request's first byte to its last
     int maxConnectionsPerAddress = 64;
     int maxConnections = 4096;
+    // Peers that carry many devices' connections (the proxy in front): counted in the total only;
+    // the proxy holds each device to its share.
+    QList<QHostAddress> proxies;
     // A streamed answer: what may wait in the server for a slow reader before the producer's
     // write waits too, and how long the whole answer may take. A peer that takes nothing of it
     // for idleSeconds is cut off as well.

@@ -583,6 +583,26 @@ void HttpServerTest::anAddressHoldsItsShareOfConnections()
     const auto answered = next.read();
     QVERIFY(answered);
     QCOMPARE(answered->status, 200);
+
+    // The proxy in front carries every device's connections: only the total holds it.
+    HttpLimits proxied = smallLimits();
+    proxied.maxConnections = 6;
+    proxied.proxies = {QHostAddress(QHostAddress::LocalHost)};
+    clients.clear();
+    restart(proxied);
+    for (int i = 0; i < 6; ++i) {
+        clients.push_back(std::make_unique<Client>());
+        QVERIFY(clients.back()->open(m_server->port()));
+        clients.back()->send(get("/p"));
+        const auto through = clients.back()->read();
+        QVERIFY(through);
+        QCOMPARE(through->status, 200);
+    }
+    Client seventh;
+    QVERIFY(seventh.open(m_server->port()));
+    const auto full = seventh.read();
+    QVERIFY(full);
+    QCOMPARE(full->status, 503);
 }
 
 void HttpServerTest::aConnectionDroppedDuringItsHandlerIsForgotten()
