@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build and test dependencies on Debian 12. Safe to run again: packages that are
 # already installed are skipped, and apt is not touched at all when nothing is missing.
+#   scripts/install-deps.sh          what building and testing need
+#   scripts/install-deps.sh demo     and what scripts/server-demo.sh and the load test add (nginx,
+#                                    a display's tools); nginx is installed without being started
 set -euo pipefail
 
 packages=(
@@ -15,6 +18,9 @@ packages=(
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   postgresql-15 postgresql-client-15 libpq-dev
 )
+if [ "${1:-}" = "demo" ]; then
+  packages+=(nginx-light openssl curl xdotool imagemagick x11-utils)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -31,4 +37,14 @@ echo "Installing: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 $SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# A package's service (nginx's) is not started by its installation: the demo runs its own.
+guard=""
+if [ ! -e /usr/sbin/policy-rc.d ]; then
+  guard=/usr/sbin/policy-rc.d
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$guard" >/dev/null
+  $SUDO chmod +x "$guard"
+fi
+status=0
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" || status=$?
+if [ -n "$guard" ]; then $SUDO rm -f "$guard"; fi
+exit "$status"

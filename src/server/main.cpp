@@ -1,5 +1,6 @@
-// velto-server [--settings FILE]: the shared backend's service. The settings file is FILE, else
-// $VELTO_SERVER_SETTINGS, else ~/.config/velto/velto-server.ini (no file: the defaults);
+// velto-server [--settings FILE] [--port N]: the shared backend's service. The settings file is
+// FILE, else $VELTO_SERVER_SETTINGS, else ~/.config/velto/velto-server.ini (no file: the
+// defaults); --port takes the place of the file's port (several processes, one file);
 // $VELTO_SERVER_CONNINFO, when set, is the database's connection string. Once it listens it
 // prints "velto-server listening on <address>:<port>"; SIGTERM or SIGINT stops it.
 
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -62,12 +64,20 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("velto-server"));
 
     QString path;
+    std::optional<int> port;
     const QStringList args = QCoreApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
+        bool ok = true;
         if (args[i] == QLatin1String("--settings") && i + 1 < args.size()) {
             path = args[++i];
+        } else if (args[i] == QLatin1String("--port") && i + 1 < args.size()) {
+            port = args[++i].toInt(&ok);
+            ok = ok && *port > 0 && *port <= 65535;
         } else {
-            std::fprintf(stderr, "usage: velto-server [--settings FILE]\n");
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "usage: velto-server [--settings FILE] [--port N]\n");
             return 2;
         }
     }
@@ -80,6 +90,8 @@ int main(int argc, char** argv)
     if (!loaded)
         return fail(loaded.error().message);
     ServerSettings settings = *loaded;
+    if (port)
+        settings.port = *port;
     if (qEnvironmentVariableIsSet("VELTO_SERVER_CONNINFO"))
         settings.conninfo = qEnvironmentVariable("VELTO_SERVER_CONNINFO");
     QHostAddress address;
