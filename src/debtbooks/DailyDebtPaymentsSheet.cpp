@@ -33,7 +33,9 @@ DailyDebtPaymentsSheet::DailyDebtPaymentsSheet(AppContext& context, QString user
                       .emptyIcon = QStringLiteral("money_off"),
                       .emptyText = QStringLiteral("لا توجد تسديدات في هذا اليوم"),
                       .report = &dailyDebtPaymentsReport,
-                      .reportFile = QStringLiteral("تسديدات_ديون_يومية.pdf")},
+                      .reportFile = QStringLiteral("تسديدات_ديون_يومية.pdf"),
+                      // Busy ("جاري الطباعة...") from the press until the preview closes.
+                      .preview = {.busyUntilClosed = true, .offerLetter = true}},
                      parent),
       m_state(new DailyDebtPaymentsState(context, std::move(userId), this)),
       m_dayChip(receipts::dayChip(this))

@@ -60,6 +60,9 @@ receipts::ReportDocument dailyDebtPaymentsReport(const RowList& selected)
         style->borderWidth = 0.4;
     }
     report.tableFrame = QColor(0x75, 0x75, 0x75);
+    // The first row shaded, the second white, and so on.
+    report.stripe = kDebtRowShade;
+    report.stripeFirst = true;
     double total = 0;
     for (const RowMap& row : selected)
         total += debtAmount(row.value(kAmount));

@@ -25,6 +25,10 @@ double debtAmount(const QVariant& value);
 // "#,##0" with Latin digits and "," groups, no currency (the books list and its messages).
 QString formatDebtAmount(double amount);
 
+// The light grey of the shaded rows of the debt books' printed tables (the invoice and the
+// reports), part of the printed document.
+inline const QColor kDebtRowShade{0xF5, 0xF5, 0xF5};
+
 // ---- book colours ----
 
 struct BookColour

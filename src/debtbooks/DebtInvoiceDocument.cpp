@@ -26,7 +26,6 @@ const QColor kStampGrey{0x61, 0x61, 0x61};
 const QColor kTableRule{0x75, 0x75, 0x75};
 const QColor kRowRule{0xE0, 0xE0, 0xE0};
 const QColor kHeaderFill{0xE0, 0xE0, 0xE0};
-const QColor kStripe{0xF5, 0xF5, 0xF5};
 const QColor kTotalFill{0xEE, 0xEE, 0xEE};
 
 // The content keeps the frame's inner spacing inside the page's margins.
@@ -164,7 +163,7 @@ int buildDebtInvoicePdf(QPagedPaintDevice& device, const DebtInvoice& invoice,
     const QList<qreal> widths = columnWidths(p);
     for (qsizetype i = 0; i < invoice.items.size(); ++i) {
         const RowMap& item = invoice.items.at(i);
-        const QColor fill = i % 2 == 0 ? kStripe : QColor(Qt::white);
+        const QColor fill = i % 2 == 0 ? kDebtRowShade : QColor(Qt::white);
         const QList<TableCell> cells{
             {formatPageAmount(debtAmount(item.value(QStringLiteral("amount")))),
              cellStyle(11, false, Qt::AlignHCenter, fill)},

@@ -3,6 +3,7 @@
 #include "common/views/PresentationPieces.h"
 #include "core/Money.h"
 #include "debtbooks/DebtBookRules.h"
+#include "debtbooks/DebtPageRules.h"
 #include "debtbooks/DebtPaymentsReportState.h"
 #include "ui/Animations.h"
 #include "ui/ElidedLabel.h"
@@ -102,7 +103,7 @@ void DebtPaymentCard::setRow(const RowMap& payment, bool expanded, bool turnArro
     const QString name = pageName.isValid() && !pageName.isNull() ? pageName.toString() : QString();
     const QStringList texts{customerOf(payment), name.isEmpty() ? QStringLiteral("-") : name,
                             number.isEmpty() ? QStringLiteral("-") : number,
-                            formatAmount(debtAmount(payment.value(QStringLiteral("amount_paid")))) +
+                            formatAmount(detailAmount(payment.value(QStringLiteral("amount_paid")))) +
                                 QStringLiteral(" د.ع"),
                             leftToRight(dayOf(payment))};
     for (int i = 0; i < m_cells.size(); ++i)

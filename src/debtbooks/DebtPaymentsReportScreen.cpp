@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/Money.h"
 #include "debtbooks/DebtBookRules.h"
+#include "debtbooks/DebtPageRules.h"
 #include "debtbooks/DebtPaymentCard.h"
 #include "debtbooks/DebtPaymentsReportState.h"
 #include "debtbooks/DebtViews.h"
@@ -315,10 +316,8 @@ void DebtPaymentsReportScreen::render()
             open.append(i);
     m_list->setOwnHeightRows(open);
     m_list->setRowCount(body == m_listView ? int(shown.size()) : 0);
-    double total = 0;
-    for (const RowMap& row : shown)
-        total += debtAmount(row.value(QStringLiteral("amount_paid")));
-    m_summary->setFigures(formatAmount(total) + QStringLiteral(" د.ع"), formatAmount(double(shown.size())));
+    m_summary->setFigures(formatAmount(paymentsTotal(shown)) + QStringLiteral(" د.ع"),
+                          formatAmount(double(shown.size())));
     m_summary->setCardsShown(m_state->isSummaryShown());
 }
 

@@ -8,6 +8,7 @@
 #include "core/Diagnostics.h"
 #include "core/ResumeGuard.h"
 #include "debtbooks/DebtBookRules.h"
+#include "debtbooks/DebtPageRules.h"
 #include "platform/PreferenceStore.h"
 
 #include <QDateTime>
@@ -127,10 +128,7 @@ RowList DebtPaymentsReportState::displayedRows() const
 
 double DebtPaymentsReportState::displayedTotal() const
 {
-    double total = 0;
-    for (const RowMap& row : displayedRows())
-        total += debtAmount(row.value(QStringLiteral("amount_paid")));
-    return total;
+    return paymentsTotal(displayedRows());
 }
 
 int DebtPaymentsReportState::todayCount() const

@@ -31,7 +31,10 @@ receipts::DailyListSheetSetup setupOf(const AppContext& context, DuePagesKind ki
             .emptyIcon = QStringLiteral("event_available"),
             .emptyText = look.emptyText,
             .report = [kind, clock](const RowList& rows) { return duePagesReport(kind, rows, clock->now()); },
-            .reportFile = look.reportFile};
+            .reportFile = look.reportFile,
+            // Busy from the press until the preview closes, saying so.
+            .preview = {.busyUntilClosed = true, .offerLetter = true},
+            .printingText = QStringLiteral("جاري تجهيز المعاينة...")};
 }
 
 QString quoted(const QVariant& value, const QString& none)

@@ -22,9 +22,8 @@ const QString kCurrency = QStringLiteral(" د.ع");
 // The report's own red and grey, part of the printed document.
 const QColor kReportRed{0xB7, 0x1C, 0x1C};
 const QColor kReportGrey{0x61, 0x61, 0x61};
-// The reports' table lines and the shade of every second row.
+// The reports' table lines.
 const QColor kReportLines{0x75, 0x75, 0x75};
-const QColor kReportStripe{0xF5, 0xF5, 0xF5};
 
 QString pageMoney(const RowMap& page)
 {
@@ -110,7 +109,7 @@ receipts::ReportDocument duePagesReport(DuePagesKind kind, const RowList& pages,
     report.titleSize = 18;
     report.stampSize = 10;
     report.tableGap = 8;
-    report.stripe = kReportStripe;
+    report.stripe = kDebtRowShade;
     report.headerStyle.border = kReportLines;
     report.dataStyle.border = kReportLines;
     report.headingLines.append(receipts::ReportLine{

@@ -2,6 +2,8 @@
 #include "common/PreferenceKeys.h"
 #include "core/Money.h"
 #include "debtbooks/DailyDebtPaymentsState.h"
+#include "debtbooks/DebtBookRules.h"
+#include "debtbooks/DebtInvoiceDocument.h"
 #include "debtbooks/DebtPaymentsReportState.h"
 #include "debtbooks/DuePagesState.h"
 #include "receipts/documents/DocumentPainter.h"
@@ -10,6 +12,9 @@
 #include "support/MerchantStore.h"
 #include "support/PdfText.h"
 
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -104,7 +109,74 @@ void capAt1000(test::FakeContext& fx, const QString& table)
     };
 }
 
+// One of the debt books' printed tables and the rows it shades, from its first row.
+struct ShadeCase
+{
+    enum class Document
+    {
+        Invoice,
+        DaysPayments,
+        Overdue,
+        DueToday
+    };
+    Document document;
+    QList<bool> shaded;
+};
+
+// The names the rows of a shading case carry, one a row: Latin words, each one word for pdftotext.
+const QStringList kRowNames{QStringLiteral("Alpha"), QStringLiteral("Bravo"), QStringLiteral("Charlie"),
+                            QStringLiteral("Delta")};
+
+// The case's document as PDF bytes, one row per name.
+QByteArray shadeCaseDocument(ShadeCase::Document document)
+{
+    const QDateTime moment(QDate(2025, 7, 15), QTime(9, 0));
+    if (document == ShadeCase::Document::Invoice) {
+        DebtInvoice invoice{QStringLiteral("صفحة علي"), QStringLiteral("علي"), {}, 0, moment};
+        for (const QString& name : kRowNames) {
+            invoice.items.append(RowMap{{"item_name", name}, {"amount", 1000}});
+            invoice.total += 1000;
+        }
+        return buildDebtInvoiceDocument(invoice, reportFont());
+    }
+    RowList rows;
+    for (const QString& name : kRowNames) {
+        const QVariant customer = QVariant::fromValue(RowMap{{"cust_name", name}});
+        rows.append(RowMap{{"id", name},
+                           {"amount_paid", 1000},
+                           {"payment_date", QStringLiteral("2025-07-15")},
+                           {"page_name", QStringLiteral("صفحة")},
+                           {"due_date", QStringLiteral("2025-07-12")},
+                           {"remaining_amount", 1000.0},
+                           {"customer", customer},
+                           {"customers", customer}});
+    }
+    const receipts::ReportDocument report =
+        document == ShadeCase::Document::DaysPayments
+            ? dailyDebtPaymentsReport(rows)
+            : duePagesReport(document == ShadeCase::Document::Overdue ? DuePagesKind::Overdue
+                                                                      : DuePagesKind::DueToday,
+                             rows, moment);
+    return receipts::reportPdf(report, reportFont());
+}
+
+// The first page of `pdf` drawn at 72 dots an inch, so that a pixel is a point of pdftotext's boxes.
+QImage firstPagePicture(const test::PdfFile& pdf)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("page"));
+    QProcess process;
+    process.start(QStringLiteral("pdftoppm"),
+                  {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"),
+                   QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                   QStringLiteral("-singlefile"), pdf.path(), base});
+    process.waitForFinished(20000);
+    return QImage(base + QStringLiteral(".png"));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ShadeCase)
 
 class DebtListsStateTest : public QObject
 {
@@ -193,6 +265,36 @@ private slots:
         QVERIFY(report.totalBox && report.closingLines.isEmpty());
         QCOMPARE(report.totalBox->amount, QStringLiteral("60,000 د.ع"));
         QCOMPARE(flat.count(QStringLiteral("60,000")), 2);
+    }
+
+    void eachTableShadesItsOwnRows_data()
+    {
+        QTest::addColumn<ShadeCase>("c");
+        using D = ShadeCase::Document;
+        QTest::newRow("the sales invoice") << ShadeCase{D::Invoice, {true, false, true, false}};
+        QTest::newRow("the day's payments") << ShadeCase{D::DaysPayments, {true, false, true, false}};
+        QTest::newRow("the overdue pages") << ShadeCase{D::Overdue, {false, true, false, true}};
+        QTest::newRow("the pages due today") << ShadeCase{D::DueToday, {false, true, false, true}};
+    }
+    // Every second row of a printed table is shaded light grey, the rest white; which row the
+    // shading starts with is each document's own. Read from the page's picture, just before each
+    // row's name, inside its cell.
+    void eachTableShadesItsOwnRows()
+    {
+        QFETCH(ShadeCase, c);
+        const test::PdfFile pdf(shadeCaseDocument(c.document));
+        pdf.shoot(QStringLiteral("debt-shaded-rows-") + QString::number(int(c.document)), 100);
+        const QImage page = firstPagePicture(pdf);
+        QVERIFY(!page.isNull());
+        for (qsizetype i = 0; i < kRowNames.size(); ++i) {
+            const QList<test::PdfWord> words = pdf.wordsReading(kRowNames.at(i));
+            QCOMPARE(words.size(), 1);
+            const QRectF box = words.first().box;
+            const QColor fill = page.pixelColor(int(box.left()) - 4, int(box.center().y()));
+            const QColor expected = c.shaded.at(i) ? kDebtRowShade : QColor(Qt::white);
+            QVERIFY2(qAbs(fill.red() - expected.red()) <= 2 && fill.red() == fill.blue(),
+                     qPrintable(kRowNames.at(i) + QStringLiteral(": ") + fill.name()));
+        }
     }
 
     void shortNames_data()

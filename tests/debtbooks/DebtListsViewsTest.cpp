@@ -2,6 +2,7 @@
 // their ticks, report preview and WhatsApp reminder; the day's debt payments; a book's payments
 // report with its search, cards and sheets.
 #include "backend/ErrorCodes.h"
+#include "common/PreferenceKeys.h"
 #include "common/views/SendConfirmDialog.h"
 #include "common/views/SlideActionsFrame.h"
 #include "debtbooks/DailyDebtPaymentCard.h"
@@ -32,6 +33,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageSize>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -133,24 +135,70 @@ void tap(QWidget* widget)
     QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(widget->width() - 6, 6));
 }
 
+// The debt books' lists whose ticked rows print as a report.
+enum class DebtList
+{
+    Overdue,
+    DueToday,
+    DaysPayments
+};
+
+// `list` opened over the shop's window with its rows loaded.
+receipts::DailyListSheet* openList(Shop& s, DebtList list)
+{
+    if (list == DebtList::DaysPayments) {
+        showDailyDebtPaymentsSheet(s.window.home, s.m.fx.context, s.m.merchant.id);
+        DailyDebtPaymentsSheet* sheet = nullptr;
+        if (!QTest::qWaitFor(
+                [&] { return (sheet = s.find<DailyDebtPaymentsSheet>()) && !sheet->cards().isEmpty(); }))
+            return nullptr;
+        return sheet;
+    }
+    const bool overdue = list == DebtList::Overdue;
+    showDuePagesSheet(s.window.home, s.m.fx.context, overdue ? DuePagesKind::Overdue : DuePagesKind::DueToday,
+                      overdue ? std::optional<QString>(s.m.merchant.id) : std::nullopt);
+    DuePagesSheet* sheet = nullptr;
+    if (!QTest::qWaitFor([&] { return (sheet = s.find<DuePagesSheet>()) && !sheet->cards().isEmpty(); }))
+        return nullptr;
+    return sheet;
+}
+
+// Every row of `sheet` ticked and its print button pressed: the report's preview once it shows its
+// pages, or null.
+receipts::ReportPreviewScreen* previewOfAll(Shop& s, receipts::DailyListSheet* sheet)
+{
+    tap(sheet->selectAll());
+    if (!QTest::qWaitFor([sheet] { return sheet->printButton()->isEnabled(); }))
+        return nullptr;
+    QTest::mouseClick(sheet->printButton(), Qt::LeftButton);
+    receipts::ReportPreviewScreen* preview = nullptr;
+    if (!QTest::qWaitFor(
+            [&] { return (preview = s.find<receipts::ReportPreviewScreen>()) && preview->pageCount() >= 1; }))
+        return nullptr;
+    return preview;
+}
+
 // One debt list whose report is printed, and the stamp its report carries.
 struct StampCase
 {
-    enum class List
-    {
-        Overdue,
-        DueToday,
-        DaysPayments
-    };
-    List list;
+    DebtList list;
     QString stamp;
     // The stamp of the other pattern, which must not show.
     QString otherStamp;
 };
 
+// One debt list and what its print button reads while its preview is being made or shown.
+struct BusyCase
+{
+    DebtList list;
+    QString busyText;
+    QString shotName;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(StampCase)
+Q_DECLARE_METATYPE(BusyCase)
 
 class DebtListsViewsTest : public QObject
 {
@@ -254,9 +302,9 @@ private slots:
         QTest::addColumn<StampCase>("c");
         const QString slashes = QStringLiteral("2025/07/15 - 02:07 PM");
         const QString dashes = QStringLiteral("2025-07-15 - 02:07 PM");
-        QTest::newRow("overdue pages") << StampCase{StampCase::List::Overdue, slashes, dashes};
-        QTest::newRow("pages due today") << StampCase{StampCase::List::DueToday, slashes, dashes};
-        QTest::newRow("the day's payments") << StampCase{StampCase::List::DaysPayments, dashes, slashes};
+        QTest::newRow("overdue pages") << StampCase{DebtList::Overdue, slashes, dashes};
+        QTest::newRow("pages due today") << StampCase{DebtList::DueToday, slashes, dashes};
+        QTest::newRow("the day's payments") << StampCase{DebtList::DaysPayments, dashes, slashes};
     }
     // The PDF a list's preview shares carries the moment it was built, in the report's own
     // pattern: the clock moves on after the preview opened and the stamp follows it.
@@ -264,25 +312,10 @@ private slots:
     {
         QFETCH(StampCase, c);
         Shop s;
-        receipts::DailyListSheet* sheet = nullptr;
-        if (c.list == StampCase::List::DaysPayments) {
-            showDailyDebtPaymentsSheet(s.window.home, s.m.fx.context, s.m.merchant.id);
-            QTRY_VERIFY((sheet = s.find<DailyDebtPaymentsSheet>()));
-            QTRY_VERIFY(!s.find<DailyDebtPaymentsSheet>()->cards().isEmpty());
-        } else {
-            const bool overdue = c.list == StampCase::List::Overdue;
-            showDuePagesSheet(s.window.home, s.m.fx.context,
-                              overdue ? DuePagesKind::Overdue : DuePagesKind::DueToday,
-                              overdue ? std::optional<QString>(s.m.merchant.id) : std::nullopt);
-            QTRY_VERIFY((sheet = s.find<DuePagesSheet>()));
-            QTRY_VERIFY(!s.find<DuePagesSheet>()->cards().isEmpty());
-        }
-        tap(sheet->selectAll());
-        QTRY_VERIFY(sheet->printButton()->isEnabled());
-        QTest::mouseClick(sheet->printButton(), Qt::LeftButton);
-        receipts::ReportPreviewScreen* preview = nullptr;
-        QTRY_VERIFY((preview = s.find<receipts::ReportPreviewScreen>()));
-        QTRY_VERIFY(preview->pageCount() >= 1);
+        receipts::DailyListSheet* sheet = openList(s, c.list);
+        QVERIFY(sheet);
+        receipts::ReportPreviewScreen* preview = previewOfAll(s, sheet);
+        QVERIFY(preview);
 
         s.m.fx.clock.set(QDateTime(QDate(2025, 7, 15), QTime(14, 7)));
         QVERIFY(preview->shareButton());
@@ -298,6 +331,52 @@ private slots:
         QTest::keyClick(preview, Qt::Key_Escape);
         QTRY_VERIFY(!shown || !shown->isVisible());
         QVERIFY(sheet->isVisible());
+    }
+
+    void eachPrintButtonWaitsForItsPreview_data()
+    {
+        QTest::addColumn<BusyCase>("c");
+        const QString preparing = QStringLiteral("جاري تجهيز المعاينة...");
+        QTest::newRow("overdue pages") << BusyCase{DebtList::Overdue, preparing, QStringLiteral("overdue")};
+        QTest::newRow("pages due today")
+            << BusyCase{DebtList::DueToday, preparing, QStringLiteral("due-today")};
+        QTest::newRow("the day's payments")
+            << BusyCase{DebtList::DaysPayments, QStringLiteral("جاري الطباعة..."), QStringLiteral("daily")};
+    }
+    // From the press until the preview closes the list's print button is busy, in the list's own
+    // words, and a second press opens nothing; the preview offers A4 (at first) and Letter.
+    void eachPrintButtonWaitsForItsPreview()
+    {
+        QFETCH(BusyCase, c);
+        Shop s;
+        receipts::DailyListSheet* sheet = openList(s, c.list);
+        QVERIFY(sheet);
+        receipts::ReportPreviewScreen* preview = previewOfAll(s, sheet);
+        QVERIFY(preview);
+        QCOMPARE(sheet->printButton()->text(), c.busyText);
+        QVERIFY(!sheet->printButton()->isEnabled());
+        test::run(sheet->print());
+        QTest::qWait(50);
+        int previews = 0;
+        for (receipts::ReportPreviewScreen* shown :
+             s.window.top.findChildren<receipts::ReportPreviewScreen*>())
+            previews += shown->isVisible() ? 1 : 0;
+        QCOMPARE(previews, 1);
+
+        QVERIFY(preview->a4Button() && preview->letterButton());
+        QVERIFY(preview->a4Button()->isChecked());
+        QCOMPARE(preview->paper().pageSize().id(), QPageSize::A4);
+        QTest::mouseClick(preview->letterButton(), Qt::LeftButton);
+        QCOMPARE(preview->paper().pageSize().id(), QPageSize::Letter);
+        QVERIFY(!preview->a4Button()->isChecked());
+        QTRY_VERIFY(preview->pageCount() >= 1);
+        QTest::qWait(300);
+        test::shoot(&s.window.top, QStringLiteral("debt-") + c.shotName + QStringLiteral("-preview-letter"));
+
+        QVERIFY(preview->finish());
+        QTRY_VERIFY(!s.find<receipts::ReportPreviewScreen>());
+        QTRY_VERIFY(sheet->printButton()->isEnabled());
+        QVERIFY(sheet->printButton()->text().startsWith(QStringLiteral("طباعة (")));
     }
 
     void theDueTodaySheet()
@@ -515,6 +594,48 @@ private slots:
         QVERIFY(opened->isExpanded());
         QVERIFY(effectOf(opened->arrow()) && effectOf(opened->arrow())->opacity() < 1);
         QTRY_VERIFY(!opened->arrow()->graphicsEffect());
+    }
+
+    // An amount stored as text with its thousands comma counts in its card and in the total, as
+    // the program reads every amount; a text that is no amount counts nothing.
+    void aPaymentsReportReadsAmountsStoredAsText()
+    {
+        test::FakeContext fx;
+        test::TestWindow window;
+        QVERIFY(fx.prefs.setText(prefkey::UserID, QStringLiteral("m1")));
+        const QString today = fx.context.clock.now().date().toString(QStringLiteral("yyyy-MM-dd"));
+        const RowMap page{
+            {"id", QStringLiteral("p1")}, {"book_id", QStringLiteral("b1")}, {"page_number", 1}};
+        const QVariantList amounts{QStringLiteral("2,500"), 1000, QStringLiteral("مبلغ")};
+        RowList payments;
+        for (qsizetype i = 0; i < amounts.size(); ++i)
+            payments.append(RowMap{{"id", QString::number(i)},
+                                   {"user_id", QStringLiteral("m1")},
+                                   {"amount_paid", amounts.at(i)},
+                                   {"payment_date", today},
+                                   {"debt_pages", QVariant::fromValue(page)}});
+        fx.backend.intercept = [&payments](const Query& q) -> std::optional<Result<RowList>> {
+            if (q.table != QLatin1String("debt_payments"))
+                return std::nullopt;
+            return Result<RowList>(payments);
+        };
+        auto* shell = new DebtBookShell(fx.context, QStringLiteral("b1"), QStringLiteral("دفتر السوق"),
+                                        QStringLiteral("#10b981"), {});
+        window.navigator->push(shell);
+        shell->selectTab(1);
+        auto* report = qobject_cast<DebtPaymentsReportScreen*>(shell->currentScreen());
+        QVERIFY(report);
+        QTRY_VERIFY(!report->state()->isLoading() && report->list()->rowCount() == 3);
+        QCOMPARE(report->totalLabel()->text(), QStringLiteral("3,500 د.ع"));
+        QCOMPARE(report->state()->displayedTotal(), 3500.0);
+        QStringList shown;
+        for (int i = 0; i < 3; ++i) {
+            auto* card = qobject_cast<DebtPaymentCard*>(report->list()->widgetFor(i));
+            QVERIFY(card);
+            shown.append(card->lineTexts().value(3));
+        }
+        QCOMPARE(shown, (QStringList{QStringLiteral("2,500 د.ع"), QStringLiteral("1,000 د.ع"),
+                                     QStringLiteral("0 د.ع")}));
     }
 
     void anEmptyPaymentsReport()

@@ -104,7 +104,7 @@ void heading(DocumentPainter& painter, const ReportDocument& report)
 QList<TableCell> dataRow(const ReportDocument& report, qsizetype index)
 {
     CellStyle style = report.dataStyle;
-    if (report.stripe.isValid() && index % 2 == 1)
+    if (report.stripe.isValid() && index % 2 == (report.stripeFirst ? 0 : 1))
         style.fill = report.stripe;
     return tableRow(report.rows.at(index), report, style, true);
 }

@@ -121,8 +121,10 @@ struct ReportDocument
     // when not valid.
     QColor tableFrame;
     qreal tableFrameWidth = 0.8;
-    // The fill of every second data row (the second, the fourth, …); none when not valid.
+    // The fill of every second data row (the second, the fourth, …, or the first, the third, …
+    // when `stripeFirst`); none when not valid.
     QColor stripe;
+    bool stripeFirst = false;
     // A closing figure in a shaded box with rounded corners at the right, `gapBefore` points under
     // the table and the closing lines: its label (bold 12) and its amount (bold 12, in its colour).
     struct TotalBox

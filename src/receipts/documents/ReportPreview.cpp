@@ -44,7 +44,8 @@ QString reportPreviewFontFile()
 }
 
 QCoro::Task<> preparePdfPreview(QWidget* host, AppContext& context, ReportList& list, ReportContent content,
-                                QString fileName, ShowPreviewPage show, QString fontFile)
+                                QString fileName, ShowPreviewPage show, QString fontFile,
+                                ListPreviewOptions options)
 {
     if (list.selectedIds().isEmpty())
         co_return;
@@ -68,15 +69,17 @@ QCoro::Task<> preparePdfPreview(QWidget* host, AppContext& context, ReportList& 
         tell(host, failed + QStringLiteral("لا توجد صفحة تعرض المعاينة"));
         co_return;
     }
-    // The list's print control is free again while the preview stands over it.
-    list.setPrintRunning(false);
+    // The list's print control is free again while the preview stands over it, unless the list
+    // keeps it busy until the preview closes.
+    if (!options.busyUntilClosed)
+        list.setPrintRunning(false);
     const Clock& clock = context.clock;
     const ReportPreviewScreen::Builder builder = [content, rows, &clock] {
         ReportDocument report = content(rows);
         report.printStamp = reportPrintStamp(clock.now(), report.stampPattern);
         return report;
     };
-    auto* screen = new ReportPreviewScreen(context, font.value(), builder, fileName);
+    auto* screen = new ReportPreviewScreen(context, font.value(), builder, fileName, options.offerLetter);
     if (show)
         co_await show(screen);
     else

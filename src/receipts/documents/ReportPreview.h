@@ -32,14 +32,26 @@ using ReportContent = std::function<ReportDocument(const RowList& rows)>;
 // of the screen that asks.
 using ShowPreviewPage = std::function<QCoro::Task<>(ui::Page* page)>;
 
+// How a list's preview stands beside its list.
+struct ListPreviewOptions
+{
+    // The list's print-running flag stays on while the preview shows, so its print control stays
+    // busy until the preview has closed; the caller clears it when the preview's task completes.
+    // Otherwise the flag is cleared as the preview shows.
+    bool busyUntilClosed = false;
+    // Letter offered beside A4 (chosen at first); the report keeps its A4 layout on either.
+    bool offerLetter = false;
+};
+
 // A list's print action: with at least one row selected, sets the list's print-running flag, loads
 // the font, reads the signed-in merchant (none: "لم يتم العثور على مستخدم"), takes a copy of the
-// selected rows in list order, clears the flag and shows `ReportPreviewScreen` until it is closed.
-// A failure clears the flag and says "حدث خطأ أثناء تجهيز المعاينة: " with the error. The snack
-// bars stand 4 seconds on `host`. The list is not touched once the preview shows.
+// selected rows in list order, clears the flag (unless `options` keep it) and shows
+// `ReportPreviewScreen` until it is closed. A failure clears the flag and says
+// "حدث خطأ أثناء تجهيز المعاينة: " with the error. The snack bars stand 4 seconds on `host`. The
+// list is not touched once the preview shows.
 QCoro::Task<> preparePdfPreview(QWidget* host, AppContext& context, ReportList& list, ReportContent content,
                                 QString fileName, ShowPreviewPage show = {},
-                                QString fontFile = reportPreviewFontFile());
+                                QString fontFile = reportPreviewFontFile(), ListPreviewOptions options = {});
 
 // The system print dialog for a finished report, proposing A4 with 2 cm margins and the job name;
 // the document is painted on whatever paper is chosen. Completes when the dialog has closed,

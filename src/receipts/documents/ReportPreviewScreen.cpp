@@ -1,5 +1,7 @@
 #include "receipts/documents/ReportPreviewScreen.h"
 
+#include <QPageSize>
+
 namespace velto::receipts {
 
 namespace {
@@ -16,11 +18,17 @@ DocumentPaint freshReport(ReportPreviewScreen::Builder builder, DocumentFont fon
 } // namespace
 
 ReportPreviewScreen::ReportPreviewScreen(const AppContext& context, DocumentFont font, const Builder& builder,
-                                         QString fileName, QWidget* parent)
+                                         QString fileName, bool offerLetter, QWidget* parent)
     : DocumentPreviewPage(context, DocumentPage::a4Portrait(), freshReport(builder, std::move(font)),
                           std::move(fileName), parent)
 {
     setObjectName(QStringLiteral("ReportPreviewScreen"));
+    if (offerLetter) {
+        const QPageLayout a4 = documentPage().pageLayout();
+        QPageLayout letter = a4;
+        letter.setPageSize(QPageSize(QPageSize::Letter));
+        m_papers = offerA4AndLetter(a4, letter);
+    }
 }
 
 } // namespace velto::receipts

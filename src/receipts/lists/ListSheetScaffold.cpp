@@ -315,7 +315,7 @@ void DailyListSheet::render()
     for (const auto& [row, card] : std::as_const(m_bound))
         card->showSelected(selection.contains(card->id()));
     m_selectAll->setTicked(selection.coversAll(m_list->rows()));
-    m_print->show(int(selection.ids().size()), m_list->isPrintRunning());
+    m_print->show(int(selection.ids().size()), m_list->isPrintRunning(), m_setup.printingText);
 }
 
 void DailyListSheet::renderList()
@@ -500,7 +500,9 @@ QCoro::Task<> DailyListSheet::print()
     const ShowPreviewPage show = [host](ui::Page* page) { return previewOver(host, page); };
     const ReportContent content = m_setup.report;
     const QString fileName = m_setup.reportFile;
-    co_await preparePdfPreview(this, m_context, *m_list, content, fileName, show);
+    const QString fontFile = reportPreviewFontFile();
+    const ListPreviewOptions options = m_setup.preview;
+    co_await preparePdfPreview(this, m_context, *m_list, content, fileName, show, fontFile, options);
     if (list)
         list->setPrintRunning(false);
 }

@@ -76,6 +76,10 @@ struct DailyListSheetSetup
     // The report of the ticked rows and the name of its file.
     ReportContent report;
     QString reportFile;
+    // How the report's preview stands, and what the print button reads while it is busy ("" for
+    // the button's own text).
+    ListPreviewOptions preview;
+    QString printingText;
 };
 
 // One line of a day's summary: the text at the start (with a smaller hint under it when there is
