@@ -22,6 +22,14 @@ const QString kKeepEnabled = QStringLiteral("keep_due_days_enabled");
 const QString kKeepValue = QStringLiteral("keep_due_days_value");
 const QString kLimitOne = QStringLiteral("limit_one_payment_per_day");
 
+// Columns of the row that are no switch: its keys, and the rules with cards of their own.
+bool isSwitchColumn(const QString& column)
+{
+    static const QStringList others = {QStringLiteral("id"), kUserId,    QStringLiteral("created_at"),
+                                       kKeepEnabled,         kKeepValue, kLimitOne};
+    return !others.contains(column);
+}
+
 // A switch as the sheet shows it: the boolean itself, or a text reading "true" in any case.
 bool shownAsOn(const QVariant& value)
 {
@@ -100,7 +108,7 @@ QCoro::Task<bool> GeneralSettingsState::loadUserSettings()
         const RowMap& row = (*read)->row;
         for (int i = 0; i < row.size(); ++i) {
             const QString& column = row.keyAt(i);
-            if (switchColumns().contains(column))
+            if (isSwitchColumn(column))
                 m_switches.append({column, shownAsOn(row.valueAt(i))});
         }
         const QVariant enabled = row.value(kKeepEnabled);
@@ -197,22 +205,19 @@ QCoro::Task<> GeneralSettingsState::saveLimitOnePaymentPerDay()
         tab->setLimitOneSaving(true);
     Q_EMIT changed();
 
-    // Written as an upsert on the merchant: a merchant without a row gets one (with every other
-    // rule at the store's default), so the switch never shows a rule that nothing stored.
+    // Only the merchant's own row changes: a merchant without one keeps none (the sign-up creates
+    // it, and "حفظ التغييرات" does for an older account).
     RowMap record;
-    record.insert(kUserId, user->id);
     record.insert(kLimitOne, next);
     const ResumeGuard guard(this);
     QueryBuilder request = m_context.backend.from(kTable);
-    request.upsert(record, kUserId);
+    request.update(record).eq(kUserId, user->id);
     const Result<RowList> written = co_await request.execute();
     if (tab)
         tab->setLimitOneSaving(false);
     if (written.ok()) {
         diag::log(QStringLiteral("💾 تم حفظ limit_one_payment_per_day = ") +
                   (next ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" في Supabase"));
-        if (!guard.gone())
-            m_hasRow = true;
         co_return;
     }
     diag::log(QStringLiteral("❌ فشل حفظ الإعداد: ") + written.error().toString());

@@ -21,8 +21,9 @@ class SettingsState;
 // row. The switch cards and the custom due date are written together by the save; the
 // one-payment-per-day rule is written at once.
 //
-// Only the columns this sheet knows are shown and written: a column the store may hold besides
-// them (a later addition, of any type) is neither turned into a switch nor overwritten.
+// Every column of a stored row other than its keys and the three rules with cards of their own is
+// a switch: the known ones under their titles, a further one (a flag added to the table later)
+// under its column's name, and each is written back as a boolean.
 class GeneralSettingsState : public QObject
 {
     Q_OBJECT
@@ -33,9 +34,9 @@ public:
         bool on = false;
     };
 
-    // The switch cards this sheet knows, in their order when the merchant has no row yet.
+    // The switch cards when the merchant has no row yet, in their order.
     static const QStringList& switchColumns();
-    // The card title of a switch column.
+    // The card title of a switch column: its column's name for a column this sheet has no title for.
     static QString switchTitle(const QString& column);
 
     // `tab` keeps the device's switches and the busy flag of the one-payment-per-day rule; it
@@ -62,7 +63,9 @@ public:
     // Checks the days field and writes the working copy (creating the row where there is none).
     // True once written; the sheet then closes. A refusal or a failure says so and keeps it open.
     QCoro::Task<bool> saveUserSettings(QString daysText);
-    // Writes the flipped one-payment-per-day rule at once; a failed write puts the switch back.
+    // Writes the flipped one-payment-per-day rule at once into the merchant's row (a merchant
+    // without one keeps none: the switch shows the new value, and nothing is written); a failed
+    // write puts the switch back.
     QCoro::Task<> saveLimitOnePaymentPerDay();
 
 Q_SIGNALS:

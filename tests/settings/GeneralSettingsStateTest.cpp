@@ -1,6 +1,6 @@
 // The general settings: the working copy read from the merchant's row (or the defaults without
-// one), the save that creates or changes that row, the one-payment-per-day rule written at once,
-// and the columns the sheet does not know, which it neither shows nor writes.
+// one), the save that creates or changes that row, the one-payment-per-day rule written at once
+// into the row, and the further columns of a row, shown and written back as switches.
 #include "settings/GeneralSettingsState.h"
 
 #include "backend/BackendClient.h"
@@ -138,15 +138,15 @@ private slots:
         }
     }
 
-    // The rule is written at once, as an upsert: a merchant without a row gets one, so the switch
-    // never shows a rule that nothing stored.
-    void limitOneWrittenAtOnceEvenWithoutRow_data()
+    // The rule is written at once into the merchant's row. Without a row the switch still shows
+    // the new value, no row is made and nothing is said.
+    void limitOneWrittenAtOnceIntoTheRow_data()
     {
         QTest::addColumn<bool>("withRow");
         QTest::newRow("no row") << false;
         QTest::newRow("row") << true;
     }
-    void limitOneWrittenAtOnceEvenWithoutRow()
+    void limitOneWrittenAtOnceIntoTheRow()
     {
         QFETCH(bool, withRow);
         StoreMerchant m(withRow);
@@ -156,13 +156,17 @@ private slots:
         GeneralSettingsState state(m.s.fx.context, m.tab);
         QVERIFY(test::run(state.loadUserSettings()));
         QVERIFY(!state.limitOnePaymentPerDay());
+        const auto notices = test::noticesOf(&state);
         test::run(state.saveLimitOnePaymentPerDay());
         QVERIFY(state.limitOnePaymentPerDay());
         QVERIFY(!m.tab.limitOneSaving());
+        QVERIFY(notices->isEmpty());
         const RowList rows = m.rows();
-        QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows.first().value(QStringLiteral("limit_one_payment_per_day")), QVariant(true));
-        QCOMPARE(rows.first().text(QStringLiteral("user_id")), m.s.merchant.id);
+        QCOMPARE(rows.size(), withRow ? 1 : 0);
+        if (withRow) {
+            QCOMPARE(rows.first().value(QStringLiteral("limit_one_payment_per_day")), QVariant(true));
+            QCOMPARE(rows.first().text(QStringLiteral("user_id")), m.s.merchant.id);
+        }
     }
 
     // A failed write puts the switch back, says why in Arabic and frees the switch again.
@@ -173,7 +177,7 @@ private slots:
         SettingsState tab(fx.context);
         GeneralSettingsState state(fx.context, tab);
         QVERIFY(test::run(state.loadUserSettings()));
-        fx.backend.failNext.insert(QStringLiteral("user_settings:upsert"),
+        fx.backend.failNext.insert(QStringLiteral("user_settings:update"),
                                    Error::of(errc::Network, QStringLiteral("connection reset")));
         const auto notices = test::noticesOf(&state);
         bool sawSaving = false;
@@ -185,10 +189,11 @@ private slots:
         QCOMPARE(*notices, QStringList{QStringLiteral("❌ فشل حفظ الإعداد: لا يوجد اتصال بالإنترنت")});
     }
 
-    // A column the sheet does not know (here a text and a flag added to the table later) is not
-    // turned into a switch and not sent back by the save, so its value stays as stored; a rule
-    // stored as the text "True" shows on and is written back as the boolean.
-    void unknownColumnsLeftAlone()
+    // Every further column of a stored row (here flags added to the table later) is a switch
+    // under its column's name, in the row's own order; a flag stored as a text
+    // reading "true" in any case shows on, any other value off, and the save writes each back as a
+    // boolean. The keys and the three rules with cards of their own are no switch.
+    void furtherColumnsAreSwitches()
     {
         test::FakeContext fx;
         const QString uid = fx.addMerchant(QStringLiteral("+9647701234567"), QStringLiteral("Secret-123"));
@@ -196,26 +201,43 @@ private slots:
         row.insert(QStringLiteral("id"), QStringLiteral("7"));
         row.insert(QStringLiteral("created_at"), QStringLiteral("2025-07-01T10:00:00+00:00"));
         row.insert(QStringLiteral("no_past_due_date"), QStringLiteral("True"));
-        row.insert(QStringLiteral("shop_motto"), QStringLiteral("نبيع بالأقساط"));
+        row.insert(QStringLiteral("weekly_digest"), QStringLiteral("TRUE"));
         row.insert(QStringLiteral("beta_feature"), true);
+        row.insert(QStringLiteral("night_mode"), 1);
         row.insert(QStringLiteral("keep_due_days_value"), QStringLiteral("15"));
         row.insert(QStringLiteral("keep_due_days_enabled"), true);
         SettingsState tab(fx.context);
         GeneralSettingsState state(fx.context, tab);
         QVERIFY(test::run(state.loadUserSettings()));
-        QCOMPARE(columnsOf(state.switchValues()), QStringList{QStringLiteral("no_past_due_date")});
-        QVERIFY(state.switchValues().first().on);
+        const QStringList further = {QStringLiteral("weekly_digest"), QStringLiteral("beta_feature"),
+                                     QStringLiteral("night_mode")};
+        const QStringList expected = QStringList{QStringLiteral("no_past_due_date")} + further;
+        QCOMPARE(columnsOf(state.switchValues()), expected);
+        QHash<QString, bool> shown;
+        for (const auto& s : state.switchValues())
+            shown.insert(s.column, s.on);
+        QVERIFY(shown.value(QStringLiteral("no_past_due_date")));
+        QVERIFY(shown.value(QStringLiteral("weekly_digest")));
+        QVERIFY(shown.value(QStringLiteral("beta_feature")));
+        QVERIFY(!shown.value(QStringLiteral("night_mode")));
+        for (const QString& column : further)
+            QCOMPARE(GeneralSettingsState::switchTitle(column), column);
         QCOMPARE(state.initialDaysText(), QStringLiteral("15"));
 
+        state.flipSwitch(QStringLiteral("night_mode"));
         QVERIFY(test::run(state.saveUserSettings(QStringLiteral("15"))));
         const QList<Query> writes = fx.backend.queriesOn(kSettings, QueryKind::Upsert);
         QCOMPARE(writes.size(), 1);
         QCOMPARE(writes.first().onConflict, QStringLiteral("user_id"));
         const RowMap sent = writes.first().rows.first();
-        QCOMPARE(sent.keys(), (QStringList{QStringLiteral("no_past_due_date"), QStringLiteral("user_id"),
-                                           QStringLiteral("keep_due_days_enabled"),
-                                           QStringLiteral("keep_due_days_value")}));
+        const QStringList written =
+            expected + QStringList{QStringLiteral("user_id"), QStringLiteral("keep_due_days_enabled"),
+                                   QStringLiteral("keep_due_days_value")};
+        QCOMPARE(sent.keys(), written);
         QCOMPARE(sent.value(QStringLiteral("no_past_due_date")), QVariant(true));
+        QCOMPARE(sent.value(QStringLiteral("weekly_digest")), QVariant(true));
+        QCOMPARE(sent.value(QStringLiteral("beta_feature")), QVariant(true));
+        QCOMPARE(sent.value(QStringLiteral("night_mode")), QVariant(true));
         QCOMPARE(sent.text(QStringLiteral("user_id")), uid);
         QCOMPARE(sent.value(QStringLiteral("keep_due_days_value")), QVariant(15));
     }
