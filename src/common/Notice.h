@@ -29,11 +29,20 @@ public:
     Kind kind() const { return m_kind; }
     // How long the snack bar stays.
     int seconds() const { return m_seconds; }
+    // The icon (a Material name) the snack bar shows before the text; empty for its kind's own.
+    const QString& icon() const { return m_icon; }
     // The same notice staying `seconds` (a confirmation that needs less than the usual four).
     Notice lasting(int seconds) const
     {
         Notice copy = *this;
         copy.m_seconds = seconds;
+        return copy;
+    }
+    // The same notice with `icon` before its text in place of its kind's own.
+    Notice withIcon(const QString& icon) const
+    {
+        Notice copy = *this;
+        copy.m_icon = icon;
         return copy;
     }
 
@@ -43,6 +52,7 @@ private:
     QString m_text;
     Kind m_kind = Kind::Plain;
     int m_seconds = 4;
+    QString m_icon;
 };
 
 } // namespace velto

@@ -195,8 +195,9 @@ QCoro::Task<> GeneralSettingsDialog::save()
     ui::closeOverlay(this, true);
 }
 
-QCoro::Task<> loadUserSettings(QWidget* tab, AppContext& context, SettingsState& tabState, QColor accent,
-                               std::function<void()> restart)
+QCoro::Task<GeneralSettingsDialog*> loadUserSettings(QWidget* tab, AppContext& context,
+                                                     SettingsState& tabState, QColor accent,
+                                                     std::function<void()> restart)
 {
     const QPointer<QWidget> on(tab);
     auto* state = new GeneralSettingsState(context, tabState);
@@ -204,12 +205,13 @@ QCoro::Task<> loadUserSettings(QWidget* tab, AppContext& context, SettingsState&
     const bool loaded = co_await state->loadUserSettings();
     if (!on || !held || !loaded) {
         delete held.data();
-        co_return;
+        co_return nullptr;
     }
     auto* sheet = new GeneralSettingsDialog(held, accent, on, std::move(restart));
     const ui::SheetOptions options = sheetOptions();
     // Completes once the sheet is open; the sheet's own task runs until it closes.
     ui::showBottomSheet(on, sheet, options);
+    co_return sheet;
 }
 
 } // namespace velto::settings

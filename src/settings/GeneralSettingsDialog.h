@@ -22,11 +22,15 @@ class GeneralSettingsState;
 class SettingCard;
 class SettingsState;
 
+class GeneralSettingsDialog;
+
 // Reads the merchant's settings and the device's biometric support, then opens the general
-// settings sheet over `tab`; completes once the sheet is shown (nothing opens when the read
-// fails). `restart` builds the application anew after the text-size switch.
-QCoro::Task<> loadUserSettings(QWidget* tab, AppContext& context, SettingsState& tabState, QColor accent,
-                               std::function<void()> restart);
+// settings sheet over `tab`; completes once the sheet is shown, with that sheet (null when the
+// read failed and nothing opened). `restart` builds the application anew after the text-size
+// switch.
+QCoro::Task<GeneralSettingsDialog*> loadUserSettings(QWidget* tab, AppContext& context,
+                                                     SettingsState& tabState, QColor accent,
+                                                     std::function<void()> restart);
 
 // The general settings sheet: the custom due date, the biometric lock, the text size, the
 // one-payment-per-day rule, one switch card per rule and home-page switch, and "حفظ التغييرات".

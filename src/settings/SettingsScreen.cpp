@@ -138,28 +138,43 @@ QCoro::Task<> SettingsScreen::openSettingsTile(const SettingsTileEntry& tile)
     case SettingsTile::DeletedPayments:
         co_await showDeletedPaymentsBin(this, m_context);
         co_return;
-    // These three complete when their window closes; the tile's opening ends once it is shown,
-    // so they run on by themselves, as a tap's task does.
+    // The delegates manager and the print settings dialog hold their tile's progress card until
+    // they close; the export sheet is done once it is shown.
     case SettingsTile::Delegates:
-        openDelegatesManager(this, m_context, tile.accent);
+        co_await openDelegatesManager(this, m_context, tile.accent);
         co_return;
-    case SettingsTile::PrintSettings:
-        openPrintSettings(this, m_context, tile.accent);
+    case SettingsTile::PrintSettings: {
+        const QPointer<SettingsScreen> self(this);
+        std::function<void()> rebuild = [self] {
+            if (self)
+                self->render();
+        };
+        co_await openPrintSettings(this, m_context, tile.accent, std::move(rebuild));
         co_return;
+    }
     case SettingsTile::DataExport:
-        openDataExport(this, m_context, tile.accent);
+        co_await openDataExport(this, m_context, tile.accent);
         co_return;
     }
 }
 
 QCoro::Task<> SettingsScreen::openGeneralSettings()
 {
+    if (m_generalOpening || m_generalSheet)
+        co_return;
+    const ui::PageGuard guard(this);
     const QPointer<SettingsScreen> self(this);
     std::function<void()> restart = [self] {
         if (self)
             Q_EMIT self->restartRequested();
     };
-    co_await loadUserSettings(this, m_context, *m_state, generalSettingsAccent(), std::move(restart));
+    m_generalOpening = true;
+    GeneralSettingsDialog* sheet =
+        co_await loadUserSettings(this, m_context, *m_state, generalSettingsAccent(), std::move(restart));
+    if (guard.gone())
+        co_return;
+    m_generalOpening = false;
+    m_generalSheet = sheet;
 }
 
 } // namespace velto::settings

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QPointer>
 
 class QPushButton;
 
@@ -34,13 +35,14 @@ public:
     QCoro::Task<> tapTile(int index);
     // Opens the window of a tile; completes as that window's opening does.
     QCoro::Task<> openSettingsTile(const SettingsTileEntry& tile);
+    // Opens the general settings sheet; a press while it is being read or is open does nothing.
     QCoro::Task<> openGeneralSettings();
 
     // The accent colour of the "الإعدادات العامة" button and of the sheet it opens.
     static QColor generalSettingsAccent();
 
 Q_SIGNALS:
-    // The text size changed: the application must be built anew, into this tab.
+    // The text size changed: the application must be built anew from its start screen.
     void restartRequested();
 
 private:
@@ -50,6 +52,8 @@ private:
     SettingsState* m_state;
     QPushButton* m_general;
     QList<SettingsTileCard*> m_tiles;
+    bool m_generalOpening = false;
+    QPointer<QWidget> m_generalSheet;
 };
 
 } // namespace velto::settings

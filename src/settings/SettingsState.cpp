@@ -163,7 +163,9 @@ QCoro::Task<> SettingsState::toggleBiometricLock()
         co_return;
     }
     Q_EMIT notice(next ? Notice::success(QStringLiteral("تم تفعيل القفل بالبصمة")).lasting(2)
-                       : Notice::warning(QStringLiteral("تم إيقاف القفل بالبصمة")).lasting(2));
+                       : Notice::warning(QStringLiteral("تم إيقاف القفل بالبصمة"))
+                             .lasting(2)
+                             .withIcon(QStringLiteral("lock_open")));
 }
 
 QCoro::Task<bool> SettingsState::authenticateToEnableLock()

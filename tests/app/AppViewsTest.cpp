@@ -11,6 +11,7 @@
 #include "customers/CustomersScreen.h"
 #include "installments/InvoicesDetailedView.h"
 #include "installments/InvoicesSimpleView.h"
+#include "settings/SettingsScreen.h"
 #include "support/FakeContext.h"
 #include "support/StoreFixture.h"
 #include "support/TestWindow.h"
@@ -178,6 +179,32 @@ private slots:
         QLabel outside;
         restartApp(&outside); // nothing above it: nothing happens
         QCOMPARE(restarter.generation(), 2);
+    }
+
+    // The settings tab's text-size switch builds the application anew from its start screen: the
+    // shell opens on its home tab, not on the tab that asked for the restart.
+    void textSizeRestartStartsFromTheStartScreen()
+    {
+        test::FakeContext f;
+        (void)f.prefs.setBool("onboarding_complete", true);
+        (void)f.prefs.setBool("isLoggedIn", true);
+        AppRestarter restarter([&f](QWidget* parent) { return new RootApp(f.context, parent); });
+        restarter.resize(1600, 1000);
+        restarter.show();
+        auto* first = qobject_cast<RootApp*>(restarter.child());
+        MainShell* shell = nullptr;
+        QTRY_VERIFY((shell = qobject_cast<MainShell*>(first->navigator()->top())));
+        shell->selectTab(int(shellTabs().size()) - 1);
+        settings::SettingsScreen* tab = nullptr;
+        QTRY_VERIFY((tab = qobject_cast<settings::SettingsScreen*>(shell->currentScreen())));
+
+        Q_EMIT tab->restartRequested();
+        QCOMPARE(restarter.generation(), 2);
+        auto* second = qobject_cast<RootApp*>(restarter.child());
+        MainShell* restarted = nullptr;
+        QTRY_VERIFY((restarted = qobject_cast<MainShell*>(second->navigator()->top())));
+        QCOMPARE(restarted->state()->selectedTab(), 0);
+        QCOMPARE(restarted->state()->currentScreen(), ShellScreen::Home);
     }
 
     // The slides' colours as the screen paints them, where the pager stands.

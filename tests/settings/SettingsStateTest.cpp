@@ -149,6 +149,9 @@ private slots:
             QCOMPARE(shown.first().text(), message);
             QCOMPARE(shown.first().seconds(), 2);
             QCOMPARE(shown.first().kind(), nowOn ? Notice::Kind::Success : Notice::Kind::Warning);
+            // Either confirmation carries an icon: the green one its kind's check, the orange one
+            // an open lock.
+            QCOMPARE(shown.first().icon(), nowOn ? QString() : QStringLiteral("lock_open"));
         }
     }
 

@@ -18,6 +18,7 @@
 #include "settings/TrashCard.h"
 #include "settings/WhatsAppTemplateEditor.h"
 #include "settings/export/DataExportDialog.h"
+#include "support/HeldReplies.h"
 #include "support/MerchantStore.h"
 #include "support/TestWindow.h"
 #include "ui/ElidedLabel.h"
@@ -152,6 +153,64 @@ private slots:
         QTRY_VERIFY(!f.screen->tile(SettingsTile::DataExport)->isOpening());
         f.window.host->closeTop();
         QTRY_COMPARE(f.window.host->modalCount(), 0);
+    }
+
+    // The delegates manager and the print settings dialog hold their tile's progress card until
+    // they close; the export sheet gives its tile back as soon as it shows.
+    void tileHeldUntilItsWindowCloses_data()
+    {
+        QTest::addColumn<int>("tile");
+        QTest::addColumn<bool>("heldWhileOpen");
+        QTest::newRow("delegates") << int(SettingsTile::Delegates) << true;
+        QTest::newRow("print settings") << int(SettingsTile::PrintSettings) << true;
+        QTest::newRow("data export") << int(SettingsTile::DataExport) << false;
+    }
+    void tileHeldUntilItsWindowCloses()
+    {
+        QFETCH(int, tile);
+        QFETCH(bool, heldWhileOpen);
+        Fixture f;
+        SettingsTileCard* card = f.screen->tile(SettingsTile(tile));
+        QTest::mouseClick(card, Qt::LeftButton);
+        QTRY_COMPARE(f.window.host->modalCount(), 1);
+        QTest::qWait(400); // the window's opening transition and its first read
+        QCOMPARE(card->isOpening(), heldWhileOpen);
+        f.window.host->closeTop();
+        QTRY_COMPARE(f.window.host->modalCount(), 0);
+        QTRY_VERIFY(!card->isOpening());
+        QVERIFY(card->isEnabled());
+    }
+
+    // A second press on "الإعدادات العامة" while the row is read, or while the sheet is open, does
+    // nothing: one sheet opens. Once it is closed the button opens it again.
+    void generalSettingsOpensOnce()
+    {
+        test::MerchantStore s;
+        test::HeldReplies held(s.store.client());
+        test::FakeContext fx(held, s.store.prefs, s.store.clock);
+        test::TestWindow window{test::TestWindowOptions{.homePage = true}};
+        auto* screen = new SettingsScreen(fx.context);
+        window.navigator->push(screen);
+        QTest::qWait(30);
+        held.hold(QStringLiteral("user_settings"), QueryKind::Select);
+        QTest::mouseClick(screen->generalSettingsButton(), Qt::LeftButton);
+        QTRY_COMPARE(held.waiting(), 1);
+        QTest::mouseClick(screen->generalSettingsButton(), Qt::LeftButton);
+        QTest::qWait(50);
+        QCOMPARE(held.waiting(), 1);
+        held.release();
+        QTRY_COMPARE(window.host->modalCount(), 1);
+        QTest::qWait(300);
+        QTest::mouseClick(screen->generalSettingsButton(), Qt::LeftButton);
+        QTest::qWait(300);
+        QCOMPARE(window.host->modalCount(), 1);
+        QCOMPARE(window.top.findChildren<GeneralSettingsDialog*>().size(), 1);
+
+        window.host->closeTop();
+        QTRY_COMPARE(window.host->modalCount(), 0);
+        QTRY_VERIFY(window.top.findChildren<GeneralSettingsDialog*>().isEmpty());
+        QTest::mouseClick(screen->generalSettingsButton(), Qt::LeftButton);
+        QTRY_COMPARE(window.host->modalCount(), 1);
     }
 
     // The general settings sheet: the fixed cards, then the seven switches; the text-size switch

@@ -47,16 +47,13 @@ ui::Page* homeWithAccountSheet(AppContext& context)
     return home;
 }
 
-// The settings tab's text-size switch rebuilds the whole application, which then opens on the
-// settings tab again; the tab cannot reach the frame's restarter itself.
+// The settings tab's text-size switch rebuilds the whole application, which then starts again
+// from its start screen; the tab cannot reach the frame's restarter itself.
 ui::Page* settingsWithRestart(AppContext& context)
 {
     auto* screen = new settings::SettingsScreen(context);
-    QObject::connect(screen, &settings::SettingsScreen::restartRequested, screen, [screen] {
-        // The settings tab is the last of the shell.
-        MainShellState::reopenTabAfterRestart(int(shellTabs().size()) - 1);
-        restartApp(screen);
-    });
+    QObject::connect(screen, &settings::SettingsScreen::restartRequested, screen,
+                     [screen] { restartApp(screen); });
     return screen;
 }
 

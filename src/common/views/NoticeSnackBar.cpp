@@ -25,6 +25,8 @@ ui::SnackBarOptions noticeSnackOptions(const Notice& notice)
         options.icon = QStringLiteral("check_circle");
         break;
     }
+    if (!notice.icon().isEmpty())
+        options.icon = notice.icon();
     return options;
 }
 

@@ -200,8 +200,9 @@ QCoro::Task<> showPrintSettingsSheet(QWidget* anchor, AppContext& context, QColo
         const QVariant chosen = co_await ui::showDialog(on, new PrintSettingsSheet(accent), options);
         if (!chosen.isValid() || !on)
             co_return;
+        // The dialog is done once it has closed; the action it closed for runs on by itself.
         if (chosen.toInt() == int(PrintSettingsSheet::Choice::ReceiptData)) {
-            co_await receiptData();
+            (void)receiptData();
             co_return;
         }
         // The printer settings stand in the dialog's place; left without a choice, the same dialog
@@ -213,7 +214,7 @@ QCoro::Task<> showPrintSettingsSheet(QWidget* anchor, AppContext& context, QColo
             co_await receipts::openPrinterSettings(*navigator, context, accent);
         if (!type)
             continue;
-        co_await printerChosen(*type);
+        (void)printerChosen(*type);
         co_return;
     }
 }

@@ -48,15 +48,15 @@ using ReceiptDataAction = std::function<QCoro::Task<>()>;
 using PrinterChosenAction = std::function<QCoro::Task<>(receipts::PrinterType)>;
 
 // Shows the dialog over `anchor`'s window, a tap beside it doing nothing, and completes when it has
-// closed and its action has run. The printer row opens the printer settings (bluetooth, 80 mm):
-// left without a choice, the same dialog is there again; a choice closes it and runs
-// `printerChosen` with the type. The receipt row closes it and runs `receiptData`.
+// closed; the action it closed for runs on after it. The printer row opens the printer settings
+// (bluetooth, 80 mm): left without a choice, the same dialog is there again; a choice closes it
+// and runs `printerChosen` with the type. The receipt row closes it and runs `receiptData`.
 QCoro::Task<> showPrintSettingsSheet(QWidget* anchor, AppContext& context, QColor accent,
                                      ReceiptDataAction receiptData, PrinterChosenAction printerChosen);
 
 // The print settings tile's way in: the dialog whose receipt row opens the receipt data editor
 // and whose printer choices run the chain of follow-up dialogs; `rebuildTab` runs when the last
-// printer settings of that chain close with a choice. Completes when the chain has ended.
+// printer settings of that chain close with a choice. Completes when the first dialog has closed.
 QCoro::Task<> openPrintSettings(QWidget* anchor, AppContext& context, QColor accent,
                                 std::function<void()> rebuildTab = {});
 
