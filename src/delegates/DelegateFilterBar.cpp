@@ -17,6 +17,8 @@ namespace velto::delegates {
 
 namespace {
 
+constexpr int kConfirmFadeInMs = 1200;
+
 // A day the sheet gave back: the moment the sheet started from when the day is unchanged, else
 // the picked day's midnight.
 QDateTime chosenMoment(const QDate& picked, const QDateTime& draft)
@@ -85,8 +87,12 @@ QCoro::Task<> DelegateFilterBar::openRangeSheet()
     const QDateTime from = m_state->rangeDraftFrom();
     const QDateTime to = m_state->rangeDraftTo();
     const QDate today = m_state->today();
+    // The delegate's sheet marks its days as editable and lets its confirm button fade in.
+    installments::SearchPeriodSheet::Look look;
+    look.editMarks = true;
+    look.confirmFadeInMs = kConfirmFadeInMs;
     const std::optional<installments::SearchPeriodSheet::Period> period =
-        co_await installments::SearchPeriodSheet::ask(this, from.date(), to.date(), today);
+        co_await installments::SearchPeriodSheet::ask(this, from.date(), to.date(), today, look);
     if (guard.gone() || !m_state || !period)
         co_return;
     m_state->confirmRange(chosenMoment(period->from, from), chosenMoment(period->to, to));

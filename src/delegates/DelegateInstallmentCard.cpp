@@ -5,7 +5,6 @@
 #include "installments/InstallmentStatusChip.h"
 #include "installments/InstallmentTypeChip.h"
 #include "ui/ElidedLabel.h"
-#include "ui/FilledButton.h"
 #include "ui/Icons.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
@@ -13,10 +12,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace velto::delegates {
 
@@ -24,16 +23,8 @@ namespace {
 
 using installments::installmentAmountText;
 
-QPushButton* actionButton(const QString& text, const QColor& colour, const QString& icon, QWidget* parent)
-{
-    auto* button = new ui::FilledButton(text, colour, icon, parent, 8);
-    button->setIconSize(QSize(16, 16));
-    button->setMinimumHeight(38);
-    button->setFont(ui::Theme::pixelFont(13, QFont::Bold));
-    ui::makeFilled(button, colour, 8, {}, 8);
-    button->setFocusPolicy(Qt::TabFocus);
-    return button;
-}
+constexpr int kArrowSize = 22;
+constexpr int kArrowTurnMs = 300;
 
 // A text value, or `fallback` when it is missing or blank.
 QString textOr(const QVariant& value, const QString& fallback)
@@ -81,10 +72,8 @@ DelegateInstallmentCard::DelegateInstallmentCard(QWidget* parent)
     : QWidget(parent), m_name(new ui::ElidedLabel(this)), m_type(new installments::InstallmentTypeChip(this)),
       m_status(new installments::InstallmentStatusChip(this)), m_lines(new QVBoxLayout),
       m_divider(ui::horizontalDivider(this)),
-      m_receive(
-          actionButton(QStringLiteral("استلام قسط"), ui::Theme::primary, QStringLiteral("payments"), this)),
-      m_open(actionButton(QStringLiteral("تفاصيل"), ui::Theme::blue, QStringLiteral("info"), this)),
-      m_arrow(ui::iconLabel(QStringLiteral("expand_more"), ui::Theme::primary, 22, this))
+      m_arrow(ui::iconLabel(QStringLiteral("expand_more"), ui::Theme::primary, kArrowSize, this)),
+      m_arrowTurning(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("DelegateInstallmentCard"));
     setCursor(Qt::PointingHandCursor);
@@ -107,21 +96,48 @@ DelegateInstallmentCard::DelegateInstallmentCard(QWidget* parent)
     column->addLayout(m_lines);
     column->addWidget(m_divider);
 
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(8);
-    actions->addWidget(m_receive, 1);
-    actions->addWidget(m_open, 1);
-    column->addLayout(actions);
-
     m_arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_arrow->setFixedSize(kArrowSize, kArrowSize);
     column->addWidget(m_arrow, 0, Qt::AlignHCenter);
 
-    connect(m_receive, &QPushButton::clicked, this, &DelegateInstallmentCard::receiveRequested);
-    connect(m_open, &QPushButton::clicked, this, &DelegateInstallmentCard::detailsRequested);
+    m_arrowTurning->setDuration(kArrowTurnMs);
+    m_arrowTurning->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(m_arrowTurning, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& turn) { setArrowTurn(turn.toReal()); });
+}
+
+void DelegateInstallmentCard::turnArrow()
+{
+    m_arrowTurning->stop();
+    m_arrowTurning->setStartValue(m_expanded ? 0.0 : 1.0);
+    m_arrowTurning->setEndValue(m_expanded ? 1.0 : 0.0);
+    m_arrowTurning->start();
+}
+
+void DelegateInstallmentCard::setArrowTurn(qreal turn)
+{
+    m_turn = turn;
+    // Drawn turned about its centre on a picture of its own size, so its place never moves.
+    const qreal ratio = devicePixelRatioF();
+    const QPixmap down = ui::iconPixmap(QStringLiteral("expand_more"), ui::Theme::primary, kArrowSize, ratio);
+    QPixmap turned(down.size());
+    turned.setDevicePixelRatio(ratio);
+    turned.fill(Qt::transparent);
+    QPainter p(&turned);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(kArrowSize / 2.0, kArrowSize / 2.0);
+    p.rotate(180 * turn);
+    p.translate(-kArrowSize / 2.0, -kArrowSize / 2.0);
+    p.drawPixmap(0, 0, down);
+    p.end();
+    m_arrow->setPixmap(turned);
 }
 
 void DelegateInstallmentCard::setRow(const RowMap& row, const QDate& today, bool expanded)
 {
+    // Filled again with what it shows, the card leaves its arrow where it is (it may be turning).
+    const bool sameFace =
+        expanded == m_expanded && !m_row.isEmpty() && row.text(QStringLiteral("id")) == contractId();
     m_row = row;
     m_expanded = expanded;
     m_name->setText(shortCardName(installments::installmentCustomerName(row)));
@@ -151,9 +167,10 @@ void DelegateInstallmentCard::setRow(const RowMap& row, const QDate& today, bool
         m_lines->addWidget(line);
     }
     m_divider->setVisible(expanded);
-    m_arrow->setPixmap(ui::iconPixmap(
-        expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), ui::Theme::primary, 22));
-    m_pressed = false;
+    if (!sameFace) {
+        m_arrowTurning->stop();
+        setArrowTurn(expanded ? 1 : 0);
+    }
     updateGeometry();
     update();
 }
@@ -182,27 +199,9 @@ void DelegateInstallmentCard::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    p.fillPath(path, m_pressed ? ui::Theme::pressedSurface : ui::Theme::white);
+    p.fillPath(path, ui::Theme::white);
     p.setPen(QPen(underMouse() ? ui::Theme::primary : ui::Theme::divider, 1));
     p.drawPath(path);
-}
-
-void DelegateInstallmentCard::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    m_pressed = true;
-    update();
-}
-
-void DelegateInstallmentCard::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !m_pressed)
-        return QWidget::mouseReleaseEvent(event);
-    m_pressed = false;
-    update();
-    if (rect().contains(event->position().toPoint()))
-        emit toggleRequested();
 }
 
 } // namespace velto::delegates

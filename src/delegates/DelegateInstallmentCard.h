@@ -6,7 +6,7 @@
 #include <QWidget>
 
 class QLabel;
-class QPushButton;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace velto::ui {
@@ -21,9 +21,10 @@ class InstallmentTypeChip;
 namespace velto::delegates {
 
 // One contract of the delegate's list: the customer's name (25 characters at most) with the
-// period and due-date chips, the item and the remaining amount, and the two actions "استلام قسط"
-// and "تفاصيل". Opened, it adds the guarantor, group, notes, amounts and dates. A tap elsewhere on
-// the card asks to open or close it.
+// period and due-date chips, the item and the remaining amount. Opened, it adds the guarantor,
+// group, notes, amounts and dates; the arrow at its foot turns to point up while it is open. The
+// card is the face of a slide frame that holds its actions ("استلام قسط" and "تفاصيل") and
+// reports its taps.
 class DelegateInstallmentCard : public QWidget
 {
     Q_OBJECT
@@ -40,34 +41,30 @@ public:
     QStringList lineTexts() const;
     installments::InstallmentStatusChip* statusChip() const { return m_status; }
     installments::InstallmentTypeChip* typeChip() const { return m_type; }
-    QPushButton* receiveButton() const { return m_receive; }
-    QPushButton* detailsButton() const { return m_open; }
+    // How far the arrow has turned from pointing down (0) to pointing up (1).
+    qreal arrowTurn() const { return m_turn; }
+    // The card was just opened or closed: its arrow turns from the other way to where it rests.
+    void turnArrow();
 
     // The texts of the lines for `row`: the two shown always, then the seven of an opened card.
     static QList<std::pair<QString, QString>> cardLines(const RowMap& row, bool expanded);
 
-signals:
-    void toggleRequested();
-    void receiveRequested();
-    void detailsRequested();
-
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void setArrowTurn(qreal turn);
+
     RowMap m_row;
     bool m_expanded = false;
-    bool m_pressed = false;
     ui::ElidedLabel* m_name;
     installments::InstallmentTypeChip* m_type;
     installments::InstallmentStatusChip* m_status;
     QVBoxLayout* m_lines;
     QWidget* m_divider;
-    QPushButton* m_receive;
-    QPushButton* m_open;
     QLabel* m_arrow;
+    QVariantAnimation* m_arrowTurning;
+    qreal m_turn = 0;
 };
 
 } // namespace velto::delegates

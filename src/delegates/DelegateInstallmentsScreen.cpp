@@ -1,6 +1,7 @@
 #include "delegates/DelegateInstallmentsScreen.h"
 
 #include "common/AppContext.h"
+#include "common/views/SlideActionsFrame.h"
 #include "core/Clock.h"
 #include "delegates/DelegateDisabledDialog.h"
 #include "delegates/DelegateFilterBar.h"
@@ -30,6 +31,8 @@ namespace velto::delegates {
 namespace {
 
 constexpr int kEntranceMs = 800;
+// The card's actions, revealed by sliding it, cover this share of its width.
+constexpr qreal kActionsShare = 0.6;
 
 } // namespace
 
@@ -115,28 +118,43 @@ QWidget* DelegateInstallmentsScreen::currentBody() const
     return m_body->currentWidget();
 }
 
+views::SlideActionsFrame* DelegateInstallmentsScreen::frameAt(int row) const
+{
+    return qobject_cast<views::SlideActionsFrame*>(m_list->widgetFor(row));
+}
+
 DelegateInstallmentCard* DelegateInstallmentsScreen::cardAt(int row) const
 {
-    return qobject_cast<DelegateInstallmentCard*>(m_list->widgetFor(row));
+    views::SlideActionsFrame* frame = frameAt(row);
+    return frame ? static_cast<DelegateInstallmentCard*>(frame->face()) : nullptr;
 }
 
 QWidget* DelegateInstallmentsScreen::makeCard(QWidget* parent)
 {
-    auto* card = new DelegateInstallmentCard(parent);
-    connect(card, &DelegateInstallmentCard::toggleRequested, this,
-            [this, card] { toggle(card->contractId()); });
-    connect(card, &DelegateInstallmentCard::receiveRequested, this, [this, card] {
-        installments::showReceiveInstallmentSheet(this, m_state->receiveFlow(), card->row());
-    });
-    connect(card, &DelegateInstallmentCard::detailsRequested, this,
-            [this, card] { openDetails(card->row()); });
-    return card;
+    auto* card = new DelegateInstallmentCard;
+    auto* frame = new views::SlideActionsFrame(card, parent);
+    connect(frame, &views::SlideActionsFrame::tapped, this, [this, card] { toggle(card->contractId()); });
+    // The actions read the row the card shows when they run: the list hands cards from row to row.
+    const QList<views::SlideActionsFrame::Action> actions{
+        {QStringLiteral("استلام قسط"), QStringLiteral("payments"), ui::Theme::primary,
+         [this, card] {
+             installments::showReceiveInstallmentSheet(this, m_state->receiveFlow(), card->row());
+         }},
+        {QStringLiteral("تفاصيل"), QStringLiteral("info"), ui::Theme::blue,
+         [this, card] { openDetails(card->row()); }},
+    };
+    frame->setActions(views::SlideActionsFrame::Side::End, actions, kActionsShare);
+    return frame;
 }
 
 void DelegateInstallmentsScreen::bindCard(QWidget* widget, int row)
 {
-    auto* card = static_cast<DelegateInstallmentCard*>(widget);
+    auto* frame = static_cast<views::SlideActionsFrame*>(widget);
+    auto* card = static_cast<DelegateInstallmentCard*>(frame->face());
     const RowMap& contract = m_rows.at(m_shown.at(row));
+    // A card handed another contract comes back to rest over its actions.
+    if (card->contractId() != contract.text(QStringLiteral("id")))
+        frame->setReveal(views::SlideActionsFrame::Side::None);
     card->setRow(contract, m_state->today(), m_expanded.contains(contract.text(QStringLiteral("id"))));
 }
 
@@ -145,6 +163,15 @@ void DelegateInstallmentsScreen::toggle(const QString& contractId)
     if (!m_expanded.remove(contractId))
         m_expanded.insert(contractId);
     refreshExpandedRows();
+    // The rows in view were filled anew, perhaps into other cards: the one now showing the
+    // contract turns its arrow.
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        DelegateInstallmentCard* card = cardAt(row);
+        if (card && card->contractId() == contractId) {
+            card->turnArrow();
+            return;
+        }
+    }
 }
 
 void DelegateInstallmentsScreen::refreshExpandedRows()

@@ -17,6 +17,10 @@ namespace velto::ui {
 class VirtualColumn;
 }
 
+namespace velto::views {
+class SlideActionsFrame;
+}
+
 namespace velto::delegates {
 
 class DelegateFilterBar;
@@ -25,7 +29,8 @@ class DelegateInstallmentsState;
 
 // The one window of a signed-in delegate: the title bar with the logout, the filter bar, and the
 // merchant's contracts as cards (only those in view exist as widgets), or the loading figure, or
-// the empty text. A card receives a payment in the delegate's name or opens the contract read-only.
+// the empty text. Slid aside, a card offers to receive a payment in the delegate's name or to open
+// the contract read-only; a tap opens or closes it.
 // A delegate found switched off gets a notice that only closes the application.
 class DelegateInstallmentsScreen : public ui::Page
 {
@@ -40,6 +45,8 @@ public:
     QWidget* currentBody() const;
     QWidget* loadingView() const { return m_loadingView; }
     QWidget* emptyView() const { return m_emptyView; }
+    // The slide frame of a row in view (its actions: receive, details) and the card it holds.
+    views::SlideActionsFrame* frameAt(int row) const;
     DelegateInstallmentCard* cardAt(int row) const;
 
     // Asks for confirmation; `logoutConfirmed` follows a yes.

@@ -32,6 +32,8 @@ namespace {
 constexpr int kEntranceMs = 800;
 // Wider than this the cards are rows under column titles.
 constexpr int kNarrowWidth = 600;
+// Delegates in view at once when the choice opens; more scroll.
+constexpr int kChoiceRows = 8;
 
 } // namespace
 
@@ -63,6 +65,7 @@ DelegatePaymentsReportScreen::DelegatePaymentsReportScreen(AppContext& context, 
     m_delegates->setObjectName(QStringLiteral("delegateChoice"));
     m_delegates->setPlaceholderText(QStringLiteral("اختر المندوب"));
     m_delegates->setMinimumHeight(48);
+    m_delegates->setChoicesList(kChoiceRows);
     m_range->setObjectName(QStringLiteral("reportRange"));
     ui::setTextColour(m_range, ui::Theme::primary);
     m_range->setAlignment(Qt::AlignCenter);
@@ -154,14 +157,23 @@ void DelegatePaymentsReportScreen::resizeEvent(QResizeEvent* event)
 
 void DelegatePaymentsReportScreen::renderChoices()
 {
-    const QSignalBlocker quiet(m_delegates);
-    m_delegates->clear();
-    m_delegates->addItem(QStringLiteral("بدون مندوب"), kNoDelegate);
+    QList<std::pair<QString, QString>> choices{{QStringLiteral("بدون مندوب"), kNoDelegate}};
     for (const RowMap& row : m_state->delegateChoices()) {
         QString label = row.text(QStringLiteral("username"));
         if (label.isEmpty())
             label = row.text(QStringLiteral("id"));
-        m_delegates->addItem(label, row.text(QStringLiteral("id")));
+        choices.append({label, row.text(QStringLiteral("id"))});
+    }
+    const QSignalBlocker quiet(m_delegates);
+    // Filled anew only when the delegates changed: a refresh while the list is open leaves it be.
+    bool same = m_delegates->count() == choices.size();
+    for (int i = 0; same && i < choices.size(); ++i)
+        same = m_delegates->itemText(i) == choices.at(i).first &&
+               m_delegates->itemData(i).toString() == choices.at(i).second;
+    if (!same) {
+        m_delegates->clear();
+        for (const auto& [label, id] : choices)
+            m_delegates->addItem(label, id);
     }
     m_delegates->setCurrentIndex(m_delegates->findData(m_state->selectedDelegate()));
 }

@@ -9,6 +9,7 @@
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,7 +21,7 @@ namespace {
 // The earliest day a period may start on.
 const QDate kFirstDay{2020, 1, 1};
 
-QPushButton* dayTile(const QString& name, QWidget* parent)
+QPushButton* dayTile(const QString& name, bool editMark, QWidget* parent)
 {
     auto* tile = new ui::PushButton(QString(), parent);
     tile->setObjectName(name);
@@ -30,12 +31,22 @@ QPushButton* dayTile(const QString& name, QWidget* parent)
     tile->setMinimumHeight(52);
     tile->setFont(ui::Theme::pixelFont(16));
     ui::makeOutlined(tile, ui::Theme::primary, 12);
+    if (editMark) {
+        // At the tile's far end, clear of the centred day.
+        auto* row = new QHBoxLayout(tile);
+        row->setContentsMargins(14, 0, 14, 0);
+        row->addStretch();
+        QLabel* mark = ui::iconLabel(QStringLiteral("edit"), ui::Theme::secondaryText, 20, tile);
+        mark->setObjectName(QStringLiteral("periodEditMark"));
+        mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(mark, 0, Qt::AlignVCenter);
+    }
     return tile;
 }
 
 } // namespace
 
-SearchPeriodSheet::SearchPeriodSheet(QDate from, QDate to, QDate today, QWidget* parent)
+SearchPeriodSheet::SearchPeriodSheet(QDate from, QDate to, QDate today, const Look& look, QWidget* parent)
     : QWidget(parent), m_from(from), m_to(to), m_today(today)
 {
     setObjectName(QStringLiteral("SearchPeriodSheet"));
@@ -45,8 +56,8 @@ SearchPeriodSheet::SearchPeriodSheet(QDate from, QDate to, QDate today, QWidget*
     QLabel* title = ui::centredLabel(QStringLiteral("تحديد فترة البحث"), 18, QFont::Bold, this);
     ui::setTextColour(title, ui::Theme::textColor);
     layout->addWidget(title);
-    m_fromTile = dayTile(QStringLiteral("periodFrom"), this);
-    m_toTile = dayTile(QStringLiteral("periodTo"), this);
+    m_fromTile = dayTile(QStringLiteral("periodFrom"), look.editMarks, this);
+    m_toTile = dayTile(QStringLiteral("periodTo"), look.editMarks, this);
     layout->addWidget(m_fromTile);
     layout->addWidget(m_toTile);
     m_confirm = new ui::FilledButton(QStringLiteral("تأكيد الفترة"), ui::Theme::primary,
@@ -55,6 +66,7 @@ SearchPeriodSheet::SearchPeriodSheet(QDate from, QDate to, QDate today, QWidget*
     m_confirm->setMinimumHeight(48);
     layout->addWidget(m_confirm);
     layout->addStretch();
+    ui::fadeIn(m_confirm, look.confirmFadeInMs);
     showDrafts();
 
     connect(m_fromTile, &QPushButton::clicked, this, [this] { pick(true); });
@@ -100,9 +112,9 @@ ui::SheetOptions SearchPeriodSheet::sheetOptions()
 }
 
 QCoro::Task<std::optional<SearchPeriodSheet::Period>>
-SearchPeriodSheet::ask(const QWidget* anchor, QDate from, QDate to, QDate today)
+SearchPeriodSheet::ask(const QWidget* anchor, QDate from, QDate to, QDate today, Look look)
 {
-    auto* sheet = new SearchPeriodSheet(from, to, today);
+    auto* sheet = new SearchPeriodSheet(from, to, today, look);
     const ui::SheetOptions options = sheetOptions();
     const QVariant result = co_await ui::showBottomSheet(anchor, sheet, options);
     if (!result.canConvert<Period>())

@@ -13,6 +13,14 @@ class QPushButton;
 
 namespace velto::installments {
 
+// How a window dresses the period sheet: the delegate's window marks each day as editable and
+// lets the confirm button fade in.
+struct SearchPeriodLook
+{
+    bool editMarks = false;
+    int confirmFadeInMs = 0; // 0: shown at once
+};
+
 // The sheet behind the button "بحث بالتاريخ": two days the merchant picks, kept as drafts until
 // "تأكيد الفترة". Closing it any other way leaves the period as it was.
 class SearchPeriodSheet : public QWidget
@@ -21,8 +29,10 @@ class SearchPeriodSheet : public QWidget
 public:
     using Period = DayRange;
 
+    using Look = SearchPeriodLook;
+
     // `today` bounds the pickers (a year ahead at most).
-    SearchPeriodSheet(QDate from, QDate to, QDate today, QWidget* parent = nullptr);
+    SearchPeriodSheet(QDate from, QDate to, QDate today, const Look& look = {}, QWidget* parent = nullptr);
 
     QDate from() const { return m_from; }
     QDate to() const { return m_to; }
@@ -34,7 +44,8 @@ public:
     static ui::SheetOptions sheetOptions();
 
     // Shows the sheet over `anchor`'s window with the drafts; the confirmed period, or nothing.
-    static QCoro::Task<std::optional<Period>> ask(const QWidget* anchor, QDate from, QDate to, QDate today);
+    static QCoro::Task<std::optional<Period>> ask(const QWidget* anchor, QDate from, QDate to, QDate today,
+                                                  Look look = {});
 
 private:
     QCoro::Task<> pick(bool first);

@@ -3,7 +3,9 @@
 #include "ui/Icons.h"
 #include "ui/Theme.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace velto::ui {
 
@@ -20,6 +22,29 @@ DropDown::DropDown(const QString& icon, QWidget* parent) : QComboBox(parent), m_
     setFont(Theme::pixelFont(15));
     setMinimumHeight(48);
     setCursor(Qt::PointingHandCursor);
+}
+
+void DropDown::setChoicesList(int rows)
+{
+    constexpr int rowRoom = 11; // above and below a row's text
+    const int rowHeight = QFontMetrics(font()).height() + 2 * rowRoom;
+    // The room at a row's sides is a clear border: item padding is lost right to left.
+    setStyleSheet(
+        QStringLiteral("QComboBox { combobox-popup: 0; }"
+                       "QComboBox QAbstractItemView { background: %1; border: 1px solid %2; outline: 0; }"
+                       "QComboBox QAbstractItemView::item { min-height: %4px; color: %5;"
+                       " border-left: %6px solid transparent; border-right: %6px solid transparent; }"
+                       "QComboBox QAbstractItemView::item:selected { background: %3; color: white; }")
+            .arg(Theme::background.name(), Theme::outline.name(), Theme::primary.name())
+            .arg(rowHeight)
+            .arg(Theme::textColor.name())
+            .arg(sideInset));
+    setMaxVisibleItems(rows);
+    view()->setFont(font());
+    // The list was made for the popup over the field, which scrolls by arrows at its ends.
+    view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The styled delegate draws the rows as the sheet says.
+    setItemDelegate(new QStyledItemDelegate(this));
 }
 
 QRect DropDown::sideRect(bool start, int size) const

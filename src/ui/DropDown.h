@@ -13,6 +13,11 @@ class DropDown : public QComboBox
 public:
     explicit DropDown(const QString& icon = {}, QWidget* parent = nullptr);
 
+    // The choices open as a list under the field (above it when there is no room below) instead of
+    // over it: `rows` at most in view, the rest scrolled to, each row in the field's font with room
+    // around its text.
+    void setChoicesList(int rows);
+
     // Where the parts are drawn for the current size and direction.
     QRect iconRect() const;
     QRect arrowRect() const;

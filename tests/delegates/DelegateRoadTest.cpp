@@ -6,6 +6,7 @@
 #include "app/account/DelegateLoginState.h"
 #include "backend/ErrorCodes.h"
 #include "common/PreferenceKeys.h"
+#include "common/views/SlideActionsFrame.h"
 #include "delegates/DelegateDisabledDialog.h"
 #include "delegates/DelegateInstallmentCard.h"
 #include "delegates/DelegateInstallmentsScreen.h"
@@ -111,7 +112,10 @@ private Q_SLOTS:
         QCOMPARE(card->nameText(), QStringLiteral("سارة محمود"));
         QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, 8));
         QTRY_VERIFY(screen->cardAt(1) && screen->cardAt(1)->isExpanded());
-        screen->cardAt(1)->receiveButton()->click();
+        // The card's actions wait under it: slid aside, it shows them.
+        views::SlideActionsFrame* frame = screen->frameAt(1);
+        frame->setReveal(views::SlideActionsFrame::Side::End);
+        frame->actionButton(views::SlideActionsFrame::Side::End, 0)->click();
         installments::ReceiveInstallmentSheet* sheet = nullptr;
         QTRY_VERIFY((sheet = shown<installments::ReceiveInstallmentSheet>(window.top)));
         sheet->amountCard()->findChild<QLineEdit*>()->setText(QStringLiteral("15000"));

@@ -4,6 +4,7 @@
 #include "app/account/DelegateLoginState.h"
 #include "backend/ErrorCodes.h"
 #include "common/PreferenceKeys.h"
+#include "common/views/SlideActionsFrame.h"
 #include "delegates/DelegateDisabledDialog.h"
 #include "delegates/DelegateFilterBar.h"
 #include "delegates/DelegateInstallmentCard.h"
@@ -14,21 +15,31 @@
 #include "delegates/DelegatePaymentsReportScreen.h"
 #include "delegates/DelegatePaymentsReportState.h"
 #include "delegates/DelegatePaymentsSummaryCard.h"
+#include "installments/SearchPeriodSheet.h"
+#include "installments/account/InstallmentDetailsReadOnlyScreen.h"
 #include "installments/receive/PaymentSavedDialog.h"
 #include "installments/receive/ReceiveAmountCard.h"
 #include "installments/receive/ReceiveInstallmentSheet.h"
 #include "support/MerchantStore.h"
 #include "support/TestWindow.h"
+#include "ui/Animations.h"
 #include "ui/BusyButton.h"
 #include "ui/DropDown.h"
 #include "ui/Theme.h"
 #include "ui/VirtualColumn.h"
 
+#include <QAbstractItemView>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 using namespace velto;
 using namespace velto::delegates;
@@ -41,6 +52,23 @@ template <typename T> T* shown(QWidget& top)
         if (!ui::isInClosedOverlay(w) && w->isVisible())
             return w;
     return nullptr;
+}
+
+using Side = views::SlideActionsFrame::Side;
+
+// Drags a card's frame sideways by half its width, as a finger does, towards the reading start.
+void slideOpen(views::SlideActionsFrame* frame)
+{
+    const int towards = frame->layoutDirection() == Qt::RightToLeft ? 1 : -1;
+    const QPoint from(frame->width() / 2, frame->height() / 2);
+    const QPoint to = from + QPoint(towards * frame->width() / 2, 0);
+    QTest::mousePress(frame, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 5; ++step) {
+        const QPointF at = from + (to - from) * step / 5;
+        QMouseEvent move(QEvent::MouseMove, at, frame->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(frame, &move);
+    }
+    QTest::mouseRelease(frame, Qt::LeftButton, {}, to);
 }
 
 struct Shop
@@ -81,12 +109,44 @@ private Q_SLOTS:
         DelegateInstallmentCard* card = screen->cardAt(1);
         QVERIFY(card);
         QCOMPARE(card->nameText(), QStringLiteral("سارة محمود"));
+        // The card holds no buttons: its actions wait under it.
+        QVERIFY(card->findChildren<QPushButton*>().isEmpty());
+        QCOMPARE(card->arrowTurn(), 0.0);
         QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, 8));
         QTRY_VERIFY(screen->cardAt(1) && screen->cardAt(1)->isExpanded());
+        // Opened, its arrow turns to point up rather than jumping there.
+        QVERIFY(screen->cardAt(1)->arrowTurn() < 1.0);
+        QTRY_COMPARE(screen->cardAt(1)->arrowTurn(), 1.0);
         QCOMPARE(screen->cardAt(0)->nameText().right(3), QStringLiteral("..."));
         test::shoot(&s.window.top, QStringLiteral("delegate-window"));
 
-        screen->cardAt(1)->receiveButton()->click();
+        // Slid aside, the card shows its two actions over 60 % of its width.
+        views::SlideActionsFrame* frame = screen->frameAt(1);
+        QVERIFY(frame);
+        slideOpen(frame);
+        QCOMPARE(frame->reveal(), Side::End);
+        QPushButton* receive = frame->actionButton(Side::End, 0);
+        QPushButton* details = frame->actionButton(Side::End, 1);
+        QVERIFY(receive && details);
+        QCOMPARE(receive->text(), QStringLiteral("استلام قسط"));
+        QCOMPARE(details->text(), QStringLiteral("تفاصيل"));
+        QTRY_VERIFY(receive->isVisible());
+        QCOMPARE(receive->parentWidget()->width(), int(frame->width() * 0.6));
+        QVERIFY(screen->cardAt(1)->isExpanded()); // sliding is no tap
+        QTest::qWait(300);
+        test::shoot(&s.window.top, QStringLiteral("delegate-window-actions"));
+
+        // "تفاصيل" opens the contract read-only over the window.
+        details->click();
+        installments::InstallmentDetailsReadOnlyScreen* detailsPage = nullptr;
+        QTRY_VERIFY(
+            (detailsPage = s.window.top.findChild<installments::InstallmentDetailsReadOnlyScreen*>()));
+        QCOMPARE(frame->reveal(), Side::None);
+        s.window.navigator->pop();
+        QTRY_VERIFY(!s.window.top.findChild<installments::InstallmentDetailsReadOnlyScreen*>());
+
+        slideOpen(frame);
+        frame->actionButton(Side::End, 0)->click();
         installments::ReceiveInstallmentSheet* sheet = nullptr;
         QTRY_VERIFY((sheet = shown<installments::ReceiveInstallmentSheet>(s.window.top)));
         QTest::qWait(500);
@@ -102,6 +162,36 @@ private Q_SLOTS:
                  s.delegate);
         saved->closeButton()->click();
         QTRY_COMPARE(screen->currentBody(), static_cast<QWidget*>(screen->list()));
+    }
+
+    // The delegate's period sheet marks both days as editable and lets its confirm button fade in.
+    void delegatesPeriodSheetMarksItsDaysAndFadesInItsConfirm()
+    {
+        Shop s;
+        auto* screen = new DelegateInstallmentsScreen(s.shop.fx.context);
+        s.window.navigator->push(screen);
+        QTRY_COMPARE(screen->list()->rowCount(), 2);
+        QTest::qWait(900);
+        screen->filterBar()->rangeButton()->click();
+        QElapsedTimer opened;
+        opened.start();
+        installments::SearchPeriodSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = shown<installments::SearchPeriodSheet>(s.window.top)));
+        QTest::qWait(500);
+        // Still fading half a second in; whole once its 1.2 seconds are over.
+        const auto* fade = qobject_cast<const ui::TransformEffect*>(sheet->confirmButton()->graphicsEffect());
+        if (opened.elapsed() < 1100)
+            QVERIFY(fade && fade->opacity() > 0 && fade->opacity() < 1);
+        QTRY_VERIFY(!sheet->confirmButton()->graphicsEffect());
+        for (QPushButton* tile : {sheet->fromTile(), sheet->toTile()}) {
+            const QLabel* mark = tile->findChild<QLabel*>(QStringLiteral("periodEditMark"));
+            QVERIFY(mark && mark->isVisible());
+            // At the tile's far end (the left, right to left), clear of the centred day.
+            QVERIFY(mark->geometry().right() < tile->width() / 4);
+            QVERIFY(tile->text().startsWith(QStringLiteral("من: ")) ||
+                    tile->text().startsWith(QStringLiteral("إلى: ")));
+        }
+        test::shoot(&s.window.top, QStringLiteral("delegate-period-sheet"));
     }
 
     void switchedOffDelegateGetsANoticeThatClosesTheApplication()
@@ -162,7 +252,8 @@ private Q_SLOTS:
         QTest::qWait(900);
         QTest::mouseClick(screen->cardAt(1), Qt::LeftButton, {}, QPoint(screen->cardAt(1)->width() / 2, 8));
         QTRY_VERIFY(screen->cardAt(1) && screen->cardAt(1)->isExpanded());
-        screen->cardAt(1)->receiveButton()->click();
+        slideOpen(screen->frameAt(1));
+        screen->frameAt(1)->actionButton(Side::End, 0)->click();
         installments::ReceiveInstallmentSheet* sheet = nullptr;
         QTRY_VERIFY((sheet = shown<installments::ReceiveInstallmentSheet>(s.window.top)));
         sheet->amountCard()->findChild<QLineEdit*>()->setText(QStringLiteral("15000"));
@@ -257,6 +348,78 @@ private Q_SLOTS:
         preview->choosePaper(ReportPaper::Letter);
         QTRY_COMPARE(preview->pageCount(), 1);
         QCOMPARE(preview->paper(), ReportPaper::Letter);
+    }
+
+    // The delegate choice opens as a list under the field: a handful of rows in view, each whole
+    // and roomy, right to left, the rest a scroll away; at the three window sizes.
+    void reportDelegateChoiceShowsItsRowsWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1600 by 1000") << QSize(1600, 1000);
+        QTest::newRow("1366 by 768") << QSize(1366, 768);
+        QTest::newRow("900 wide") << QSize(900, 1000);
+    }
+    void reportDelegateChoiceShowsItsRowsWhole()
+    {
+        QFETCH(QSize, size);
+        Shop s;
+        const QStringList names{"محمد.علي", "hassan_basra", "زينب", "abu.ali@shop", "كرار حسين",   "omar",
+                                "مصطفى",    "ali.najaf",    "حيدر", "sara",         "أحمد الكبير", "noor"};
+        for (const QString& name : names)
+            test::addDelegate(s.shop.store.client(), s.shop.merchant.id, name, true);
+        s.window.top.resize(size);
+        auto* report = new DelegatePaymentsReportScreen(s.shop.fx.context);
+        s.window.navigator->push(report);
+        ui::DropDown* choice = report->delegateChoice();
+        const int count = 2 + int(names.size());
+        QTRY_COMPARE(choice->count(), count);
+        QTRY_VERIFY(!report->state()->isLoading());
+        QTest::qWait(900); // the entrance has ended
+
+        choice->showPopup();
+        QAbstractItemView* view = choice->view();
+        QTRY_VERIFY(view->isVisible());
+        QWidget* popup = view->window();
+        const QRect field(choice->mapToGlobal(QPoint(0, 0)), choice->size());
+        // The field stays in sight: the list opens under it, not over it.
+        QVERIFY2(popup->geometry().top() >= field.bottom(), "the list covers the field");
+        QCOMPARE(view->layoutDirection(), Qt::RightToLeft);
+
+        const int rowHeight = view->visualRect(view->model()->index(0, 0)).height();
+        QVERIFY2(rowHeight >= view->fontMetrics().height() + 16, "rows are crowded");
+        QVERIFY(view->font().pixelSize() >= 15 || view->font().pointSizeF() >= 11);
+        const int inView = view->viewport()->height() / rowHeight;
+        QVERIFY2(inView >= 6 && inView <= 10, qPrintable(QString::number(inView)));
+        QVERIFY(inView < count); // the rest scroll
+        QVERIFY(view->verticalScrollBar()->isVisible());
+        // Every row in view is whole: the list ends on a row's edge.
+        QCOMPARE(view->viewport()->height() % rowHeight, 0);
+        for (int row = 0; row < inView; ++row)
+            QVERIFY(view->viewport()->rect().contains(view->visualRect(view->model()->index(row, 0))));
+        QVERIFY(popup->screen()->availableGeometry().contains(popup->geometry()));
+
+        // A refresh while it is open leaves the list as it is: where it was scrolled to and the
+        // row under the pointer.
+        view->scrollToBottom();
+        const QModelIndex last = view->model()->index(count - 1, 0);
+        view->setCurrentIndex(last);
+        const int scrolled = view->verticalScrollBar()->value();
+        report->state()->chooseDelegate(choice->itemData(0).toString());
+        QTest::qWait(100);
+        QVERIFY(view->isVisible());
+        QCOMPARE(choice->count(), count);
+        QCOMPARE(view->currentIndex().row(), count - 1);
+        QCOMPARE(view->verticalScrollBar()->value(), scrolled);
+        QTest::qWait(200);
+        if (const QString dir = qEnvironmentVariable("VELTO_SHOTS"); !dir.isEmpty()) {
+            // The list is a window of its own: the screen around the field shows both.
+            const QRect around = field.united(popup->geometry()).adjusted(-40, -40, 40, 40);
+            QDir().mkpath(dir);
+            popup->screen()
+                ->grabWindow(0, around.x(), around.y(), around.width(), around.height())
+                .save(dir + QStringLiteral("/delegate-choice-%1.png").arg(size.width()));
+        }
+        choice->hidePopup();
     }
 };
 

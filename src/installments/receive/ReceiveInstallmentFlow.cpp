@@ -12,6 +12,7 @@
 #include "installments/InstallmentRow.h"
 #include "receipts/PaymentWhatsApp.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 
@@ -99,6 +100,14 @@ QString rowText(const RowMap& row)
     return QString::fromUtf8(QJsonDocument(row.toJson()).toJson(QJsonDocument::Compact));
 }
 
+QString rowsText(const RowList& rows)
+{
+    QJsonArray list;
+    for (const RowMap& row : rows)
+        list.append(row.toJson());
+    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+}
+
 // The row's own type as text; "" when missing.
 QString rawTypeOf(const RowMap& row)
 {
@@ -171,7 +180,8 @@ PaymentReceipt receiptOf(const RowMap& row, const ReceiveFields& sent, double am
 
 // The push to the customer's portal account: only through a link this merchant holds and the
 // customer approved. The store's function refuses any other target as well. Never fails outward.
-QCoro::Task<> pushToLinkedCustomer(AppContext& context, RowMap row, double amount, double remainingAfter)
+QCoro::Task<> pushToLinkedCustomer(AppContext& context, ReceiveHost host, RowMap row, double amount,
+                                   double remainingAfter)
 {
     const auto fail = [](const QString& why) {
         diag::log(QStringLiteral("⚠️ فشل إرسال إشعار للعميل بعد الدفع: ") +
@@ -200,7 +210,7 @@ QCoro::Task<> pushToLinkedCustomer(AppContext& context, RowMap row, double amoun
     QJsonObject body;
     body.insert(QStringLiteral("user_id"), profileId);
     body.insert(QStringLiteral("title"), QStringLiteral("تم الدفع بنجاح 💸"));
-    body.insert(QStringLiteral("message"), paymentPushMessage(row, amount, remainingAfter));
+    body.insert(QStringLiteral("message"), paymentPushMessage(row, amount, remainingAfter, host));
     const QString function = QStringLiteral("send_notification");
     const Result<FunctionResponse> sent = co_await backend.functions().invoke(function, body);
     if (!sent.ok())
@@ -232,15 +242,18 @@ QDate nextDueDate(const RowMap& row, const std::optional<RowMap>& settings, cons
     return dueRule(row, settings, storedType, now).at.date();
 }
 
-QString paymentPushMessage(const RowMap& row, double amount, double remainingAfter)
+QString paymentPushMessage(const RowMap& row, double amount, double remainingAfter, ReceiveHost host)
 {
     const QVariant item = row.value(QStringLiteral("item_type"));
     const QString pattern = QStringLiteral("#,###");
+    // The delegate's message closes the item's quotes after a blank, right before the receipt mark.
+    const QString itemEnd =
+        host == ReceiveHost::DelegateWindow ? QStringLiteral(" \"🧾") : QStringLiteral("\" 🧾");
     return QStringLiteral("لقد تم دفع مبلغ : ") + formatNumber(amount, pattern) +
            QStringLiteral(" د.ع، من قسط المنتج ") + QLatin1Char('"') +
-           (item.isNull() ? QStringLiteral("المنتج") : item.toString()) + QLatin1Char('"') +
-           QStringLiteral(" 🧾") + QLatin1Char('\n') + QStringLiteral("المبلغ الباقي عليك: ") +
-           formatNumber(remainingAfter, pattern) + QStringLiteral(" د.ع 💰") + QLatin1Char('\n') +
+           (item.isNull() ? QStringLiteral("المنتج") : item.toString()) + itemEnd + QLatin1Char('\n') +
+           QStringLiteral("المبلغ الباقي عليك: ") + formatNumber(remainingAfter, pattern) +
+           QStringLiteral(" د.ع 💰") + QLatin1Char('\n') +
            QStringLiteral("شكراً لتسديدك، تابع تفاصيل أقساطك داخل التطبيق.📱") + QLatin1Char('\n');
 }
 
@@ -366,8 +379,7 @@ QCoro::Task<PaymentOutcome> ReceiveInstallmentFlow::runSave(const ResumeGuard& g
 
     if (rules.limitOnePaymentPerDay) {
         const QString day = sent.paymentDate.section(QLatin1Char(' '), 0, 0);
-        diag::log(QStringLiteral("[HIC] فحص دفعات اليوم: العقد %1، العميل %2، التاريخ %3")
-                      .arg(row.text(QStringLiteral("id")), row.text(QStringLiteral("customer_id")), day));
+        diag::log(QStringLiteral("🔍 [HIC] فحص limit_one_payment_per_day ليوم: ") + day);
         QueryBuilder request = backend.from(QStringLiteral("payments"));
         request.select(QStringLiteral("id, payment_date, amount_paid"))
             .eq(QStringLiteral("customer_id"), row.value(QStringLiteral("customer_id")))
@@ -376,13 +388,15 @@ QCoro::Task<PaymentOutcome> ReceiveInstallmentFlow::runSave(const ResumeGuard& g
             .eq(QStringLiteral("payment_date"), day);
         const Result<RowList> same = co_await request.execute();
         if (!same.ok()) {
-            diag::log(QStringLiteral("[HIC] ❌ فشل فحص الدفعات: ") + same.error().message);
+            // Errors are values here: the code and its details stand in for the trace.
+            diag::log(QStringLiteral("❌ [HIC] خطأ أثناء فحص دفعة اليوم: ") + same.error().message);
+            diag::log(QStringLiteral("❌ [HIC] Stacktrace: ") + same.error().code + QLatin1Char(' ') +
+                      same.error().details);
             co_return notice(kDayCheckFailed);
         }
-        diag::log(QStringLiteral("[HIC] عدد دفعات هذا التاريخ: %1").arg(same->size()));
+        diag::log(QStringLiteral("🔍 [HIC] نتيجة الاستعلام: ") + rowsText(*same));
         if (!same->isEmpty())
             co_return refused(kTwiceADay);
-        diag::log(QStringLiteral("[HIC] ✅ لا توجد دفعة لهذا العقد في هذا التاريخ"));
     }
 
     if (rules.noZeroAmount && amount <= 0)
@@ -412,6 +426,9 @@ QCoro::Task<PaymentOutcome> ReceiveInstallmentFlow::runSave(const ResumeGuard& g
             co_return notice(kDelegateUnexpected);
         co_return PaymentOutcome{PaymentOutcome::Kind::Failed, QString(), {}};
     }
+    // No answer at all is the procedure's refusal without a reason.
+    if (byDelegate && reply->isNull())
+        co_return notice(delegateRefusalText(QString()));
     // An answer that is no object says nothing of success: the procedure did not accept it.
     if (reply->typeId() != QMetaType::QVariantMap) {
         diag::log(QStringLiteral(
@@ -440,7 +457,7 @@ QCoro::Task<PaymentOutcome> ReceiveInstallmentFlow::runSave(const ResumeGuard& g
     bool readable = false;
     const double stored = storedRemaining.toDouble(&readable);
     const double left = readable && !storedRemaining.isNull() ? stored : remainingAfter;
-    co_await pushToLinkedCustomer(context, row, amount, left);
+    co_await pushToLinkedCustomer(context, m_host, row, amount, left);
     PaymentOutcome saved{PaymentOutcome::Kind::Saved, QString(), receiptOf(row, sent, amount, left)};
     if (guard.gone() || !m_reload)
         co_return saved;
@@ -458,7 +475,7 @@ QCoro::Task<PaymentOutcome> ReceiveInstallmentFlow::runSave(const ResumeGuard& g
 
 QCoro::Task<> ReceiveInstallmentFlow::notifyLinkedCustomer(RowMap row, double amount, double remainingAfter)
 {
-    co_await pushToLinkedCustomer(m_context, row, amount, remainingAfter);
+    co_await pushToLinkedCustomer(m_context, m_host, row, amount, remainingAfter);
 }
 
 QCoro::Task<std::optional<Notice>> ReceiveInstallmentFlow::sendPaymentMessage(PaymentReceipt receipt)

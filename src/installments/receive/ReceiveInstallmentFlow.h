@@ -83,8 +83,9 @@ QDate nextDueDate(const RowMap& row, const std::optional<RowMap>& settings, cons
 // (or unreadable text, which is logged) the current moment.
 QDateTime safeParseDate(const QVariant& value, const QDateTime& now);
 
-// The payment push text for an amount and the remaining after it.
-QString paymentPushMessage(const RowMap& row, double amount, double remainingAfter);
+// The payment push text for an amount and the remaining after it, in the words of `host`.
+QString paymentPushMessage(const RowMap& row, double amount, double remainingAfter,
+                           ReceiveHost host = ReceiveHost::InstallmentsWindow);
 
 // The flow of receiving one payment on one contract, held by the calling screen's state. It keeps
 // the busy flag and the field map across openings of the sheet.

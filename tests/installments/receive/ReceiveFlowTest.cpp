@@ -12,6 +12,8 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include <algorithm>
+
 using namespace velto;
 using namespace velto::installments;
 
@@ -44,10 +46,13 @@ struct SaveCase
     bool paidToday = false; // a payment of this contract on the payment date is stored
     bool dayCheckFails = false;
     bool noZeroAmount = false;
-    QString reply = "success"; // success, duplicate, other, fails, text
+    QString reply = "success"; // success, fails, text, none (no answer), else the refusal's error
     PaymentOutcome::Kind kind = PaymentOutcome::Kind::Saved;
     QString text;
     bool called = true; // the procedure was called
+    ReceiveHost host = ReceiveHost::InstallmentsWindow;
+    bool delegateStored = true; // the delegate's window: the delegate's id is on the device
+    QStringList logs = {};      // lines the save writes to the log, each the start of one
 };
 
 Error down()
@@ -93,9 +98,9 @@ class ReceiveFlowTest : public QObject
 
         Shop() { fx.clock.set(kNow); }
         RowMap& settings() { return fx.backend.tables[QStringLiteral("user_settings")].first(); }
-        void answer(const QVariant& reply)
+        void answer(const QVariant& reply, const QString& procedure = kProcedure)
         {
-            fx.backend.procedures[kProcedure] = [reply](const QVariantMap&) {
+            fx.backend.procedures[procedure] = [reply](const QVariantMap&) {
                 return Result<QVariant>(reply);
             };
         }
@@ -289,11 +294,99 @@ private slots:
             << SaveCase{.reply = "text",
                         .kind = K::Notice,
                         .text = "⚠️ حدث خطأ أثناء تنفيذ العملية."};
+        // The same-day check writes what it asks and what came back, or why it could not ask.
+        QTest::newRow("the day's check in the log")
+            << SaveCase{.onePerDay = true,
+                        .logs = {"🔍 [HIC] فحص limit_one_payment_per_day ليوم: 2025-07-15",
+                                 "🔍 [HIC] نتيجة الاستعلام: []"}};
+        QTest::newRow("the day's failed check in the log")
+            << SaveCase{.onePerDay = true,
+                        .dayCheckFails = true,
+                        .kind = K::Notice,
+                        .text = "حدث خطأ أثناء فحص دفعات هذا التاريخ، حاول مرة أخرى.",
+                        .called = false,
+                        .logs = {"❌ [HIC] خطأ أثناء فحص دفعة اليوم: down", "❌ [HIC] Stacktrace: 500"}};
+
+        // The delegate's window: the same checks, the delegate's own words for the store's answers.
+        const ReceiveHost d = ReceiveHost::DelegateWindow;
+        QTest::newRow("delegate: the whole remaining") << SaveCase{.host = d};
+        QTest::newRow("delegate: above the remaining")
+            << SaveCase{.amount = "50,001",
+                        .kind = K::Refused,
+                        .text = "لا يمكن استلام مبلغ اكبر من المبلغ المتبقي!",
+                        .called = false,
+                        .host = d};
+        QTest::newRow("delegate: no delegate stored") << SaveCase{.kind = K::Notice,
+                                                                  .text = "لا يمكن تحديد هوية المندوب.",
+                                                                  .called = false,
+                                                                  .host = d,
+                                                                  .delegateStored = false};
+        QTest::newRow("delegate: signed out") << SaveCase{.signedIn = false,
+                                                          .kind = K::Notice,
+                                                          .text = "لا يمكن تحديد هوية المستخدم.",
+                                                          .called = false,
+                                                          .host = d};
+        QTest::newRow("delegate: no settings row") << SaveCase{.settings = "none",
+                                                               .kind = K::Notice,
+                                                               .text = "لم يتم العثور على إعدادات المستخدم.",
+                                                               .called = false,
+                                                               .host = d};
+        QTest::newRow("delegate: payment date not today") << SaveCase{.paymentDate = "2025-07-14",
+                                                                      .noPastDueDate = true,
+                                                                      .kind = K::Refused,
+                                                                      .text = notToday,
+                                                                      .called = false,
+                                                                      .host = d};
+        QTest::newRow("delegate: already paid on that day") << SaveCase{
+            .onePerDay = true,
+            .paidToday = true,
+            .kind = K::Refused,
+            .text = "لا يمكن استلام دفعة لنفس العميل مرتين في اليوم .. يمكنك تغير هذه الخاصية من الاعدادت",
+            .called = false,
+            .host = d,
+            .logs = {"🔍 [HIC] فحص limit_one_payment_per_day ليوم: 2025-07-15",
+                     "🔍 [HIC] نتيجة الاستعلام: [{"}};
+        QTest::newRow("delegate: checking the day fails")
+            << SaveCase{.onePerDay = true,
+                        .dayCheckFails = true,
+                        .kind = K::Notice,
+                        .text = "حدث خطأ أثناء فحص دفعات هذا التاريخ، حاول مرة أخرى.",
+                        .called = false,
+                        .host = d};
+        QTest::newRow("delegate: nothing to receive")
+            << SaveCase{.amount = "0",
+                        .noZeroAmount = true,
+                        .kind = K::Refused,
+                        .text = "لا يمكن استلام قسط بقيمة صفر .. يمكن تغيير هذه الخاصية من الاعدادات",
+                        .called = false,
+                        .host = d};
+        QTest::newRow("delegate: contract gone") << SaveCase{
+            .reply = "installment_not_found", .kind = K::Notice, .text = "القسط غير موجود.", .host = d};
+        QTest::newRow("delegate: paid elsewhere meanwhile")
+            << SaveCase{.reply = "amount_exceeds_remaining",
+                        .kind = K::Notice,
+                        .text = "المبلغ المدفوع يتجاوز المتبقي.",
+                        .host = d};
+        QTest::newRow("delegate: other refusal")
+            << SaveCase{.reply = "other", .kind = K::Notice, .text = "فشل تنفيذ العملية.", .host = d};
+        QTest::newRow("delegate: no answer")
+            << SaveCase{.reply = "none", .kind = K::Notice, .text = "فشل تنفيذ العملية.", .host = d};
+        QTest::newRow("delegate: the call fails") << SaveCase{
+            .reply = "fails",
+            .kind = K::Notice,
+            .text = "حدث خطأ غير متوقع أثناء حفظ الدفعة.",
+            .host = d,
+            .logs = {"⚠️ حدث خطأ أثناء تنفيذ العملية: connection lost"}};
     }
     void savePayment()
     {
         QFETCH(SaveCase, c);
         Shop s;
+        const bool delegate = c.host == ReceiveHost::DelegateWindow;
+        if (delegate && c.delegateStored)
+            QVERIFY(s.fx.prefs.setText(QStringLiteral("DelegateID"), QStringLiteral("d-1")).ok());
+        const QString procedure = delegate ? QStringLiteral("save_payment_delegate") : kProcedure;
+        ReceiveInstallmentFlow flow(s.fx.context, c.host);
         if (!c.signedIn)
             (void)s.fx.prefs.remove(QStringLiteral("UserID"));
         s.settings().insert(QStringLiteral("no_past_due_date"), c.noPastDueDate);
@@ -306,7 +399,7 @@ private slots:
                                                                           {"user_id", s.uid},
                                                                           {"payment_date", c.paymentDate},
                                                                           {"amount_paid", 1000}});
-        QVERIFY(test::run(s.flow.prepare(s.row)).ready);
+        QVERIFY(test::run(flow.prepare(s.row)).ready);
         if (c.settings == QLatin1String("none"))
             s.fx.backend.tables[QStringLiteral("user_settings")].clear();
         if (c.settings == QLatin1String("fails"))
@@ -314,27 +407,33 @@ private slots:
         if (c.dayCheckFails)
             s.fx.backend.failNext.insert(QStringLiteral("payments:select"), down());
         if (c.reply == QLatin1String("fails"))
-            s.fx.backend.procedures[kProcedure] = [](const QVariantMap&) {
+            s.fx.backend.procedures[procedure] = [](const QVariantMap&) {
                 return Result<QVariant>::failure(QStringLiteral("08006"), QStringLiteral("connection lost"));
             };
         else if (c.reply == QLatin1String("text"))
-            s.answer(QStringLiteral("ok"));
+            s.answer(QStringLiteral("ok"), procedure);
+        else if (c.reply == QLatin1String("none"))
+            s.answer(QVariant(), procedure);
         else if (c.reply == QLatin1String("success"))
-            s.answer(QVariantMap{{"success", true}});
+            s.answer(QVariantMap{{"success", true}}, procedure);
         else
-            s.answer(QVariantMap{{"success", false}, {"error", c.reply}});
-        s.flow.fields().monthlyAmount = c.amount;
-        s.flow.fields().remainingAmount = c.remaining;
-        s.flow.fields().paymentDate = c.paymentDate;
+            s.answer(QVariantMap{{"success", false}, {"error", c.reply}}, procedure);
+        flow.fields().monthlyAmount = c.amount;
+        flow.fields().remainingAmount = c.remaining;
+        flow.fields().paymentDate = c.paymentDate;
         const qsizetype queriesBefore = s.fx.backend.queries.size();
 
-        QSignalSpy changed(&s.flow, &ReceiveInstallmentFlow::changed);
         QList<bool> busy;
-        connect(&s.flow, &ReceiveInstallmentFlow::changed, this, [&] { busy << s.flow.isSavingPayment(); });
-        const PaymentOutcome out = test::run(s.flow.savePayment());
+        connect(&flow, &ReceiveInstallmentFlow::changed, this, [&] { busy << flow.isSavingPayment(); });
+        test::DiagCapture diag;
+        const PaymentOutcome out = test::run(flow.savePayment());
 
         QCOMPARE(out.kind, c.kind);
         QCOMPARE(out.text, c.text);
+        for (const QString& line : c.logs)
+            QVERIFY2(std::any_of(diag.lines.cbegin(), diag.lines.cend(),
+                                 [&line](const QString& written) { return written.startsWith(line); }),
+                     qPrintable(line));
         QCOMPARE(busy, (QList<bool>{true, false}));
         QCOMPARE(s.fx.backend.rpcCalls.size(), c.called ? 1 : 0);
         // A refusal of the amount is decided before anything is asked of the backend.
@@ -575,11 +674,15 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("pushed");
         QTest::addColumn<bool>("logged");
-        QTest::newRow("approved link") << QVariant(true) << true << 200 << true << false;
-        QTest::newRow("link not approved") << QVariant(false) << true << 200 << false << false;
-        QTest::newRow("another merchant's link") << QVariant(true) << false << 200 << false << false;
-        QTest::newRow("no link") << QVariant() << true << 200 << false << false;
-        QTest::newRow("push refused") << QVariant(true) << true << 500 << true << true;
+        QTest::addColumn<ReceiveHost>("host");
+        const ReceiveHost m = ReceiveHost::InstallmentsWindow;
+        QTest::newRow("approved link") << QVariant(true) << true << 200 << true << false << m;
+        QTest::newRow("link not approved") << QVariant(false) << true << 200 << false << false << m;
+        QTest::newRow("another merchant's link") << QVariant(true) << false << 200 << false << false << m;
+        QTest::newRow("no link") << QVariant() << true << 200 << false << false << m;
+        QTest::newRow("push refused") << QVariant(true) << true << 500 << true << true << m;
+        QTest::newRow("delegate's payment")
+            << QVariant(true) << true << 200 << true << false << ReceiveHost::DelegateWindow;
     }
     void pushToTheLinkedCustomer()
     {
@@ -588,7 +691,12 @@ private slots:
         QFETCH(int, status);
         QFETCH(bool, pushed);
         QFETCH(bool, logged);
+        QFETCH(ReceiveHost, host);
         Shop s;
+        const bool delegate = host == ReceiveHost::DelegateWindow;
+        if (delegate)
+            QVERIFY(s.fx.prefs.setText(QStringLiteral("DelegateID"), QStringLiteral("d-1")).ok());
+        ReceiveInstallmentFlow flow(s.fx.context, host);
         if (active.isValid())
             s.fx.backend.tables[QStringLiteral("customer_links")].append(
                 RowMap{{"customer_table_id", "c-1"},
@@ -598,11 +706,12 @@ private slots:
         s.fx.backend.m_functions.answer = [status](const QString&, const QJsonObject&) {
             return Result<FunctionResponse>(FunctionResponse{status, QByteArrayLiteral("{}")});
         };
-        s.answer(QVariantMap{{"success", true}});
-        QVERIFY(test::run(s.flow.prepare(s.row)).ready);
-        s.flow.fields().monthlyAmount = QStringLiteral("12,500");
+        s.answer(QVariantMap{{"success", true}},
+                 delegate ? QStringLiteral("save_payment_delegate") : kProcedure);
+        QVERIFY(test::run(flow.prepare(s.row)).ready);
+        flow.fields().monthlyAmount = QStringLiteral("12,500");
         test::DiagCapture diag;
-        QCOMPARE(test::run(s.flow.savePayment()).kind, PaymentOutcome::Kind::Saved);
+        QCOMPARE(test::run(flow.savePayment()).kind, PaymentOutcome::Kind::Saved);
 
         const auto& calls = s.fx.backend.m_functions.calls;
         QCOMPARE(calls.size(), pushed ? 1 : 0);
@@ -611,7 +720,7 @@ private slots:
             QCOMPARE(body.value(QStringLiteral("user_id")).toString(), QStringLiteral("portal-1"));
             QCOMPARE(body.value(QStringLiteral("title")).toString(), QStringLiteral("تم الدفع بنجاح 💸"));
             QCOMPARE(body.value(QStringLiteral("message")).toString(),
-                     paymentPushMessage(s.row, 12500, 37500));
+                     paymentPushMessage(s.row, 12500, 37500, host));
         }
         QCOMPARE(diag.text().contains(
                      QStringLiteral("⚠️ فشل إرسال إشعار للعميل بعد الدفع: ")),
@@ -636,17 +745,33 @@ private slots:
         QTest::addColumn<double>("amount");
         QTest::addColumn<double>("remaining");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<ReceiveHost>("host");
         const QString tail = QStringLiteral(" د.ع 💰\nشكراً لتسديدك، تابع تفاصيل أقساطك داخل التطبيق.📱\n");
         QTest::newRow("item and thousands")
             << QVariant(QStringLiteral("ثلاجة")) << 1250000.0 << 37500.0
             << QStringLiteral(
                    "لقد تم دفع مبلغ : 1,250,000 د.ع، من قسط المنتج \"ثلاجة\" 🧾\nالمبلغ الباقي عليك: 37,500") +
-                   tail;
+                   tail
+            << ReceiveHost::InstallmentsWindow;
         QTest::newRow("no item, fraction rounded")
             << QVariant() << 999.6 << 500.0
             << QStringLiteral(
                    "لقد تم دفع مبلغ : 1,000 د.ع، من قسط المنتج \"المنتج\" 🧾\nالمبلغ الباقي عليك: 500") +
-                   tail;
+                   tail
+            << ReceiveHost::InstallmentsWindow;
+        // The delegate's message: a blank, then the closing quote right against the receipt mark.
+        QTest::newRow("delegate: item and thousands")
+            << QVariant(QStringLiteral("ثلاجة")) << 1250000.0 << 37500.0
+            << QStringLiteral(
+                   "لقد تم دفع مبلغ : 1,250,000 د.ع، من قسط المنتج \"ثلاجة \"🧾\nالمبلغ الباقي عليك: 37,500") +
+                   tail
+            << ReceiveHost::DelegateWindow;
+        QTest::newRow("delegate: no item")
+            << QVariant() << 25000.0 << 0.0
+            << QStringLiteral(
+                   "لقد تم دفع مبلغ : 25,000 د.ع، من قسط المنتج \"المنتج \"🧾\nالمبلغ الباقي عليك: 0") +
+                   tail
+            << ReceiveHost::DelegateWindow;
     }
     void pushText()
     {
@@ -654,10 +779,11 @@ private slots:
         QFETCH(double, amount);
         QFETCH(double, remaining);
         QFETCH(QString, expected);
+        QFETCH(ReceiveHost, host);
         RowMap row{{"id", "i-1"}};
         if (item.isValid())
             row.insert(QStringLiteral("item_type"), item);
-        QCOMPARE(paymentPushMessage(row, amount, remaining), expected);
+        QCOMPARE(paymentPushMessage(row, amount, remaining, host), expected);
     }
 
     // The saved dialog's WhatsApp action reads the note from the field map as it is now, trimmed,
