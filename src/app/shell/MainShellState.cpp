@@ -17,8 +17,6 @@ namespace {
 
 const QString& viewKey = prefkey::installmentView;
 
-// The tab the next shell opens on; none (-1) opens the home tab.
-int g_tabAfterRestart = -1;
 const QString detailed = QStringLiteral("detailed");
 const QString simple = QStringLiteral("simple");
 
@@ -34,17 +32,7 @@ const QList<ShellTab>& shellTabs()
     return tabs;
 }
 
-MainShellState::MainShellState(AppContext& context, QObject* parent) : QObject(parent), m_context(context)
-{
-    const int reopened = std::exchange(g_tabAfterRestart, -1);
-    if (reopened > 0)
-        selectTab(reopened);
-}
-
-void MainShellState::reopenTabAfterRestart(int index)
-{
-    g_tabAfterRestart = index;
-}
+MainShellState::MainShellState(AppContext& context, QObject* parent) : QObject(parent), m_context(context) {}
 
 MainShellState::~MainShellState()
 {

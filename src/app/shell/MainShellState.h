@@ -54,11 +54,6 @@ public:
     // The stored installments view: "simple" or "detailed" (absent or unreadable: "detailed").
     ShellScreen storedInstallmentsView() const;
 
-    // The tab the next shell opens on, once: a restart of the application (the text-size switch of
-    // the settings tab) brings the merchant back to the tab that asked for it. The value lives for
-    // the process, outside the frame that the restart builds anew.
-    static void reopenTabAfterRestart(int index);
-
 Q_SIGNALS:
     void currentScreenChanged();
 

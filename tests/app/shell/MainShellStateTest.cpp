@@ -25,20 +25,6 @@ private slots:
         QVERIFY(shellTabs()[4].mirrorInRtl);
     }
 
-    // A restart asked for by a tab (the settings' text size) opens the next shell on that tab,
-    // once; the shell after it opens on the home tab again.
-    void reopensTheTabAfterARestart()
-    {
-        test::FakeContext f;
-        MainShellState::reopenTabAfterRestart(4);
-        MainShellState restarted(f.context);
-        QCOMPARE(restarted.selectedTab(), 4);
-        QCOMPARE(restarted.currentScreen(), ShellScreen::Settings);
-        MainShellState next(f.context);
-        QCOMPARE(next.selectedTab(), 0);
-        QCOMPARE(next.currentScreen(), ShellScreen::Home);
-    }
-
     // Tab 1 reads the stored view at each selection: a view chosen elsewhere replaces the shown one,
     // the same view is kept.
     void tabOneReadsTheViewAtEachSelection()
