@@ -65,9 +65,9 @@ private slots:
         QTest::newRow("wrong password") << "7701234567"
                                         << "secret-2"
                                         << "";
-        QTest::newRow("trimmed password") << "7701234567"
-                                          << "secret-1 "
-                                          << "";
+        QTest::newRow("a wrong password with blanks") << "7701234567"
+                                                      << " secret-2 "
+                                                      << "";
     }
 
     void refusals()
@@ -92,6 +92,20 @@ private slots:
             QVERIFY2(m_diag->text().contains(reason), qPrintable(m_diag->text()));
         for (const QString& line : m_diag->lines)
             QVERIFY2(!line.contains(password), qPrintable(line));
+    }
+
+    // The sign-up keeps a password without its outer blanks: typed again with them, it opens the
+    // account on the store itself.
+    void aPasswordTypedWithBlanksOpensTheAccount()
+    {
+        test::StoreFixture store;
+        test::FakeContext fx(store.client(), store.prefs, store.clock);
+        const QString id = store.addMerchant("7701234567", "secret-1");
+        LoginState state(fx.context);
+        state.setPhone("7701234567");
+        state.setPassword(" secret-1 ");
+        QCOMPARE(test::run(state.loginWithPhone()), Outcome::SignedIn);
+        QCOMPARE(store.prefs.text("UserID"), id);
     }
 
     // After repeated wrong passwords the store refuses the right one too for a while: the
