@@ -4,6 +4,7 @@
 #include "platform/PreferenceStore.h"
 #include "support/FakeContext.h"
 #include "support/StoreFixture.h"
+#include "support/ToolRun.h"
 
 #include <QFile>
 #include <QProcess>
@@ -12,40 +13,16 @@
 #include <QTest>
 
 using namespace velto;
+using velto::test::ToolRun;
 
 namespace {
 
-struct ToolRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-
-    // The number after "<label>: " at the start of a line of the summary, or -1.
-    int number(const QString& label) const
-    {
-        const QRegularExpression re(QStringLiteral("^%1: (\\d+)").arg(label),
-                                    QRegularExpression::MultilineOption);
-        const auto m = re.match(out);
-        return m.hasMatch() ? m.captured(1).toInt() : -1;
-    }
-};
-
 ToolRun runTool(const QStringList& arguments)
 {
-    QProcess tool;
     // No settings file of the machine's user: the store keys and the login domain are the defaults.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELTO_SETTINGS"), QStringLiteral("/nonexistent/velto.ini"));
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(VELTO_SEED_TOOL), arguments);
-    ToolRun run;
-    if (!tool.waitForFinished(60000))
-        return run;
-    run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-    run.out = QString::fromUtf8(tool.readAllStandardOutput());
-    run.err = QString::fromUtf8(tool.readAllStandardError());
-    return run;
+    return test::runTool(QStringLiteral(VELTO_SEED_TOOL), arguments, env);
 }
 
 const QDate Today(2025, 7, 15);
