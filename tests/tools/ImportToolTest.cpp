@@ -27,7 +27,7 @@ const QStringList MerchantTables = {
     QStringLiteral("delegates"),          QStringLiteral("debt_books"),
     QStringLiteral("debt_pages"),         QStringLiteral("debt_entries"),
     QStringLiteral("debt_payments"),      QStringLiteral("print_settings"),
-    QStringLiteral("customer_links"),     QStringLiteral("news"),
+    QStringLiteral("customer_links"),
 };
 
 RowList everyRow(BackendClient& client, const QString& table)
@@ -149,6 +149,10 @@ private slots:
         QCOMPARE(m_pg->value(QStringLiteral("SELECT COUNT(*) FROM velto_private.otp_codes")),
                  QStringLiteral("0"));
         QCOMPARE(m_pg->value(QStringLiteral("SELECT COUNT(*) FROM public.app_config")), QStringLiteral("1"));
+        // The store's news are what its own install published: on the shared server only the
+        // operator publishes for every shop.
+        QVERIFY(storeCount(db, QStringLiteral("news")) > 0);
+        QCOMPARE(m_pg->value(QStringLiteral("SELECT COUNT(*) FROM public.news")), QStringLiteral("0"));
         // Each account keeps its password gate, which its profiles' digest is.
         QCOMPARE(m_pg->value(QStringLiteral(
                      "SELECT COUNT(*) FROM velto_private.users u JOIN (SELECT id, password_hash "
@@ -249,6 +253,38 @@ private slots:
                  QStringLiteral("true"));
     }
 
+    // --overwrite gives a shop's own rows the store's values and nothing else: a row of the same id
+    // that is another merchant's, or an account of the same id under another login, refuses the
+    // whole import and stays as it is.
+    void overwriteNeverTakesAnotherShopsRows()
+    {
+        SmallShop first(QStringLiteral("7705550011"));
+        QVERIFY2(runImport({first.store.path(), m_pg->adminConninfo()}).exitCode == 0, "the first shop");
+        SmallShop second(QStringLiteral("7705550012"));
+        insertReturningId(second.store.client(), QStringLiteral("customers"),
+                          RowMap{{"id", first.customer},
+                                 {"user_id", second.merchant.id},
+                                 {"cust_name", QStringLiteral("منتحل")}});
+        const QString before = serverPicture();
+        ToolRun run = runImport({QStringLiteral("--overwrite"), second.store.path(), m_pg->adminConninfo()});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("customers")), qPrintable(run.err));
+        QCOMPARE(serverPicture(), before);
+        QCOMPARE(m_pg->value(QStringLiteral("SELECT user_id::text || ' ' || cust_name FROM public.customers "
+                                            "WHERE id = $1"),
+                             {first.customer}),
+                 first.merchant.id + QStringLiteral(" زينب"));
+
+        QVERIFY(m_pg->admin(QStringLiteral("UPDATE velto_private.users SET email = 'someone@else.iq' "
+                                           "WHERE id = '%1'")
+                                .arg(first.merchant.id)));
+        const QString renamed = serverPicture();
+        run = runImport({QStringLiteral("--overwrite"), first.store.path(), m_pg->adminConninfo()});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("under another login")), qPrintable(run.err));
+        QCOMPARE(serverPicture(), renamed);
+    }
+
     // A store file written before the latest schema is read as the latest one; the file is left
     // as it was.
     void olderStoreIsBroughtUpToDate()
@@ -330,10 +366,12 @@ private slots:
             }
         }
         if (store == QLatin1String("clash")) {
-            const QString news =
-                shop.store.seed(QStringLiteral("news"), RowMap{{"title", QStringLiteral("خبر")}});
+            const QString settings = insertReturningId(
+                shop.store.client(), QStringLiteral("print_settings"),
+                RowMap{{"user_id", shop.merchant.id}, {"store_name", QStringLiteral("محل")}});
             QVERIFY(m_pg->admin(
-                QStringLiteral("INSERT INTO public.news (id, title) VALUES ('%1', 'x')").arg(news)));
+                QStringLiteral("INSERT INTO public.print_settings (id, store_name) VALUES ('%1', 'x')")
+                    .arg(settings)));
         }
         const QString target = conninfo == QLatin1String("maintenance")
                                    ? qEnvironmentVariable("VELTO_PG_TEST_DSN")

@@ -25,8 +25,11 @@ using Reply = std::unique_ptr<PGresult, decltype(&PQclear)>;
 using Value = std::optional<QByteArray>; // NULL when empty
 using Values = QList<Value>;
 
-// The store's configuration row names the store itself; the server has its own.
-constexpr auto StoreConfiguration = "app_config";
+// What the operator of the shared server publishes for every shop, not a shop's own rows: the
+// store's configuration row (it names the store itself), its update notices and its news. The
+// server has its own; a shop's file never adds to them.
+const QStringList OperatorTables = {QStringLiteral("app_config"), QStringLiteral("app_updates"),
+                                    QStringLiteral("news"), QStringLiteral("newsCustomer")};
 
 // A stored value in PostgreSQL's text form for its column.
 Value serverText(const ColumnDef& column, const QVariant& raw)
@@ -152,7 +155,7 @@ QList<const TableDef*> carriedTables()
 {
     QList<const TableDef*> pending;
     for (const TableDef& t : local::Schema::instance().tables())
-        if (!t.internal && t.name != QLatin1String(StoreConfiguration))
+        if (!t.internal && !OperatorTables.contains(t.name))
             pending.append(&t);
     QSet<QString> names;
     for (const TableDef* t : std::as_const(pending))
@@ -227,7 +230,7 @@ Result<qint64> carryAccounts(local::Database& store, Server& server, const Impor
             const Values account{bytes(id), bytes(email), bytes(row.text(2)), bytes(row.text(3)),
                                  row.isNull(4) ? Value() : bytes(row.text(4))};
             const QString what = QStringLiteral("accounts: %1").arg(email);
-            auto held = server.run(QStringLiteral("SELECT id::text FROM velto_private.users "
+            auto held = server.run(QStringLiteral("SELECT id::text, email FROM velto_private.users "
                                                   "WHERE id = $1::uuid OR lower(email) = lower(btrim($2))"),
                                    {account.at(0), account.at(1)}, what);
             if (!held)
@@ -239,6 +242,12 @@ Result<qint64> carryAccounts(local::Database& store, Server& server, const Impor
                         QStringLiteral("accounts: the server has another account with the login %1, so "
                                        "nothing was carried")
                             .arg(email));
+                // The same id under another login is another shop's account: a file never takes
+                // it over, --overwrite or not.
+                if (server.text(*held, i, 1).compare(email.trimmed(), Qt::CaseInsensitive) != 0)
+                    return refused(QStringLiteral("accounts: the server has the account %1 under another "
+                                                  "login, so nothing was carried")
+                                       .arg(id));
                 sameId = true;
             }
             if (sameId && !options.overwrite) {
@@ -282,7 +291,8 @@ QStringList quoted(const QStringList& names)
 }
 
 // The insert of one table's rows: an id the server holds already is left as it is (and counted),
-// or, with `overwrite`, takes the store's values.
+// or, with `overwrite`, takes the store's values where the row is the same merchant's: a row of
+// another merchant is left as it is and counted, so the import is refused.
 QString insertSql(const TableDef& t, bool overwrite)
 {
     const QStringList columns = t.columnNames();
@@ -294,9 +304,12 @@ QString insertSql(const TableDef& t, bool overwrite)
         if (!key.contains(columns.at(i)))
             updates.append(QStringLiteral("%1 = EXCLUDED.%1").arg(sqlIdentifier(columns.at(i))));
     }
-    const QString onConflict = overwrite && !updates.isEmpty()
-                                   ? QStringLiteral("DO UPDATE SET ") + updates.join(QStringLiteral(", "))
-                                   : QStringLiteral("DO NOTHING");
+    QString onConflict = overwrite && !updates.isEmpty()
+                             ? QStringLiteral("DO UPDATE SET ") + updates.join(QStringLiteral(", "))
+                             : QStringLiteral("DO NOTHING");
+    if (overwrite && !updates.isEmpty() && columns.contains(QStringLiteral("user_id")))
+        onConflict += QStringLiteral(" WHERE public.%1.user_id IS NOT DISTINCT FROM EXCLUDED.user_id")
+                          .arg(sqlIdentifier(t.name));
     return QStringLiteral("INSERT INTO public.%1 (%2) VALUES (%3) ON CONFLICT (%4) %5")
         .arg(sqlIdentifier(t.name), quoted(columns).join(QStringLiteral(", ")),
              placeholders.join(QStringLiteral(", ")), quoted(key).join(QStringLiteral(", ")), onConflict);
