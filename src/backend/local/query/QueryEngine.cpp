@@ -58,6 +58,12 @@ Result<QList<std::pair<const ColumnDef*, QVariant>>> storedValues(const TableDef
     return out;
 }
 
+// What a page that continues a list shares with the pages before it (SharedValues::carriedOver):
+// held for a whole list, a million payments' values named every one of their hundred thousand
+// contracts, each growth of their tables cost more than the last, and letting go of them at the
+// list's end held the thread for a tenth of a second.
+constexpr qsizetype MaxSharedOverPages = 16384;
+
 // A select whose embeds take statements of their own reads the file once for all of them, as a
 // join would: outside a transaction, each statement would read the state of its own moment.
 class OneRead
@@ -330,8 +336,7 @@ Result<RowList> QueryEngine::select(const TableDef& table, const Query& query, c
             plan->statement.params[known.windowParam] = qMax<qint64>(0, *query.limit);
             plan->statement.params[known.windowParam + 1] = qint64(0);
             request = cursor.key();
-            if (cursor->shared)
-                shared = cursor->shared;
+            shared = SharedValues::carriedOver(cursor->shared, MaxSharedOverPages);
             break;
         }
     }
@@ -406,8 +411,7 @@ Result<Plan> QueryEngine::compilePage(const TableDef& table, const Query& query,
             auto continued = compile(&cursor->lastKeys);
             if (continued && continued->continued) {
                 plan = std::move(continued);
-                if (cursor->shared)
-                    shared = cursor->shared;
+                shared = SharedValues::carriedOver(cursor->shared, MaxSharedOverPages);
             }
         }
     }

@@ -97,6 +97,14 @@ void setAt(RowMap& row, const QList<int>& path, int depth, int field, const QVar
 
 } // namespace
 
+qsizetype SharedValues::held() const
+{
+    qsizetype count = embeds.size() + joinKeys.size() + days.size();
+    for (const KeyedRows& keyed : byKey)
+        count += keyed.rows.size() + (keyed.embedded ? keyed.embedded->held() : 0);
+    return count;
+}
+
 int SharedValues::KeyedRows::find(const Statement& stmt, int column)
 {
     sqlite3_stmt* h = stmt.handle();
@@ -119,10 +127,44 @@ int SharedValues::KeyedRows::find(const Statement& stmt, int column)
     if (known != index->cend())
         return *known;
     const int at = int(rows.size());
-    rows.append(KeyedRow{stmt.raw(column), {}, {}, false});
+    const KeyedRow* earlier = before ? before->readRow(type == SQLITE_TEXT, probe) : nullptr;
+    rows.append(earlier ? *earlier : KeyedRow{stmt.raw(column), {}, {}, false});
     index->insert(QByteArray(probe.constData(), probe.size()), at);
-    unread.append(at);
+    if (!earlier)
+        unread.append(at);
     return at;
+}
+
+const SharedValues::KeyedRow* SharedValues::KeyedRows::readRow(bool text, const QByteArray& probe) const
+{
+    const QHash<QByteArray, int>& index = text ? byText : byOther;
+    const auto known = index.constFind(probe);
+    if (known == index.cend() || !rows.at(*known).read)
+        return nullptr;
+    return &rows.at(*known);
+}
+
+std::shared_ptr<SharedValues> SharedValues::carriedOver(const std::shared_ptr<SharedValues>& kept,
+                                                        qsizetype most)
+{
+    if (!kept)
+        return std::make_shared<SharedValues>();
+    if (kept->held() <= most)
+        return kept;
+    // Only one renewal back is looked into: what `kept` took over is its own, and the values
+    // it was renewed from go now.
+    kept->previous.reset();
+    auto next = std::make_shared<SharedValues>();
+    next->days = kept->days; // a few hundred at most
+    next->byKey.resize(kept->byKey.size());
+    for (qsizetype t = 0; t < kept->byKey.size(); ++t) {
+        KeyedRows& from = kept->byKey[t];
+        from.before = nullptr;
+        next->byKey[t].before = &from;
+        next->byKey[t].embedded = from.embedded ? carriedOver(from.embedded, most) : nullptr;
+    }
+    next->previous = kept;
+    return next;
 }
 
 RowDecoder::RowDecoder(const Plan& plan, SharedValues* shared) : m_plan(plan), m_shared(shared)

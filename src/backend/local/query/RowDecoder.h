@@ -53,11 +53,28 @@ struct SharedValues
         QList<KeyedRow> rows;
         std::shared_ptr<SharedValues> embedded; // what the embed's own rows share
         QList<int> unread;                      // rows added since the embed's statement last ran
-        // The row of the key in the statement's `column`, added unread when it is new; -1 for
-        // a null key.
+        // The same embed's rows in the values these were renewed from (see carriedOver), if any.
+        const KeyedRows* before = nullptr;
+        // The row of the key in the statement's `column`, added unread when it is new (taken
+        // over, read, when `before` holds it); -1 for a null key.
         int find(const Statement& stmt, int column);
+        // The row of a key already read, or none.
+        const KeyedRow* readRow(bool text, const QByteArray& probe) const;
     };
     QList<KeyedRows> byKey; // by Plan::toOneByKey, once the first row is read
+    // The values these were renewed from, which `before` looks into.
+    std::shared_ptr<const SharedValues> previous;
+
+    // The values held, those of the embeds' own rows included (not those of `previous`).
+    qsizetype held() const;
+
+    // What the next page of a list shares with the pages before it: `kept` itself while it holds
+    // no more than `most` values, else values that start afresh and take over from `kept` the
+    // rows of the keys the next pages name again; those not named by then go with the renewal
+    // after. A long list so holds its most recent keys rather than every one it ever named: no
+    // table grows without end, and what goes is let go of a bounded part at a time.
+    static std::shared_ptr<SharedValues> carriedOver(const std::shared_ptr<SharedValues>& kept,
+                                                     qsizetype most);
 };
 
 // The key rows of a to-one embed read by key refer to, by Plan::toOneByKey: -1 for a null key.

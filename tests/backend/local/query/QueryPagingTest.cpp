@@ -285,6 +285,61 @@ INSERT INTO installments (user_id, customer_id, created_at)
         QCOMPARE(paged.at(5).text(QStringLiteral("customer_id")), QStringLiteral("c-0"));
     }
 
+    // A list long enough that its pages stop holding every row they embed (more contracts and
+    // customers than they keep): each row of every page still embeds its own contract, the
+    // contract's group and its customer, whether a key comes back while its row is still held,
+    // after it went, or is new; a row that changes what it embeds changes only itself.
+    void aLongListEmbedsItsRowsOnEveryPage()
+    {
+        StoreFixture f{StoreFixture::Memory};
+        f.merchant(QStringLiteral("m1"));
+        // Payment j pays contract j % 16000 (every contract twice, 16,000 payments apart); contract
+        // k belongs to customer k % 6000 and to group k % 10, none for every seventh.
+        must(f.db.exec(QStringLiteral(R"sql(
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 5999)
+INSERT INTO customers (id, user_id, cust_name) SELECT printf('c-%d', i), 'm1', 'customer ' || i FROM n;
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9)
+INSERT INTO groups (id, user_id, group_name) SELECT printf('g-%d', i), 'm1', 'group ' || i FROM n;
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 15999)
+INSERT INTO installments (id, user_id, customer_id, group_id, item_type, created_at)
+  SELECT printf('k-%d', i), 'm1', printf('c-%d', i % 6000),
+         CASE WHEN i % 7 = 0 THEN NULL ELSE printf('g-%d', i % 10) END, 'item ' || i,
+         '2025-01-01T00:00:00+00:00' FROM n;
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 31999)
+INSERT INTO payments (user_id, installment_id, customer_id, amount_paid, created_at)
+  SELECT 'm1', printf('k-%d', i % 16000), printf('c-%d', (i % 16000) % 6000), i,
+         strftime('%Y-%m-%dT%H:%M:%f+00:00', '2025-01-01', '+' || i || ' seconds') FROM n;)sql")),
+             "seed the payments");
+        RowList paged;
+        for (qint64 from = 0; from < 33000; from += 1000)
+            paged +=
+                f.rows(f.from("payments")
+                           .select("amount_paid, customers(cust_name), "
+                                   "installments(item_type, groups!installments_group_id_fkey(group_name))")
+                           .eq("user_id", "m1")
+                           .order("created_at", SortOrder::Asc)
+                           .range(from, from + 999));
+        QCOMPARE(paged.size(), 32000);
+        for (int j = 0; j < paged.size(); ++j) {
+            const RowMap& row = paged.at(j);
+            const int k = j % 16000;
+            QCOMPARE(row.value(QStringLiteral("amount_paid")).toLongLong(), qint64(j));
+            QCOMPARE(row.embedded(QStringLiteral("customers")).text(QStringLiteral("cust_name")),
+                     QStringLiteral("customer %1").arg(k % 6000));
+            const RowMap contract = row.embedded(QStringLiteral("installments"));
+            QCOMPARE(contract.text(QStringLiteral("item_type")), QStringLiteral("item %1").arg(k));
+            QCOMPARE(contract.embedded(QStringLiteral("groups")).text(QStringLiteral("group_name")),
+                     k % 7 == 0 ? QString() : QStringLiteral("group %1").arg(k % 10));
+        }
+        RowMap mine = paged.at(20001).embedded(QStringLiteral("customers"));
+        mine.insert(QStringLiteral("cust_name"), QStringLiteral("another"));
+        paged[20001].insert(QStringLiteral("customers"), QVariant::fromValue(mine));
+        QCOMPARE(paged.at(4001).embedded(QStringLiteral("customers")).text(QStringLiteral("cust_name")),
+                 QStringLiteral("customer 4001"));
+        QCOMPARE(paged.at(10001).embedded(QStringLiteral("customers")).text(QStringLiteral("cust_name")),
+                 QStringLiteral("customer 4001"));
+    }
+
     // A day comes back as it is stored on every row of every page, whether it is stored in the
     // store's own form or in another one an older file may hold; a row that changes its day
     // changes only itself.
